@@ -20,3 +20,7 @@ if(KALVERO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(KALVERO_FUZZ)
+  # Coverage for every library the fuzz targets link, not only the target's own file.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
