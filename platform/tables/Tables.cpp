@@ -1,0 +1,549 @@
+#include "platform/tables/Tables.h"
+
+#include "platform/ansi/Cp1250.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform::tables {
+
+int TableLayout::columnIndex(std::string_view column) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == column)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string q;
+    q.reserve(name.size() + 2);
+    q += '"';
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    q += '"';
+    return q;
+}
+
+std::optional<fs::path> findFileNoCase(const fs::path& folder, std::string_view fileName)
+{
+    std::error_code ec;
+    const fs::path exact = folder / fs::path(std::string(fileName));
+    if (fs::is_regular_file(exact, ec))
+        return exact;
+    // Names are Windows-1250 in the original; here they are UTF-8 on disk, so compare those
+    // letters through the code page's case rules.
+    const std::string wanted = utf8ToCp1250(fileName);
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (ansiSameText(utf8ToCp1250(name), wanted) && entry.is_regular_file(ec))
+            return entry.path();
+    }
+    return std::nullopt;
+}
+
+std::string tableNameOf(const fs::path& file)
+{
+    return file.stem().string();
+}
+
+std::string_view cutUtf8(std::string_view text, size_t chars)
+{
+    size_t i = 0;
+    size_t n = 0;
+    while (i < text.size()) {
+        if (n == chars)
+            return text.substr(0, i);
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        ++n;
+    }
+    return text;
+}
+
+// ---- Statement ----
+
+Statement::~Statement()
+{
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& o) noexcept
+    : stmt_(o.stmt_), db_(o.db_), error_(std::move(o.error_))
+{
+    o.stmt_ = nullptr;
+    o.db_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept
+{
+    if (this != &o) {
+        if (stmt_)
+            sqlite3_finalize(stmt_);
+        stmt_ = o.stmt_;
+        db_ = o.db_;
+        error_ = std::move(o.error_);
+        o.stmt_ = nullptr;
+        o.db_ = nullptr;
+    }
+    return *this;
+}
+
+bool Statement::bind(int index, const Value& v)
+{
+    if (!stmt_)
+        return false;
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v)) {
+        rc = sqlite3_bind_null(stmt_, index);
+    } else if (auto i = std::get_if<int64_t>(&v)) {
+        rc = sqlite3_bind_int64(stmt_, index, *i);
+    } else if (auto d = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(stmt_, index, *d);
+    } else if (auto s = std::get_if<std::string_view>(&v)) {
+        rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else if (auto a = std::get_if<Ansi>(&v)) {
+        const std::string u = cp1250ToUtf8(a->bytes);
+        rc = sqlite3_bind_text(stmt_, index, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK) {
+        error_ = sqlite3_errmsg(db_);
+        return false;
+    }
+    return true;
+}
+
+bool Statement::bindInt(int index, int64_t v) { return bind(index, Value(v)); }
+bool Statement::bindReal(int index, double v) { return bind(index, Value(v)); }
+bool Statement::bindNull(int index) { return bind(index, Value()); }
+
+Statement::Step Statement::step()
+{
+    if (!stmt_)
+        return Step::Error;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    if (rc == SQLITE_DONE)
+        return Step::Done;
+    error_ = sqlite3_errmsg(db_);
+    return Step::Error;
+}
+
+void Statement::reset()
+{
+    if (stmt_)
+        sqlite3_reset(stmt_);
+}
+
+int Statement::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+int64_t Statement::int64At(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Statement::realAt(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string_view Statement::textAt(int column) const
+{
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!p)
+        return {};
+    return {p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::string Statement::ansiAt(int column) const
+{
+    return utf8ToCp1250(textAt(column));
+}
+
+// ---- Database ----
+
+Database::~Database() { close(); }
+
+Database::Database(Database&& o) noexcept
+    : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), error_(std::move(o.error_))
+{
+    o.db_ = nullptr;
+}
+
+Database& Database::operator=(Database&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        db_ = o.db_;
+        path_ = std::move(o.path_);
+        readOnly_ = o.readOnly_;
+        error_ = std::move(o.error_);
+        o.db_ = nullptr;
+    }
+    return *this;
+}
+
+bool Database::fail(std::string_view what)
+{
+    error_ = std::string(what);
+    if (db_) {
+        error_ += ": ";
+        error_ += sqlite3_errmsg(db_);
+    }
+    return false;
+}
+
+static void removeWithCompanions(const fs::path& file)
+{
+    std::error_code ec;
+    fs::remove(file, ec);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        fs::remove(fs::path(file.string() + suffix), ec);
+}
+
+bool Database::open(const fs::path& file, Mode mode)
+{
+    close();
+    error_.clear();
+    fs::path target = file;
+    const auto found = findFileNoCase(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
+                                      file.filename().string());
+    if (found)
+        target = file.parent_path().empty() ? found->filename() : *found;
+    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite) && !found) {
+        error_ = "no such file: " + file.string();
+        return false;
+    }
+    if (mode == Mode::CreateAnew) {
+        removeWithCompanions(target);
+        std::error_code ec;
+        if (fs::exists(target, ec)) {
+            error_ = "cannot replace " + target.string();
+            return false;
+        }
+    }
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::ReadOnly)
+        flags |= SQLITE_OPEN_READONLY;
+    else if (mode == Mode::ReadWrite)
+        flags |= SQLITE_OPEN_READWRITE;
+    else
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+    const std::string p = target.string();
+    if (sqlite3_open_v2(p.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        fail("cannot open " + p);
+        close();
+        return false;
+    }
+    path_ = target;
+    readOnly_ = mode == Mode::ReadOnly;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!readOnly_) {
+        // WAL lets the other program read while this one writes; NORMAL sync is safe in WAL.
+        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")) {
+            const std::string e = error_;
+            close();
+            error_ = e;
+            return false;
+        }
+    } else {
+        // A file that is not a database fails here rather than at the first read.
+        Statement probe;
+        if (!prepare("SELECT count(*) FROM sqlite_schema", probe) ||
+            probe.step() != Statement::Step::Row) {
+            const std::string e = error_.empty() ? probe.error() : error_;
+            close();
+            error_ = "cannot read " + p + ": " + e;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+bool Database::exec(std::string_view sql)
+{
+    if (!db_)
+        return fail("database not open");
+    char* msg = nullptr;
+    const std::string s(sql);
+    if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        error_ = msg ? msg : sqlite3_errmsg(db_);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+bool Database::prepare(std::string_view sql, Statement& out)
+{
+    out = Statement();
+    if (!db_)
+        return fail("database not open");
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &st, nullptr) != SQLITE_OK) {
+        fail("cannot prepare");
+        out.error_ = error_;
+        return false;
+    }
+    out.stmt_ = st;
+    out.db_ = db_;
+    return true;
+}
+
+bool Database::begin() { return exec("BEGIN IMMEDIATE"); }
+bool Database::commit() { return exec("COMMIT"); }
+bool Database::rollback() { return exec("ROLLBACK"); }
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+bool Database::tableExists(std::string_view table)
+{
+    Statement st;
+    if (!prepare("SELECT 1 FROM sqlite_schema WHERE type='table' AND name=?1 COLLATE NOCASE", st))
+        return false;
+    st.bind(1, Value(table));
+    return st.step() == Statement::Step::Row;
+}
+
+static const char* sqlType(ColumnType t)
+{
+    switch (t) {
+    case ColumnType::Real:
+        return "REAL";
+    case ColumnType::Text:
+        return "TEXT";
+    default:
+        return "INTEGER";
+    }
+}
+
+bool Database::createTable(const TableLayout& layout)
+{
+    bool autoInc = false;
+    for (const auto& c : layout.columns)
+        autoInc |= c.type == ColumnType::AutoIncrement;
+    const bool clustered = layout.uniqueKey && !layout.key.empty() && !autoInc;
+
+    std::string keyList;
+    for (const auto& k : layout.key) {
+        if (!keyList.empty())
+            keyList += ',';
+        keyList += quoteIdentifier(k);
+    }
+    const std::string table = quoteIdentifier(layout.name);
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + table + " (";
+    for (size_t i = 0; i < layout.columns.size(); ++i) {
+        const Column& c = layout.columns[i];
+        if (i)
+            sql += ", ";
+        sql += quoteIdentifier(c.name);
+        if (c.type == ColumnType::AutoIncrement) {
+            sql += " INTEGER PRIMARY KEY AUTOINCREMENT";
+        } else {
+            sql += ' ';
+            sql += sqlType(c.type);
+        }
+    }
+    if (clustered)
+        sql += ", PRIMARY KEY (" + keyList + ")) WITHOUT ROWID";
+    else
+        sql += ")";
+    if (!exec(sql))
+        return false;
+    if (!layout.key.empty() && !clustered) {
+        const std::string index = quoteIdentifier(layout.name + "_key");
+        const std::string ix = std::string("CREATE ") + (layout.uniqueKey ? "UNIQUE " : "") +
+                               "INDEX IF NOT EXISTS " + index + " ON " + table + " (" + keyList + ")";
+        if (!exec(ix))
+            return false;
+    }
+    return true;
+}
+
+std::optional<bool> Database::hasRows(std::string_view table)
+{
+    Statement st;
+    if (!prepare("SELECT 1 FROM " + quoteIdentifier(table) + " LIMIT 1", st))
+        return std::nullopt;
+    switch (st.step()) {
+    case Statement::Step::Row:
+        return true;
+    case Statement::Step::Done:
+        return false;
+    default:
+        error_ = st.error();
+        return std::nullopt;
+    }
+}
+
+std::optional<int64_t> Database::rowCount(std::string_view table)
+{
+    Statement st;
+    if (!prepare("SELECT count(*) FROM " + quoteIdentifier(table), st))
+        return std::nullopt;
+    if (st.step() != Statement::Step::Row) {
+        error_ = st.error();
+        return std::nullopt;
+    }
+    return st.int64At(0);
+}
+
+bool openTableFile(Database& db, const fs::path& file, Database::Mode mode, const TableLayout* layout)
+{
+    if (!db.open(file, mode))
+        return false;
+    if (layout && !db.readOnly() && !db.createTable(*layout)) {
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+// ---- Cursor ----
+
+bool Cursor::open(Database& db, std::string_view table, std::span<const std::string> columns,
+                  std::span<const std::string> orderBy, size_t seekFields)
+{
+    failed_ = false;
+    seekFields_ = std::min(seekFields, orderBy.size());
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i)
+            sql += ',';
+        sql += quoteIdentifier(columns[i]);
+    }
+    sql += " FROM " + quoteIdentifier(table);
+    if (seekFields_ > 0) {
+        std::string lhs, rhs;
+        for (size_t i = 0; i < seekFields_; ++i) {
+            if (i) {
+                lhs += ',';
+                rhs += ',';
+            }
+            lhs += quoteIdentifier(orderBy[i]);
+            rhs += '?';
+        }
+        sql += seekFields_ == 1 ? " WHERE " + lhs + " >= " + rhs
+                                : " WHERE (" + lhs + ") >= (" + rhs + ")";
+    }
+    if (!orderBy.empty()) {
+        sql += " ORDER BY ";
+        for (size_t i = 0; i < orderBy.size(); ++i) {
+            if (i)
+                sql += ',';
+            sql += quoteIdentifier(orderBy[i]);
+        }
+    }
+    if (!db.prepare(sql, stmt_)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool Cursor::start(std::span<const Value> seek)
+{
+    failed_ = false;
+    stmt_.reset();
+    for (size_t i = 0; i < seekFields_; ++i) {
+        const Value v = i < seek.size() ? seek[i] : Value();
+        if (!stmt_.bind(static_cast<int>(i + 1), v)) {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Cursor::next()
+{
+    switch (stmt_.step()) {
+    case Statement::Step::Row:
+        return true;
+    case Statement::Step::Done:
+        return false;
+    default:
+        failed_ = true;
+        return false;
+    }
+}
+
+// ---- Appender ----
+
+bool Appender::open(Database& db, const TableLayout& layout)
+{
+    db_ = &db;
+    widths_.clear();
+    std::string names, params;
+    int n = 0;
+    for (const auto& c : layout.columns) {
+        if (c.type == ColumnType::AutoIncrement)
+            continue;
+        if (n) {
+            names += ',';
+            params += ',';
+        }
+        names += quoteIdentifier(c.name);
+        params += '?';
+        widths_.push_back(c.type == ColumnType::Text ? c.width : 0);
+        ++n;
+    }
+    const std::string sql =
+        "INSERT INTO " + quoteIdentifier(layout.name) + " (" + names + ") VALUES (" + params + ")";
+    if (!db.prepare(sql, stmt_)) {
+        error_ = db.error();
+        return false;
+    }
+    return true;
+}
+
+bool Appender::append(std::span<const Value> values)
+{
+    if (!stmt_.valid() || values.size() != widths_.size()) {
+        error_ = "wrong number of values";
+        return false;
+    }
+    stmt_.reset();
+    for (size_t i = 0; i < values.size(); ++i) {
+        Value v = values[i];
+        const size_t w = static_cast<size_t>(widths_[i]);
+        if (w > 0) {
+            if (auto s = std::get_if<std::string_view>(&v))
+                v = cutUtf8(*s, w);
+            else if (auto a = std::get_if<Ansi>(&v))
+                v = Ansi{a->bytes.substr(0, std::min(w, a->bytes.size()))};
+        }
+        if (!stmt_.bind(static_cast<int>(i + 1), v)) {
+            error_ = stmt_.error();
+            return false;
+        }
+    }
+    if (stmt_.step() != Statement::Step::Done) {
+        error_ = stmt_.error();
+        stmt_.reset();
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform::tables

@@ -1,0 +1,215 @@
+#pragma once
+// The table layer of both programs: one SQLite database file per table, holding one table named
+// like the file without its extension (DANE/D2026-12.DB holds "D2026-12"), so a month or a folder
+// can still be copied or deleted by hand.
+//
+// - File names are looked up without regard to case ("variable.db" finds "Variable.DB").
+// - Writable connections run in WAL mode with a busy timeout, so one program reads while the
+//   other writes; every connection waits up to kBusyTimeoutMs for a lock.
+// - Identifiers are always quoted; values go in through bound parameters only.
+// - Times are INTEGER milliseconds (see common/archive); the layer itself only stores integers.
+// - Text goes in and out either as UTF-8 (text) or as Windows-1250 bytes (ansi), which the
+//   layer converts, so the sqlite3 shell shows the same letters the programs do. Column widths
+//   count Windows-1250 bytes, one per character; the appender cuts texts to them.
+//
+// A connection belongs to one thread. Nothing here throws; failures return false and leave a
+// message in error().
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::tables {
+
+inline constexpr int kBusyTimeoutMs = 5000;
+
+enum class ColumnType : uint8_t {
+    Integer,
+    Real,
+    Text,          // width = most characters kept by the appender; 0 = no limit
+    DateTime,      // INTEGER milliseconds
+    AutoIncrement, // filled by the table; skipped by the appender
+};
+
+struct Column {
+    std::string name;
+    ColumnType type = ColumnType::Integer;
+    int width = 0;
+};
+
+struct TableLayout {
+    std::string name;
+    std::vector<Column> columns;
+    std::vector<std::string> key; // primary index fields in order; empty: none
+    bool uniqueKey = false;
+
+    // Position of a column by name (exact), or -1.
+    int columnIndex(std::string_view column) const;
+};
+
+// "name" with inner quotes doubled.
+std::string quoteIdentifier(std::string_view name);
+
+// The entry of `folder` whose file name equals `fileName` without regard to case (an exact
+// match wins). Nothing when there is none or the folder cannot be read.
+std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& folder,
+                                                    std::string_view fileName);
+
+// The table name a file holds: its name without the extension.
+std::string tableNameOf(const std::filesystem::path& file);
+
+// A bound or stored value. Text is UTF-8, Ansi is Windows-1250 (converted on the way in).
+struct Ansi {
+    std::string_view bytes;
+};
+using Value = std::variant<std::monostate, int64_t, double, std::string_view, Ansi>;
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement&& o) noexcept;
+    Statement& operator=(Statement&& o) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return stmt_ != nullptr; }
+
+    // Parameters count from 1, as in SQL.
+    bool bind(int index, const Value& v);
+    bool bindInt(int index, int64_t v);
+    bool bindReal(int index, double v);
+    bool bindNull(int index);
+
+    enum class Step : uint8_t { Row, Done, Error };
+    Step step();
+    // Back to the start; the bindings stay.
+    void reset();
+
+    // Columns of the current row count from 0.
+    int columnCount() const;
+    bool isNull(int column) const;
+    int64_t int64At(int column) const;
+    double realAt(int column) const;
+    std::string_view textAt(int column) const; // UTF-8, valid until the next step
+    std::string ansiAt(int column) const;
+
+    const std::string& error() const { return error_; }
+
+private:
+    friend class Database;
+    sqlite3_stmt* stmt_ = nullptr;
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};
+
+class Database {
+public:
+    enum class Mode : uint8_t {
+        ReadOnly,   // an existing file, read only
+        ReadWrite,  // an existing file
+        Create,     // the file when it exists, else a new one
+        CreateAnew, // a new empty file in place of any existing one
+    };
+
+    Database() = default;
+    ~Database();
+    Database(Database&& o) noexcept;
+    Database& operator=(Database&& o) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The file name is looked up without regard to case in its folder; a created file keeps the
+    // case given. False with error() on failure.
+    bool open(const std::filesystem::path& file, Mode mode);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    const std::filesystem::path& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+
+    bool exec(std::string_view sql);
+    bool prepare(std::string_view sql, Statement& out);
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    bool tableExists(std::string_view table);
+    // CREATE TABLE IF NOT EXISTS from the layout: a unique key without an auto-increment column
+    // becomes the clustered primary key (rows stored in key order), otherwise an index.
+    bool createTable(const TableLayout& layout);
+    // Whether the table has at least one row; nothing on error.
+    std::optional<bool> hasRows(std::string_view table);
+    std::optional<int64_t> rowCount(std::string_view table);
+
+    const std::string& error() const { return error_; }
+    sqlite3* handle() const { return db_; }
+
+private:
+    bool fail(std::string_view what);
+
+    sqlite3* db_ = nullptr;
+    std::filesystem::path path_;
+    bool readOnly_ = false;
+    std::string error_;
+};
+
+// Opens (or creates) the file of one table and its table.
+bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mode mode,
+                   const TableLayout* layout = nullptr);
+
+// A forward walk over a table in key order, reading columns by position:
+//   SELECT columns FROM table [WHERE (k1..kn) >= (?..?)] ORDER BY orderBy
+// start() (re)positions at the first row whose leading n order fields are not before the values
+// given (a nearest match on those fields); next() then steps row by row.
+class Cursor {
+public:
+    bool open(Database& db, std::string_view table, std::span<const std::string> columns,
+              std::span<const std::string> orderBy, size_t seekFields);
+    bool start(std::span<const Value> seek = {});
+    // True with a row; false at the end or on an error (failed() tells).
+    bool next();
+    bool failed() const { return failed_; }
+    const std::string& error() const { return stmt_.error(); }
+
+    int64_t int64At(int column) const { return stmt_.int64At(column); }
+    double realAt(int column) const { return stmt_.realAt(column); }
+    std::string_view textAt(int column) const { return stmt_.textAt(column); }
+    std::string ansiAt(int column) const { return stmt_.ansiAt(column); }
+    bool isNull(int column) const { return stmt_.isNull(column); }
+
+private:
+    Statement stmt_;
+    size_t seekFields_ = 0;
+    bool failed_ = false;
+};
+
+// Appends rows with one prepared INSERT; values in layout column order, auto-increment columns
+// left out. Call begin()/commit() around a batch (one transaction per batch).
+class Appender {
+public:
+    bool open(Database& db, const TableLayout& layout);
+    bool append(std::span<const Value> values);
+    bool begin() { return db_ && db_->begin(); }
+    bool commit() { return db_ && db_->commit(); }
+    const std::string& error() const { return error_; }
+
+private:
+    Database* db_ = nullptr;
+    Statement stmt_;
+    std::vector<int> widths_; // per bound column, 0 = unbounded text or not text
+    std::string error_;
+};
+
+// Cuts UTF-8 text to at most `chars` characters (never inside a character).
+std::string_view cutUtf8(std::string_view text, size_t chars);
+
+} // namespace platform::tables

@@ -1,0 +1,42 @@
+#pragma once
+// One generation without the window: the time range check, the row records from the template's
+// grid, and the reader of the report type writing the work table. The Generate command and the
+// raport-walk tool both run this.
+#include <filesystem>
+#include <vector>
+
+#include "raport/core/ArchiveWalk.h"
+
+namespace raport {
+
+struct GenerateRequest {
+    const ReportTemplate* tpl = nullptr;
+    std::filesystem::path DataDir;
+    TimeMs StartTime = 0;
+    TimeMs EndTime = 0;
+    char decimalSeparator = ','; // the user's separator for Min, Max, A and B
+    WalkControl control;
+};
+
+struct GenerateResult {
+    enum class Stage : uint8_t {
+        TimeRange, // start not before end: nothing read, Generate locked
+        Rows,      // no variable rows or faulty cells: nothing read, Generate unchanged
+        NoReader,  // no reader here for this report type
+        Walked,    // the reader ran; see `reader`
+    };
+    Stage stage = Stage::Walked;
+    TimeMs Interval = 0;
+    TimeMs Gap = 0;
+    ReaderResult reader;
+    std::vector<Message> messages; // in the order the user sees them
+
+    // Rows written to the work table.
+    bool hasRows() const { return stage == Stage::Walked && reader.status == ReaderResult::Status::Rows; }
+};
+
+// `rows` are the main window's Rows: rebuilt from the grid (except for zdarzenia, which keeps
+// them), then accumulated by the walk. Exceptions never leave this function.
+GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, WorkTableWriter& out);
+
+} // namespace raport

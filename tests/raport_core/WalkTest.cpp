@@ -1,0 +1,398 @@
+// The month walk and the interval readers, through the raport-walk tool on small data folders
+// written with the table layer, and through the library for the cancel flag and the progress.
+#include "raport/core/ReportRun.h"
+
+#include "TestSupport.h"
+#include "platform/ansi/Cp1250.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace raport;
+using namespace testsupport;
+using archive::formatTime;
+using archive::msOf;
+
+namespace {
+
+TemplateRow rowOf(int id, const char* kind, const char* min = "")
+{
+    TemplateRow r;
+    r[gcId] = std::to_string(id);
+    r[gcWartosc] = platform::utf8ToCp1250(kind);
+    r[gcMin] = min;
+    return r;
+}
+
+ReportTemplate templateOf(int type, int period, std::vector<TemplateRow> rows)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = type;
+    t.head.period = period;
+    t.rows = std::move(rows);
+    return t;
+}
+
+struct Walk {
+    int status = -1;
+    std::vector<std::string> lines; // standard output
+    std::string messages;           // standard error
+};
+
+Walk walkTool(const fs::path& dir, const ReportTemplate& t, const fs::path& data, TimeMs start,
+              std::optional<TimeMs> end, const std::string& extra = "")
+{
+    const fs::path tpl = dir / "t.rap";
+    EXPECT_TRUE(saveTemplateFile(tpl, t).ok());
+    const fs::path err = dir / "stderr.txt";
+    std::string cmd = quote(RAPORT_WALK) + " " + extra + " " + quote(tpl) + " " + quote(data) + " '" +
+                      formatTime(start) + "'";
+    if (end)
+        cmd += " '" + formatTime(*end) + "'";
+    cmd += " 2>" + quote(err);
+    const CommandResult r = run(cmd);
+    Walk w;
+    w.status = r.status;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line))
+        w.lines.push_back(line);
+    std::ifstream e(err);
+    w.messages.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+    return w;
+}
+
+// A work-table line: the time and the values as the tool prints them, padded with empty fields.
+std::string line(TimeMs t, const std::vector<std::string>& values, size_t columns = 8)
+{
+    std::string s = formatTime(t);
+    for (size_t i = 0; i < columns; ++i)
+        s += ";" + (i < values.size() ? values[i] : std::string());
+    return s;
+}
+
+const std::string kTabelaHeader = "Time;A;B;C;D;E;F;G;H";
+
+struct MonthCase {
+    const char* what;
+    std::vector<Sample> samples;
+    std::vector<archive::YearMonth> emptyMonths;
+    TimeMs start, end;
+    std::vector<std::pair<TimeMs, std::string>> rows;
+};
+
+} // namespace
+
+TEST(WalkTest, MonthsAreSearchedSkippedAndEnded)
+{
+    const TimeMs mar5 = msOf(2026, 3, 5, 10), mar20 = msOf(2026, 3, 20, 8, 15);
+    const TimeMs jan15 = msOf(2026, 1, 15, 6), jan20 = msOf(2026, 1, 20), feb2 = msOf(2026, 2, 2, 3);
+    const TimeMs jun10 = msOf(2026, 6, 10, 12);
+    const MonthCase cases[] = {
+        {"data only in a middle month", {{mar5, 1, 1}, {mar20, 1, 2}}, {}, msOf(2026, 1, 10), msOf(2026, 4, 15),
+         {{mar5, "1"}, {mar20, "2"}}},
+        {"missing months between data are passed over", {{mar5, 1, 1}, {jun10, 1, 2}}, {}, msOf(2026, 1, 10),
+         msOf(2026, 6, 20), {{mar5, "1"}, {jun10, "2"}}},
+        {"an empty month in the middle is passed over like a missing one", {{jan15, 1, 1}, {mar5, 1, 3}},
+         {{2026, 2}}, msOf(2026, 1, 1), msOf(2026, 3, 31), {{jan15, "1"}, {mar5, "3"}}},
+        {"an empty start month", {{feb2, 1, 1}}, {{2026, 1}}, msOf(2026, 1, 10), msOf(2026, 2, 28), {{feb2, "1"}}},
+        {"a start after the last record of its month goes on with the next month", {{jan20, 1, 1}, {feb2, 1, 2}},
+         {}, msOf(2026, 1, 31, 12), msOf(2026, 2, 28), {{feb2, "2"}}},
+        {"a start after the last record of all", {{jan20, 1, 1}}, {}, msOf(2026, 1, 25), msOf(2026, 2, 10), {}},
+        {"no table within the range", {{jan20, 1, 1}}, {}, msOf(2026, 3, 1), msOf(2026, 4, 1), {}},
+        {"records after the end are not read", {{jan15, 1, 1}, {msOf(2026, 1, 25), 1, 2}}, {}, msOf(2026, 1, 1),
+         msOf(2026, 1, 20), {{jan15, "1"}}},
+        {"a record before the start is not read", {{jan15, 1, 1}, {jan20, 1, 2}}, {}, jan15 + 1, msOf(2026, 2, 1),
+         {{jan20, "2"}}},
+    };
+    for (const MonthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path data = dir.path() / "DANE";
+        fs::create_directory(data);
+        writeSamples(data, c.samples);
+        for (const auto& m : c.emptyMonths)
+            writeEmptyMonth(data, m);
+        const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "ostatnia")}), data, c.start, c.end);
+        ASSERT_EQ(w.status, 0) << w.messages;
+        ASSERT_FALSE(w.lines.empty());
+        EXPECT_EQ(w.lines[0], kTabelaHeader);
+        std::vector<std::string> expected;
+        for (const auto& [t, v] : c.rows)
+            expected.push_back(line(t, {v}));
+        EXPECT_EQ(std::vector<std::string>(w.lines.begin() + 1, w.lines.end()), expected);
+        if (c.rows.empty())
+            EXPECT_NE(w.messages.find("Informacja: Brak danych w podanym przedziale czasu."), std::string::npos)
+                << w.messages;
+        else
+            EXPECT_EQ(w.messages, "");
+    }
+}
+
+TEST(WalkTest, IntervalsAreClosedOnTheRightWithOneMillisecondTolerance)
+{
+    TempFolder dir;
+    const fs::path data = dir.path();
+    const TimeMs s = msOf(2026, 2, 10);
+    const TimeMs h = archive::kMsPerHour;
+    // Interval k takes start + k*I + 1 ms < time <= start + (k+1)*I + 1 ms, the first from the start on.
+    writeSamples(data, {{s - 1, 1, 128},
+                        {s, 1, 64},
+                        {s + h / 2, 1, 1},
+                        {s + h - 1, 1, 2},
+                        {s + h, 1, 4},
+                        {s + h + 1, 1, 8},
+                        {s + h + 2, 1, 16},
+                        {s + h + h / 2, 1, 32},
+                        {s + 2 * h + 2, 1, 256}});
+    const Walk w = walkTool(dir.path(), templateOf(rtTabela, 8, {rowOf(1, "suma"), rowOf(1, "licznikP")}), data, s,
+                            s + 2 * h);
+    ASSERT_EQ(w.status, 0) << w.messages;
+    const std::vector<std::string> expected = {kTabelaHeader, line(s, {"79", "5"}), line(s + h, {"48", "2"})};
+    EXPECT_EQ(w.lines, expected);
+}
+
+TEST(WalkTest, EndTimeIsIncludedForTabelaAndExcludedForNTabela)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 3, 1), e = msOf(2026, 3, 1, 12);
+    writeSamples(dir.path(), {{e - 1000, 1, 1}, {e, 1, 2}, {e + 1, 1, 4}});
+    const struct {
+        int type;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {rtTabela, {kTabelaHeader, line(e - 1000, {"1"}), line(e, {"2"})}},
+        {rtWykres, {kTabelaHeader, line(e - 1000, {"1"}), line(e, {"2"})}},
+        {rtNTabela, {"Time;A0", line(e - 1000, {"1"}, 1)}},
+    };
+    for (const auto& c : cases) {
+        const Walk w = walkTool(dir.path(), templateOf(c.type, 0, {rowOf(1, "ostatnia")}), dir.path(), s, e);
+        ASSERT_EQ(w.status, 0) << w.messages;
+        EXPECT_EQ(w.lines, c.lines) << kReportTypeNames[c.type];
+    }
+}
+
+TEST(WalkTest, EveryTimeStampIsItsOwnIntervalWithPeriodWszystkie)
+{
+    TempFolder dir;
+    const TimeMs t1 = msOf(2026, 7, 1, 1), t2 = t1 + 100, t3 = t1 + 60'000;
+    // Two Ids at one stamp share a row; a marker row closes an interval but adds nothing.
+    writeSamples(dir.path(), {{t1, 1, 1}, {t1, 2, 2}, {t2, archive::kMarkerId, 0}, {t3, 1, 3}});
+    const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "ostatnia"), rowOf(2, "ostatnia")}),
+                            dir.path(), msOf(2026, 7, 1), msOf(2026, 7, 2));
+    ASSERT_EQ(w.status, 0) << w.messages;
+    const std::vector<std::string> expected = {kTabelaHeader, line(t1, {"1", "2"}), line(t3, {"3", "---"})};
+    EXPECT_EQ(w.lines, expected);
+}
+
+TEST(WalkTest, WorkTableColumnsFollowTheReportType)
+{
+    TempFolder dir;
+    const TimeMs t = msOf(2026, 8, 3, 4);
+    std::vector<Sample> samples;
+    std::vector<TemplateRow> ten;
+    for (int i = 0; i < 10; ++i) {
+        samples.push_back({t, i, i * 1.5});
+        ten.push_back(rowOf(i, "pierwsza"));
+    }
+    writeSamples(dir.path(), samples);
+    const Walk tab = walkTool(dir.path(), templateOf(rtTabela, 15, ten), dir.path(), msOf(2026, 8, 3), msOf(2026, 8, 4));
+    ASSERT_EQ(tab.status, 0) << tab.messages;
+    EXPECT_EQ(tab.lines, (std::vector<std::string>{
+                             kTabelaHeader, line(msOf(2026, 8, 3), {"0", "1.5", "3", "4.5", "6", "7.5", "9", "10.5"})}));
+
+    std::vector<TemplateRow> three(ten.begin(), ten.begin() + 3);
+    three.push_back(rowOf(0, "exp", "$1 * 2 + $2"));
+    const Walk n = walkTool(dir.path(), templateOf(rtNTabela, 15, three), dir.path(), msOf(2026, 8, 3), msOf(2026, 8, 4));
+    ASSERT_EQ(n.status, 0) << n.messages;
+    EXPECT_EQ(n.lines, (std::vector<std::string>{"Time;A0;A1;A2;A3", line(msOf(2026, 8, 3), {"0", "1.5", "3", "6"}, 4)}));
+}
+
+TEST(WalkTest, EndFromTheTemplatesPeriodWhenNoEndIsGiven)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 4, 1), e = msOf(2026, 4, 2, 6);
+    writeSamples(dir.path(), {{e, 1, 1}, {e + 1, 1, 2}});
+    ReportTemplate t = templateOf(rtTabela, 0, {rowOf(1, "ostatnia")});
+    t.set(tfRadioCzas, false);
+    t.set(tfRadioOkres, true);
+    t.head.periodDays = 1;
+    t.head.periodTime = 1.25;
+    const Walk w = walkTool(dir.path(), t, dir.path(), s, std::nullopt);
+    ASSERT_EQ(w.status, 0) << w.messages;
+    EXPECT_EQ(w.lines, (std::vector<std::string>{kTabelaHeader, line(e, {"1"})}));
+}
+
+TEST(WalkTest, RefusalsAndFailuresAreReported)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 9, 1);
+    writeSamples(dir.path(), {{s + 5, 1, 1}});
+    std::ofstream(dir.path() / "D2026-10.DB") << "not a table";
+    std::ofstream(dir.path() / "not-a-folder") << "x";
+    const struct {
+        const char* what;
+        ReportTemplate t;
+        TimeMs end;
+        std::string extra;
+        std::string message;
+    } cases[] = {
+        {"start equal to end", templateOf(rtTabela, 0, {rowOf(1, "suma")}), s, "", "Nieprawidłowe wartości przedziału czasu."},
+        {"no variable rows", templateOf(rtTabela, 0, {}), s + 10, "", "Brak definicji zmiennych."},
+        {"a faulty cell", templateOf(rtTabela, 0, {rowOf(1, "suma", "abc")}), s + 10, "",
+         "Błąd w szablonie: Błąd parametru w wierszu:\n1 :  Min,"},
+        {"a month table that cannot be read", templateOf(rtTabela, 0, {rowOf(1, "suma")}), msOf(2026, 10, 5), "",
+         "Błąd: "},
+        {"a work folder that cannot hold the work table", templateOf(rtTabela, 0, {rowOf(1, "suma")}), s + 10,
+         "--work-dir " + quote(dir.path() / "not-a-folder"), "Nie można otworzyć pliku tymczasowego."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Walk w = walkTool(dir.path(), c.t, dir.path(), s, c.end, c.extra);
+        EXPECT_EQ(w.status, 1);
+        EXPECT_TRUE(w.lines.empty());
+        EXPECT_NE(w.messages.find(c.message), std::string::npos) << w.messages;
+    }
+}
+
+namespace {
+
+class RecordingProgress : public WalkProgress {
+public:
+    void start(int64_t maximum) override { max = maximum; }
+    void update(int64_t position, TimeMs t) override
+    {
+        positions.push_back(position);
+        times.push_back(t);
+        if (cancelAt > 0 && static_cast<int>(positions.size()) == cancelAt)
+            cancel->store(true);
+    }
+    int64_t max = -1;
+    std::vector<int64_t> positions;
+    std::vector<TimeMs> times;
+    int cancelAt = 0;
+    std::atomic<bool>* cancel = nullptr;
+};
+
+struct ApiRun {
+    GenerateResult result;
+    ReportRows rows;
+    std::vector<std::string> workRows;
+};
+
+ApiRun generate(const fs::path& data, const fs::path& work, const ReportTemplate& t, TimeMs s, TimeMs e,
+                WalkControl control)
+{
+    ApiRun r;
+    GenerateRequest req;
+    req.tpl = &t;
+    req.DataDir = data;
+    req.StartTime = s;
+    req.EndTime = e;
+    req.control = control;
+    SqliteWorkTable table(work);
+    r.result = generateReport(req, r.rows, table);
+    platform::tables::Database db;
+    if (db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) {
+        platform::tables::Statement st;
+        if (db.prepare("SELECT \"Time\", \"A\" FROM \"~temp\" ORDER BY rowid", st))
+            while (st.step() == platform::tables::Statement::Step::Row)
+                r.workRows.push_back(formatTime(st.int64At(0)) + "=" + std::to_string(st.realAt(1)));
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(WalkTest, TheCancelFlagAloneStopsTheWalkAndTheResultSaysItIsIncomplete)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 5, 1);
+    std::vector<Sample> samples;
+    for (int i = 0; i < 2000; ++i)
+        samples.push_back({s + i * 1000, 1, static_cast<double>(i)});
+    writeSamples(dir.path(), samples);
+    const ReportTemplate t = templateOf(rtTabela, 0, {rowOf(1, "ostatnia")});
+
+    // Cancelled from the progress callback, as Esc or the close box would.
+    std::atomic<bool> cancel{false};
+    RecordingProgress p;
+    p.cancelAt = 3;
+    p.cancel = &cancel;
+    const ApiRun a = generate(dir.path(), dir.path(), t, s, s + archive::kMsPerDay, {&cancel, &p, std::chrono::milliseconds(0)});
+    const ReaderResult& r = a.result.reader;
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.status, ReaderResult::Status::Rows);
+    ASSERT_GT(r.recordsRead, 0);
+    ASSERT_LT(r.recordsRead, 2000);
+    // Each record is its own interval; the last one read is written by the final close.
+    EXPECT_EQ(r.rowsWritten, r.recordsRead);
+    ASSERT_EQ(static_cast<int64_t>(a.workRows.size()), r.recordsRead);
+    EXPECT_EQ(a.workRows.back(),
+              formatTime(s + (r.recordsRead - 1) * 1000) + "=" + std::to_string(static_cast<double>(r.recordsRead - 1)));
+    ASSERT_EQ(a.result.messages.size(), 1u);
+    EXPECT_EQ(a.result.messages[0].text, std::string(text::Incomplete));
+
+    // A flag already set: nothing is read, the user hears of no data and of the stop.
+    std::atomic<bool> preset{true};
+    const ApiRun b = generate(dir.path(), dir.path(), t, s, s + archive::kMsPerDay, {&preset, nullptr});
+    EXPECT_TRUE(b.result.reader.cancelled);
+    EXPECT_EQ(b.result.reader.recordsRead, 0);
+    EXPECT_EQ(b.result.reader.status, ReaderResult::Status::NoData);
+    ASSERT_EQ(b.result.messages.size(), 2u);
+    EXPECT_EQ(b.result.messages[0].text, std::string(text::NoData));
+    EXPECT_EQ(b.result.messages[1].text, std::string(text::Incomplete));
+
+    // Not cancelled: everything, and no word of a stop.
+    std::atomic<bool> never{false};
+    const ApiRun c = generate(dir.path(), dir.path(), t, s, s + archive::kMsPerDay, {&never, nullptr});
+    EXPECT_FALSE(c.result.reader.cancelled);
+    EXPECT_EQ(c.result.reader.rowsWritten, 2000);
+    EXPECT_TRUE(c.result.messages.empty());
+    EXPECT_EQ(c.result.reader.generate, ReaderResult::Generate::Locked);
+    EXPECT_EQ(c.result.reader.tabela, std::optional<bool>(true));
+    EXPECT_EQ(c.result.reader.wykres, std::optional<bool>(false));
+}
+
+TEST(WalkTest, ProgressCountsHundredthsOfADayFromTheFirstRecord)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 5, 1);
+    const TimeMs first = s + archive::kMsPerDay / 2;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 500; ++i)
+        samples.push_back({first + i * 600'000LL, 1, 1.0});
+    writeSamples(dir.path(), samples);
+    RecordingProgress p;
+    const TimeMs e = s + 5 * archive::kMsPerDay;
+    const ApiRun a = generate(dir.path(), dir.path(), templateOf(rtTabela, 8, {rowOf(1, "suma")}), s, e,
+                              {nullptr, &p, std::chrono::milliseconds(0)});
+    ASSERT_EQ(a.result.reader.status, ReaderResult::Status::Rows);
+    EXPECT_EQ(p.max, (e - first) * 100 / archive::kMsPerDay);
+    ASSERT_GE(p.positions.size(), 2u);
+    EXPECT_EQ(p.positions.front(), 0);
+    EXPECT_EQ(p.times.front(), first);
+    for (size_t i = 1; i < p.positions.size(); ++i) {
+        EXPECT_GE(p.positions[i], p.positions[i - 1]);
+        EXPECT_EQ(p.positions[i], (p.times[i] - first) * 100 / archive::kMsPerDay);
+    }
+    EXPECT_LE(p.positions.back(), p.max);
+}
+
+TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 5, 1);
+    writeSamples(dir.path(), {{s + 1, 1, 1}});
+    const ApiRun a = generate(dir.path(), dir.path() / "missing" / "deeper",
+                              templateOf(rtNTabela, 0, {rowOf(1, "suma")}), s, s + 1000, {});
+    const ReaderResult& r = a.result.reader;
+    EXPECT_EQ(r.status, ReaderResult::Status::WorkTableFailed);
+    EXPECT_EQ(r.generate, ReaderResult::Generate::Released);
+    EXPECT_FALSE(r.tabela.has_value());
+    ASSERT_EQ(a.result.messages.size(), 1u);
+    EXPECT_EQ(a.result.messages[0].text,
+              "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string());
+}

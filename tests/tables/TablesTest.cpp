@@ -1,0 +1,364 @@
+#include "common/archive/Archive.h"
+#include "platform/tables/Tables.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace platform::tables;
+using archive::msOf;
+using archive::TimeMs;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string p = (fs::temp_directory_path() / "tables-test.XXXXXX").string();
+        path_ = ::mkdtemp(p.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string shell(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return "<popen failed>";
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+struct Sample {
+    TimeMs time;
+    int32_t id;
+    double result;
+};
+
+void writeMonth(const fs::path& folder, archive::YearMonth m, const std::vector<Sample>& rows)
+{
+    archive::DataTableWriter w;
+    ASSERT_TRUE(w.open(folder, m)) << w.error();
+    ASSERT_TRUE(w.begin());
+    for (const Sample& s : rows)
+        ASSERT_TRUE(w.append(s.time, s.id, s.result)) << w.error();
+    ASSERT_TRUE(w.commit()) << w.error();
+}
+
+std::vector<Sample> readFrom(Database& db, const std::string& table, TimeMs from)
+{
+    const std::vector<std::string> cols{"Time", "Id", "Result"};
+    const std::vector<std::string> order{"Time", "Id"};
+    Cursor c;
+    EXPECT_TRUE(c.open(db, table, cols, order, 1)) << c.error();
+    const Value seek[1] = {from};
+    EXPECT_TRUE(c.start(seek));
+    std::vector<Sample> out;
+    while (c.next())
+        out.push_back({c.int64At(0), static_cast<int32_t>(c.int64At(1)), c.realAt(2)});
+    EXPECT_FALSE(c.failed()) << c.error();
+    return out;
+}
+
+} // namespace
+
+TEST(TablesTest, QuotesIdentifiers)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"D2026-12", "\"D2026-12\""}, {"Group", "\"Group\""}, {"a\"b", "\"a\"\"b\""}, {"", "\"\""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(quoteIdentifier(c.in), c.out) << c.in;
+}
+
+TEST(TablesTest, FindsFilesWithoutRegardToCase)
+{
+    TempFolder dir;
+    std::ofstream(dir.path() / "Variable.DB") << "x";
+    std::ofstream(dir.path() / "d2026-01.db") << "x";
+    fs::create_directory(dir.path() / "Alarm.DB"); // a folder is not a table file
+
+    const struct {
+        const char* wanted;
+        const char* found; // nullptr: nothing
+    } cases[] = {
+        {"Variable.DB", "Variable.DB"}, {"variable.db", "Variable.DB"}, {"VARIABLE.db", "Variable.DB"},
+        {"D2026-01.DB", "d2026-01.db"}, {"D2026-02.DB", nullptr},       {"Alarm.DB", nullptr},
+        {"Variable", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto f = findFileNoCase(dir.path(), c.wanted);
+        if (c.found) {
+            ASSERT_TRUE(f.has_value()) << c.wanted;
+            EXPECT_EQ(f->filename().string(), c.found) << c.wanted;
+        } else {
+            EXPECT_FALSE(f.has_value()) << c.wanted;
+        }
+    }
+    EXPECT_FALSE(findFileNoCase(dir.path() / "missing", "Variable.DB").has_value());
+}
+
+TEST(TablesTest, OpenModes)
+{
+    TempFolder dir;
+    const fs::path file = dir.path() / "Variable.DB";
+    const TableLayout layout = archive::variableLayout();
+    Database db;
+
+    EXPECT_FALSE(db.open(file, Database::Mode::ReadOnly));
+    EXPECT_FALSE(db.error().empty());
+    EXPECT_FALSE(db.open(file, Database::Mode::ReadWrite));
+    EXPECT_FALSE(fs::exists(file)) << "opening an existing file must not create one";
+
+    ASSERT_TRUE(openTableFile(db, file, Database::Mode::Create, &layout)) << db.error();
+    Appender a;
+    ASSERT_TRUE(a.open(db, layout)) << a.error();
+    const Value row[4] = {int64_t{7}, std::string_view("P1"), std::string_view("kW"), std::string_view("moc")};
+    ASSERT_TRUE(a.append(row)) << a.error();
+    db.close();
+
+    // Create keeps what is there and finds it under another case.
+    ASSERT_TRUE(openTableFile(db, dir.path() / "variable.db", Database::Mode::Create, &layout)) << db.error();
+    EXPECT_EQ(db.rowCount("Variable"), 1);
+    db.close();
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        files += e.path().filename().string().starts_with("Variable.DB") ? 1 : 100;
+    EXPECT_GE(files, 1u);
+    EXPECT_LT(files, 100u) << "the file was found under another case, no second file made";
+
+    // A read-only connection cannot write.
+    ASSERT_TRUE(db.open(file, Database::Mode::ReadOnly)) << db.error();
+    EXPECT_FALSE(db.exec("DELETE FROM \"Variable\""));
+    EXPECT_EQ(db.rowCount("Variable"), 1);
+    db.close();
+
+    // CreateAnew replaces the file with an empty table.
+    ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &layout)) << db.error();
+    EXPECT_EQ(db.rowCount("Variable"), 0);
+    db.close();
+
+    // A file that is no database is an error, not a crash.
+    std::ofstream(dir.path() / "Alarm.DB") << "this is not a database file at all, just some text";
+    EXPECT_FALSE(db.open(dir.path() / "Alarm.DB", Database::Mode::ReadOnly));
+    EXPECT_FALSE(db.error().empty());
+}
+
+TEST(TablesTest, TextsAreBoundCutToWidthAndConvertedFromWindows1250)
+{
+    TempFolder dir;
+    const TableLayout layout = archive::alarmLayout(); // "Group" is a keyword
+    Database db;
+    ASSERT_TRUE(openTableFile(db, dir.path() / "Alarm.DB", Database::Mode::Create, &layout)) << db.error();
+    Appender a;
+    ASSERT_TRUE(a.open(db, layout)) << a.error();
+    const std::string quoteAttack = "x'); DROP TABLE \"Alarm\"; --";
+    // "Łódź" in Windows-1250, and 25 Polish letters that must be cut to the width of 20.
+    const std::string lodz = "\xA3\xF3" "d\x9F";
+    const std::string longAnsi(25, '\xB9'); // ą
+    const Value rows[][5] = {
+        {int64_t{0}, int64_t{0}, std::string_view("System"), std::string_view("Reset"), std::string_view("")},
+        {int64_t{1000}, int64_t{3}, Ansi{lodz}, Ansi{longAnsi}, std::string_view(quoteAttack)},
+        {int64_t{1001}, int64_t{1}, std::string_view("ąąąąąąąąąąąąąąąąąąąąąąą"), std::monostate{},
+         std::string_view("d")},
+    };
+    ASSERT_TRUE(a.begin());
+    for (const auto& r : rows)
+        ASSERT_TRUE(a.append(r)) << a.error();
+    ASSERT_TRUE(a.commit());
+
+    Statement st;
+    ASSERT_TRUE(db.prepare("SELECT \"Group\", \"Name\", \"Descript\" FROM \"Alarm\" ORDER BY rowid", st));
+    ASSERT_EQ(st.step(), Statement::Step::Row);
+    EXPECT_EQ(st.textAt(0), "System");
+    ASSERT_EQ(st.step(), Statement::Step::Row);
+    EXPECT_EQ(st.textAt(0), "Łódź");
+    EXPECT_EQ(st.ansiAt(0), lodz);
+    EXPECT_EQ(st.ansiAt(1), std::string(20, '\xB9'));
+    EXPECT_EQ(st.textAt(2), quoteAttack);
+    ASSERT_EQ(st.step(), Statement::Step::Row);
+    std::string twentyA;
+    for (int i = 0; i < 20; ++i)
+        twentyA += "ą";
+    EXPECT_EQ(st.textAt(0), twentyA);
+    EXPECT_TRUE(st.isNull(1));
+    EXPECT_EQ(st.step(), Statement::Step::Done);
+    EXPECT_TRUE(db.tableExists("Alarm"));
+
+    // A wrong number of values is refused.
+    const Value shortRow[2] = {int64_t{1}, int64_t{2}};
+    EXPECT_FALSE(a.append(shortRow));
+}
+
+TEST(TablesTest, CutsUtf8AtCharacters)
+{
+    const struct {
+        const char* in;
+        size_t chars;
+        const char* out;
+    } cases[] = {{"abc", 2, "ab"}, {"abc", 5, "abc"}, {"żółw", 2, "żó"}, {"żółw", 0, ""}, {"", 3, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cutUtf8(c.in, c.chars), c.out) << c.in << " " << c.chars;
+}
+
+TEST(TablesTest, WalksInKeyOrderFromTheNearestKey)
+{
+    TempFolder dir;
+    const archive::YearMonth m{2026, 1};
+    const TimeMs t0 = msOf(2026, 1, 5, 10);
+    // Written out of order; the unique (Time, Id) index orders them.
+    writeMonth(dir.path(), m,
+               {{t0 + 2000, 2, 2.5}, {t0, 3, 1.0}, {t0 + 1000, 1, -4.0}, {t0, 1, 0.5}, {t0 + 2000, 1, 7.0}});
+
+    Database db;
+    ASSERT_TRUE(db.open(dir.path() / "d2026-01.db", Database::Mode::ReadOnly)) << db.error();
+    struct Case {
+        TimeMs from;
+        std::vector<std::pair<TimeMs, int32_t>> keys;
+    };
+    const Case cases[] = {
+        {t0 - 1, {{t0, 1}, {t0, 3}, {t0 + 1000, 1}, {t0 + 2000, 1}, {t0 + 2000, 2}}},
+        {t0, {{t0, 1}, {t0, 3}, {t0 + 1000, 1}, {t0 + 2000, 1}, {t0 + 2000, 2}}},
+        {t0 + 1, {{t0 + 1000, 1}, {t0 + 2000, 1}, {t0 + 2000, 2}}},
+        {t0 + 2000, {{t0 + 2000, 1}, {t0 + 2000, 2}}},
+        {t0 + 2001, {}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = readFrom(db, "D2026-01", c.from);
+        ASSERT_EQ(rows.size(), c.keys.size()) << c.from - t0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].time, c.keys[i].first);
+            EXPECT_EQ(rows[i].id, c.keys[i].second);
+        }
+    }
+
+    // A seek on (Time, Id) together.
+    const std::vector<std::string> cols{"Time", "Id"};
+    const std::vector<std::string> order{"Time", "Id"};
+    Cursor c;
+    ASSERT_TRUE(c.open(db, "D2026-01", cols, order, 2));
+    const Value seek[2] = {t0, int64_t{2}};
+    ASSERT_TRUE(c.start(seek));
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.int64At(0), t0);
+    EXPECT_EQ(c.int64At(1), 3);
+}
+
+TEST(TablesTest, UniqueKeyRefusesADuplicateAndKeepsTheBatch)
+{
+    TempFolder dir;
+    archive::DataTableWriter w;
+    ASSERT_TRUE(w.open(dir.path(), {2026, 3}));
+    ASSERT_TRUE(w.begin());
+    EXPECT_TRUE(w.append(100, 1, 1.0));
+    EXPECT_FALSE(w.append(100, 1, 2.0)) << "the unique (Time, Id) index refuses a repeat";
+    EXPECT_TRUE(w.append(100, 2, 3.0));
+    ASSERT_TRUE(w.commit());
+    w.close();
+    Database db;
+    ASSERT_TRUE(db.open(dir.path() / "D2026-03.DB", Database::Mode::ReadOnly));
+    const auto rows = readFrom(db, "D2026-03", 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].result, 1.0);
+    EXPECT_EQ(rows[1].result, 3.0);
+}
+
+TEST(TablesTest, ReaderSeesCommittedRowsWhileAWriterHoldsTheFile)
+{
+    TempFolder dir;
+    archive::DataTableWriter w;
+    ASSERT_TRUE(w.open(dir.path(), {2026, 4}));
+    ASSERT_TRUE(w.begin());
+    ASSERT_TRUE(w.append(1, 1, 1.0));
+    ASSERT_TRUE(w.commit());
+
+    Database reader;
+    ASSERT_TRUE(reader.open(dir.path() / "D2026-04.DB", Database::Mode::ReadOnly)) << reader.error();
+    ASSERT_TRUE(w.begin());
+    ASSERT_TRUE(w.append(2, 1, 2.0));
+    // WAL: the open write transaction does not block the reader, which sees the committed state.
+    EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
+    ASSERT_TRUE(w.commit());
+    EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+}
+
+TEST(TablesTest, AlarmHistoryCountsItsRowsAndOrdersByTimeAndCount)
+{
+    TempFolder dir;
+    const TableLayout layout = archive::alarmHistoryLayout("A2026-05");
+    Database db;
+    ASSERT_TRUE(openTableFile(db, dir.path() / "A2026-05.DB", Database::Mode::Create, &layout)) << db.error();
+    Appender a;
+    ASSERT_TRUE(a.open(db, layout)) << a.error();
+    // Time, Id, Event: Count is filled by the table.
+    const Value rows[][3] = {{int64_t{50}, int64_t{1000}, int64_t{1}},
+                             {int64_t{10}, int64_t{10}, int64_t{1}},
+                             {int64_t{50}, int64_t{1001}, int64_t{0}}};
+    for (const auto& r : rows)
+        ASSERT_TRUE(a.append(r)) << a.error();
+    const std::vector<std::string> cols{"Time", "Count", "Id"};
+    const std::vector<std::string> order{"Time", "Count"};
+    Cursor c;
+    ASSERT_TRUE(c.open(db, "A2026-05", cols, order, 1));
+    const Value seek[1] = {int64_t{0}};
+    c.start(seek);
+    const int64_t expected[][3] = {{10, 2, 10}, {50, 1, 1000}, {50, 3, 1001}};
+    for (const auto& e : expected) {
+        ASSERT_TRUE(c.next());
+        EXPECT_EQ(c.int64At(0), e[0]);
+        EXPECT_EQ(c.int64At(1), e[1]);
+        EXPECT_EQ(c.int64At(2), e[2]);
+    }
+    EXPECT_FALSE(c.next());
+}
+
+TEST(TablesTest, Sqlite3ShellReadsOurFiles)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sqlite3 shell not installed";
+    TempFolder dir;
+    const TimeMs t = msOf(2026, 12, 31, 23, 59, 59, 999);
+    writeMonth(dir.path(), {2026, 12}, {{t, 5, 1.25}, {t - 100, archive::kMarkerId, 0.0}});
+    {
+        const TableLayout layout = archive::variableLayout();
+        Database db;
+        ASSERT_TRUE(openTableFile(db, dir.path() / "Variable.DB", Database::Mode::Create, &layout));
+        Appender a;
+        ASSERT_TRUE(a.open(db, layout));
+        const std::string name = "Ci\xB9g"; // "Ciąg" in Windows-1250
+        const Value row[4] = {int64_t{5}, Ansi{name}, std::string_view("m3"), std::string_view("przepływ")};
+        ASSERT_TRUE(a.append(row));
+    }
+    const std::string data = shell("sqlite3 -readonly -separator ';' '" + (dir.path() / "D2026-12.DB").string() +
+                                   "' 'SELECT \"Time\", \"Id\", \"Result\" FROM \"D2026-12\" ORDER BY \"Time\", \"Id\"'");
+    EXPECT_EQ(data, std::to_string(t - 100) + ";-1;0.0\n" + std::to_string(t) + ";5;1.25\n");
+    const std::string vars = shell("sqlite3 -readonly -separator ';' '" + (dir.path() / "Variable.DB").string() +
+                                   "' 'SELECT * FROM \"Variable\"'");
+    EXPECT_EQ(vars, "5;Ciąg;m3;przepływ\n");
+    // The shell sees the layout: the key of the data table is (Time, Id).
+    const std::string pk = shell("sqlite3 -readonly '" + (dir.path() / "D2026-12.DB").string() +
+                                 "' \"SELECT name FROM pragma_table_info('D2026-12') WHERE pk > 0 ORDER BY pk\"");
+    EXPECT_EQ(pk, "Time\nId\n");
+}
