@@ -1,0 +1,122 @@
+#include "kalvero/comm/PortSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kalvero {
+
+// The three fastest rates keep the 1500 ms of the rates below them: at these speeds the
+// device's turnaround, not the characters on the line, sets the reply time.
+const std::array<TBaudRow, BaudCount> BaudTable = {{
+    {"300", 300, 5000},
+    {"600", 600, 5000},
+    {"1200", 1200, 3900},
+    {"2400", 2400, 2100},
+    {"4800", 4800, 1500},
+    {"9600", 9600, 1500},
+    {"19200", 19200, 1500},
+    {"38400", 38400, 1500},
+    {"57600", 57600, 1500},
+    {"115200", 115200, 1500},
+    {"230400", 230400, 1500},
+    {"460800", 460800, 1500},
+    {"921600", 921600, 1500},
+}};
+
+const std::array<TProtocolRow, ProtocolCount> ProtocolTable = {{
+    {TFraming::ModbusAscii, "N,8,1"},
+    {TFraming::ModbusAscii, "E,7,1"},
+    {TFraming::ModbusAscii, "O,7,1"},
+    {TFraming::ModbusRtu, "N,8,2"},
+    {TFraming::ModbusRtu, "E,8,1"},
+    {TFraming::ModbusRtu, "O,8,1"},
+    {TFraming::Tamsorbus, "N,8,1"},
+    {TFraming::ModbusRtu, "N,8,1"},
+    {TFraming::ModbusTcp, "N,8,1"},
+    {TFraming::LinkTcp, "N,8,1"},
+}};
+
+const std::array<TLineModeRow, LineModeCount> LineModeTable = {{
+    {"Auto RS485"},
+    {"RTS Control "},
+    {"Socket"},
+    {""},
+    {""},
+    {""},
+}};
+
+int ValidBaudIndex(int v) { return v >= 0 && v < BaudCount ? v : DefaultBaudIndex; }
+int ValidProtocol(int v) { return v >= 0 && v < ProtocolCount ? v : DefaultProtocol; }
+int ValidLineMode(int v) { return v >= 0 && v < LineModeCount ? v : DefaultLineMode; }
+
+int EffectiveTimeoutMs(int storedTimeout, int baudIndex)
+{
+    if (storedTimeout >= MinExplicitTimeoutMs)
+        return storedTimeout;
+    return BaudTable[size_t(ValidBaudIndex(baudIndex))].autoTimeoutMs;
+}
+
+std::string LineSettingsText(int baudIndex, int protocol)
+{
+    std::string s = BaudTable[size_t(ValidBaudIndex(baudIndex))].text;
+    s += ',';
+    s += ProtocolTable[size_t(ValidProtocol(protocol))].lineFormat;
+    return s;
+}
+
+TPortSettings TPortSettings::Defaults(int index)
+{
+    TPortSettings s;
+    s.portNumber = index;
+    return s;
+}
+
+std::string TPortSettings::Host() const
+{
+    size_t n = strnlen(host.data(), HostSize - 1);
+    return std::string(host.data(), n);
+}
+
+void TPortSettings::SetHost(std::string_view text)
+{
+    host.fill(0);
+    std::memcpy(host.data(), text.data(), std::min(text.size(), HostSize - 1));
+}
+
+void TPortSettings::Write(platform::ByteWriter& w) const
+{
+    WriteLegacy(w);
+    w.i32(socketPort);
+    w.bytes(host.data(), HostSize);
+}
+
+bool TPortSettings::Read(platform::ByteReader& r)
+{
+    TPortSettings s = *this;
+    if (!s.ReadLegacy(r) || !r.i32(s.socketPort) || !r.bytes(s.host.data(), HostSize))
+        return false;
+    *this = s;
+    return true;
+}
+
+void TPortSettings::WriteLegacy(platform::ByteWriter& w) const
+{
+    w.i32(portNumber);
+    w.i32(baudIndex);
+    w.i32(protocol);
+    w.i32(lineMode);
+    w.i32(timeout);
+    w.i32(reserved);
+}
+
+bool TPortSettings::ReadLegacy(platform::ByteReader& r)
+{
+    TPortSettings s = *this;
+    if (!r.i32(s.portNumber) || !r.i32(s.baudIndex) || !r.i32(s.protocol) || !r.i32(s.lineMode)
+        || !r.i32(s.timeout) || !r.i32(s.reserved))
+        return false;
+    *this = s;
+    return true;
+}
+
+} // namespace kalvero

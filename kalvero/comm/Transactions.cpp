@@ -1,0 +1,425 @@
+// Request/reply transactions of a port. Asynchronous calls send and return 25 at once, then
+// take the reply (or the timeout) on a later call; blocking calls wait for it, pausing or
+// waiting on the line between looks, never spinning.
+#include <algorithm>
+#include <cstring>
+
+#include "kalvero/comm/ModbusReply.h"
+#include "kalvero/comm/PackUnpack.h"
+#include "kalvero/comm/Port.h"
+#include "kalvero/comm/TamsorbusFrame.h"
+
+namespace kalvero {
+
+namespace {
+
+// Register numbers 30000..39999 name input registers (function 4) at register - 30000.
+void MapRegister(int& reg, uint8_t& function)
+{
+    function = FnReadHolding;
+    if (reg / 10000 == 3) {
+        function = FnReadInput;
+        reg %= 30000;
+    }
+}
+
+bool IsBroadcast(int address) { return address == 0 || address == 247; }
+
+} // namespace
+
+int TPort::WaitReply(TPortFrame& reply)
+{
+    const int64_t t = Tick();
+    if (reply.waitStart == WaitNotStarted)
+        reply.waitStart = t;
+    int result = -1;
+    if (Receive() > 0) {
+        lastActivity_ = t;
+        // Bytes are arriving: the asynchronous wait now ends 0.2 x timeout after the last ones.
+        asyncReply_.waitStart = t - int64_t(effectiveTimeout_) * 8 / 10;
+        result = ParseReply(reply);
+    }
+    if (result > 0) {
+        // Another device's reply: ignored, the wait goes on.
+        if (uint8_t(reply.address) != reply.expectedAddress)
+            result = -1;
+    } else if (t - reply.waitStart > effectiveTimeout_) {
+        result = psTimeout;
+        ring_.Clear();
+        if (t - lastActivity_ > SilentCloseMs) {
+            lastActivity_ = t;
+            Close();
+        }
+    }
+    reply.lastResult = result;
+    return result;
+}
+
+int TPort::SendFrame(TPortFrame& request)
+{
+    BuildFrame(request);
+    return Send(EncodedRequest());
+}
+
+void TPort::FinishPending(int sliceMs)
+{
+    if (transactionState_ != psPending)
+        return;
+    while (WaitReply(asyncReply_) < 0)
+        WaitInput(sliceMs);
+    transactionState_ = 0;
+}
+
+// ---- Modbus ------------------------------------------------------------------------------
+
+int TPort::ReadRegistersAsync(int address, int reg, int count)
+{
+    if (CallProtocol() == ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen())
+        return psNotOpen;
+    if (address == 0 || protocol_ == ppTamsorbus)
+        return psNotFit;
+    uint8_t function;
+    MapRegister(reg, function);
+    TPortFrame& rep = asyncReply_;
+    auto isThisRead = [&] {
+        return rep.expectedAddress == uint8_t(address) && rep.expectedFunction == function
+            && rep.expectedRegister == uint16_t(reg) && rep.expectedCount == uint16_t(count);
+    };
+    int result;
+    if (transactionState_ == psPending) {
+        result = WaitReply(rep);
+        if (result <= 0)
+            return psPending;
+        transactionState_ = 0;
+        // A register reply counts only for the very request of this call.
+        if (result == FnReadHolding || result == FnReadInput)
+            result = (result == function && rep.function == function && isThisRead()) ? psRegisters : psTimeout;
+    } else if (rep.lastResult == function && rep.function == function && isThisRead()) {
+        // A blocking call finished this very request and left its reply here.
+        result = psRegisters;
+    } else if (rep.lastResult > 0) {
+        // A finished transaction that is not this read (a timeout, an exception, another
+        // request): reported once, the request goes out on the next call.
+        result = psTimeout;
+    } else {
+        // Ports set to 2001 ms talk to devices that need 100 ms of silence before a request.
+        if (effectiveTimeout_ == 2001 && Tick() - lastActivity_ < 100)
+            return psPending;
+        Pause(env_.timing.asyncReadPauseMs);
+        TPortFrame& req = asyncRequest_;
+        req.address = address;
+        req.function = function;
+        req.reg = reg;
+        req.count = count;
+        const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
+                                   uint8_t(count >> 8), uint8_t(count)};
+        req.PutHeader(header);
+        req.dataLength = 6;
+        rep.expectedAddress = uint8_t(address);
+        rep.expectedFunction = function;
+        rep.expectedRegister = uint16_t(reg);
+        rep.expectedCount = uint16_t(count);
+        int sent = SendFrame(req);
+        if (sent < 0)
+            return sent;
+        transactionState_ = psPending;
+        rep.waitStart = WaitNotStarted;
+        return psPending;
+    }
+    rep.expectedAddress = 0;
+    rep.lastResult = -1;
+    return result;
+}
+
+int TPort::ReadRegisters(int address, int reg, int count)
+{
+    if (CallProtocol() == ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen())
+        return psNotOpen;
+    if (address == 0 || protocol_ == ppTamsorbus)
+        return psNotFit;
+    FinishPending(env_.timing.finishPendingSliceMs);
+    uint8_t function;
+    MapRegister(reg, function);
+    Pause(env_.timing.blockingPauseMs);
+    TPortFrame& req = blockingRequest_;
+    TPortFrame& rep = blockingReply_;
+    req.address = address;
+    req.function = function;
+    req.reg = reg;
+    req.count = count;
+    const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
+                               uint8_t(count >> 8), uint8_t(count)};
+    req.PutHeader(header);
+    req.dataLength = 6;
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = function;
+    rep.expectedRegister = uint16_t(reg);
+    rep.expectedCount = uint16_t(count);
+    int sent = SendFrame(req);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    rep.waitStart = WaitNotStarted;
+    int result;
+    do {
+        WaitInput(env_.timing.blockingReadSliceMs);
+        result = WaitReply(rep);
+    } while (result < 0);
+    // Unpack starts at the first register: after address, function and byte count.
+    rep.cursor = TPortFrame::HeaderRoom + 3;
+    transactionState_ = 0;
+    rep.address = 0;
+    return result == FnReadInput ? psRegisters : result;
+}
+
+int TPort::BlockingWrite(int address, int reg, int count, uint8_t function)
+{
+    TPortFrame& req = asyncRequest_;
+    // Data packed for a write that cannot go out must not ride along with the next one.
+    if (CallProtocol() == ppLinkTcp) {
+        req.ResetRequest();
+        return psNotFit;
+    }
+    if (!EnsureOpen()) {
+        req.ResetRequest();
+        return psNotOpen;
+    }
+    const int packed = req.PackedLength();
+    if (packed == 0 || protocol_ == ppTamsorbus) {
+        req.ResetRequest();
+        return psNotFit;
+    }
+    FinishPending(env_.timing.finishPendingSliceMs);
+    Pause(env_.timing.blockingPauseMs);
+    req.address = address;
+    req.function = function;
+    req.reg = reg;
+    req.count = count;
+    if (function == FnWriteMultiple) {
+        const uint8_t header[7] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
+                                   uint8_t(count >> 8), uint8_t(count), uint8_t(packed)};
+        req.PutHeader(header);
+        req.dataLength = packed + 7;
+    } else {
+        const uint8_t header[4] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg)};
+        req.PutHeader(header);
+        req.dataLength = packed + 4;
+    }
+    TPortFrame& rep = blockingReply_;
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = function;
+    rep.expectedRegister = uint16_t(reg);
+    int sent = SendFrame(req);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    rep.waitStart = WaitNotStarted;
+    int result;
+    if (function == FnWriteMultiple && IsBroadcast(address)) {
+        result = psWriteMultiple; // nobody answers a broadcast
+    } else {
+        do {
+            WaitInput(env_.timing.replySliceMs);
+            result = WaitReply(rep);
+        } while (result < 0);
+    }
+    transactionState_ = 0;
+    rep.address = 0;
+    return result;
+}
+
+int TPort::WriteRegisters(int address, int reg, int count)
+{
+    return BlockingWrite(address, reg, count, FnWriteMultiple);
+}
+
+int TPort::WriteRegister(int address, int reg) { return BlockingWrite(address, reg, 0, FnWriteSingle); }
+
+int TPort::ReportSlaveId(int address, int& value)
+{
+    if (CallProtocol() == ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen() || protocol_ == ppTamsorbus)
+        return psNotOpen;
+    FinishPending(env_.timing.replySliceMs);
+    Pause(env_.timing.blockingPauseMs);
+    TPortFrame& req = asyncRequest_;
+    req.address = address;
+    req.function = FnReportSlaveId;
+    const uint8_t header[2] = {uint8_t(address), FnReportSlaveId};
+    req.PutHeader(header);
+    req.dataLength = 2;
+    TPortFrame& rep = blockingReply_;
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = FnReportSlaveId;
+    int sent = SendFrame(req);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    rep.waitStart = WaitNotStarted;
+    int result;
+    do {
+        WaitInput(env_.timing.replySliceMs);
+        result = WaitReply(rep);
+        // The slave id is the first byte after the byte count.
+        if (result == FnReportSlaveId && rep.dataLength >= 2)
+            value = rep.Data()[3];
+    } while (result < 0);
+    transactionState_ = 0;
+    rep.address = 0;
+    return result;
+}
+
+// ---- Tamsorbus ---------------------------------------------------------------------------
+
+int TPort::TamsorbusReadAsync(int address, int reg)
+{
+    if (CallProtocol() == ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen() || protocol_ != ppTamsorbus)
+        return psNotOpen;
+    TPortFrame& req = asyncRequest_;
+    TPortFrame& rep = asyncReply_;
+    if (transactionState_ == psPending) {
+        int result = WaitReply(rep);
+        if (result <= 0)
+            return psPending;
+        transactionState_ = 0;
+        if (req.function == TamsorbusFnRead && req.reg == reg) {
+            rep.lastResult = -1;
+            return result;
+        }
+        // The reply of another register's read: this register's request goes out now.
+    }
+    // A reply that a blocking call collected is never taken over: the request always goes out.
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = TamsorbusFnRead;
+    rep.expectedRegister = uint16_t(reg);
+    rep.lastResult = -1;
+    req.tamsorbusAddress = uint16_t(address);
+    req.address = address;
+    req.function = TamsorbusFnRead;
+    req.reg = reg;
+    const uint8_t header[3] = {TamsorbusFnRead, uint8_t(reg >> 8), uint8_t(reg)};
+    req.PutHeader(header);
+    req.dataLength = 3;
+    int sent = SendFrame(req);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    rep.waitStart = WaitNotStarted;
+    return psPending;
+}
+
+int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
+{
+    const bool write = function == TamsorbusFnWrite;
+    // A read is built in the blocking request record, so values packed for a write survive it.
+    TPortFrame& req = write ? asyncRequest_ : blockingRequest_;
+    auto refuse = [&](int status) {
+        if (write)
+            req.ResetRequest();
+        return status;
+    };
+    if (CallProtocol() == ppLinkTcp)
+        return refuse(psNotFit);
+    if (!EnsureOpen() || protocol_ != ppTamsorbus)
+        return refuse(psNotOpen);
+    const int packed = write ? req.PackedLength() : 0;
+    if (write && packed == 0)
+        return refuse(psNotFit);
+    FinishPending(env_.timing.replySliceMs);
+    transactionState_ = 0;
+    req.tamsorbusAddress = uint16_t(address);
+    req.address = address;
+    req.function = function;
+    req.reg = reg;
+    const uint8_t header[3] = {function, uint8_t(reg >> 8), uint8_t(reg)};
+    req.PutHeader(header);
+    req.dataLength = packed + 3;
+    TPortFrame& rep = blockingReply_;
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = function;
+    rep.expectedRegister = uint16_t(reg);
+    BuildFrame(req);
+    // Kept for the repeats a busy device asks for (Send does not touch the encoded buffer).
+    const std::span<const uint8_t> frame = EncodedRequest();
+    int sent = Send(frame);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    rep.waitStart = WaitNotStarted;
+    int busy = 0;
+    int result;
+    for (;;) {
+        WaitInput(env_.timing.replySliceMs);
+        result = WaitReply(rep);
+        if (result == TamsorbusBusy) {
+            if (++busy > env_.timing.tamsorbusBusyRetries) {
+                result = psTimeout; // a device that stays busy is as good as silent
+                break;
+            }
+            sent = Send(frame);
+            if (sent < 0) {
+                result = sent;
+                break;
+            }
+            rep.waitStart = WaitNotStarted;
+            continue;
+        }
+        if (result >= 0)
+            break;
+    }
+    transactionState_ = 0;
+    rep.address = 0;
+    rep.tamsorbusAddress = 0;
+    return result;
+}
+
+int TPort::TamsorbusRead(int address, int reg) { return TamsorbusBlocking(address, reg, TamsorbusFnRead); }
+
+int TPort::TamsorbusWrite(int address, int reg) { return TamsorbusBlocking(address, reg, TamsorbusFnWrite); }
+
+// ---- LinkTCP -----------------------------------------------------------------------------
+
+int TPort::LinkQuery(std::string_view request, char* reply, int size)
+{
+    if (CallLineMode() != lmSocket || CallProtocol() != ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen())
+        return psNotOpen;
+    const int64_t t = Tick();
+    if (transactionState_ == psPending) {
+        const int n = Receive();
+        if (n > 0) {
+            // The first piece that arrives is the reply; the text starts at the ring's start.
+            const int have = ring_.write == 0 ? TReceiveRing::Size : ring_.write;
+            if (size > 0) {
+                const int copy = std::min(have, size - 1);
+                std::memcpy(reply, ring_.bytes.data(), size_t(copy));
+                reply[copy] = 0;
+            }
+            transactionState_ = 0;
+            return psOk;
+        }
+        if (t - asyncReply_.waitStart > effectiveTimeout_) {
+            transactionState_ = 0;
+            return psTimeout;
+        }
+        return psPending;
+    }
+    linkRequest_.assign(request.begin(), request.end());
+    linkRequest_.push_back(0);
+    if (Send(linkRequest_) < 0)
+        return psLinkSendFailed;
+    transactionState_ = psPending;
+    ring_.Clear();
+    asyncReply_.waitStart = t;
+    return psPending;
+}
+
+} // namespace kalvero

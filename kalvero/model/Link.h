@@ -1,0 +1,61 @@
+#pragma once
+// TLink (kind 15) copies a computed value into a variable: on every pass of its list it
+// evaluates its source expression (the formula) and writes the result as text to the
+// destination variable (the configuration text, a path) through the destination's
+// dictionary, the route every operator write takes. TLinks (kind 300) is the list that
+// holds links and runs them on the internal list with its own period.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "kalvero/model/Slownik.h"
+#include "kalvero/model/Zmienna.h"
+
+namespace kalvero {
+
+inline constexpr int32_t kKindLink = 15;
+inline constexpr int32_t kKindLinks = 300;
+// Longest source expression a configuration text can set.
+inline constexpr size_t kMaxLinkSource = 200;
+
+class TLink : public TZmienna {
+public:
+    // "Link", the description of string 50062, kind 15; no source, no value.
+    TLink();
+    TLink(const TLink& other);
+
+    /* 0 */ ~TLink() override;
+    // The last result; the text gets it with the pattern "0.#" while valid, else "*****".
+    /* 17 */ double GetValue(std::string* text) override;
+    // Evaluates the source and writes the result to the destination. Returns 0.
+    /* 18 */ int Update(double now) override;
+    /* 19 */ TZmienna* Clone() const override;
+    // get: the destination path, then "\r" and the source when there is one. set: a text with
+    // "\r" sets the destination (before it) and the source (after it, at most 200 bytes); a
+    // text without one sets only the destination.
+    /* 24 */ int ConfigText(std::string& text, int get) override;
+
+    const std::string& Destination() const { return configText_; }
+    double Value() const { return value_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<double> value_{NoValue};
+};
+
+class TLinks : public TSlownik {
+public:
+    // "Links", the description of string 50062, kind 300; children are links, the internal
+    // list; the default flags, so a link list can be deleted and copied.
+    TLinks();
+    // A deep copy with an empty update cursor.
+    TLinks(const TLinks& other) = default;
+
+    /* 0 */ ~TLinks() override;
+    // The dictionary record, then back on the internal list.
+    /* 14 */ bool LoadFromStream(platform::ByteReader& in) override;
+    // Runs the links once per poll period (period 0: on every visit; zfDisabled: never).
+    /* 18 */ int Update(double now) override;
+    /* 19 */ TZmienna* Clone() const override;
+};
+
+} // namespace kalvero

@@ -1,0 +1,41 @@
+#pragma once
+// Static rows of the drivers' variable and parameter tables.
+#include <cstdint>
+
+namespace kalvero {
+
+// One row of a driver's table: a measured variable or a device parameter.
+struct TRegisterRow {
+    int32_t reg;               // register number; becomes the variable's id
+    uint32_t type;             // low byte: data type = kind code (1-9); bits 8 up: model variants
+    const char* name;          // variable name (at most 19 bytes) / parameter name
+    const char* description;   // literal description, used when descriptionId is 0
+    float scaleOrMin;          // variables: scale; parameters: lowest raw value a write accepts
+    float offsetOrMax;         // variables: offset; parameters: highest raw value accepted
+    const char* unitOrFormula; // unit; the formula for data type 9; may be null
+    uint16_t descriptionId;    // string-table id of the description, or 0
+    uint16_t gap;              // 0
+    double cache;              // last raw value read or written; shared by every device of the class
+};
+
+// One group of a driver's parameter tree.
+struct TParamGroup {
+    uint32_t modelWord;        // bits 8 up: model variants; family A: low byte = item count
+    TRegisterRow* items;       // first parameter row; the group's rows follow each other
+    const char* name;          // literal name, used when nameId is 0
+    uint16_t firstRegister;    // first register read for the group
+    uint16_t registerCount;    // registers read for the group
+    uint16_t itemCount;        // family B: number of items; family A: 0
+    uint16_t nameId;           // string-table id of the name, or 0
+};
+
+// Program-wide choice of texts from the string table over literal texts. On; nothing changes it.
+extern bool UseStringTableTexts;
+
+// The row's description: the string-table text of its id when the choice is on and the id is
+// not 0, else the literal description (empty when there is none). Zero-terminated.
+const char* RegisterRowDescription(const TRegisterRow& row);
+// The group's name, chosen the same way.
+const char* ParamGroupName(const TParamGroup& group);
+
+} // namespace kalvero

@@ -1,0 +1,233 @@
+#include "kalvero/model/ZmiennaNum.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+
+#include "kalvero/model/RecordIo.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/binio/ByteStream.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/format/Format.h"
+
+namespace kalvero {
+
+namespace {
+// The numeric block: f32 minimum, maximum, count state, scale, offset; i16 reserved A, B, C;
+// 2 gap bytes; the low half of reserved D.
+constexpr uint16_t kNumBlockSize = 30;
+
+constexpr uint32_t kValueFlags = zfValid | zfError | zfBelowMin | zfAboveMax;
+
+// Faults of an update that leave its result undefined. Inexact results are normal.
+constexpr int kUpdateFaults = FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
+
+// Date-times from 1 January 9000 on cannot be shown.
+double FirstUnshownDate()
+{
+    static const double d = platform::EncodeDate(9000, 1, 1);
+    return d;
+}
+} // namespace
+
+TZmiennaNum::TZmiennaNum() : TZmienna("An", std::string(LoadStr(50069)).c_str(), 1)
+{
+    SetFlags(kValueFlags, 0);
+}
+
+TZmiennaNum::TZmiennaNum(const TRegisterRow& row, int32_t kindCode)
+    : TZmienna(row.name, RegisterRowDescription(row), kindCode)
+{
+    id = row.reg;
+    scale = row.scaleOrMin;
+    offset = row.offsetOrMax;
+    if (row.unitOrFormula) {
+        if (kindCode == kKindExpression)
+            AssignFormula(row.unitOrFormula);
+        else
+            unit = row.unitOrFormula;
+    }
+    SetFlags(kValueFlags, 0);
+}
+
+TZmiennaNum::TZmiennaNum(const TZmiennaNum& o)
+    : TZmienna(o), minimum(o.minimum), maximum(o.maximum), countState(o.countState), scale(o.scale),
+      offset(o.offset), reservedA(o.reservedA), reservedB(o.reservedB), reservedC(o.reservedC),
+      reservedD(o.reservedD), unit(o.unit), format(o.format), value_(o.Value())
+{
+    SetFlags(kValueFlags, 0);
+}
+
+TZmiennaNum::~TZmiennaNum() = default;
+
+TZmienna* TZmiennaNum::Clone() const { return new TZmiennaNum(*this); }
+
+int TZmiennaNum::Reserved21() { return 0; }
+
+void TZmiennaNum::SaveToStream(platform::ByteWriter& out)
+{
+    TZmienna::SaveToStream(out);
+    out.u16(kNumBlockSize);
+    out.f32(minimum);
+    out.f32(maximum);
+    out.f32(countState);
+    out.f32(scale);
+    out.f32(offset);
+    out.i16(reservedA);
+    out.i16(reservedB);
+    out.i16(reservedC);
+    out.u16(0); // gap, carries nothing
+    out.u16(static_cast<uint16_t>(reservedD & 0xFFFF));
+
+    std::string texts;
+    texts.reserve(unit.size() + format.size() + formula_.size() + 2);
+    texts.append(unit).append(1, '\t').append(format).append(1, '\t');
+    if (const char* f = GetFormula())
+        texts.append(f);
+    record::WriteTextBlock(out, texts, false);
+}
+
+bool TZmiennaNum::LoadFromStream(platform::ByteReader& in)
+{
+    if (!TZmienna::LoadFromStream(in))
+        return false;
+    std::span<const uint8_t> block;
+    if (!record::ReadBlock(in, record::kMaxFixedBlock, block))
+        return false;
+    record::FieldTaker fields(block);
+    fields.take(minimum);
+    fields.take(maximum);
+    fields.take(countState);
+    fields.take(scale);
+    fields.take(offset);
+    fields.take(reservedA);
+    fields.take(reservedB);
+    fields.take(reservedC);
+    fields.skip(2);
+    uint16_t low = static_cast<uint16_t>(reservedD & 0xFFFF);
+    fields.take(low);
+    reservedD = (reservedD & 0xFFFF0000u) | low;
+    if (reservedA > 0)
+        reservedA = 1;
+
+    if (!record::ReadBlock(in, record::kMaxTextBlock, block))
+        return false;
+    // unit TAB format TAB formula; without a TAB the whole text is the unit.
+    std::string_view text = record::BlockText(block);
+    size_t tab1 = text.find('\t');
+    unit.assign(text.substr(0, tab1));
+    format.clear();
+    std::string_view rest;
+    if (tab1 != std::string_view::npos) {
+        std::string_view after = text.substr(tab1 + 1);
+        size_t tab2 = after.find('\t');
+        format.assign(after.substr(0, tab2));
+        if (tab2 != std::string_view::npos)
+            rest = after.substr(tab2 + 1);
+    }
+    AssignFormula(std::string(rest).c_str());
+    return true;
+}
+
+double TZmiennaNum::ScaleFactor() const
+{
+    // The single-precision scales 0.1, 0.01, 0.001 are not those decimals; use the exact
+    // decimals so that 1234 * 0.1 is the double nearest to 123.4.
+    if (scale == 0.1f)
+        return 0.1;
+    if (scale == 0.01f)
+        return 0.01;
+    if (scale == 0.001f)
+        return 0.001;
+    return scale;
+}
+
+int TZmiennaNum::Update(double raw)
+{
+    // Faults raised before this update (by unrelated code of the thread) must not count.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    SetFlags(kValueFlags, 0);
+
+    double v = IsNoValue(raw) ? NoValue : raw;
+    StoreValue(v);
+
+    if (kind == kKindExpression) {
+        if (hasFormula_) {
+            // So that a reference of the formula to the variable itself reads this value.
+            if (!IsNoValue(v))
+                SetFlags(zfValid, 1);
+            double r = 0.0;
+            Evaluate(formula_.c_str(), &r, -1);
+            if (TestFlags(zfError) || std::isnan(r) || std::fabs(r) > 1e20)
+                r = NoValue;
+            v = r;
+            StoreValue(v);
+        }
+    } else if (!IsNoValue(v)) {
+        v = ScaleFactor() * v + offset;
+        if (IsNoValue(v))
+            v = NoValue; // scaled beyond the marker: no value, stored as the marker
+        StoreValue(v);
+    }
+
+    if (IsNoValue(v)) {
+        SetFlags(zfValid, 0);
+    } else {
+        SetFlags(zfValid, 1);
+        if (v < minimum)
+            SetFlags(zfBelowMin, 1);
+        else if (v > maximum)
+            SetFlags(zfAboveMax, 1);
+    }
+
+    if (std::fetestexcept(kUpdateFaults)) {
+        StoreValue(NoValue);
+        SetFlags(kValueFlags, 0);
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return 0;
+}
+
+double TZmiennaNum::GetValue(std::string* text)
+{
+    double v = Value();
+    if (!text)
+        return v;
+    if (!TestFlags(zfValid)) {
+        text->assign("*****");
+        return v;
+    }
+    try {
+        if (TestFlags(zfDateTime)) {
+            if (v < FirstUnshownDate())
+                *text = platform::FormatDateTime(format, v);
+            else
+                text->assign("???");
+        } else {
+            *text = platform::FormatFloat(format, v);
+        }
+    } catch (...) {
+        text->assign("????");
+    }
+    text->push_back(' ');
+    text->append(unit);
+    return v;
+}
+
+bool UseStringTableTexts = true;
+
+const char* RegisterRowDescription(const TRegisterRow& row)
+{
+    if (UseStringTableTexts && row.descriptionId)
+        return LoadStr(row.descriptionId).data();
+    return row.description ? row.description : "";
+}
+
+const char* ParamGroupName(const TParamGroup& group)
+{
+    if (UseStringTableTexts && group.nameId)
+        return LoadStr(group.nameId).data();
+    return group.name ? group.name : "";
+}
+
+} // namespace kalvero

@@ -1,0 +1,145 @@
+#include "platform/fileio/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+void setError(std::string* error, const char* what, int err)
+{
+    if (!error)
+        return;
+    *error = what;
+    if (err) {
+        error->append(": ");
+        error->append(std::strerror(err));
+    }
+}
+
+bool writeAll(int fd, const uint8_t* p, size_t n, int& err)
+{
+    for (size_t done = 0; done < n;) {
+        ssize_t w = ::write(fd, p + done, n - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
+{
+    std::filesystem::path target(path);
+    std::string base = target.filename().string();
+    if (base.empty()) {
+        setError(error, "no file name", 0);
+        return false;
+    }
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+
+    // The temporary file lives in the target's folder: rename() replaces atomically only
+    // within one file system.
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = (dir / ("." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter.fetch_add(1))))
+                  .string();
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            setError(error, "cannot create a temporary file", errno);
+            return false;
+        }
+    }
+    if (fd < 0) {
+        setError(error, "cannot create a temporary file", EEXIST);
+        return false;
+    }
+
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(fd, st.st_mode & 07777);
+
+    int err = 0;
+    const char* what = nullptr;
+    if (!writeAll(fd, bytes.data(), bytes.size(), err))
+        what = "cannot write";
+    else if (::fsync(fd) != 0) {
+        err = errno;
+        what = "cannot flush";
+    }
+    if (::close(fd) != 0 && !what) {
+        err = errno;
+        what = "cannot close";
+    }
+    if (!what && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        what = "cannot replace the file";
+    }
+    if (what) {
+        ::unlink(tmp.c_str());
+        setError(error, what, err);
+        return false;
+    }
+    // Make the rename itself durable; a failure here no longer endangers the old content.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        data.insert(data.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return data;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace platform

@@ -1,0 +1,80 @@
+// Whole-file writes through a temporary file and rename, and whole-file reads.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConfigTestSupport.h"
+#include "platform/fileio/AtomicFile.h"
+
+namespace {
+
+using kalvero::test::ReadBytes;
+using kalvero::test::TempDir;
+using kalvero::test::WriteBytes;
+
+TEST(AtomicFile, ReplacesTheWholeFileAndKeepsItsMode)
+{
+    TempDir dir;
+    const std::string path = dir / "f.bin";
+    WriteBytes(path, std::vector<uint8_t>(1000, 0xAA));
+    ::chmod(path.c_str(), 0640);
+    const std::vector<uint8_t> data = {1, 2, 3};
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomic(path, data, &error)) << error;
+    EXPECT_EQ(ReadBytes(path), data);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.bin"});
+
+    ASSERT_TRUE(platform::writeFileAtomic(dir / "empty.bin", {}, &error)) << error;
+    auto read = platform::readFile(dir / "empty.bin");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->empty());
+}
+
+TEST(AtomicFile, FailuresLeaveNothingBehind)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sub");
+    const std::vector<uint8_t> data = {1};
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"target is a folder", dir / "sub"},
+        {"folder missing", dir / "missing/f.bin"},
+        {"no file name", dir / ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(platform::writeFileAtomic(c.path, data, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"sub"});
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
+    }
+}
+
+TEST(AtomicFile, ReadFile)
+{
+    TempDir dir;
+    std::vector<uint8_t> big(200000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7);
+    WriteBytes(dir / "big", big);
+    auto read = platform::readFile(dir / "big");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, big);
+    EXPECT_FALSE(platform::readFile(dir / "missing").has_value());
+    EXPECT_FALSE(platform::readFile(dir.path()).has_value());
+    EXPECT_TRUE(platform::fileExists(dir.path()));
+    EXPECT_FALSE(platform::fileExists(dir / "missing"));
+}
+
+} // namespace
