@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/ansi/Cp1250.h"
+#include "platform/fileio/AtomicFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,56 +268,9 @@ std::string IniFile::bytes() const
 bool IniFile::save(const std::filesystem::path& path) const
 {
     const std::string data = bytes();
-    std::string base = path.filename().string();
-    if (base.empty())
+    if (!writeFileAtomic(path.string(),
+                         {reinterpret_cast<const uint8_t*>(data.data()), data.size()}))
         return false;
-    std::filesystem::path dir = path.parent_path();
-    if (dir.empty())
-        dir = ".";
-
-    // The temporary file must live in the target's folder: rename() only replaces atomically
-    // within one file system.
-    static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (dir / ("." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
-                  .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    // A replaced file keeps its permissions.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777);
-
-    bool ok = true;
-    for (size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here no longer endangers the old content.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
     modified_ = false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "raport/core/Template.h"
 
+#include "platform/fileio/AtomicFile.h"
+
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/datetime/DateTime.h"
@@ -347,35 +349,9 @@ TemplateError saveTemplateFile(const fs::path& path, const ReportTemplate& t)
     if (TemplateError e = encodeTemplate(t, bytes); !e.ok())
         return e;
 
-    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string tmp = (dir / (path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return {TemplateError::CannotCreate, -1, -1, std::strerror(errno)};
-    struct stat st {};
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-
-    const uint8_t* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    const int err = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) == 0)
+    std::string detail;
+    if (platform::writeFileAtomic(path.string(), bytes, &detail))
         return {};
-    const std::string detail = std::strerror(ok ? errno : err);
-    ::unlink(tmp.c_str());
     return {TemplateError::CannotCreate, -1, -1, detail};
 }
 
