@@ -145,7 +145,7 @@ double TZmiennaNum::ScaleFactor() const
 int TZmiennaNum::Update(double raw)
 {
     // Faults raised before this update (by unrelated code of the thread) must not count.
-    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(kUpdateFaults);
     SetFlags(kValueFlags, 0);
 
     double v = IsNoValue(raw) ? NoValue : raw;
@@ -184,7 +184,7 @@ int TZmiennaNum::Update(double raw)
         StoreValue(NoValue);
         SetFlags(kValueFlags, 0);
     }
-    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(kUpdateFaults);
     return 0;
 }
 
