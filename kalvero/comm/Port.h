@@ -140,6 +140,9 @@ public:
     uint16_t SentTransactionId() const { return transactionId_; }
     bool SerialOpen() const { return serial_.isOpen(); }
     int SocketHandle() const { return socket_; }
+    // The descriptor replies arrive on (the socket or the serial line), -1 when closed; a
+    // scheduler may poll it instead of stepping blindly.
+    int LineHandle() const { return InputFd(); }
     TReceiveRing& Ring() { return ring_; }
     std::span<const uint8_t> EncodedRequest() const { return {encoded_.data(), size_t(encodedLength_)}; }
     TPortFrame& AsyncRequest() { return asyncRequest_; }

@@ -40,8 +40,11 @@ int TPort::WaitReply(TPortFrame& reply)
         result = ParseReply(reply);
     }
     if (result > 0) {
-        // Another device's reply: ignored, the wait goes on.
-        if (uint8_t(reply.address) != reply.expectedAddress)
+        // Another device's reply is ignored and the wait goes on; so is a register reply of the
+        // wrong size, which on a serial line is the late answer to an earlier request.
+        const bool registers = (result == FnReadHolding || result == FnReadInput) && result == reply.expectedFunction;
+        if (uint8_t(reply.address) != reply.expectedAddress
+            || (registers && reply.byteCount != 2 * reply.expectedCount))
             result = -1;
     } else if (t - reply.waitStart > effectiveTimeout_) {
         result = psTimeout;

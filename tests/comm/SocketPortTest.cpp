@@ -1,0 +1,249 @@
+// A port in socket mode against a scripted TCP peer on loopback: connecting, the LinkTCP text
+// exchange, send errors.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "kalvero/comm/Port.h"
+
+using namespace kalvero;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Listens on 127.0.0.1 (ephemeral port) and runs `session` for every connection, one at a time.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(std::function<void(int)> session) : session_(std::move(session))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedPeer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_);
+    }
+    int port = 0;
+    std::atomic<int> connections{0};
+
+    // Reads a request text up to its zero byte; false when the client closes or 2 s pass.
+    static bool ReadText(int fd, std::string* text = nullptr)
+    {
+        std::string s;
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char c;
+            if (::read(fd, &c, 1) != 1)
+                return false;
+            if (c == 0) {
+                if (text)
+                    *text = s;
+                return true;
+            }
+            s += c;
+        }
+        return false;
+    }
+    // Answers every request of a connection with `reply`.
+    static std::function<void(int)> Answer(std::string reply)
+    {
+        return [reply](int fd) {
+            while (ReadText(fd))
+                Write(fd, reply);
+        };
+    }
+    static void Write(int fd, const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ++connections;
+            session_(c);
+            ::close(c);
+        }
+    }
+    std::function<void(int)> session_;
+    int listen_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
+
+TPortSettings LinkSettings(const std::string& host, int port, int timeout = 300)
+{
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.lineMode = lmSocket;
+    s.protocol = ppLinkTcp;
+    s.SetHost(host);
+    s.socketPort = port;
+    s.timeout = timeout;
+    return s;
+}
+
+// Calls LinkQuery as the client list does (again while it answers 25), also while the
+// connection is being made (-2), until the deadline.
+int Query(TPort& port, const std::string& request, char* reply, int size, int deadlineMs = 3000)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    int r;
+    do {
+        r = port.LinkQuery(request, reply, size);
+        if (r != psPending && r != psNotOpen)
+            return r;
+        pollfd p{port.SocketHandle(), POLLIN, 0};
+        ::poll(&p, port.SocketHandle() >= 0 ? 1 : 0, 2);
+    } while (Clock::now() < deadline);
+    return r;
+}
+
+} // namespace
+
+TEST(LinkQuery, ReplyTextInOnePiece)
+{
+    std::mutex m;
+    std::string seen;
+    ScriptedPeer peer([&](int fd) {
+        std::string req;
+        while (ScriptedPeer::ReadText(fd, &req)) {
+            {
+                std::lock_guard<std::mutex> g(m);
+                seen = req;
+            }
+            ScriptedPeer::Write(fd, "%1 12.5 -3");
+        }
+    });
+    TPort port(0);
+    port.SetSettings(LinkSettings("127.0.0.1", peer.port));
+    char reply[64];
+    std::memset(reply, '#', sizeof reply);
+    ASSERT_EQ(Query(port, "$Kocioł.Temp $Kocioł.Moc", reply, sizeof reply), psOk);
+    EXPECT_STREQ(reply, "%1 12.5 -3");
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(seen, "$Kocioł.Temp $Kocioł.Moc");
+}
+
+TEST(LinkQuery, ReplyIsCutToTheBufferAndTerminated)
+{
+    const std::string text(60, 'v');
+    ScriptedPeer peer(ScriptedPeer::Answer(text));
+    TPort port(0);
+    port.SetSettings(LinkSettings("127.0.0.1", peer.port));
+    for (int size : {16, 61, 80}) {
+        std::vector<char> reply(size_t(size), '#');
+        ASSERT_EQ(Query(port, "?", reply.data(), size), psOk) << size;
+        const size_t n = std::min(text.size(), size_t(size - 1));
+        EXPECT_EQ(std::string(reply.data()), text.substr(0, n)) << size;
+    }
+}
+
+TEST(LinkQuery, NoReplyTimesOut)
+{
+    ScriptedPeer peer([](int fd) {
+        while (ScriptedPeer::ReadText(fd)) {
+        }
+    });
+    TPort port(0);
+    port.SetSettings(LinkSettings("127.0.0.1", peer.port, 300));
+    char reply[16];
+    // Connect first, so that the time measured is the wait alone.
+    ASSERT_TRUE([&] {
+        auto deadline = Clock::now() + std::chrono::seconds(3);
+        while (port.Open(0) < 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return port.OpenState() >= 0;
+    }());
+    const auto start = Clock::now();
+    EXPECT_EQ(Query(port, "?", reply, sizeof reply), psTimeout);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_GE(ms, 300);
+    EXPECT_LT(ms, 1500);
+    EXPECT_EQ(port.TransactionState(), 0);
+}
+
+TEST(LinkQuery, StoredRecordIsUsedBeforeTheFirstOpen)
+{
+    // A configuration only stores the record; the first query must still see a LinkTCP port.
+    ScriptedPeer peer(ScriptedPeer::Answer("%1 1"));
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        TPort port(0);
+        port.StoreSettings(LinkSettings(host, peer.port));
+        char reply[16];
+        EXPECT_EQ(Query(port, "?", reply, sizeof reply), psOk) << host;
+        EXPECT_STREQ(reply, "%1 1");
+    }
+}
+
+TEST(LinkQuery, OnlyOnLinkTcpSocketPorts)
+{
+    struct Case {
+        int lineMode, protocol;
+    } cases[] = {{lmAutoRs485, ppLinkTcp}, {lmSocket, ppModbusTcp}, {lmRtsControl, ppAsciiN81}};
+    for (const auto& c : cases) {
+        TPort port(0);
+        TPortSettings s = LinkSettings("127.0.0.1", 1);
+        s.lineMode = c.lineMode;
+        s.protocol = c.protocol;
+        port.SetSettings(s);
+        char reply[4];
+        EXPECT_EQ(port.LinkQuery("?", reply, sizeof reply), psNotFit);
+    }
+}
+
+TEST(SocketPort, RefusedConnectionAndSendError)
+{
+    int freePort;
+    {
+        ScriptedPeer probe([](int) {});
+        freePort = probe.port;
+    }
+    TPort refused(0);
+    refused.SetSettings(LinkSettings("127.0.0.1", freePort));
+    char reply[16];
+    EXPECT_EQ(refused.LinkQuery("?", reply, sizeof reply), psNotOpen);
+
+    // A peer that hangs up at once: the query after the failed wait meets a send error, which
+    // closes the port; the next query connects again.
+    ScriptedPeer peer([](int) {});
+    TPort port(0);
+    port.SetSettings(LinkSettings("127.0.0.1", peer.port, 150));
+    EXPECT_EQ(Query(port, "?", reply, sizeof reply), psTimeout);
+    int r;
+    auto deadline = Clock::now() + std::chrono::seconds(3);
+    do {
+        r = Query(port, "?", reply, sizeof reply);
+    } while (r == psTimeout && Clock::now() < deadline);
+    EXPECT_EQ(r, psLinkSendFailed);
+    EXPECT_EQ(port.OpenState(), PortClosed);
+    const int before = peer.connections;
+    Query(port, "?", reply, sizeof reply);
+    EXPECT_GT(peer.connections, before);
+}
