@@ -1,0 +1,190 @@
+#include "raport/ui/DataModule.h"
+
+#include "raport/core/ReportTypes.h"
+#include "raport/core/WorkTable.h"
+
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+using platform::tables::Database;
+using platform::tables::Statement;
+
+namespace raport::ui {
+
+TDM* DM = nullptr;
+
+DmTable::DmTable(std::string fileName, platform::tables::TableLayout layout, bool readOnly)
+    : fileName_(std::move(fileName)), layout_(std::move(layout)), readOnly_(readOnly)
+{
+}
+
+fs::path DmTable::file() const { return fs::path(folder_.toStdString()) / fileName_; }
+
+std::string DmTable::tableName() const { return platform::tables::tableNameOf(fileName_); }
+
+bool DmTable::open()
+{
+    error_.clear();
+    if (!db_.open(file(), readOnly_ ? Database::Mode::ReadOnly : Database::Mode::ReadWrite)) {
+        error_ = db_.error();
+        return false;
+    }
+    if (!db_.tableExists(tableName())) {
+        error_ = "no table " + tableName() + " in " + db_.path().string();
+        db_.close();
+        return false;
+    }
+    // The fields must be those of the layout, in its order: the work table file is shared by
+    // five layouts, and a reader of one must not take another's columns.
+    std::vector<std::string> names;
+    {
+        Statement st;
+        if (db_.prepare("PRAGMA table_info(" + platform::tables::quoteIdentifier(tableName()) + ")", st))
+            while (st.step() == Statement::Step::Row)
+                names.emplace_back(st.textAt(1));
+    }
+    bool same = names.size() == layout_.columns.size();
+    for (size_t i = 0; same && i < names.size(); ++i)
+        same = names[i] == layout_.columns[i].name;
+    if (!same) {
+        error_ = "the table " + tableName() + " in " + db_.path().string() + " has other fields";
+        db_.close();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+std::string workFile() { return kWorkTableFile; }
+} // namespace
+
+TDM::TDM(QObject* owner)
+    : QObject(owner), TableData("", archive::dataTableLayout(""), true),
+      TableVariable(archive::tableFileName(archive::kVariableTable), archive::variableLayout(), true),
+      TableAlarm(archive::tableFileName(archive::kAlarmTable), archive::alarmLayout(), true),
+      TableB(workFile(), workTableB(), true), TableC(workFile(), workTableC(), true),
+      TableTempAlr(workFile(), workTableTempAlr(), true), TableD(workFile(), workTableD(), true),
+      TableE(workFile(), workTableE(0), true)
+{
+    setObjectName(QStringLiteral("DM"));
+    DM = this;
+}
+
+TDM::~TDM()
+{
+    CloseTables();
+    if (DM == this)
+        DM = nullptr;
+}
+
+void TDM::setDataMonth(const QString& dataDir, archive::YearMonth month, bool alarmTable)
+{
+    TableData.close();
+    const std::string name = alarmTable ? archive::alarmTableName(month) : archive::dataTableName(month);
+    TableData.setFolder(dataDir);
+    TableData.setFileName(archive::tableFileName(name));
+    TableData.setLayout(alarmTable ? archive::alarmHistoryLayout(name) : archive::dataTableLayout(name));
+}
+
+void TDM::setWorkDir(const QString& workDir, size_t rows)
+{
+    for (DmTable* t : {&TableB, &TableC, &TableTempAlr, &TableD, &TableE}) {
+        t->close();
+        t->setFolder(workDir);
+    }
+    TableE.setLayout(workTableE(rows));
+}
+
+DmTable& TDM::workTable(int reportType)
+{
+    switch (reportType) {
+    case rtZmienne:
+        return TableC;
+    case rtZdarzenia:
+        return TableTempAlr;
+    case rtZestawienie:
+        return TableD;
+    case rtNTabela:
+        return TableE;
+    default:
+        return TableB;
+    }
+}
+
+void TDM::CloseTables()
+{
+    for (DmTable* t : {&TableData, &TableVariable, &TableAlarm, &TableB, &TableTempAlr, &TableD, &TableC, &TableE})
+        t->close();
+}
+
+bool TDM::readTempAlr(std::vector<TempAlrRow>& out)
+{
+    out.clear();
+    error_.clear();
+    if (!TableTempAlr.active() || !TableAlarm.active()) {
+        error_ = "the events work table and the Alarm table must be open";
+        return false;
+    }
+    struct AlarmRow {
+        int64_t pr;
+        std::string group, name, descript;
+    };
+    std::unordered_map<int64_t, AlarmRow> alarms;
+    {
+        Statement st;
+        if (!TableAlarm.database().prepare("SELECT \"Id\", \"Pr\", \"Group\", \"Name\", \"Descript\" FROM " +
+                                               platform::tables::quoteIdentifier(TableAlarm.tableName()),
+                                           st)) {
+            error_ = TableAlarm.database().error();
+            return false;
+        }
+        Statement::Step s;
+        while ((s = st.step()) == Statement::Step::Row)
+            alarms.try_emplace(st.int64At(0), AlarmRow{st.int64At(1), std::string(st.textAt(2)),
+                                                       std::string(st.textAt(3)), std::string(st.textAt(4))});
+        if (s == Statement::Step::Error) {
+            error_ = st.error();
+            return false;
+        }
+    }
+    Statement st;
+    if (!TableTempAlr.database().prepare("SELECT \"Time\", \"Id\", \"Event\" FROM " +
+                                             platform::tables::quoteIdentifier(TableTempAlr.tableName()) +
+                                             " ORDER BY rowid",
+                                         st)) {
+        error_ = TableTempAlr.database().error();
+        return false;
+    }
+    // A float key matches an integer Id only when it is that integer.
+    auto find = [&alarms](double key) -> const AlarmRow* {
+        const auto k = static_cast<int64_t>(key);
+        if (static_cast<double>(k) != key)
+            return nullptr;
+        const auto it = alarms.find(k);
+        return it == alarms.end() ? nullptr : &it->second;
+    };
+    Statement::Step s;
+    while ((s = st.step()) == Statement::Step::Row) {
+        TempAlrRow r;
+        r.Time = st.int64At(0);
+        r.Id = st.realAt(1);
+        r.Event = st.realAt(2);
+        if (const AlarmRow* e = find(r.Event))
+            r.Eve = e->name;
+        if (const AlarmRow* a = find(r.Id)) {
+            r.Group = a->group;
+            r.Name = a->name;
+            r.Descript = a->descript;
+            r.Pr = a->pr;
+            r.found = true;
+        }
+        out.push_back(std::move(r));
+    }
+    if (s == Statement::Step::Error) {
+        error_ = st.error();
+        return false;
+    }
+    return true;
+}
+
+} // namespace raport::ui

@@ -1,0 +1,1109 @@
+#include "raport/ui/OknoGl.h"
+
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/format/Format.h"
+#include "raport/core/ReportRun.h"
+#include "raport/core/WorkTable.h"
+#include "raport/ui/DataModule.h"
+#include "raport/ui/DateTimePicker.h"
+#include "raport/ui/DlgWykonuje.h"
+#include "raport/ui/RaportIni.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+namespace raport::ui {
+
+TOknoGl* OknoGl = nullptr;
+
+namespace {
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The report type list, the period list and the value kinds as the core names them.
+template <size_t N>
+QStringList itemsOf(const std::array<std::string_view, N>& names)
+{
+    QStringList l;
+    for (std::string_view n : names)
+        l << u(n);
+    return l;
+}
+
+// A widget's own enabled switch, whatever its parents say.
+bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
+
+// Column 8 of the grid: a colour swatch of SeriesColors by the cell's index.
+class ColorSwatchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        bool ok = false;
+        const int i = index.data(Qt::DisplayRole).toString().trimmed().toInt(&ok);
+        if (!ok || i < 0 || i >= static_cast<int>(text::SeriesColors.size())) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const unsigned c = text::SeriesColors[static_cast<size_t>(i)];
+        p->save();
+        p->setPen(Qt::black);
+        p->setBrush(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+        p->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        p->restore();
+    }
+};
+
+} // namespace
+
+QTreeWidgetItem* TOknoGl::addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
+                                         const QString& dataDir)
+{
+    auto* item = new QTreeWidgetItem(group, QStringList{name});
+    item->setData(0, RoleTemplateFile, templateFile);
+    item->setData(0, RoleDataDir, dataDir);
+    return item;
+}
+
+template <class F>
+void TOknoGl::guarded(F&& f)
+{
+    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
+    try {
+        f();
+    } catch (const std::exception& e) {
+        message(QString::fromLocal8Bit(e.what()), u(text::AppTitle).trimmed(), MsgIcon::Error);
+    }
+}
+
+TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(owner), services_(services)
+{
+    setObjectName(QStringLiteral("OknoGl"));
+    setWindowTitle(u(text::AppTitle).trimmed());
+    OknoGl = this;
+
+    // 1. The form, the grid's widths and header row.
+    auto* pages = new QTabWidget(this);
+    PageControl1 = pages;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = buildReportPage();
+    TabTyp = buildTypePage();
+    TabSheet3 = buildParametersPage();
+    TabWykres = buildChartPage();
+    TabZdarzenia = buildEventsPage();
+    TabOkresy = buildPeaksPage();
+    PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
+    PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
+    PageControl1->addTab(TabWykres, QStringLiteral("Wykres"));
+    PageControl1->addTab(TabZdarzenia, QStringLiteral("Zdarzenia"));
+    PageControl1->addTab(TabOkresy, QStringLiteral("Okresy szczytów"));
+    for (QWidget* p : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
+        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl1->currentWidget() != TabSheet3)
+            TabSheet3Hide();
+    });
+    setCentralWidget(PageControl1);
+    buildMenus();
+    buildToolBars();
+    setGridHeader();
+
+    // 2.
+    Rows.assign({});
+    LockGenerate(false);
+    GeneratedNode = nullptr;
+    // 3.
+    ++loading_;
+    ComboTyp->setCurrentIndex(rtTabela);
+    ComboOkres->setCurrentIndex(0);
+    ChartA.IncX->setCurrentIndex(10);
+    ChartB.IncX->setCurrentIndex(10);
+    // 4. Today at 00:00 in both date pickers.
+    const platform::Clock& clock = services_.clock ? *services_.clock : platform::systemClock();
+    const double today = platform::DateOf(clock.now());
+    FDatePicker->setValue(today);
+    LDatePicker->setValue(today);
+    --loading_;
+
+    // 5. The program folder, with its case kept: folders are told apart by case here.
+    const std::filesystem::path programFolder =
+        services_.programFolder.empty() ? std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())
+                                        : services_.programFolder;
+    WorkDir = withTrailingSlash(QString::fromStdString(programFolder.string()));
+    // 6.
+    const RaportIniSettings ini = readRaportIni(programFolder);
+    ConfigDir = ini.configDir;
+    HintOff = ini.hintOff;
+    // 7.
+    DataDir.clear();
+    BtnWykres->setEnabled(false);
+    mWykres->setEnabled(false);
+    BtnTabela->setEnabled(false);
+    mTabela->setEnabled(false);
+    // 8.
+    BuildDate = u(text::BuildDate);
+    // 9.
+    TreeReady = services_.readReportTree ? services_.readReportTree(ConfigDir.toStdString()) : false;
+    LabTreeStandIn->setVisible(!services_.readReportTree);
+    // 10.
+    TreeModified = false;
+    ConfigMode = 0;
+}
+
+TOknoGl::~TOknoGl()
+{
+    // FormDestroy: the report engine project and the start-up hint go with the window.
+    if (OknoGl == this)
+        OknoGl = nullptr;
+}
+
+// ---- the form ----
+
+QWidget* TOknoGl::buildReportPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet1"));
+    auto* split = new QHBoxLayout(page);
+
+    auto* left = new QVBoxLayout;
+    LabMode = new QLabel(u(text::ModeReporting));
+    LabMode->setObjectName(QStringLiteral("LabMode"));
+    QFont bold = LabMode->font();
+    bold.setBold(true);
+    LabMode->setFont(bold);
+    RapTree = new QTreeWidget;
+    RapTree->setObjectName(QStringLiteral("RapTree"));
+    RapTree->setHeaderHidden(true);
+    RapTree->setMinimumWidth(220);
+    connect(RapTree, &QTreeWidget::itemClicked, this, [this] { guarded([this] { RapTreeClick(); }); });
+    connect(RapTree, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { RapTreeClick(); }); });
+    LabErrTree = new QLabel(u(text::TreeMissing));
+    LabErrTree->setObjectName(QStringLiteral("LabErrTree"));
+    LabErrTree->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LabErrTree->hide();
+    LabTreeStandIn = new QLabel(u(text::TreeNotAvailable));
+    LabTreeStandIn->setObjectName(QStringLiteral("LabTreeStandIn"));
+    LabTreeStandIn->setWordWrap(true);
+    left->addWidget(LabMode);
+    left->addWidget(RapTree, 1);
+    left->addWidget(LabErrTree);
+    left->addWidget(LabTreeStandIn);
+    split->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    auto* times = new QGroupBox(QStringLiteral("Przedział czasu"));
+    auto* tg = new QGridLayout(times);
+    FDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
+    FTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
+    LDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
+    LTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
+    FDatePicker->setObjectName(QStringLiteral("FDatePicker"));
+    FTimePicker->setObjectName(QStringLiteral("FTimePicker"));
+    LDatePicker->setObjectName(QStringLiteral("LDatePicker"));
+    LTimePicker->setObjectName(QStringLiteral("LTimePicker"));
+    tg->addWidget(new QLabel(QStringLiteral("Czas początkowy:")), 0, 0);
+    tg->addWidget(FDatePicker, 0, 1);
+    tg->addWidget(FTimePicker, 0, 2);
+    tg->addWidget(new QLabel(QStringLiteral("Czas końcowy:")), 1, 0);
+    tg->addWidget(LDatePicker, 1, 1);
+    tg->addWidget(LTimePicker, 1, 2);
+    for (DateTimePicker* p : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
+        connect(p, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
+    right->addWidget(times);
+
+    auto* header = new QGroupBox(QStringLiteral("Nagłówek raportu"));
+    auto* hl = new QVBoxLayout(header);
+    Memo2 = new QPlainTextEdit;
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setReadOnly(true);
+    hl->addWidget(Memo2);
+    right->addWidget(header, 1);
+
+    auto* charts = new QHBoxLayout;
+    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
+        auto* box = new QGroupBox(QStringLiteral("Wykres %1").arg(QChar(letter)));
+        auto* g = new QGridLayout(box);
+        c->DMax = new QLineEdit(QStringLiteral("0"));
+        c->DMin = new QLineEdit(QStringLiteral("0"));
+        c->DMax->setObjectName(QStringLiteral("Edit%1DMax").arg(QChar(letter)));
+        c->DMin->setObjectName(QStringLiteral("Edit%1DMin").arg(QChar(letter)));
+        c->DMax->setEnabled(false);
+        c->DMin->setEnabled(false);
+        g->addWidget(new QLabel(QStringLiteral("Maksimum:")), 0, 0);
+        g->addWidget(c->DMax, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("Minimum:")), 1, 0);
+        g->addWidget(c->DMin, 1, 1);
+        charts->addWidget(box);
+    }
+    right->addLayout(charts);
+    split->addLayout(right, 2);
+    return page;
+}
+
+QWidget* TOknoGl::buildTypePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabTyp"));
+    auto* g = new QGridLayout(page);
+    EditTitle = new QLineEdit;
+    EditTitle->setObjectName(QStringLiteral("EditTitle"));
+    EditTitle->setEnabled(false);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    ComboTyp = new QComboBox;
+    ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
+    ComboTyp->addItems(itemsOf(kReportTypeNames));
+    g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
+    g->addWidget(EditTitle, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
+    g->addWidget(ComboTyp, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Nagłówek raportu:")), 2, 0, Qt::AlignTop);
+    g->addWidget(Memo1, 2, 1);
+
+    auto* time = new QGroupBox(QStringLiteral("Parametry czasu"));
+    auto* tl = new QGridLayout(time);
+    RadioCzas = new QRadioButton(QStringLiteral("czas końcowy"));
+    RadioOkres = new QRadioButton(QStringLiteral("okres"));
+    RadioCzas->setObjectName(QStringLiteral("RadioCzas"));
+    RadioOkres->setObjectName(QStringLiteral("RadioOkres"));
+    RadioCzas->setChecked(true);
+    MaskOkres = new QLineEdit;
+    MaskOkres->setObjectName(QStringLiteral("MaskOkres"));
+    MaskOkres->setInputMask(QStringLiteral("99"));
+    MaskOkres->setText(QStringLiteral("00"));
+    MaskOkres->setMaximumWidth(40);
+    DateTimeOkres = new DateTimePicker(DateTimePicker::Kind::Time);
+    DateTimeOkres->setObjectName(QStringLiteral("DateTimeOkres"));
+    tl->addWidget(RadioCzas, 0, 0);
+    tl->addWidget(RadioOkres, 1, 0);
+    tl->addWidget(MaskOkres, 1, 1);
+    tl->addWidget(new QLabel(QStringLiteral("dni")), 1, 2);
+    tl->addWidget(DateTimeOkres, 1, 3);
+    tl->addWidget(new QLabel(QStringLiteral("godzin")), 1, 4);
+    connect(MaskOkres, &QLineEdit::textEdited, this, [this] { guarded([this] { ChangeChange(); }); });
+    connect(DateTimeOkres, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
+    g->addWidget(time, 3, 0, 1, 2);
+
+    auto* print = new QGroupBox(QStringLiteral("Wydruk"));
+    auto* pl = new QVBoxLayout(print);
+    CheckN1 = new QCheckBox(QStringLiteral("nagłówek na pierwszej stronie"));
+    CheckN2 = new QCheckBox(QStringLiteral("nagłówek na pozostałych stronach"));
+    CheckN3 = new QCheckBox(QStringLiteral("stopka"));
+    CheckSummary = new QCheckBox(QStringLiteral("Podsumowanie"));
+    CheckN1->setObjectName(QStringLiteral("CheckN1"));
+    CheckN2->setObjectName(QStringLiteral("CheckN2"));
+    CheckN3->setObjectName(QStringLiteral("CheckN3"));
+    CheckSummary->setObjectName(QStringLiteral("CheckSummary"));
+    for (QCheckBox* c : {CheckN1, CheckN2, CheckN3}) {
+        c->setChecked(true);
+        pl->addWidget(c);
+    }
+    pl->addWidget(CheckSummary);
+    g->addWidget(print, 4, 0, 1, 2);
+    return page;
+}
+
+QWidget* TOknoGl::buildParametersPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet3"));
+    auto* l = new QVBoxLayout(page);
+    auto* count = new QHBoxLayout;
+    Label10 = new QLabel(QStringLiteral("0"));
+    Label10->setObjectName(QStringLiteral("Label10"));
+    count->addWidget(new QLabel(QStringLiteral("Liczba zmiennych:")));
+    count->addWidget(Label10);
+    count->addStretch(1);
+    l->addLayout(count);
+
+    StringGridPkt = new QTableWidget(0, kGridColumns);
+    StringGridPkt->setObjectName(QStringLiteral("StringGridPkt"));
+    StringGridPkt->verticalHeader()->hide();
+    StringGridPkt->horizontalHeader()->setMinimumSectionSize(8);
+    StringGridPkt->setWordWrap(false);
+    StringGridPkt->setItemDelegateForColumn(gcKolor, new ColorSwatchDelegate(StringGridPkt));
+    l->addWidget(StringGridPkt, 1);
+
+    // The in-cell selectors of columns 5, 7 and 8; the editor shows them over a cell.
+    ComboWart = new QComboBox(StringGridPkt);
+    ComboWart->setObjectName(QStringLiteral("ComboWart"));
+    ComboWart->addItems(itemsOf(kValueKindNames));
+    ComboWart->setMaxVisibleItems(5);
+    ComboWykres = new QComboBox(StringGridPkt);
+    ComboWykres->setObjectName(QStringLiteral("ComboWykres"));
+    ComboWykres->addItems(itemsOf(text::SeriesStyles));
+    ComboColor = new QComboBox(StringGridPkt);
+    ComboColor->setObjectName(QStringLiteral("ComboColor"));
+    ComboColor->addItems(itemsOf(text::ColorNames));
+    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor})
+        c->hide();
+
+    auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
+    auto* dl = new QHBoxLayout(data);
+    ComboOkres = new QComboBox;
+    ComboOkres->setObjectName(QStringLiteral("ComboOkres"));
+    ComboOkres->addItems(itemsOf(kAggregationPeriodNames));
+    connect(ComboOkres, &QComboBox::activated, this, [this] { guarded([this] { ChangeChange(); }); });
+    EditFormat = new QLineEdit(QStringLiteral("###0.###"));
+    EditFormat->setObjectName(QStringLiteral("EditFormat"));
+    dl->addWidget(new QLabel(QStringLiteral("okres:")));
+    dl->addWidget(ComboOkres);
+    dl->addWidget(new QLabel(QStringLiteral("format danych:")));
+    dl->addWidget(EditFormat);
+    dl->addStretch(1);
+    l->addWidget(data);
+    return page;
+}
+
+QWidget* TOknoGl::buildChartPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabWykres"));
+    auto* l = new QVBoxLayout(page);
+    PageControl2 = new QTabWidget;
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    l->addWidget(PageControl2);
+    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
+        const QString L(QChar{letter});
+        auto named = [&L](auto* w, const char* prefix, const char* suffix) {
+            w->setObjectName(QString::fromLatin1(prefix) + L + QString::fromLatin1(suffix));
+            return w;
+        };
+        auto* tab = new QWidget;
+        auto* g = new QGridLayout(tab);
+        auto* title = new QGroupBox(QStringLiteral("Nazwa wykresu"));
+        auto* tl = new QHBoxLayout(title);
+        c->WysT = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysT");
+        c->Title = named(new QLineEdit(u(raport::text::Wykres)), "Edit", "Title");
+        tl->addWidget(c->WysT);
+        tl->addWidget(c->Title);
+        g->addWidget(title, 0, 0, 1, 2);
+
+        auto* x = new QGroupBox(QStringLiteral("Oś X"));
+        auto* xl = new QGridLayout(x);
+        c->WysX = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysX");
+        c->IncX = named(new QComboBox, "Combo", "IncX");
+        c->IncX->addItems(itemsOf(text::XAxisSteps));
+        c->FormatX = named(new QLineEdit(QStringLiteral("yy-MM-dd hh:mm:ss")), "Edit", "FormatX");
+        if (letter == 'A')
+            c->FormatX->setMaxLength(19);
+        xl->addWidget(c->WysX, 0, 0);
+        xl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 1, 0);
+        xl->addWidget(c->IncX, 1, 1);
+        xl->addWidget(new QLabel(QStringLiteral("format:")), 2, 0);
+        xl->addWidget(c->FormatX, 2, 1);
+        g->addWidget(x, 1, 0);
+
+        auto* y = new QGroupBox(QStringLiteral("Oś Y"));
+        auto* yl = new QGridLayout(y);
+        c->WysY = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysY");
+        c->Log = named(new QCheckBox(QStringLiteral("skala logarytmiczna")), "Check", "Log");
+        c->Auto = named(new QCheckBox(QStringLiteral("automatyczna skala")), "Check", "Auto");
+        c->AutoMax = named(new QCheckBox(QStringLiteral("auto maks")), "Check", "AutoMax");
+        c->AutoMin = named(new QCheckBox(QStringLiteral("auto min")), "Check", "AutoMin");
+        c->Max = named(new QLineEdit(QStringLiteral("0")), "Edit", "Max");
+        c->Min = named(new QLineEdit(QStringLiteral("0")), "Edit", "Min");
+        c->CMin = named(new QCheckBox(QStringLiteral("dostępne min")), "Check", "Min");
+        c->CMax = named(new QCheckBox(QStringLiteral("dostępne maks")), "Check", "Max");
+        c->Inc = named(new QLineEdit(QStringLiteral("0")), "Edit", "Inc");
+        c->Format = named(new QLineEdit(QStringLiteral("###0.###")), "Edit", "Format");
+        c->WysY->setChecked(true);
+        c->WysX->setChecked(true);
+        c->Auto->setChecked(true);
+        c->AutoMin->setChecked(true);
+        yl->addWidget(c->WysY, 0, 0);
+        yl->addWidget(c->Log, 0, 1);
+        yl->addWidget(c->Auto, 1, 0);
+        yl->addWidget(c->AutoMax, 1, 1);
+        yl->addWidget(c->AutoMin, 1, 2);
+        yl->addWidget(new QLabel(QStringLiteral("maks:")), 2, 0);
+        yl->addWidget(c->Max, 2, 1);
+        yl->addWidget(c->CMax, 2, 2);
+        yl->addWidget(new QLabel(QStringLiteral("min:")), 3, 0);
+        yl->addWidget(c->Min, 3, 1);
+        yl->addWidget(c->CMin, 3, 2);
+        yl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 4, 0);
+        yl->addWidget(c->Inc, 4, 1);
+        yl->addWidget(new QLabel(QStringLiteral("format:")), 5, 0);
+        yl->addWidget(c->Format, 5, 1);
+        g->addWidget(y, 1, 1);
+        PageControl2->addTab(tab, QStringLiteral("Wykres ") + L);
+    }
+    return page;
+}
+
+QWidget* TOknoGl::buildEventsPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabZdarzenia"));
+    auto* l = new QHBoxLayout(page);
+    struct Spec {
+        EventFilterControls* f;
+        const char* letter;
+        const char* caption;
+    };
+    for (const Spec& s : {Spec{&FilterA, "A", "Alarm"}, Spec{&FilterP, "P", "Priorytet"}, Spec{&FilterG, "G", "Grupa"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(s.caption));
+        auto* bl = new QVBoxLayout(box);
+        s.f->Wszy = new QRadioButton(QStringLiteral("wszystkie"));
+        s.f->Wyb = new QRadioButton(QStringLiteral("wybrane"));
+        s.f->List = new QListWidget;
+        s.f->Wszy->setObjectName(QStringLiteral("RadioWszy") + QString::fromLatin1(s.letter));
+        s.f->Wyb->setObjectName(QStringLiteral("RadioWyb") + QString::fromLatin1(s.letter));
+        s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
+        s.f->Wszy->setChecked(true);
+        bl->addWidget(s.f->Wszy);
+        bl->addWidget(s.f->Wyb);
+        bl->addWidget(s.f->List, 1);
+        l->addWidget(box, 1);
+    }
+    auto* kinds = new QGroupBox(QStringLiteral("Zdarzenia"));
+    auto* kl = new QVBoxLayout(kinds);
+    CheckZal = new QCheckBox(QStringLiteral("załączenie"));
+    CheckWyl = new QCheckBox(QStringLiteral("wyłączenie"));
+    CheckPot = new QCheckBox(QStringLiteral("potwierdzenie"));
+    CheckZal->setObjectName(QStringLiteral("CheckZal"));
+    CheckWyl->setObjectName(QStringLiteral("CheckWyl"));
+    CheckPot->setObjectName(QStringLiteral("CheckPot"));
+    kl->addWidget(CheckZal);
+    kl->addWidget(CheckWyl);
+    kl->addWidget(CheckPot);
+    kl->addStretch(1);
+    l->addWidget(kinds);
+    return page;
+}
+
+QWidget* TOknoGl::buildPeaksPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabOkresy"));
+    auto* l = new QHBoxLayout(page);
+    static const char* const names[12] = {"DatePLato1", "DatePLato2", "TimeLato1", "TimeLato2",
+                                          "TimeLato3",  "TimeLato4",  "DatePZima1", "DatePZima2",
+                                          "TimeZima1",  "TimeZima2",  "TimeZima3", "TimeZima4"};
+    static const char* const labels[6] = {"od dnia:", "do dnia:", "szczyt 1 od:", "szczyt 1 do:", "szczyt 2 od:",
+                                          "szczyt 2 do:"};
+    for (int season = 0; season < 2; ++season) {
+        auto* box = new QGroupBox(season == 0 ? QStringLiteral("Lato") : QStringLiteral("Zima"));
+        auto* g = new QGridLayout(box);
+        for (int i = 0; i < 6; ++i) {
+            const int k = season * 6 + i;
+            auto* p = new DateTimePicker(i < 2 ? DateTimePicker::Kind::Date : DateTimePicker::Kind::Time);
+            p->setObjectName(QString::fromLatin1(names[k]));
+            PeakPickers[static_cast<size_t>(k)] = p;
+            g->addWidget(new QLabel(QString::fromUtf8(labels[i])), i, 0);
+            g->addWidget(p, i, 1);
+        }
+        l->addWidget(box);
+    }
+    return page;
+}
+
+void TOknoGl::setGridHeader()
+{
+    QStringList headers;
+    for (std::string_view h : text::GridHeaders)
+        headers << u(h);
+    StringGridPkt->setHorizontalHeaderLabels(headers);
+    static constexpr int widths[7] = {15, 30, 45, 55, 100, 70, 75};
+    for (int c = 0; c < kGridColumns; ++c) {
+        StringGridPkt->setColumnHidden(c, false);
+        StringGridPkt->setColumnWidth(c, c < 7 ? widths[c] : 64);
+    }
+    StringGridPkt->setColumnHidden(gcWykres, true);
+    StringGridPkt->setColumnHidden(gcKolor, true);
+}
+
+void TOknoGl::buildMenus()
+{
+    auto act = [this](const char* name, const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    auto plain = [this](QAction* a, void (TOknoGl::*h)()) {
+        connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
+    };
+    auto stand = [this](QAction* a) {
+        connect(a, &QAction::triggered, this, [this] { standIn(); });
+    };
+
+    mSciezka = act("PlikSciezka", QStringLiteral("Ścieżka..."));
+    mZmienne = act("PlikZmienne", QStringLiteral("Zmienne..."));
+    mNowy = act("PlikNowy", QStringLiteral("Nowy szablon"));
+    mOtworz = act("PlikOtworz", QStringLiteral("Otwórz szablon"));
+    mZapisz = act("PlikZapisz", QStringLiteral("Zapisz szablon"));
+    mZapiszJako = act("PlikZapiszjako", QStringLiteral("Zapisz szablon jako"));
+    mKoniec = act("PlikKoniec", QStringLiteral("Koniec"));
+    mTrybRaport = act("OpcjeRaport", QStringLiteral("Tryb raportowania"));
+    mTrybKonfig = act("OpcjeKonfig", QStringLiteral("Tryb konfiguracji"));
+    mPokaz = act("mPokaz", QStringLiteral("Wyświetl podpowiedź przy starcie"));
+    mGenerujrap = act("mGenerujrap", QStringLiteral("Generuj raport"));
+    mTabela = act("mTabela", QStringLiteral("Tabela"));
+    mWykres = act("mWykres", QStringLiteral("Wykres"));
+    mZdarzenia = act("mZdarzenia", QStringLiteral("Zdarzenia"));
+    mPodglad = act("RaportPodglad", QStringLiteral("Podgląd/Drukuj"));
+    mOprogramie = act("PomocOprog", QStringLiteral("O programie"));
+    mPomoc = act("PomocRaport", QStringLiteral("Pomoc programu Raport"));
+    mPodpowiedz = act("mPodpowiedz", QStringLiteral("Wyświetl podpowiedź"));
+    mTrybRaport->setCheckable(true);
+    mTrybKonfig->setCheckable(true);
+    auto* modes = new QActionGroup(this);
+    modes->addAction(mTrybRaport);
+    modes->addAction(mTrybKonfig);
+    mTrybRaport->setChecked(true);
+    mPokaz->setCheckable(true);
+
+    plain(mNowy, &TOknoGl::BtnNowyClick);
+    plain(mOtworz, &TOknoGl::BtnOtworzClick);
+    plain(mZapisz, &TOknoGl::BtnZapiszClick);
+    plain(mZapiszJako, &TOknoGl::BtnZapiszJakoClick);
+    plain(mKoniec, &TOknoGl::BtnKoniecClick);
+    plain(mGenerujrap, &TOknoGl::BtnRaportClick);
+    for (QAction* a : {mSciezka, mZmienne, mTabela, mWykres, mZdarzenia, mPodglad, mOprogramie, mPomoc, mPodpowiedz})
+        stand(a);
+    // The mode switches keep the mode's marks until configuration mode has its commands.
+    for (QAction* a : {mTrybRaport, mTrybKonfig})
+        connect(a, &QAction::triggered, this, [this] {
+            mTrybRaport->setChecked(ConfigMode == 0);
+            mTrybKonfig->setChecked(ConfigMode == 1);
+            standIn();
+        });
+    // The hint switch keeps its mark until the hint settings can be written.
+    connect(mPokaz, &QAction::triggered, this, [this] {
+        mPokaz->setChecked(HintOff == 0);
+        standIn();
+    });
+    // The template file commands run only while a template is edited.
+    for (QAction* a : {mNowy, mOtworz, mZapisz, mZapiszJako})
+        a->setEnabled(false);
+
+    QMenu* plik = menuBar()->addMenu(QStringLiteral("Plik"));
+    plik->addAction(mSciezka);
+    plik->addSeparator();
+    plik->addActions({mNowy, mOtworz, mZapisz, mZapiszJako});
+    plik->addSeparator();
+    plik->addAction(mKoniec);
+    QMenu* opcje = menuBar()->addMenu(QStringLiteral("Opcje"));
+    opcje->addActions({mTrybRaport, mTrybKonfig});
+    opcje->addSeparator();
+    opcje->addAction(mPokaz);
+    QMenu* raport = menuBar()->addMenu(QStringLiteral("Raport"));
+    raport->addAction(mGenerujrap);
+    raport->addSeparator();
+    raport->addActions({mTabela, mWykres, mZdarzenia});
+    raport->addSeparator();
+    raport->addAction(mPodglad);
+    QMenu* pomoc = menuBar()->addMenu(QStringLiteral("Pomoc"));
+    pomoc->addActions({mOprogramie, mPomoc, mPodpowiedz});
+}
+
+void TOknoGl::buildToolBars()
+{
+    auto button = [this](QToolBar* bar, const char* name, const QString& caption) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+    auto plain = [this](QToolButton* b, void (TOknoGl::*h)()) {
+        connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
+    };
+    auto stand = [this](QToolButton* b) { connect(b, &QToolButton::clicked, this, [this] { standIn(); }); };
+
+    ToolBar2 = addToolBar(QStringLiteral("Raport"));
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(false);
+    BtnRaport = button(ToolBar2, "BtnRaport", QStringLiteral("Generuj raport"));
+    BtnTabela = button(ToolBar2, "BtnTabela", QStringLiteral("Tabela"));
+    BtnWykres = button(ToolBar2, "BtnWykres", QStringLiteral("Wykres"));
+    BtnPodglad = button(ToolBar2, "BtnPodglad", QStringLiteral(" Podgląd/Drukuj "));
+    BtnAlarm = button(ToolBar2, "BtnAlarm", QStringLiteral("Zdarzenia"));
+    BtnCfgDir = button(ToolBar2, "BtnCfgDir", QStringLiteral("Ścieżka..."));
+    QToolButton* help2 = button(ToolBar2, "BtnPomoc2", QStringLiteral("Pomoc"));
+    QToolButton* end2 = button(ToolBar2, "BtnKoniec2", QStringLiteral("Koniec"));
+    plain(BtnRaport, &TOknoGl::BtnRaportClick);
+    plain(end2, &TOknoGl::BtnKoniecClick);
+    for (QToolButton* b : {BtnTabela, BtnWykres, BtnPodglad, BtnCfgDir, help2})
+        stand(b);
+    // A check button that opens the event viewer; it pops up again while that is not built.
+    BtnAlarm->setCheckable(true);
+    connect(BtnAlarm, &QToolButton::clicked, this, [this] {
+        BtnAlarm->setChecked(false);
+        standIn();
+    });
+
+    ToolBar1 = addToolBar(QStringLiteral("Konfiguracja"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    BtnKonfiguracja = button(ToolBar1, "BtnKonfiguracja", QStringLiteral("    Konfiguracja    "));
+    BtnEdit = button(ToolBar1, "BtnEdit", QStringLiteral("Edytuj szablon"));
+    BtnNowy = button(ToolBar1, "BtnNowy", QStringLiteral("Nowy"));
+    BtnOtworz = button(ToolBar1, "BtnOtworz", QStringLiteral("Otwórz"));
+    BtnZapisz = button(ToolBar1, "BtnZapisz", QStringLiteral("Zapisz "));
+    BtnZapiszJako = button(ToolBar1, "BtnZapiszJako", QStringLiteral("Zapisz jako"));
+    QToolButton* help1 = button(ToolBar1, "BtnPomoc1", QStringLiteral("Pomoc"));
+    QToolButton* end1 = button(ToolBar1, "BtnKoniec1", QStringLiteral("Koniec"));
+    BtnKonfiguracja->setCheckable(true);
+    BtnEdit->setCheckable(true);
+    plain(BtnNowy, &TOknoGl::BtnNowyClick);
+    plain(BtnOtworz, &TOknoGl::BtnOtworzClick);
+    plain(BtnZapisz, &TOknoGl::BtnZapiszClick);
+    plain(BtnZapiszJako, &TOknoGl::BtnZapiszJakoClick);
+    plain(end1, &TOknoGl::BtnKoniecClick);
+    connect(BtnKonfiguracja, &QToolButton::clicked, this, [this] {
+        BtnKonfiguracja->setChecked(ConfigMode == 1);
+        standIn();
+    });
+    connect(BtnEdit, &QToolButton::clicked, this, [this] {
+        BtnEdit->setChecked(TemplateEditing);
+        standIn();
+    });
+    stand(help1);
+    for (QToolButton* b : {BtnNowy, BtnOtworz, BtnZapisz, BtnZapiszJako, BtnEdit})
+        b->setEnabled(false);
+    ToolBar1->hide();
+}
+
+// ---- messages ----
+
+void TOknoGl::message(const raport::Message& m)
+{
+    MsgIcon icon = MsgIcon::None;
+    if (m.icon == raport::Message::Icon::Information)
+        icon = MsgIcon::Information;
+    else if (m.icon == raport::Message::Icon::Error)
+        icon = MsgIcon::Error;
+    QString text = QString::fromStdString(m.text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace('\r', '\n');
+    message(text, QString::fromStdString(m.caption), icon);
+}
+
+void TOknoGl::message(const QString& text, const QString& caption, MsgIcon icon)
+{
+    services_.messages->show(this, text, caption, icon, MsgButtons::Ok, MsgResult::Ok);
+}
+
+MsgResult TOknoGl::ask(const QString& text, MsgResult defaultButton)
+{
+    return services_.messages->show(this, text, u(text::Uwaga), MsgIcon::Question, MsgButtons::YesNo, defaultButton);
+}
+
+void TOknoGl::standIn() { message(u(text::NotAvailable), u(text::Informacja), MsgIcon::Information); }
+
+// ---- showing, splash, end ----
+
+void TOknoGl::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TOknoGl::FormShow()
+{
+    // 1. The splash goes 2 s after the window is shown, or at the first click on it.
+    if (services_.splash && services_.splash->exists()) {
+        SplashTimer = new QTimer(this);
+        SplashTimer->setObjectName(QStringLiteral("SplashTimer"));
+        SplashTimer->setInterval(2000);
+        connect(SplashTimer, &QTimer::timeout, this, &TOknoGl::SplashTimerTick);
+        SplashTimer->start();
+    }
+    // 2.
+    PageControl1->setCurrentWidget(TabSheet1);
+    // 3. The start-up hint window comes with the hint and splash code.
+    // 4.
+    SetConfigMode(ConfigMode);
+    // 5.
+    mPokaz->setChecked(HintOff == 0);
+    RapTree->setFocus();
+    ToolBar1->hide();
+    // 6.
+    ReportProjectFile = WorkDir + u(text::ReportProject);
+}
+
+void TOknoGl::SplashTimerTick()
+{
+    if (services_.splash)
+        services_.splash->close();
+    if (SplashTimer) {
+        SplashTimer->stop();
+        SplashTimer->deleteLater();
+        SplashTimer = nullptr;
+    }
+    clickHandler_ = false;
+}
+
+void TOknoGl::FormClick()
+{
+    if (clickHandler_)
+        SplashTimerTick();
+}
+
+void TOknoGl::mousePressEvent(QMouseEvent* e)
+{
+    QMainWindow::mousePressEvent(e);
+    FormClick();
+}
+
+void TOknoGl::BtnKoniecClick()
+{
+    if (TreeModified && services_.writeReportTree && services_.writeReportTree(ConfigDir.toStdString()))
+        TreeModified = false;
+    Rows.assign({});
+    close();
+}
+
+// ---- Generate and busy states ----
+
+void TOknoGl::LockGenerate(bool lock)
+{
+    BtnRaport->setEnabled(!lock);
+    mGenerujrap->setEnabled(!lock);
+}
+
+void TOknoGl::SetBusy(bool busy)
+{
+    setEnabled(!busy);
+    // Never enables Generate: LockGenerate alone does.
+    BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
+    mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
+    FDatePicker->setEnabled(!busy);
+    FTimePicker->setEnabled(!busy);
+    LDatePicker->setEnabled(!busy && RadioCzas->isChecked());
+    LTimePicker->setEnabled(!busy && RadioCzas->isChecked());
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt, RadioCzas, RadioOkres})
+        w->setEnabled(!busy);
+    MaskOkres->setEnabled(!busy && RadioOkres->isChecked());
+    DateTimeOkres->setEnabled(!busy && RadioOkres->isChecked());
+}
+
+bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
+{
+    auto dateMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::DateOf(p->value())); };
+    auto timeMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::TimeOf(p->value())); };
+    start = dateMs(FDatePicker) + timeMs(FTimePicker);
+    if (RadioOkres->isChecked()) {
+        const std::string days = MaskOkres->text().trimmed().toStdString();
+        int32_t n = 0;
+        if (!parseIntegerCell(days, n)) {
+            if (error)
+                *error = u(text::NotAnInteger).arg(MaskOkres->text());
+            return false;
+        }
+        end = endFromPeriod(start, n, timeMs(DateTimeOkres));
+    } else {
+        end = dateMs(LDatePicker) + timeMs(LTimePicker);
+    }
+    return true;
+}
+
+ReportTemplate TOknoGl::generationInput() const
+{
+    ReportTemplate t;
+    t.head.reportType = ComboTyp->currentIndex();
+    t.head.period = ComboOkres->currentIndex();
+    t.rows = gridRows();
+    return t;
+}
+
+void TOknoGl::BtnRaportClick()
+{
+    if (!DlgWykonuje)
+        throw std::logic_error("the progress window does not exist");
+    // 1.-2.
+    QString conversion;
+    if (!readTimeRange(StartTime, EndTime, &conversion)) {
+        message(conversion, u(text::AppTitle).trimmed(), MsgIcon::Error);
+        return;
+    }
+    // 3.
+    if (const raport::Message m = checkTimeRange(StartTime, EndTime); !m.empty()) {
+        message(m);
+        LockGenerate(true);
+        return;
+    }
+    const char separator = platform::defaultFormatSettings().decimalSeparator;
+    const ReportTemplate input = generationInput();
+    // 4.-6. Zdarzenia keeps the row records of the previous generation.
+    if (input.head.reportType != rtZdarzenia) {
+        RowBuild b = buildRowRecords(input, StartTime, separator);
+        Rows.assign(std::move(b.rows));
+        Rows.Gap = b.Gap;
+        Rows.EvalError = false;
+        Interval = b.Interval;
+        Gap = b.Gap;
+        if (!b.ok()) {
+            message(b.message);
+            return;
+        }
+    }
+
+    // 8.
+    const bool generateBefore = ownEnabled(BtnRaport);
+    DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), this);
+    SetBusy(true);
+
+    // 9. The closing steps run whatever the reader did.
+    struct Closing {
+        TOknoGl* w;
+        ~Closing()
+        {
+            DlgWykonuje->endGeneration();
+            w->SetBusy(false);
+            w->activateWindow();
+            w->GeneratedNode = w->RapTree->currentItem();
+            if (DM)
+                DM->CloseTables();
+        }
+    } closing{this};
+
+    if (DM) {
+        DM->CloseTables();
+        DM->setWorkDir(WorkDir, Rows.Rows.size());
+    }
+    GenerateRequest req;
+    req.tpl = &input;
+    req.DataDir = DataDir.toStdString();
+    req.StartTime = StartTime;
+    req.EndTime = EndTime;
+    req.decimalSeparator = separator;
+    req.control.cancel = DlgWykonuje->cancelFlag();
+    req.control.progress = DlgWykonuje;
+    req.control.progressEvery = ProgressEvery;
+    SqliteWorkTable work(WorkDir.toStdString());
+    const GenerateResult r = generateReport(req, Rows, work);
+    work.close();
+
+    // The reader closes the progress window before it tells the user anything.
+    DlgWykonuje->endGeneration();
+    for (const raport::Message& m : r.messages)
+        message(m);
+    Interval = r.Interval;
+    Gap = r.Gap;
+    if (r.stage == GenerateResult::Stage::NoReader) {
+        LockGenerate(!generateBefore);
+        return;
+    }
+    if (r.stage != GenerateResult::Stage::Walked)
+        return;
+    IntervalStart = r.reader.IntervalStart;
+    NextBoundary = r.reader.NextBoundary;
+    if (r.reader.generate == ReaderResult::Generate::Locked)
+        LockGenerate(true);
+    else if (r.reader.generate == ReaderResult::Generate::Released)
+        LockGenerate(false);
+    if (r.reader.tabela) {
+        BtnTabela->setEnabled(*r.reader.tabela);
+        mTabela->setEnabled(*r.reader.tabela);
+    }
+    if (r.reader.wykres) {
+        BtnWykres->setEnabled(*r.reader.wykres);
+        mWykres->setEnabled(*r.reader.wykres);
+    }
+}
+
+// ---- modes and the tree selection ----
+
+void TOknoGl::SetConfigMode(int mode)
+{
+    ConfigMode = mode;
+    if (mode == 1) {
+        mTrybRaport->setChecked(false);
+        mTrybKonfig->setChecked(true);
+        BtnKonfiguracja->setChecked(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{BtnRaport, BtnTabela, BtnWykres, BtnAlarm, BtnCfgDir})
+            w->setEnabled(false);
+        for (QAction* a : {mGenerujrap, mTabela, mWykres, mZdarzenia, mSciezka})
+            a->setEnabled(false);
+        RapTreeClick();
+        RapTree->expandAll();
+        LabMode->setText(u(text::ModeConfiguration));
+        return;
+    }
+    // 1.
+    if (TemplateEditing) {
+        if (TemplateModified &&
+            ask(QStringLiteral("Szablon %1 został zmieniony. Czy zapisać zmiany?").arg(NodeName), MsgResult::Yes) ==
+                MsgResult::Yes)
+            SaveTemplate(TemplatePath);
+        TemplateEditing = false;
+        SetTemplateEditing(false);
+    }
+    // 2.
+    mTrybRaport->setChecked(true);
+    mTrybKonfig->setChecked(false);
+    BtnKonfiguracja->setChecked(false);
+    for (QToolButton* b : {BtnNowy, BtnOtworz, BtnZapisz, BtnZapiszJako, BtnEdit})
+        b->setEnabled(false);
+    for (QAction* a : {mNowy, mOtworz, mZapisz, mZapiszJako})
+        a->setEnabled(false);
+    GeneratedNode = nullptr;
+    BtnTabela->setEnabled(false);
+    mTabela->setEnabled(false);
+    BtnWykres->setEnabled(false);
+    mWykres->setEnabled(false);
+    BtnCfgDir->setEnabled(true);
+    mSciezka->setEnabled(true);
+    LabMode->setText(u(text::ModeReporting));
+    // 3.
+    if (TreeModified && services_.writeReportTree && services_.writeReportTree(ConfigDir.toStdString()))
+        TreeModified = false;
+    // 4.
+    LockGenerate(!TreeReady);
+    LabErrTree->setVisible(!TreeReady);
+    // 5.
+    RapTreeClick();
+}
+
+void TOknoGl::SetTemplateEditing(bool on)
+{
+    auto showTab = [this](QWidget* page, bool visible) {
+        PageControl1->setTabVisible(PageControl1->indexOf(page), visible);
+    };
+    BtnEdit->setChecked(on);
+    if (on) {
+        BtnEdit->setEnabled(true);
+        const int type = ComboTyp->currentIndex();
+        showTab(TabTyp, true);
+        showTab(TabSheet3, type == rtTabela || type == rtZmienne || type == rtWykres || type == rtZestawienie ||
+                               type == rtNTabela);
+        showTab(TabWykres, type == rtWykres);
+        showTab(TabZdarzenia, type == rtZdarzenia);
+        showTab(TabOkresy, type == rtZestawienie);
+        showTab(TabSheet1, false);
+        PageControl1->setCurrentWidget(TabTyp);
+    } else {
+        for (QWidget* p : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
+            showTab(p, false);
+        TabSheet3Hide();
+        showTab(TabSheet1, true);
+        PageControl1->setCurrentWidget(TabSheet1);
+    }
+    for (QToolButton* b : {BtnNowy, BtnOtworz, BtnZapisz, BtnZapiszJako})
+        b->setEnabled(on);
+    for (QAction* a : {mNowy, mOtworz, mZapisz, mZapiszJako})
+        a->setEnabled(on);
+}
+
+void TOknoGl::RapTreeClick()
+{
+    QTreeWidgetItem* node = RapTree->currentItem();
+    // 1.
+    if (!node) {
+        if (!TreeReady) {
+            LockGenerate(true);
+            for (QToolButton* b : {BtnTabela, BtnWykres, BtnAlarm})
+                b->setEnabled(false);
+            for (QAction* a : {mTabela, mWykres, mZdarzenia})
+                a->setEnabled(false);
+            Memo2->clear();
+            LabErrTree->show();
+        }
+        return;
+    }
+    const bool report = node->parent() != nullptr;
+    auto takeNode = [this, node] {
+        NodeName = node->text(0);
+        DataDir = folderFromIniText(node->data(0, RoleDataDir).toString());
+        TemplatePath = ConfigDir + node->data(0, RoleTemplateFile).toString();
+    };
+    if (ConfigMode == 1) {
+        // 2.-3.
+        BtnEdit->setEnabled(report);
+        if (!report) {
+            Memo2->clear();
+            RapTree->setToolTip(QString());
+            return;
+        }
+        takeNode();
+        Memo2->setPlainText(QStringLiteral("Nazwa pliku:   ") + TemplatePath + QStringLiteral("\nKatalog danych:  ") +
+                            DataDir);
+        RapTree->setToolTip(TemplatePath);
+        return;
+    }
+    // 4.
+    RapTree->setToolTip(QString());
+    if (!report) {
+        ReportSelected = false;
+        LockGenerate(true);
+        BtnWykres->setEnabled(false);
+        BtnTabela->setEnabled(false);
+        BtnAlarm->setEnabled(false);
+        mZdarzenia->setEnabled(false);
+        return;
+    }
+    // 5.
+    ReportSelected = true;
+    takeNode();
+    BtnAlarm->setEnabled(true);
+    mZdarzenia->setEnabled(true);
+    if (QFileInfo::exists(TemplatePath)) {
+        LoadTemplate(TemplatePath);
+        const int type = ComboTyp->currentIndex();
+        if (node == GeneratedNode) {
+            LockGenerate(true);
+            const bool chart = type == rtWykres;
+            const bool table = type == rtTabela || type == rtZmienne || type == rtZestawienie || type == rtNTabela;
+            BtnWykres->setEnabled(chart);
+            mWykres->setEnabled(chart);
+            BtnTabela->setEnabled(table);
+            mTabela->setEnabled(table);
+        } else {
+            LockGenerate(false);
+            BtnWykres->setEnabled(false);
+            BtnTabela->setEnabled(false);
+        }
+    } else {
+        message(u(text::TemplateMissing), u(text::Uwaga), MsgIcon::Information);
+        ResetTemplate();
+        LockGenerate(true);
+    }
+}
+
+void TOknoGl::ChangeChange()
+{
+    if (loading_ > 0 || !ReportSelected)
+        return;
+    LockGenerate(false);
+    GeneratedNode = nullptr;
+    TemplateModified = true;
+}
+
+} // namespace raport::ui

@@ -1,0 +1,241 @@
+#pragma once
+// TOknoGl, the main window of the report program and the object that the other windows of the
+// program work on: its members (folders, the selected report, the time range, the row records
+// of the last generation), the report variable grid, the controls a template is loaded into
+// and saved from, the command frame (menus and two tool bars) and the Generate and busy states.
+//
+// Commands whose windows are not built yet (the tree commands and folder choice, the variable
+// browser, the views, printed output, the event viewer, help, the about box and the start-up
+// hint) stand in the menus and tool bars and say that they are not available yet.
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "raport/core/Accumulators.h"
+#include "raport/core/Generation.h"
+#include "raport/core/Template.h"
+#include "raport/ui/UiServices.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace raport::ui {
+
+class DateTimePicker;
+
+// The controls of one chart set-up (A or B); their object names carry the letter
+// (CheckAWysT, EditATitle, ...).
+struct ChartControls {
+    QCheckBox* WysT = nullptr;    // title "wyświetl"
+    QLineEdit* Title = nullptr;   // EditATitle
+    QCheckBox* WysX = nullptr;    // x axis "wyświetl"
+    QComboBox* IncX = nullptr;    // ComboAIncX
+    QLineEdit* FormatX = nullptr; // EditAFormatX
+    QCheckBox* WysY = nullptr;
+    QCheckBox* Log = nullptr;
+    QCheckBox* Auto = nullptr;
+    QCheckBox* AutoMax = nullptr;
+    QCheckBox* AutoMin = nullptr;
+    QLineEdit* Max = nullptr; // EditAMax
+    QLineEdit* Min = nullptr; // EditAMin
+    QCheckBox* CMin = nullptr; // CheckAMin "dostępne min"
+    QCheckBox* CMax = nullptr; // CheckAMax "dostępne maks"
+    QLineEdit* Inc = nullptr;    // EditAInc
+    QLineEdit* Format = nullptr; // EditAFormat
+    QLineEdit* DMax = nullptr;   // EditADMax on the page "RAPORT"
+    QLineEdit* DMin = nullptr;   // EditADMin
+};
+
+// One event filter: "wszystkie" or "wybrane" and the check list (alarms, priorities, groups).
+struct EventFilterControls {
+    QRadioButton* Wszy = nullptr; // RadioWszyA
+    QRadioButton* Wyb = nullptr;  // RadioWybA
+    QListWidget* List = nullptr;  // CheckListA
+};
+
+class TOknoGl : public QMainWindow {
+    Q_OBJECT
+public:
+    // Item data of a report node of RapTree (a child of a group): its TRap.
+    static constexpr int RoleTemplateFile = 0x0101; // Qt::UserRole + 1
+    static constexpr int RoleDataDir = 0x0102;
+    // Adds a report node under a group node, as the tree reader does.
+    static QTreeWidgetItem* addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
+                                          const QString& dataDir);
+
+    explicit TOknoGl(const RaportServices& services, QWidget* owner = nullptr);
+    ~TOknoGl() override;
+
+    // ---- members shared by the program's windows ----
+    QString WorkDir;     // program folder with a trailing "/"; holds "~temp.db"
+    QString ConfigDir;   // report configuration folder with a trailing "/"
+    QString DataDir;     // data folder of the selected report
+    QString NodeName, TemplatePath, NodeDataDir;
+    int HintOff = 0;
+    int ConfigMode = 0;
+    bool TreeReady = false;
+    bool TreeModified = false;
+    bool TemplateModified = false;
+    bool TemplateEditing = false;
+    bool ReportSelected = false;
+    QTreeWidgetItem* GeneratedNode = nullptr;
+    // The row records of the last generation; its EvalError is the evaluator's error flag.
+    raport::ReportRows Rows;
+    raport::TimeMs StartTime = 0, EndTime = 0;
+    raport::TimeMs Interval = 0; // aggregation interval; 0 = every time stamp
+    raport::TimeMs Gap = 0;      // Interval + 1 ms, or 0
+    raport::TimeMs IntervalStart = 0, NextBoundary = 0;
+    bool GapPending = false;
+    // Statement seasons (day, month) and peaks (hour, minute): peak 1 start, end, peak 2 start, end.
+    std::array<uint16_t, 2> SummerStart{}, SummerEnd{}, WinterStart{}, WinterEnd{};
+    std::array<std::array<uint16_t, 2>, 4> SummerPeaks{}, WinterPeaks{};
+    QTimer* SplashTimer = nullptr;
+    QString BuildDate;
+    QString ReportProjectFile; // RvProject1's project file
+    // How often a walk updates the progress window and handles window messages.
+    std::chrono::milliseconds ProgressEvery{30};
+
+    // ---- operations ----
+    void FormShow();
+    void SplashTimerTick();
+    void FormClick();
+    void BtnKoniecClick();
+    void LockGenerate(bool lock);
+    void SetBusy(bool busy);
+    // Generate: checks the time range and the grid, runs the reader of the report type into
+    // "~temp.db" with the progress window shown, and remembers the generated node.
+    void BtnRaportClick();
+
+    void SetConfigMode(int mode);
+    void SetTemplateEditing(bool on);
+    // The selection handling of the report tree.
+    void RapTreeClick();
+    // A time parameter changed (pickers, period fields, interval list).
+    void ChangeChange();
+
+    // Templates: the file into the controls and back.
+    void LoadTemplate(const QString& path);
+    // False (after telling the user) when nothing was written.
+    bool SaveTemplate(const QString& path);
+    void ResetTemplate();
+    int LoadNodeTemplate(const QString& fileName);
+    static std::string CheckListToText(const QListWidget* list);
+    static void CheckListFromText(QListWidget* list, std::string_view text);
+    void BtnOtworzClick();
+    void BtnZapiszClick();
+    void BtnZapiszJakoClick();
+    void BtnNowyClick();
+    void TabSheet3Hide();
+
+    // The start time, the end time (from the end pickers or the period) as the Generate command
+    // reads them; false with the conversion message when the period's days are not a number.
+    bool readTimeRange(raport::TimeMs& start, raport::TimeMs& end, QString* error = nullptr) const;
+    // The report type, the period and the grid rows, as generation takes them.
+    raport::ReportTemplate generationInput() const;
+
+    // ---- controls ----
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1; // "RAPORT"
+    QWidget* TabTyp;    // "Typ raportu"
+    QWidget* TabSheet3; // "Parametry raportu"
+    QWidget* TabWykres; // "Wykres"
+    QWidget* TabZdarzenia;
+    QWidget* TabOkresy; // "Okresy szczytów"
+
+    QTreeWidget* RapTree;
+    QLabel* LabErrTree;
+    QLabel* LabMode;
+    QLabel* LabTreeStandIn;
+    DateTimePicker *FDatePicker, *FTimePicker, *LDatePicker, *LTimePicker;
+    QPlainTextEdit* Memo2;
+
+    QLineEdit* EditTitle;
+    QPlainTextEdit* Memo1;
+    QComboBox* ComboTyp;
+    QRadioButton *RadioCzas, *RadioOkres;
+    QLineEdit* MaskOkres;
+    DateTimePicker* DateTimeOkres;
+    QCheckBox *CheckN1, *CheckN2, *CheckN3, *CheckSummary;
+
+    QLabel* Label10;
+    QTableWidget* StringGridPkt;
+    QComboBox* ComboOkres;
+    QLineEdit* EditFormat;
+    QComboBox *ComboWart, *ComboWykres, *ComboColor;
+
+    QTabWidget* PageControl2;
+    ChartControls ChartA, ChartB;
+    EventFilterControls FilterA, FilterP, FilterG;
+    QCheckBox *CheckZal, *CheckWyl, *CheckPot;
+    // DatePLato1, DatePLato2, TimeLato1..4, DatePZima1, DatePZima2, TimeZima1..4.
+    std::array<DateTimePicker*, 12> PeakPickers{};
+
+    QToolBar *ToolBar1, *ToolBar2;
+    QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
+    QToolButton *BtnKonfiguracja, *BtnEdit, *BtnNowy, *BtnOtworz, *BtnZapisz, *BtnZapiszJako;
+    QAction *mSciezka, *mZmienne, *mNowy, *mOtworz, *mZapisz, *mZapiszJako, *mKoniec;
+    QAction *mTrybRaport, *mTrybKonfig, *mPokaz;
+    QAction *mGenerujrap, *mTabela, *mWykres, *mZdarzenia, *mPodglad;
+    QAction *mOprogramie, *mPomoc, *mPodpowiedz;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    QWidget* buildReportPage();
+    QWidget* buildTypePage();
+    QWidget* buildParametersPage();
+    QWidget* buildChartPage();
+    QWidget* buildEventsPage();
+    QWidget* buildPeaksPage();
+    void setGridHeader();
+
+    enum class ApplyMode { Load, Reset };
+    void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);
+    // The controls as a template; with `strict` false, numbers that do not convert give 0
+    // instead of a message.
+    bool templateFromControls(raport::ReportTemplate& t, bool strict);
+    void setGridRows(const std::vector<raport::TemplateRow>& rows);
+    std::vector<raport::TemplateRow> gridRows() const;
+    void applyTypeLayout(int type);
+    bool saveTemplateTo(const QString& path, bool noteMarkKept);
+
+    void message(const raport::Message& m);
+    void message(const QString& text, const QString& caption, MsgIcon icon);
+    MsgResult ask(const QString& text, MsgResult defaultButton);
+    // A command whose window is not built yet.
+    void standIn();
+    template <class F>
+    void guarded(F&& f);
+
+    RaportServices services_;
+    bool shown_ = false;
+    bool clickHandler_ = true;
+    int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
+};
+
+// The program-wide reference, set while the main window exists.
+extern TOknoGl* OknoGl;
+
+} // namespace raport::ui

@@ -1,0 +1,430 @@
+// The template file in and out of the main window's controls. The file itself is the widget-free
+// codec of raport/core/Template.h; this file only maps its fields onto the controls.
+#include "raport/ui/OknoGl.h"
+
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/format/Format.h"
+#include "raport/ui/DateTimePicker.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace raport::ui {
+
+namespace {
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
+std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
+
+// Column 0 of the grid shows the row's index counted from 0, the number by which expressions
+// name a row; what the template stored there is kept as item data.
+constexpr int RoleStoredText = Qt::UserRole;
+
+// Each check box of the template's flag word; the radio buttons are set apart.
+struct FlagBox {
+    TemplateFlag flag;
+    QCheckBox* box;
+};
+
+std::vector<FlagBox> flagBoxes(TOknoGl& w)
+{
+    return {{tfCheckAWysT, w.ChartA.WysT},      {tfCheckBWysT, w.ChartB.WysT},
+            {tfCheckAWysX, w.ChartA.WysX},      {tfCheckBWysX, w.ChartB.WysX},
+            {tfCheckAWysY, w.ChartA.WysY},      {tfCheckBWysY, w.ChartB.WysY},
+            {tfCheckALog, w.ChartA.Log},        {tfCheckBLog, w.ChartB.Log},
+            {tfCheckAAuto, w.ChartA.Auto},      {tfCheckBAuto, w.ChartB.Auto},
+            {tfCheckAAutoMax, w.ChartA.AutoMax}, {tfCheckBAutoMax, w.ChartB.AutoMax},
+            {tfCheckAAutoMin, w.ChartA.AutoMin}, {tfCheckBAutoMin, w.ChartB.AutoMin},
+            {tfCheckAMax, w.ChartA.CMax},       {tfCheckBMax, w.ChartB.CMax},
+            {tfCheckAMin, w.ChartA.CMin},       {tfCheckBMin, w.ChartB.CMin},
+            {tfCheckZal, w.CheckZal},           {tfCheckWyl, w.CheckWyl},
+            {tfCheckPot, w.CheckPot},           {tfCheckN1, w.CheckN1},
+            {tfCheckN2, w.CheckN2},             {tfCheckN3, w.CheckN3},
+            {tfCheckSummary, w.CheckSummary}};
+}
+
+// Sets two radio buttons of one group as the file says, one after the other: checking one
+// unchecks the other, and both may end unchecked.
+void setRadios(QRadioButton* first, bool firstOn, QRadioButton* second, bool secondOn)
+{
+    first->setAutoExclusive(false);
+    second->setAutoExclusive(false);
+    first->setChecked(firstOn);
+    if (secondOn)
+        first->setChecked(false);
+    second->setChecked(secondOn);
+    first->setAutoExclusive(true);
+    second->setAutoExclusive(true);
+}
+
+void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
+
+// The general number format of the user's locale.
+QString numberText(double v)
+{
+    try {
+        return fromAnsi(platform::FormatFloat("", v));
+    } catch (const platform::FormatError&) {
+        return QStringLiteral("????");
+    }
+}
+
+} // namespace
+
+std::string TOknoGl::CheckListToText(const QListWidget* list)
+{
+    std::vector<bool> checked(static_cast<size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
+    return checkListToText(checked);
+}
+
+void TOknoGl::CheckListFromText(QListWidget* list, std::string_view text)
+{
+    std::vector<bool> checked(static_cast<size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
+    checkListFromText(checked, text);
+    for (int i = 0; i < list->count(); ++i)
+        if (checked[static_cast<size_t>(i)])
+            list->item(i)->setCheckState(Qt::Checked);
+}
+
+void TOknoGl::setGridRows(const std::vector<TemplateRow>& rows)
+{
+    StringGridPkt->clearContents();
+    StringGridPkt->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const TemplateRow& cells = rows[static_cast<size_t>(r)];
+        auto* number = new QTableWidgetItem(QString::number(r));
+        number->setData(RoleStoredText, fromAnsi(cells[gcNumber]));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        StringGridPkt->setItem(r, gcNumber, number);
+        for (int c = 1; c < kGridColumns; ++c)
+            StringGridPkt->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
+    }
+    Label10->setText(QString::number(rows.size()));
+}
+
+std::vector<TemplateRow> TOknoGl::gridRows() const
+{
+    std::vector<TemplateRow> rows(static_cast<size_t>(StringGridPkt->rowCount()));
+    for (int r = 0; r < StringGridPkt->rowCount(); ++r) {
+        TemplateRow& cells = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < kGridColumns; ++c) {
+            const QTableWidgetItem* it = StringGridPkt->item(r, c);
+            if (!it)
+                continue;
+            cells[static_cast<size_t>(c)] =
+                toAnsi(c == gcNumber ? it->data(RoleStoredText).toString() : it->text());
+        }
+    }
+    return rows;
+}
+
+void TOknoGl::applyTypeLayout(int type)
+{
+    EditFormat->setEnabled(false);
+    PageControl2->setEnabled(false);
+    ComboOkres->setEnabled(false);
+    StringGridPkt->setColumnHidden(gcFormat, false);
+    StringGridPkt->setColumnHidden(gcWykres, false);
+    StringGridPkt->setColumnHidden(gcKolor, false);
+    StringGridPkt->setColumnWidth(gcFormat, 75);
+    StringGridPkt->setColumnWidth(gcWykres, 70);
+    StringGridPkt->setColumnWidth(gcKolor, 40);
+    for (int c = gcMin; c <= gcB; ++c)
+        StringGridPkt->setColumnWidth(c, 60);
+    switch (type) {
+    case rtTabela:
+    case rtNTabela:
+        StringGridPkt->setColumnHidden(gcWykres, true);
+        StringGridPkt->setColumnHidden(gcKolor, true);
+        ComboOkres->setEnabled(true);
+        break;
+    case rtZmienne:
+    case rtZestawienie:
+        for (int c : {gcFormat, gcWykres, gcKolor})
+            StringGridPkt->setColumnHidden(c, true);
+        ComboOkres->setEnabled(true);
+        EditFormat->setEnabled(true);
+        break;
+    case rtWykres:
+        StringGridPkt->setColumnHidden(gcFormat, true);
+        PageControl2->setEnabled(true);
+        ComboOkres->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+    StringGridPkt->viewport()->update();
+}
+
+void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
+{
+    ++loading_;
+    const TemplateHeader& h = t.head;
+    setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
+    for (const FlagBox& f : flagBoxes(*this))
+        f.box->setChecked(t.has(f.flag));
+    const std::pair<TemplateFlag, EventFilterControls*> filters[] = {
+        {tfRadioWszyA, &FilterA}, {tfRadioWszyP, &FilterP}, {tfRadioWszyG, &FilterG}};
+    // "wszystkie" as the file says; when it ends unchecked, "wybrane" is checked.
+    for (auto [flag, f] : filters)
+        (t.has(flag) ? f->Wszy : f->Wyb)->setChecked(true);
+    setIndex(ComboTyp, h.reportType);
+    setIndex(ComboOkres, h.period);
+    setIndex(ChartA.IncX, h.aIncX);
+    setIndex(ChartB.IncX, h.bIncX);
+    ChartA.Max->setText(numberText(h.aMax));
+    ChartA.Min->setText(numberText(h.aMin));
+    ChartB.Max->setText(numberText(h.bMax));
+    ChartB.Min->setText(numberText(h.bMin));
+    ChartA.Inc->setText(numberText(h.aInc));
+    ChartB.Inc->setText(numberText(h.bInc));
+    MaskOkres->setText(QStringLiteral("%1").arg(h.periodDays, 2, 10, QChar('0')));
+    DateTimeOkres->setValue(h.periodTime);
+    if (mode == ApplyMode::Reset || ComboTyp->currentIndex() == rtZestawienie)
+        for (size_t i = 0; i < PeakPickers.size(); ++i)
+            PeakPickers[i]->setValue(t.periods.values[i]);
+
+    ChartA.Title->setText(fromAnsi(t.lines[tlATitle]));
+    ChartB.Title->setText(fromAnsi(t.lines[tlBTitle]));
+    ChartA.FormatX->setText(fromAnsi(t.lines[tlAFormatX]));
+    ChartB.FormatX->setText(fromAnsi(t.lines[tlBFormatX]));
+    ChartA.Format->setText(fromAnsi(t.lines[tlAFormat]));
+    ChartB.Format->setText(fromAnsi(t.lines[tlBFormat]));
+    EditFormat->setText(fromAnsi(t.lines[tlFormat]));
+    CheckListFromText(FilterA.List, t.lines[tlAlarms]);
+    CheckListFromText(FilterP.List, t.lines[tlPriorities]);
+    CheckListFromText(FilterG.List, t.lines[tlGroups]);
+
+    QStringList header;
+    for (const std::string& l : t.header)
+        header << fromAnsi(l);
+    Memo1->setPlainText(header.join('\n'));
+    setGridRows(t.rows);
+
+    if (mode == ApplyMode::Load) {
+        EditTitle->setText(NodeName); // the title line of the file is not used
+        Memo2->setPlainText(Memo1->toPlainText());
+        LDatePicker->setEnabled(RadioCzas->isChecked());
+        LTimePicker->setEnabled(RadioCzas->isChecked());
+        for (ChartControls* c : {&ChartA, &ChartB}) {
+            c->DMax->setEnabled(c->CMax->isChecked());
+            c->DMin->setEnabled(c->CMin->isChecked());
+            c->DMax->setText(c->Max->text());
+            c->DMin->setText(c->Min->text());
+        }
+        applyTypeLayout(ComboTyp->currentIndex());
+    } else {
+        Memo2->clear();
+        LDatePicker->setEnabled(true);
+        for (ChartControls* c : {&ChartA, &ChartB})
+            for (QLineEdit* e : {c->DMax, c->DMin}) {
+                e->setText(QStringLiteral("0"));
+                e->setEnabled(false);
+            }
+    }
+    --loading_;
+}
+
+bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
+{
+    TemplateHeader& h = t.head;
+    h = TemplateHeader{};
+    h.flags = 0;
+    t.set(tfRadioCzas, RadioCzas->isChecked());
+    t.set(tfRadioOkres, RadioOkres->isChecked());
+    for (const FlagBox& f : flagBoxes(*this))
+        t.set(f.flag, f.box->isChecked());
+    t.set(tfRadioWszyA, FilterA.Wszy->isChecked());
+    t.set(tfRadioWszyP, FilterP.Wszy->isChecked());
+    t.set(tfRadioWszyG, FilterG.Wszy->isChecked());
+    h.reportType = ComboTyp->currentIndex();
+    h.period = ComboOkres->currentIndex();
+    h.aIncX = ChartA.IncX->currentIndex();
+    h.bIncX = ChartB.IncX->currentIndex();
+
+    // 1. The chart numbers in the user's number format.
+    const char separator = platform::defaultFormatSettings().decimalSeparator;
+    auto number = [separator](const QLineEdit* e, double& v) {
+        return parseUserNumber(e->text().toStdString(), separator, v);
+    };
+    struct ChartNumbers {
+        const ChartControls* c;
+        double *max, *min, *inc;
+        std::string_view error;
+    };
+    for (const ChartNumbers& n : {ChartNumbers{&ChartA, &h.aMax, &h.aMin, &h.aInc, text::BadChartA},
+                                  ChartNumbers{&ChartB, &h.bMax, &h.bMin, &h.bInc, text::BadChartB}}) {
+        if (!(number(n.c->Max, *n.max) && number(n.c->Min, *n.min) && number(n.c->Inc, *n.inc))) {
+            if (strict) {
+                message(u(n.error), u(text::Blad), MsgIcon::Error);
+                return false;
+            }
+        }
+    }
+    // 2.
+    h.periodTime = DateTimeOkres->value();
+    int32_t days = 0;
+    if (!parseIntegerCell(MaskOkres->text().trimmed().toStdString(), days)) {
+        if (strict) {
+            message(u(text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
+            return false;
+        }
+        days = 0;
+    }
+    h.periodDays = static_cast<uint8_t>(days);
+    for (size_t i = 0; i < PeakPickers.size(); ++i)
+        t.periods.values[i] = PeakPickers[i]->value();
+
+    t.lines[tlATitle] = toAnsi(ChartA.Title->text());
+    t.lines[tlBTitle] = toAnsi(ChartB.Title->text());
+    t.lines[tlAFormatX] = toAnsi(ChartA.FormatX->text());
+    t.lines[tlBFormatX] = toAnsi(ChartB.FormatX->text());
+    t.lines[tlAFormat] = toAnsi(ChartA.Format->text());
+    t.lines[tlBFormat] = toAnsi(ChartB.Format->text());
+    t.lines[tlTitle] = toAnsi(EditTitle->text());
+    t.lines[tlFormat] = toAnsi(EditFormat->text());
+    t.lines[tlAlarms] = CheckListToText(FilterA.List);
+    t.lines[tlPriorities] = CheckListToText(FilterP.List);
+    t.lines[tlGroups] = CheckListToText(FilterG.List);
+    t.header.clear();
+    const QString memo = Memo1->toPlainText();
+    if (!memo.isEmpty())
+        for (const QString& l : memo.split('\n'))
+            t.header.push_back(toAnsi(l));
+    t.rows = gridRows();
+    return true;
+}
+
+void TOknoGl::LoadTemplate(const QString& path)
+{
+    // 1. The editor is cleared first; it stays so when the file cannot be read.
+    ++loading_;
+    Memo1->clear();
+    Memo2->clear();
+    setGridRows({});
+    --loading_;
+    ReportTemplate t;
+    const TemplateError e = loadTemplateFile(path.toStdString(), t);
+    if (e.code == TemplateError::CannotOpen)
+        return;
+    if (!e.ok()) {
+        message(QString::fromStdString(e.message()) + '\n' + path, u(text::Blad), MsgIcon::Error);
+        return;
+    }
+    applyTemplate(t, ApplyMode::Load);
+}
+
+bool TOknoGl::saveTemplateTo(const QString& path, bool noteMarkKept)
+{
+    ReportTemplate t;
+    if (!templateFromControls(t, true))
+        return false;
+    const TemplateError e = saveTemplateFile(path.toStdString(), t);
+    if (!e.ok()) {
+        QString text = QString::fromStdString(e.message());
+        if (noteMarkKept)
+            text += '\n' + u(text::TemplateNotSaved);
+        message(text, u(text::Blad), MsgIcon::Error);
+        return false;
+    }
+    // 6. The report-time limits follow the template's limits that are offered.
+    for (ChartControls* c : {&ChartA, &ChartB}) {
+        if (c->CMax->isChecked())
+            c->DMax->setText(c->Max->text());
+        if (c->CMin->isChecked())
+            c->DMin->setText(c->Min->text());
+    }
+    return true;
+}
+
+bool TOknoGl::SaveTemplate(const QString& path) { return saveTemplateTo(path, false); }
+
+void TOknoGl::ResetTemplate()
+{
+    ReportTemplate t;
+    templateFromControls(t, false); // keeps the summary, the event filter and the title
+    resetTemplate(t);
+    applyTemplate(t, ApplyMode::Reset);
+    if (TemplateEditing && PageControl1->isTabVisible(PageControl1->indexOf(TabTyp))) {
+        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), true);
+        for (QWidget* p : {TabWykres, TabZdarzenia, TabOkresy})
+            PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    }
+}
+
+int TOknoGl::LoadNodeTemplate(const QString& fileName)
+{
+    const QString path = ConfigDir + fileName;
+    if (QFileInfo::exists(path))
+        LoadTemplate(path);
+    else
+        ResetTemplate();
+    return ComboTyp->currentIndex();
+}
+
+void TOknoGl::BtnOtworzClick()
+{
+    const QString path =
+        services_.files->openFile(this, ConfigDir, u(text::TemplateFilter), QStringLiteral("rap"));
+    if (path.isEmpty())
+        return;
+    LoadTemplate(path);
+    for (QWidget* p : {TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
+        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+    SetTemplateEditing(true);
+    // The loaded content is not yet in the selected report's own file.
+    TemplateModified = true;
+}
+
+void TOknoGl::BtnZapiszClick()
+{
+    // The mark is cleared only when the template was written.
+    if (saveTemplateTo(TemplatePath, true))
+        TemplateModified = false;
+}
+
+void TOknoGl::BtnZapiszJakoClick()
+{
+    const QString path =
+        services_.files->saveFile(this, ConfigDir, u(text::TemplateFilter), QStringLiteral("rap"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        ask(u(raport::text::FileExists) + '\n' + path + '\n' + u(raport::text::Replace), MsgResult::Yes) !=
+            MsgResult::Yes)
+        return;
+    SaveTemplate(path);
+}
+
+void TOknoGl::BtnNowyClick()
+{
+    if (ask(u(text::NewTemplateQuestion), MsgResult::No) != MsgResult::No)
+        ResetTemplate();
+}
+
+void TOknoGl::TabSheet3Hide()
+{
+    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor})
+        c->hide();
+    // An open cell editor commits its text when it loses the focus.
+    if (QWidget* f = QApplication::focusWidget(); f && StringGridPkt->isAncestorOf(f))
+        f->clearFocus();
+}
+
+} // namespace raport::ui

@@ -1,0 +1,58 @@
+#include "raport/ui/RaportApp.h"
+
+#include "raport/ui/DataModule.h"
+#include "raport/ui/DlgWykonuje.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace raport::ui {
+
+RaportWindows::RaportWindows() = default;
+RaportWindows::RaportWindows(RaportWindows&&) noexcept = default;
+RaportWindows& RaportWindows::operator=(RaportWindows&&) noexcept = default;
+
+RaportWindows::~RaportWindows()
+{
+    progress.reset();
+    dm.reset();
+    main.reset();
+}
+
+RaportWindows createRaportWindows(const RaportServices& services)
+{
+    RaportWindows w;
+    w.main = std::make_unique<TOknoGl>(services);
+    w.dm = std::make_unique<TDM>();
+    // Not owned by the main window: a busy main window is disabled, and the progress window
+    // must stay usable.
+    w.progress = std::make_unique<TDlgWykonuje>();
+    return w;
+}
+
+int runRaport(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString title = QString::fromUtf8(text::AppTitle.data(), static_cast<qsizetype>(text::AppTitle.size()));
+    QApplication::setApplicationName(title.trimmed());
+    // The help file (text::HelpFile) is named here once the help pages exist.
+    try {
+        QtMessageService messages;
+        QtFileDialogs files;
+        RaportServices services;
+        services.messages = &messages;
+        services.files = &files;
+        RaportWindows windows = createRaportWindows(services);
+        windows.main->show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, title.trimmed(), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+}
+
+} // namespace raport::ui

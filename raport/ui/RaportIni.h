@@ -1,0 +1,27 @@
+#pragma once
+// "RAPORT.INI" in the program folder, section [Raport]: Dir, the report configuration folder
+// (empty or missing: the program folder), and Dlgoff, 1 when the start-up hint is not shown.
+// Read and written through the INI codec, so other sections and keys stay as they are.
+#include <QString>
+
+#include <filesystem>
+
+namespace raport::ui {
+
+struct RaportIniSettings {
+    QString configDir; // with a trailing "/"; the program folder when Dir is empty or missing
+    int hintOff = 0;
+};
+
+// The file is looked up without regard to case; a missing or unreadable file gives the defaults.
+RaportIniSettings readRaportIni(const std::filesystem::path& programFolder);
+// Writes [Raport] Dir (Windows-1250, as the original stored it); false when the file cannot
+// be written.
+bool writeRaportIniDir(const std::filesystem::path& programFolder, const QString& configDir);
+
+// A folder as the file gives it: backslashes become "/", and a trailing "/" is added.
+QString folderFromIniText(const QString& text);
+// A folder text with a trailing "/".
+QString withTrailingSlash(const QString& folder);
+
+} // namespace raport::ui

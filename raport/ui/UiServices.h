@@ -1,0 +1,75 @@
+#pragma once
+// The seams between the report program's windows and the desktop: message boxes, file
+// dialogs, the clock and the program folder. The program uses the Qt implementations; tests
+// pass their own and answer them.
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+class Clock;
+}
+
+namespace raport::ui {
+
+enum class MsgIcon { None, Information, Question, Error };
+enum class MsgButtons { Ok, YesNo };
+enum class MsgResult { Ok, Yes, No };
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // A modal message box; returns the button pressed.
+    virtual MsgResult show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
+                           MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok) = 0;
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The file chosen, or an empty text when the user cancels. `filter` is a Qt name filter.
+    virtual QString openFile(QWidget* parent, const QString& dir, const QString& filter,
+                             const QString& defaultSuffix) = 0;
+    // Does not ask about an existing file: the caller does.
+    virtual QString saveFile(QWidget* parent, const QString& dir, const QString& filter,
+                             const QString& defaultSuffix) = 0;
+};
+
+// The splash window of the start (built by the start-up hint and splash code).
+class SplashWindow {
+public:
+    virtual ~SplashWindow() = default;
+    virtual bool exists() const = 0;
+    virtual void close() = 0;
+};
+
+class QtMessageService : public MessageService {
+public:
+    MsgResult show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                   MsgResult defaultButton) override;
+};
+
+class QtFileDialogs : public FileDialogService {
+public:
+    QString openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix) override;
+    QString saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix) override;
+};
+
+struct RaportServices {
+    MessageService* messages = nullptr; // required
+    FileDialogService* files = nullptr; // required
+    const platform::Clock* clock = nullptr; // null: the system clock
+    // The folder of the program file; empty: the folder of the running executable.
+    std::filesystem::path programFolder;
+    SplashWindow* splash = nullptr;
+    // Reads the report tree of a configuration folder into the main window's tree and tells
+    // whether it can serve reports; writes it back. Empty until the tree file is supported:
+    // the tree then stays empty and is never written.
+    std::function<bool(const std::filesystem::path& configDir)> readReportTree;
+    std::function<bool(const std::filesystem::path& configDir)> writeReportTree;
+};
+
+} // namespace raport::ui

@@ -1,0 +1,470 @@
+// The Generate command through the main window: the busy and Generate states, the refusals of
+// the time range and the grid, generation on small data folders, the progress window's Esc and
+// close box, and the tree selection that unlocks Generate again.
+#include "UiTestSupport.h"
+
+#include "raport/core/ReportTypes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <map>
+
+using namespace uitest;
+using archive::msOf;
+using archive::TimeMs;
+using testsupport::Sample;
+
+namespace {
+
+bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
+
+double days(TimeMs ms) { return platform::msToDateTime(ms); }
+
+// Counts the showings of a window.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+    int shows = 0;
+};
+
+// What a tabela or N-tabela with a 1 h period writes for samples that lie inside their hours:
+// per hour with a sample of a row's Id, the row's mean (średnia) or sum (suma), 1e20 for a row
+// without samples in that hour.
+struct Expected {
+    std::vector<TimeMs> times;
+    std::vector<std::vector<double>> values;
+};
+Expected hourly(const std::vector<Sample>& samples, TimeMs start, const std::vector<std::pair<int, bool>>& rows)
+{
+    std::map<TimeMs, std::map<int, std::vector<double>>> byHour;
+    for (const Sample& s : samples)
+        for (const auto& [id, mean] : rows)
+            if (s.id == id)
+                byHour[(s.time - start) / archive::kMsPerHour][id].push_back(s.value);
+    Expected e;
+    for (const auto& [hour, ids] : byHour) {
+        e.times.push_back(start + hour * archive::kMsPerHour);
+        std::vector<double> v;
+        for (const auto& [id, mean] : rows) {
+            const auto it = ids.find(id);
+            if (it == ids.end()) {
+                v.push_back(1e20);
+                continue;
+            }
+            double sum = 0;
+            for (double x : it->second)
+                sum += x;
+            v.push_back(mean ? sum / static_cast<double>(it->second.size()) : sum);
+        }
+        e.values.push_back(std::move(v));
+    }
+    return e;
+}
+
+const TimeMs kStart = msOf(2026, 3, 10);
+
+std::vector<Sample> twoVariables()
+{
+    return {{kStart + 10 * 60'000, 1, 2.0},   {kStart + 20 * 60'000, 2, 5.0},  {kStart + 40 * 60'000, 1, 4.0},
+            {kStart + 50 * 60'000, 2, 7.5},   {kStart + 70 * 60'000, 1, 10.0}, {kStart + 100 * 60'000, 1, 11.0},
+            {kStart + 130 * 60'000, 2, -1.0}, {kStart + 170 * 60'000, 2, 3.0}};
+}
+
+} // namespace
+
+TEST_F(RaportUiTest, BusyLocksTheWindowAndTheInputsAndNeverFreesGenerate)
+{
+    struct Case {
+        const char* what;
+        bool period;     // "okres" instead of "czas końcowy"
+        bool generateOn; // Generate before the generation
+    };
+    for (const Case c : {Case{"end time, Generate on", false, true}, Case{"period, Generate off", true, false}}) {
+        SCOPED_TRACE(c.what);
+        start();
+        (c.period ? w->RadioOkres : w->RadioCzas)->setChecked(true);
+        w->LockGenerate(!c.generateOn);
+        EXPECT_EQ(w->BtnRaport->isEnabled(), c.generateOn);
+        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.generateOn);
+
+        w->SetBusy(true);
+        EXPECT_FALSE(w->isEnabled());
+        EXPECT_FALSE(ownEnabled(w->BtnRaport));
+        EXPECT_FALSE(w->mGenerujrap->isEnabled());
+        for (QWidget* x : std::initializer_list<QWidget*>{w->FDatePicker, w->FTimePicker, w->LDatePicker,
+                                                          w->LTimePicker, w->MaskOkres, w->DateTimeOkres, w->ComboTyp,
+                                                          w->StringGridPkt, w->RadioCzas, w->RadioOkres})
+            EXPECT_FALSE(ownEnabled(x)) << x->objectName().toStdString();
+
+        w->SetBusy(false);
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_FALSE(w->BtnRaport->isEnabled()) << "freeing never enables Generate";
+        EXPECT_FALSE(w->mGenerujrap->isEnabled());
+        EXPECT_TRUE(w->FDatePicker->isEnabled());
+        EXPECT_TRUE(w->FTimePicker->isEnabled());
+        EXPECT_EQ(w->LDatePicker->isEnabled(), !c.period);
+        EXPECT_EQ(w->LTimePicker->isEnabled(), !c.period);
+        EXPECT_EQ(w->MaskOkres->isEnabled(), c.period);
+        EXPECT_EQ(w->DateTimeOkres->isEnabled(), c.period);
+        for (QWidget* x :
+             std::initializer_list<QWidget*>{w->ComboTyp, w->StringGridPkt, w->RadioCzas, w->RadioOkres})
+            EXPECT_TRUE(x->isEnabled()) << x->objectName().toStdString();
+        w->LockGenerate(false);
+        EXPECT_TRUE(w->BtnRaport->isEnabled());
+        EXPECT_TRUE(w->mGenerujrap->isEnabled());
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, BadTimeRangesAndGridsAreRefusedBeforeAnythingIsRead)
+{
+    testsupport::writeSamples(data, twoVariables());
+    struct Case {
+        const char* what;
+        int type;
+        int period;
+        std::vector<TemplateRow> rows;
+        std::optional<std::pair<int, double>> periodMode; // days and the period's time of day (days)
+        double startDays, endDays;
+        std::function<void(TOknoGl*)> touch;
+        std::string text, caption;
+        bool generateAfter;
+    };
+    const double s = days(kStart);
+    const std::vector<TemplateRow> good = {cells("1", "średnia")};
+    const Case cases[] = {
+        {"start equal to end", rtTabela, 8, good, std::nullopt, s, s, {},
+         "Nieprawidłowe wartości przedziału czasu.", "Błąd", false},
+        {"end before start", rtTabela, 8, good, std::nullopt, s, s - 0.5, {},
+         "Nieprawidłowe wartości przedziału czasu.", "Błąd", false},
+        {"a period of 0 days and 00:00", rtTabela, 8, good, std::pair{0, 1.0}, s, 0, {},
+         "Nieprawidłowe wartości przedziału czasu.", "Błąd", false},
+        {"period days that are no number", rtTabela, 8, good, std::pair{1, 1.0}, s, 0,
+         [](TOknoGl* w) { w->MaskOkres->clear(); }, "'' is not a valid integer value", "Raport", true},
+        {"no variable rows", rtTabela, 8, {}, std::nullopt, s, s + 1, {},
+         "Brak definicji zmiennych.\nUzupełnij tabelę na zakładce 'Parametry raportu'.", "Błąd", true},
+        {"faulty cells, every row listed",
+         rtNTabela, 8,
+         {cells("1", "suma"), cells("x", "średnia", "abc"), cells("3", "nic", " 1,5 ", "2,5", "1.0", "B"),
+          cells("4", "EXP", "$0*2")},
+         std::nullopt, s, s + 1, {},
+         "Błąd parametru w wierszu:\n1 : \n2 :  Id, Min,\n3 :  Wartość, A, B,\n4 : \n", "Błąd w szablonie", true},
+        {"no period chosen", rtTabela, -1, {cells("1", "suma"), cells("2", "suma")}, std::nullopt, s, s + 1, {},
+         "Błąd parametru w wierszu:\n1 : , Okres\n2 : , Okres\n", "Błąd w szablonie", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t = newTemplate();
+        t.head.reportType = c.type;
+        t.head.period = c.period;
+        t.rows = c.rows;
+        if (c.periodMode) {
+            t.set(tfRadioCzas, false);
+            t.set(tfRadioOkres, true);
+            t.head.periodDays = static_cast<uint8_t>(c.periodMode->first);
+            t.head.periodTime = c.periodMode->second;
+        }
+        writeTemplate("r.rap", t);
+        start();
+        select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
+        ASSERT_TRUE(w->BtnRaport->isEnabled());
+        setRange(c.startDays, c.endDays);
+        if (c.touch)
+            c.touch(w);
+        ShowCounter progress(DlgWykonuje);
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text.toStdString(), c.text);
+        EXPECT_EQ(messages.shown[0].caption.toStdString(), c.caption);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        EXPECT_EQ(w->BtnRaport->isEnabled(), c.generateAfter);
+        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.generateAfter);
+        EXPECT_EQ(progress.shows, 0) << "nothing was read";
+        EXPECT_EQ(w->GeneratedNode, nullptr);
+        EXPECT_FALSE(fs::exists(program / "~temp.db"));
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
+{
+    const std::vector<Sample> samples = twoVariables();
+    testsupport::writeSamples(data, samples);
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<TemplateRow> rows;
+        std::vector<std::pair<int, bool>> oracle; // per row: Id, mean (else sum)
+        size_t columns;
+        bool tabela, wykres;
+    };
+    const Case cases[] = {
+        {"tabela", rtTabela, {cells("1", "średnia"), cells("2", "suma")}, {{1, true}, {2, false}}, 8, true, false},
+        {"wykres", rtWykres, {cells("1", "średnia"), cells("2", "suma")}, {{1, true}, {2, false}}, 8, false, true},
+        {"N-tabela with a row without samples",
+         rtNTabela,
+         {cells("2", "suma"), cells("1", "średnia"), cells("3", "średnia")},
+         {{2, false}, {1, true}, {3, true}},
+         3,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate t = newTemplate();
+        t.head.reportType = c.type;
+        t.head.period = 8; // 1 h
+        t.rows = c.rows;
+        writeTemplate("r.rap", t);
+        start();
+        QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
+        select(node);
+        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        ShowCounter progress(DlgWykonuje);
+        messages.shown.clear();
+        w->BtnRaportClick();
+
+        for (const Shown& m : messages.shown)
+            ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
+        const WorkTable got = readWorkTable(program, workTableLayout(c.type, c.rows.size()));
+        ASSERT_EQ(got.columns.size(), 1 + c.columns);
+        if (c.type == rtNTabela) {
+            EXPECT_EQ(got.columns, (std::vector<std::string>{"Time", "A0", "A1", "A2"}));
+        }
+        const Expected e = hourly(samples, kStart, c.oracle);
+        EXPECT_EQ(got.times, e.times);
+        ASSERT_EQ(got.values.size(), e.values.size());
+        for (size_t r = 0; r < e.values.size(); ++r)
+            for (size_t i = 0; i < c.columns; ++i) {
+                if (i < e.values[r].size()) {
+                    ASSERT_TRUE(got.values[r][i].has_value()) << r << "," << i;
+                    EXPECT_DOUBLE_EQ(*got.values[r][i], e.values[r][i]) << r << "," << i;
+                } else {
+                    EXPECT_FALSE(got.values[r][i].has_value()) << "no row record for column " << i;
+                }
+            }
+
+        EXPECT_EQ(w->StartTime, kStart);
+        EXPECT_EQ(w->EndTime, kStart + 3 * archive::kMsPerHour);
+        EXPECT_EQ(w->Interval, archive::kMsPerHour);
+        EXPECT_EQ(w->Gap, archive::kMsPerHour + 1);
+        EXPECT_EQ(w->Rows.Rows.size(), c.rows.size());
+        EXPECT_EQ(w->GeneratedNode, node);
+        EXPECT_FALSE(w->BtnRaport->isEnabled());
+        EXPECT_FALSE(w->mGenerujrap->isEnabled());
+        EXPECT_EQ(w->BtnTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(w->mTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(w->BtnWykres->isEnabled(), c.wykres);
+        EXPECT_EQ(w->mWykres->isEnabled(), c.wykres);
+        EXPECT_EQ(progress.shows, 1);
+        EXPECT_FALSE(DlgWykonuje->isVisible());
+        EXPECT_EQ(DlgWykonuje->windowTitle(), QStringLiteral("Raport - Konwersja na plik tymczasowy  (ESC - Anuluj)"));
+        EXPECT_TRUE(w->isEnabled());
+        for (DmTable* table : {&DM->TableData, &DM->TableVariable, &DM->TableAlarm, &DM->TableB, &DM->TableC,
+                               &DM->TableTempAlr, &DM->TableD, &DM->TableE})
+            EXPECT_FALSE(table->active());
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+TEST_F(RaportUiTest, ARangeWithoutDataSaysSoAndStillRemembersTheNode)
+{
+    testsupport::writeSamples(data, twoVariables());
+    ReportTemplate t = newTemplate();
+    t.head.period = 8;
+    t.rows = {cells("1", "średnia")};
+    writeTemplate("r.rap", t);
+    start();
+    QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
+    select(node);
+    const TimeMs before = msOf(2025, 6, 1);
+    setRange(days(before), days(before + archive::kMsPerDay));
+    w->BtnRaportClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Brak danych w podanym przedziale czasu."));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+    EXPECT_EQ(w->GeneratedNode, node);
+    EXPECT_FALSE(w->BtnRaport->isEnabled()) << "left disabled by the busy state";
+    EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
+}
+
+TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
+{
+    testsupport::writeSamples(data, twoVariables());
+    ReportTemplate t = newTemplate();
+    t.head.period = 8;
+    t.rows = {cells("1", "średnia"), cells("2", "suma")};
+    writeTemplate("r.rap", t);
+    start();
+    select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
+    setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+    w->BtnRaportClick();
+    ASSERT_EQ(w->Rows.Rows.size(), 2u);
+    const double sumBefore = w->Rows.Rows[1].Sum;
+
+    // The same window switched to zdarzenia with an empty grid: no grid check, the records stay.
+    w->ComboTyp->setCurrentIndex(rtZdarzenia);
+    w->StringGridPkt->setRowCount(0);
+    w->LockGenerate(false);
+    messages.shown.clear();
+    w->BtnRaportClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::NoReader));
+    ASSERT_EQ(w->Rows.Rows.size(), 2u);
+    EXPECT_EQ(w->Rows.Rows[1].Sum, sumBefore);
+    EXPECT_TRUE(w->BtnRaport->isEnabled()) << "a report type without its reader leaves Generate as it was";
+}
+
+TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsIncomplete)
+{
+    std::vector<Sample> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back({kStart + i * 60'000LL, 1, static_cast<double>(i)});
+    testsupport::writeSamples(data, samples);
+    ReportTemplate t = newTemplate();
+    t.head.period = 0; // every time stamp its own row
+    t.rows = {cells("1", "ostatnia")};
+    writeTemplate("r.rap", t);
+
+    struct Case {
+        const char* what;
+        std::function<void(TOknoGl*)> stop;
+    };
+    auto esc = [](QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    };
+    const Case cases[] = {
+        {"Esc on the progress window", [esc](TOknoGl*) { esc(DlgWykonuje); }},
+        {"Esc with the focus left on the main window", [esc](TOknoGl* w) { esc(w->RapTree); }},
+        {"the close box", [](TOknoGl*) { DlgWykonuje->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        w->ProgressEvery = std::chrono::milliseconds(0);
+        QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
+        select(node);
+        setRange(days(kStart), days(kStart + 10 * archive::kMsPerDay));
+        int updates = 0;
+        bool busyDuringWalk = false;
+        QString labelDuringWalk;
+        QObject::connect(DlgWykonuje, &TDlgWykonuje::progressed, w, [&] {
+            if (++updates == 2) {
+                busyDuringWalk = !w->isEnabled() && !ownEnabled(w->BtnRaport) && DlgWykonuje->isVisible();
+                labelDuringWalk = DlgWykonuje->Label1->text();
+                c.stop(w);
+            }
+        });
+        messages.shown.clear();
+        w->BtnRaportClick();
+        EXPECT_TRUE(busyDuringWalk);
+        EXPECT_EQ(labelDuringWalk, QStringLiteral("2026-03-10"));
+        const WorkTable got = readWorkTable(program, workTableB());
+        EXPECT_GT(got.times.size(), 0u);
+        EXPECT_LT(got.times.size(), samples.size() / 2) << "the walk went on after the stop";
+        // What was written is the walk's start, row for row.
+        for (size_t i = 0; i < got.times.size(); ++i) {
+            EXPECT_EQ(got.times[i], samples[i].time);
+            EXPECT_EQ(got.values[i][0], samples[i].value);
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
+        EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::Incomplete));
+        EXPECT_FALSE(w->BtnRaport->isEnabled()) << "rows were written";
+        EXPECT_EQ(w->GeneratedNode, node);
+        EXPECT_FALSE(DlgWykonuje->isVisible());
+
+        // The next generation starts with the flag down and reads everything.
+        QObject::disconnect(DlgWykonuje, &TDlgWykonuje::progressed, w, nullptr);
+        w->LockGenerate(false);
+        messages.shown.clear();
+        w->BtnRaportClick();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(readWorkTable(program, workTableB()).times.size(), samples.size());
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
+{
+    testsupport::writeSamples(data, twoVariables());
+    ReportTemplate t = newTemplate();
+    t.head.period = 8;
+    t.rows = {cells("1", "średnia")};
+    t.header = {platform::utf8ToCp1250("Nagłówek")};
+    writeTemplate("r.rap", t);
+    start();
+    QTreeWidgetItem* first = addReport(QStringLiteral("Pierwszy"), QStringLiteral("r.rap"), data);
+    // A data folder as the node dialog of the original wrote it.
+    QTreeWidgetItem* second = addReport(QStringLiteral("Drugi"), QStringLiteral("r.rap"), fs::path());
+    second->setData(0, TOknoGl::RoleDataDir, q(data).replace('/', '\\') + '\\');
+    QTreeWidgetItem* missing = addReport(QStringLiteral("Bez szablonu"), QStringLiteral("brak.rap"), data);
+
+    select(first);
+    EXPECT_TRUE(w->ReportSelected);
+    EXPECT_EQ(w->NodeName, QStringLiteral("Pierwszy"));
+    EXPECT_EQ(w->TemplatePath.toStdString(), config.string() + "/r.rap");
+    EXPECT_EQ(w->DataDir.toStdString(), data.string() + "/");
+    EXPECT_EQ(w->Memo2->toPlainText(), QStringLiteral("Nagłówek"));
+    setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+    w->BtnRaportClick();
+    ASSERT_EQ(w->GeneratedNode, first);
+    EXPECT_TRUE(w->mTabela->isEnabled());
+
+    select(second);
+    EXPECT_EQ(w->DataDir.toStdString(), data.string() + "/");
+    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(w->mGenerujrap->isEnabled());
+    EXPECT_FALSE(w->BtnTabela->isEnabled());
+    EXPECT_TRUE(w->mTabela->isEnabled()) << "the menu entry keeps its state";
+
+    select(first); // the generated node: its views, no second generation
+    EXPECT_FALSE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(w->BtnTabela->isEnabled());
+    EXPECT_TRUE(w->mTabela->isEnabled());
+    EXPECT_FALSE(w->BtnWykres->isEnabled());
+
+    // A time parameter changed by the user unlocks Generate and forgets the generated node.
+    w->TemplateModified = false;
+    w->FTimePicker->setTime(QTime(1, 0));
+    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_EQ(w->GeneratedNode, nullptr);
+    EXPECT_TRUE(w->TemplateModified);
+
+    select(group);
+    EXPECT_FALSE(w->ReportSelected);
+    EXPECT_FALSE(w->BtnRaport->isEnabled());
+    EXPECT_FALSE(w->BtnAlarm->isEnabled());
+    w->FTimePicker->setTime(QTime(2, 0)); // without a selected report nothing is unlocked
+    EXPECT_FALSE(w->BtnRaport->isEnabled());
+
+    messages.shown.clear();
+    select(missing);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Plik szablonu raportu nie istnieje\nNależy go utworzyć."));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Uwaga"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
+    EXPECT_FALSE(w->BtnRaport->isEnabled());
+    EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
+    EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+}

@@ -1,0 +1,63 @@
+// Pictures of the main window with a template loaded, for people to look at: saved in the
+// test's folder and under screenshots/ of the build tree.
+#include "UiTestSupport.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QTabWidget>
+
+using namespace uitest;
+
+namespace {
+
+// Saves the window's picture in both places; checks that something was drawn.
+void savePicture(QWidget* window, const fs::path& testDir, const std::string& name)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_GE(image.width(), 800);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << "an empty picture";
+    const fs::path shots = fs::path(KALVERO_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    for (const fs::path& p : {testDir / name, shots / name}) {
+        ASSERT_TRUE(image.save(q(p), "PNG")) << p;
+        const QImage back(q(p));
+        EXPECT_EQ(back.size(), image.size()) << p;
+    }
+}
+
+} // namespace
+
+TEST_F(RaportUiTest, MainWindowWithATemplateLoaded)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = rtTabela;
+    t.head.period = 8;
+    t.header = {platform::utf8ToCp1250("Kotłownia K1 – zużycie ciepła"), platform::utf8ToCp1250("Raport godzinowy")};
+    t.rows = {cells("1", "średnia"), cells("2", "suma"), cells("3", "maksimum", "0", "95"), cells("4", "exp", "$1-$0")};
+    const char* names[] = {"Temp. zasilania", "Energia", "Temp. powrotu", "Różnica"};
+    const char* units[] = {"°C", "GJ", "°C", "GJ"};
+    for (size_t i = 0; i < t.rows.size(); ++i) {
+        t.rows[i][gcNazwa] = platform::utf8ToCp1250(names[i]);
+        t.rows[i][gcJednostka] = platform::utf8ToCp1250(units[i]);
+    }
+    writeTemplate("kotlownia.rap", t);
+    start();
+    group = new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Ciepłownia")});
+    QTreeWidgetItem* node = addReport(QStringLiteral("Kotłownia K1"), QStringLiteral("kotlownia.rap"), data);
+    addReport(QStringLiteral("Zestawienie miesięczne"), QStringLiteral("zest.rap"), data);
+    w->RapTree->expandAll();
+    select(node);
+    ASSERT_EQ(w->StringGridPkt->rowCount(), 4);
+    savePicture(w, dir.path(), "raport-main-window.png");
+
+    // The variable grid as the template editor shows it.
+    w->SetTemplateEditing(true);
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    savePicture(w, dir.path(), "raport-template-grid.png");
+}

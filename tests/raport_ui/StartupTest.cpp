@@ -1,0 +1,219 @@
+// Start-up of the report program: RAPORT.INI, the first state of the main window, the splash
+// timer and the end command.
+#include "UiTestSupport.h"
+
+#include "raport/ui/RaportIni.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace uitest;
+
+TEST_F(RaportUiTest, RaportIniGivesTheConfigurationFolderAndTheHintSwitch)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> ini; // nullopt: no file
+        std::string expectDir;          // "" = the program folder
+        int hintOff;
+    };
+    const std::string other = (dir.path() / "Inny").string();
+    const Case cases[] = {
+        {"no file", std::nullopt, "", 0},
+        {"no section", "[Inne]\r\nDir=/x\r\n", "", 0},
+        {"Dir empty", "[Raport]\r\nDir=\r\nDlgoff=1\r\n", "", 1},
+        {"Dir given, hint off", "[raport]\r\ndir=" + other + "\r\nDLGOFF=1\r\n", other + "/", 1},
+        {"Dir with backslashes and a trailing one", "[Raport]\r\nDir=\\srv\\Raporty\\\r\n", "/srv/Raporty/", 0},
+        {"Dlgoff not a number", "[Raport]\r\nDlgoff=tak\r\n", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(program / "RAPORT.INI");
+        if (c.ini)
+            std::ofstream(program / "raport.ini", std::ios::binary) << *c.ini; // looked up without regard to case
+        const RaportIniSettings s = readRaportIni(program);
+        const std::string expect = c.expectDir.empty() ? program.string() + "/" : c.expectDir;
+        EXPECT_EQ(s.configDir.toStdString(), expect);
+        EXPECT_EQ(s.hintOff, c.hintOff);
+        fs::remove(program / "raport.ini");
+    }
+}
+
+TEST_F(RaportUiTest, WritingDirKeepsTheRestOfTheFile)
+{
+    std::ofstream(program / "RAPORT.INI", std::ios::binary) << "; uwaga\r\n[Raport]\r\nDlgoff=1\r\n[Inne]\r\nA=1\r\n";
+    ASSERT_TRUE(writeRaportIniDir(program, QStringLiteral("/dane/Łódź/")));
+    const RaportIniSettings s = readRaportIni(program);
+    EXPECT_EQ(s.configDir, QStringLiteral("/dane/Łódź/"));
+    EXPECT_EQ(s.hintOff, 1);
+    std::ifstream in(program / "RAPORT.INI", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("; uwaga\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("[Inne]\r\nA=1\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("Dir=/dane/" + platform::utf8ToCp1250("Łódź") + "/"), std::string::npos);
+}
+
+TEST_F(RaportUiTest, FirstShowingFollowsTheTreeAndTheIniFile)
+{
+    struct Case {
+        const char* what;
+        bool treeReady;
+        int dlgoff;
+    };
+    for (const Case c : {Case{"tree ready, hint shown", true, 0}, Case{"no tree, hint off", false, 1}}) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\nDlgoff=" << c.dlgoff
+                                              << "\r\n";
+        treeReady = c.treeReady;
+        treeReads.clear();
+        start();
+        ASSERT_EQ(treeReads.size(), 1u);
+        EXPECT_EQ(treeReads[0], fs::path(config.string() + "/"));
+        EXPECT_EQ(w->ConfigDir.toStdString(), config.string() + "/");
+        EXPECT_EQ(w->WorkDir.toStdString(), program.string() + "/"); // case kept
+        EXPECT_EQ(w->HintOff, c.dlgoff);
+        EXPECT_EQ(w->mPokaz->isChecked(), c.dlgoff == 0);
+        EXPECT_EQ(w->TreeReady, c.treeReady);
+        EXPECT_EQ(w->BtnRaport->isEnabled(), c.treeReady);
+        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.treeReady);
+        EXPECT_EQ(w->LabErrTree->isVisible(), !c.treeReady);
+        EXPECT_EQ(w->LabErrTree->text(), QStringLiteral("Utwórz drzewko raportów !"));
+        EXPECT_EQ(w->ReportProjectFile.toStdString(), program.string() + "/DoveZaruzori.rav");
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)
+{
+    start();
+    EXPECT_EQ(OknoGl, w);
+    EXPECT_EQ(DM, windows.dm.get());
+    EXPECT_EQ(DlgWykonuje, windows.progress.get());
+    EXPECT_TRUE(w->DataDir.isEmpty());
+    EXPECT_EQ(w->GeneratedNode, nullptr);
+    EXPECT_EQ(w->ConfigMode, 0);
+    EXPECT_FALSE(w->TreeModified);
+    EXPECT_EQ(w->BuildDate, QStringLiteral("Jul  7 2017"));
+    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("tabela"));
+    EXPECT_EQ(w->ComboOkres->currentText(), QStringLiteral("wszystkie"));
+    EXPECT_EQ(w->ChartA.IncX->currentText(), QStringLiteral("1 godz"));
+    EXPECT_EQ(w->ChartB.IncX->currentText(), QStringLiteral("1 godz"));
+    const double today = platform::EncodeDate(2026, 3, 15);
+    EXPECT_EQ(w->FDatePicker->value(), today);
+    EXPECT_EQ(w->LDatePicker->value(), today);
+    EXPECT_TRUE(w->ToolBar2->isVisible());
+    EXPECT_FALSE(w->ToolBar1->isVisible());
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_TRUE(w->mTrybRaport->isChecked());
+    EXPECT_EQ(w->LabMode->text(), QStringLiteral("Generowanie raportów"));
+    for (QToolButton* b : {w->BtnTabela, w->BtnWykres, w->BtnZapisz})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction* a : {w->mTabela, w->mWykres, w->mNowy, w->mOtworz, w->mZapisz, w->mZapiszJako})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(w->BtnCfgDir->isEnabled());
+
+    // The grid: a header row and the constructor's widths; columns 7 and 8 hidden.
+    QTableWidget* g = w->StringGridPkt;
+    ASSERT_EQ(g->columnCount(), 13);
+    EXPECT_EQ(g->rowCount(), 0);
+    const char* headers[] = {" ", "Id", "Nazwa", "Jednostka", "Opis", "Wartość", "Format danych",
+                             "Wykres", "Kolor", "Min", "Max", "A", "B"};
+    const int widths[] = {15, 30, 45, 55, 100, 70, 75};
+    for (int c = 0; c < 13; ++c) {
+        EXPECT_EQ(g->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
+        EXPECT_EQ(g->isColumnHidden(c), c == 7 || c == 8) << c;
+        if (c < 7) {
+            EXPECT_EQ(g->columnWidth(c), widths[c]) << c;
+        }
+    }
+}
+
+TEST_F(RaportUiTest, TheSplashGoesAtTheFirstClickOrAfterTwoSeconds)
+{
+    struct Splash : SplashWindow {
+        bool exists() const override { return open; }
+        void close() override
+        {
+            open = false;
+            ++closes;
+        }
+        bool open = true;
+        int closes = 0;
+    };
+    for (const bool byClick : {true, false}) {
+        SCOPED_TRACE(byClick ? "click" : "timer");
+        Splash splash;
+        services.splash = &splash;
+        start();
+        ASSERT_NE(w->SplashTimer, nullptr);
+        EXPECT_TRUE(w->SplashTimer->isActive());
+        EXPECT_EQ(w->SplashTimer->interval(), 2000);
+        if (byClick)
+            w->FormClick();
+        else
+            w->SplashTimerTick();
+        EXPECT_EQ(splash.closes, 1);
+        EXPECT_EQ(w->SplashTimer, nullptr);
+        w->FormClick(); // later clicks do nothing
+        EXPECT_EQ(splash.closes, 1);
+        windows = RaportWindows();
+    }
+    services.splash = nullptr;
+    start();
+    EXPECT_EQ(w->SplashTimer, nullptr);
+}
+
+TEST_F(RaportUiTest, KoniecWritesAChangedTreeOnlyAndFreesTheRowRecords)
+{
+    for (const bool modified : {false, true}) {
+        SCOPED_TRACE(modified ? "tree changed" : "tree unchanged");
+        treeWrites.clear();
+        start();
+        w->TreeModified = modified;
+        w->Rows.assign({rec_db{}, rec_db{}});
+        w->BtnKoniecClick();
+        EXPECT_EQ(treeWrites.size(), modified ? 1u : 0u);
+        if (modified) {
+            EXPECT_EQ(treeWrites[0], fs::path(config.string() + "/"));
+        }
+        EXPECT_TRUE(w->Rows.Rows.empty());
+        EXPECT_FALSE(w->isVisible());
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
+{
+    start();
+    struct Use {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Use uses[] = {
+        {"Ścieżka...", [&] { w->BtnCfgDir->click(); }},
+        {"Zmienne...", [&] { w->mZmienne->trigger(); }},
+        {"Tryb konfiguracji", [&] { w->mTrybKonfig->trigger(); }},
+        {"Zdarzenia", [&] { w->BtnAlarm->click(); }},
+        {"O programie", [&] { w->mOprogramie->trigger(); }},
+        {"Wyświetl podpowiedź przy starcie", [&] { w->mPokaz->trigger(); }},
+    };
+    for (const Use& u : uses) {
+        SCOPED_TRACE(u.what);
+        messages.shown.clear();
+        u.run();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("nie jest jeszcze dostępna")));
+    }
+    // Nothing changed state on the way.
+    EXPECT_EQ(w->ConfigMode, 0);
+    EXPECT_TRUE(w->mTrybRaport->isChecked());
+    EXPECT_FALSE(w->BtnAlarm->isChecked());
+    EXPECT_EQ(w->mPokaz->isChecked(), w->HintOff == 0);
+}

@@ -1,0 +1,414 @@
+// Templates in and out of the main window's controls: a file loaded into the window and saved
+// from it again comes back byte for byte; the load rules that set the window; the file commands
+// with their questions and refusals.
+#include "UiTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace uitest;
+using platform::utf8ToCp1250;
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const fs::path& p) { return testsupport::readBytes(p); }
+
+bool tabShown(TOknoGl* w, QWidget* page) { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(page)); }
+
+// A template as the window writes it back: the title line is the report's node name and the
+// check lists have no items to name.
+ReportTemplate windowTemplate(int type)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = type;
+    t.lines[tlTitle] = "Raport";
+    t.lines[tlAlarms] = t.lines[tlPriorities] = t.lines[tlGroups] = "";
+    return t;
+}
+
+} // namespace
+
+TEST_F(RaportUiTest, ATemplateGoesThroughTheWindowByteForByte)
+{
+    struct Case {
+        const char* what;
+        ReportTemplate t;
+    };
+    std::vector<Case> cases;
+    {
+        ReportTemplate t = windowTemplate(rtTabela);
+        t.head.period = 8;
+        t.header = {utf8ToCp1250("Zużycie energii – Łódź"), "", "linia 3"};
+        t.rows = {cells("12", "średnia", "0", "100", "1,5", "-2"), cells("7", "exp", "$0*2")};
+        t.rows[1][gcNumber] = "1"; // what an older file kept in column 0
+        t.rows[0][gcNazwa] = utf8ToCp1250("Moc czynna");
+        t.rows[0][gcJednostka] = "kW";
+        cases.push_back({"tabela with header lines and rows", t});
+    }
+    {
+        ReportTemplate t = windowTemplate(rtZestawienie);
+        t.head.period = 15;
+        t.lines[tlFormat] = "0.00";
+        t.periods.values = {platform::EncodeDate(2026, 4, 2), platform::EncodeDate(2026, 9, 29),
+                            platform::EncodeDateTime(2001, 1, 1, 6, 30, 0, 0), 1.0 + 13.25 / 24, 1.0 + 18.5 / 24,
+                            1.0 + 21.0 / 24, platform::EncodeDate(2026, 10, 2), platform::EncodeDate(2027, 3, 30),
+                            1.0 + 7.0 / 24, 1.0 + 12.0 / 24, 1.0 + 16.0 / 24, 1.0 + 20.75 / 24};
+        t.rows = {cells("3", "przyrost")};
+        cases.push_back({"zestawienie with its statement periods", t});
+    }
+    {
+        ReportTemplate t = windowTemplate(rtWykres);
+        t.head.flags = tfRadioCzas | tfCheckAWysT | tfCheckBWysX | tfCheckALog | tfCheckBMax | tfCheckAMin |
+                       tfCheckAAutoMax | tfCheckBAutoMin | tfCheckN3 | tfCheckSummary;
+        t.head.aIncX = 0;
+        t.head.bIncX = 17;
+        t.head.aMax = 12.5;
+        t.head.aMin = -3.25;
+        t.head.bMax = 1e-5;
+        t.head.bMin = 250000;
+        t.head.aInc = 0.5;
+        t.head.bInc = 1e21;
+        t.lines[tlATitle] = utf8ToCp1250("Temperatura zewnętrzna");
+        t.lines[tlBTitle] = "";
+        t.lines[tlAFormatX] = "hh:nn";
+        t.lines[tlBFormatX] = "yyyy-mm-dd hh:nn:ss.zzz (pełny)";
+        t.lines[tlBFormat] = "0.0 'kW'";
+        t.rows = {cells("1", "maksimum"), cells("2", "minimum")};
+        t.rows[0][gcWykres] = utf8ToCp1250("B-słupkowy");
+        t.rows[0][gcKolor] = "9";
+        cases.push_back({"wykres with both chart set-ups", t});
+    }
+    {
+        ReportTemplate t = windowTemplate(rtNTabela);
+        t.head.flags = tfRadioOkres | tfRadioWszyP | tfCheckZal | tfCheckPot;
+        t.head.periodDays = 31;
+        t.head.periodTime = 1.0 + (6 * 3600 + 15 * 60 + 30) / 86400.0;
+        t.head.period = 14;
+        for (int i = 0; i < 20; ++i)
+            t.rows.push_back(cells(std::to_string(100 + i), "ostatnia"));
+        cases.push_back({"N-tabela in period mode", t});
+    }
+    {
+        ReportTemplate t = windowTemplate(rtZdarzenia);
+        t.head.flags = tfRadioWszyA | tfRadioWszyG | tfCheckWyl;
+        t.head.reportType = -1; // nothing selected
+        cases.push_back({"no type selected, no rows", t});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path in = writeTemplate("in.rap", c.t);
+        start();
+        w->NodeName = QStringLiteral("Raport");
+        w->LoadTemplate(q(in));
+        EXPECT_TRUE(messages.shown.empty());
+        const fs::path out = config / "out.rap";
+        ASSERT_TRUE(w->SaveTemplate(q(out)));
+        EXPECT_EQ(bytesOf(out), bytesOf(in));
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, LoadingSetsTheWindowForTheReportType)
+{
+    struct Case {
+        int type;
+        std::vector<int> hiddenColumns;
+        bool periodEnabled, formatEnabled, chartsEnabled;
+    };
+    const Case cases[] = {
+        {rtTabela, {7, 8}, true, false, false},     {rtNTabela, {7, 8}, true, false, false},
+        {rtZmienne, {6, 7, 8}, true, true, false},  {rtZestawienie, {6, 7, 8}, true, true, false},
+        {rtWykres, {6}, true, false, true},         {rtZdarzenia, {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ReportTemplate t = windowTemplate(c.type);
+        t.header = {"a", "b"};
+        t.rows = {cells("1", "suma"), cells("2", "suma"), cells("3", "suma")};
+        t.head.aMax = 40;
+        t.head.aMin = -5;
+        t.head.bMax = 7.5;
+        t.set(tfCheckAMax, true);
+        t.set(tfCheckBMin, true);
+        t.set(tfRadioCzas, c.type != rtZestawienie);
+        t.set(tfRadioOkres, c.type == rtZestawienie);
+        const fs::path p = writeTemplate("t.rap", t);
+        start();
+        w->NodeName = QStringLiteral("Węzeł");
+        w->LoadTemplate(q(p));
+        for (int col = 0; col < kGridColumns; ++col) {
+            const bool hidden = std::find(c.hiddenColumns.begin(), c.hiddenColumns.end(), col) != c.hiddenColumns.end();
+            EXPECT_EQ(w->StringGridPkt->isColumnHidden(col), hidden) << "column " << col;
+        }
+        EXPECT_EQ(w->ComboOkres->isEnabled(), c.periodEnabled);
+        EXPECT_EQ(w->EditFormat->isEnabled(), c.formatEnabled);
+        EXPECT_EQ(w->PageControl2->isEnabled(), c.chartsEnabled);
+        EXPECT_EQ(w->EditTitle->text(), QStringLiteral("Węzeł"));
+        EXPECT_EQ(w->Label10->text(), QStringLiteral("3"));
+        EXPECT_EQ(w->Memo2->toPlainText(), QStringLiteral("a\nb"));
+        EXPECT_EQ(w->StringGridPkt->item(2, 0)->text(), QStringLiteral("2")) << "rows count from 0";
+        // The report-time limits: always the template's texts, editable where offered.
+        EXPECT_EQ(w->ChartA.DMax->text(), QStringLiteral("40"));
+        EXPECT_EQ(w->ChartA.DMin->text(), QStringLiteral("-5"));
+        EXPECT_EQ(w->ChartB.DMax->text(), QStringLiteral("7,5"));
+        EXPECT_TRUE(w->ChartA.DMax->isEnabled());
+        EXPECT_FALSE(w->ChartA.DMin->isEnabled());
+        EXPECT_FALSE(w->ChartB.DMax->isEnabled());
+        EXPECT_TRUE(w->ChartB.DMin->isEnabled());
+        EXPECT_EQ(w->LDatePicker->isEnabled(), c.type != rtZestawienie);
+        EXPECT_EQ(w->LTimePicker->isEnabled(), c.type != rtZestawienie);
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, AFileThatCannotBeReadLeavesTheEditorCleared)
+{
+    ReportTemplate t = windowTemplate(rtTabela);
+    t.rows = {cells("1", "suma")};
+    t.header = {"h"};
+    const fs::path good = writeTemplate("good.rap", t);
+    std::ofstream(config / "short.rap", std::ios::binary) << "krótki";
+    struct Case {
+        const char* what;
+        fs::path file;
+        bool message;
+    };
+    for (const Case& c : {Case{"missing", config / "brak.rap", false}, Case{"shorter than the head", config / "short.rap", true}}) {
+        SCOPED_TRACE(c.what);
+        start();
+        w->LoadTemplate(q(good));
+        ASSERT_EQ(w->StringGridPkt->rowCount(), 1);
+        messages.shown.clear();
+        w->LoadTemplate(q(c.file));
+        EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
+        EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+        EXPECT_EQ(messages.shown.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        }
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
+{
+    ReportTemplate t = windowTemplate(rtTabela);
+    t.rows = {cells("1", "suma")};
+    const fs::path p = writeTemplate("r.rap", t);
+    const std::vector<uint8_t> before = bytesOf(p);
+    struct Case {
+        const char* what;
+        std::function<void(TOknoGl*)> spoil;
+        QString templatePath; // empty: the report's own file
+        QString text;         // the start of the message
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", {}, q(config / "brak" / "r.rap"), QStringLiteral("Nie można utworzyć pliku.")},
+        {"a header line \"===\"", [](TOknoGl* w) { w->Memo1->setPlainText(QStringLiteral("góra\n===\ndół")); }, {},
+         QStringLiteral("Szablonu nie zapisano: wiersz nagłówka 2")},
+        {"a cell that is \";\"", [](TOknoGl* w) { w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral(";")); }, {},
+         QStringLiteral("Szablonu nie zapisano: komórka")},
+        {"a chart A number", [](TOknoGl* w) { w->ChartA.Inc->setText(QStringLiteral("1.5")); }, {},
+         QStringLiteral("Niewłaściwy format danych w polach edycyjnych Wykres A.")},
+        {"a chart B number", [](TOknoGl* w) { w->ChartB.Min->setText(QStringLiteral("x")); }, {},
+         QStringLiteral("Niewłaściwy format danych w polach edycyjnych Wykres B.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        w->TemplatePath = c.templatePath.isEmpty() ? q(p) : c.templatePath;
+        w->LoadTemplate(q(p));
+        w->TemplateModified = true;
+        if (c.spoil)
+            c.spoil(w);
+        messages.shown.clear();
+        w->BtnZapiszClick();
+        EXPECT_TRUE(w->TemplateModified);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(c.text)) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        EXPECT_EQ(bytesOf(p), before);
+        EXPECT_FALSE(fs::exists(config / "brak"));
+        windows = RaportWindows();
+    }
+    // And a save that works clears the mark.
+    start();
+    w->TemplatePath = q(p);
+    w->LoadTemplate(q(p));
+    w->TemplateModified = true;
+    w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral("Licznik"));
+    w->BtnZapiszClick();
+    EXPECT_FALSE(w->TemplateModified);
+    ReportTemplate back;
+    ASSERT_TRUE(loadTemplateFile(p, back).ok());
+    EXPECT_EQ(back.rows[0][gcNazwa], "Licznik");
+    for (const auto& e : fs::directory_iterator(config))
+        EXPECT_EQ(e.path().extension(), ".rap") << "no temporary file left: " << e.path();
+}
+
+TEST_F(RaportUiTest, SavingCopiesTheOfferedChartLimitsToTheReportPage)
+{
+    start();
+    w->ChartA.Max->setText(QStringLiteral("80"));
+    w->ChartA.Min->setText(QStringLiteral("-10"));
+    w->ChartB.Max->setText(QStringLiteral("3,5"));
+    w->ChartB.Min->setText(QStringLiteral("1"));
+    w->ChartA.CMax->setChecked(true);
+    w->ChartB.CMin->setChecked(true);
+    ASSERT_TRUE(w->SaveTemplate(q(config / "x.rap")));
+    EXPECT_EQ(w->ChartA.DMax->text(), QStringLiteral("80"));
+    EXPECT_EQ(w->ChartA.DMin->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ChartB.DMax->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ChartB.DMin->text(), QStringLiteral("1"));
+}
+
+TEST_F(RaportUiTest, SaveAsAsksBeforeReplacingAFile)
+{
+    ReportTemplate t = windowTemplate(rtTabela);
+    t.rows = {cells("1", "suma")};
+    const fs::path mine = writeTemplate("moj.rap", t);
+    ReportTemplate other = windowTemplate(rtZmienne);
+    const fs::path existing = writeTemplate("inny.rap", other);
+    const std::vector<uint8_t> existingBefore = bytesOf(existing);
+    struct Case {
+        const char* what;
+        fs::path target;
+        std::optional<MsgResult> answer; // nullopt: no question expected
+        bool written;
+    };
+    const Case cases[] = {
+        {"existing file, No", existing, MsgResult::No, false},
+        {"existing file, Yes", existing, MsgResult::Yes, true},
+        {"new file", config / "nowy.rap", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(existing);
+        writeTemplate("inny.rap", other);
+        start();
+        w->TemplatePath = q(mine);
+        w->NodeName = QStringLiteral("Raport");
+        w->LoadTemplate(q(mine));
+        w->TemplateModified = true;
+        files.next = q(c.target);
+        files.dirs.clear();
+        messages.shown.clear();
+        if (c.answer)
+            messages.answers = {*c.answer};
+        w->BtnZapiszJakoClick();
+        ASSERT_EQ(files.dirs.size(), 1u);
+        EXPECT_EQ(files.dirs[0].toStdString(), config.string() + "/");
+        ASSERT_EQ(messages.shown.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(messages.shown[0].text, QStringLiteral("Plik o tej nazwie już istnieje.\n") + q(c.target) +
+                                                  QStringLiteral("\nCzy go zastąpić?"));
+            EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Uwaga"));
+            EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+        }
+        EXPECT_EQ(bytesOf(c.target), c.written ? bytesOf(mine) : existingBefore);
+        EXPECT_EQ(w->TemplatePath, q(mine));
+        EXPECT_TRUE(w->TemplateModified);
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, NewTemplateAsksAndKeepsTheSummaryFilterAndTitle)
+{
+    ReportTemplate t = windowTemplate(rtWykres);
+    t.head.flags = tfRadioOkres | tfCheckSummary | tfCheckZal | tfRadioWszyA;
+    t.head.period = 5;
+    t.head.periodDays = 3;
+    t.header = {"nagłówek"};
+    t.rows = {cells("1", "suma")};
+    const fs::path p = writeTemplate("r.rap", t);
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "Yes" : "No");
+        start();
+        w->NodeName = QStringLiteral("Węzeł");
+        w->LoadTemplate(q(p));
+        w->ChartA.DMax->setText(QStringLiteral("55"));
+        messages.answers = {answer};
+        messages.shown.clear();
+        w->BtnNowyClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Funkcja spowoduje wykasowanie")));
+        EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
+        const bool reset = answer == MsgResult::Yes;
+        EXPECT_EQ(w->ComboTyp->currentIndex(), reset ? rtTabela : rtWykres);
+        EXPECT_EQ(w->ComboOkres->currentIndex(), reset ? 0 : 5);
+        EXPECT_EQ(w->StringGridPkt->rowCount(), reset ? 0 : 1);
+        EXPECT_EQ(w->Memo1->toPlainText().isEmpty(), reset);
+        EXPECT_EQ(w->Memo2->toPlainText().isEmpty(), reset);
+        EXPECT_EQ(w->RadioCzas->isChecked(), reset);
+        EXPECT_EQ(w->MaskOkres->text(), reset ? QStringLiteral("00") : QStringLiteral("03"));
+        EXPECT_EQ(w->ChartA.DMax->text(), reset ? QStringLiteral("0") : QStringLiteral("55"));
+        EXPECT_EQ(w->ChartA.Title->text(), QStringLiteral("Wykres"));
+        EXPECT_EQ(w->ChartA.IncX->currentText(), QStringLiteral("1 godz"));
+        EXPECT_EQ(w->EditFormat->text(), QStringLiteral("###0.###"));
+        // What a new template keeps.
+        EXPECT_TRUE(w->CheckSummary->isChecked());
+        EXPECT_TRUE(w->CheckZal->isChecked());
+        EXPECT_TRUE(w->FilterA.Wszy->isChecked());
+        EXPECT_TRUE(w->FilterP.Wyb->isChecked());
+        EXPECT_EQ(w->EditTitle->text(), QStringLiteral("Węzeł"));
+        if (reset) { // the default peak periods: summer from 1 April
+            EXPECT_EQ(w->PeakPickers[0]->value(), platform::EncodeDate(2009, 4, 1));
+        }
+        windows = RaportWindows();
+    }
+}
+
+TEST_F(RaportUiTest, OpenLoadsAFileIntoTemplateEditingWithoutChangingTheReportsFile)
+{
+    ReportTemplate t = windowTemplate(rtWykres);
+    t.rows = {cells("5", "ostatnia")};
+    const fs::path other = writeTemplate("inny.rap", t);
+    start();
+    w->TemplatePath = q(config / "moj.rap");
+    files.next = q(other);
+    w->BtnOtworzClick();
+    EXPECT_EQ(w->ComboTyp->currentIndex(), rtWykres);
+    EXPECT_EQ(w->StringGridPkt->rowCount(), 1);
+    EXPECT_EQ(w->TemplatePath, q(config / "moj.rap"));
+    EXPECT_TRUE(w->TemplateModified);
+    EXPECT_TRUE(tabShown(w, w->TabTyp));
+    EXPECT_TRUE(tabShown(w, w->TabSheet3));
+    EXPECT_TRUE(tabShown(w, w->TabWykres));
+    EXPECT_FALSE(tabShown(w, w->TabZdarzenia));
+    EXPECT_FALSE(tabShown(w, w->TabOkresy));
+    EXPECT_FALSE(tabShown(w, w->TabSheet1));
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabTyp);
+    EXPECT_TRUE(w->BtnZapisz->isEnabled());
+    EXPECT_TRUE(w->mZapiszJako->isEnabled());
+
+    // A cancelled dialog changes nothing.
+    files.next.clear();
+    w->ComboTyp->setCurrentIndex(rtTabela);
+    w->BtnOtworzClick();
+    EXPECT_EQ(w->ComboTyp->currentIndex(), rtTabela);
+}
+
+TEST_F(RaportUiTest, CheckListTexts)
+{
+    QListWidget list;
+    for (int i = 0; i < 4; ++i) {
+        auto* item = new QListWidgetItem(QStringLiteral("a%1").arg(i), &list);
+        item->setCheckState(Qt::Unchecked);
+    }
+    EXPECT_EQ(TOknoGl::CheckListToText(&list), "");
+    TOknoGl::CheckListFromText(&list, "0,2,x,9,-1,3");
+    EXPECT_EQ(TOknoGl::CheckListToText(&list), "0,2,") << "entries that are no index, and text after the last comma, are skipped";
+    list.item(1)->setCheckState(Qt::Checked);
+    TOknoGl::CheckListFromText(&list, "");
+    EXPECT_EQ(TOknoGl::CheckListToText(&list), "0,1,2,") << "items are only ever checked";
+}

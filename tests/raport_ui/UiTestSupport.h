@@ -1,0 +1,250 @@
+#pragma once
+// The report program's windows under test: a Qt application for the whole binary, message boxes
+// and file dialogs answered by the test, a program folder with its configuration and data
+// folders, report nodes in the tree, and the work table read back.
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/format/Format.h"
+#include "raport/core/Template.h"
+#include "raport/core/WorkTable.h"
+#include "raport/ui/DataModule.h"
+#include "raport/ui/DlgWykonuje.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportApp.h"
+#include "tests/raport_core/TestSupport.h"
+
+#include "raport/ui/DateTimePicker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <optional>
+
+namespace uitest {
+
+namespace fs = std::filesystem;
+using namespace raport;
+using namespace raport::ui;
+
+// One QApplication for the test binary.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "raport_ui_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    QApplication* app_ = nullptr;
+};
+
+struct Shown {
+    QString text, caption;
+    MsgIcon icon;
+    MsgButtons buttons;
+};
+
+// Records every message box; questions take the queued answers, then `answer`.
+class FakeMessages : public MessageService {
+public:
+    MsgResult show(QWidget*, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
+                   MsgResult) override
+    {
+        shown.push_back({text, caption, icon, buttons});
+        if (buttons == MsgButtons::Ok)
+            return MsgResult::Ok;
+        if (!answers.empty()) {
+            const MsgResult r = answers.front();
+            answers.pop_front();
+            return r;
+        }
+        return answer;
+    }
+    std::vector<Shown> shown;
+    std::deque<MsgResult> answers;
+    MsgResult answer = MsgResult::No;
+};
+
+class FakeFiles : public FileDialogService {
+public:
+    QString openFile(QWidget*, const QString& dir, const QString&, const QString&) override
+    {
+        dirs.push_back(dir);
+        return next;
+    }
+    QString saveFile(QWidget*, const QString& dir, const QString&, const QString&) override
+    {
+        dirs.push_back(dir);
+        return next;
+    }
+    QString next;
+    std::vector<QString> dirs;
+};
+
+inline QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+inline QString q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// A grid row with Windows-1250 cells; the cells not given are " ", as the editor saves them.
+inline TemplateRow cells(const std::string& id, std::string_view kindUtf8, const std::string& min = " ",
+                         const std::string& max = " ", const std::string& a = " ", const std::string& b = " ")
+{
+    TemplateRow r;
+    for (auto& c : r)
+        c = " ";
+    r[gcId] = id;
+    r[gcWartosc] = platform::utf8ToCp1250(kindUtf8);
+    r[gcFormat] = "###0.###";
+    r[gcMin] = min;
+    r[gcMax] = max;
+    r[gcA] = a;
+    r[gcB] = b;
+    return r;
+}
+
+struct WorkTable {
+    std::vector<std::string> columns;
+    std::vector<archive::TimeMs> times;                   // column 0, for layouts that start with Time
+    std::vector<std::vector<std::optional<double>>> values; // the other columns
+};
+
+// The work table "~temp.db" of a folder, rows in the order written.
+inline WorkTable readWorkTable(const fs::path& workDir, const platform::tables::TableLayout& layout)
+{
+    WorkTable w;
+    for (const auto& c : layout.columns)
+        w.columns.push_back(c.name);
+    platform::tables::Database db;
+    EXPECT_TRUE(db.open(workDir / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
+    platform::tables::Statement st;
+    EXPECT_TRUE(db.prepare("SELECT * FROM " + platform::tables::quoteIdentifier(kWorkTableName) + " ORDER BY rowid", st))
+        << db.error();
+    while (st.valid() && st.step() == platform::tables::Statement::Step::Row) {
+        EXPECT_EQ(st.columnCount(), static_cast<int>(layout.columns.size()));
+        w.times.push_back(st.int64At(0));
+        std::vector<std::optional<double>> v;
+        for (int c = 1; c < st.columnCount(); ++c)
+            v.push_back(st.isNull(c) ? std::nullopt : std::optional<double>(st.realAt(c)));
+        w.values.push_back(std::move(v));
+    }
+    return w;
+}
+
+// The program folder, its RAPORT.INI naming the configuration folder, and a data folder.
+class RaportUiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = dir.path() / "Program";
+        config = dir.path() / "Konfiguracja";
+        data = dir.path() / "Dane";
+        fs::create_directories(program);
+        fs::create_directories(config);
+        fs::create_directories(data);
+        std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\n";
+        platform::FormatSettings fs;
+        fs.decimalSeparator = ',';
+        fs.shortDateFormat = "yyyy-mm-dd";
+        fs.dateSeparator = '-';
+        platform::setDefaultFormatSettings(fs);
+        services.messages = &messages;
+        services.files = &files;
+        services.clock = &clock;
+        services.programFolder = program;
+        services.readReportTree = [this](const fs::path& p) {
+            treeReads.push_back(p);
+            return treeReady;
+        };
+        services.writeReportTree = [this](const fs::path& p) {
+            treeWrites.push_back(p);
+            return true;
+        };
+    }
+
+    void TearDown() override { windows = RaportWindows(); }
+
+    void start(bool show = true)
+    {
+        windows = createRaportWindows(services);
+        w = windows.main.get();
+        if (show) {
+            w->resize(1000, 700);
+            w->show();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // A report node under one group; the tree reader makes these.
+    QTreeWidgetItem* addReport(const QString& name, const QString& templateFile, const fs::path& dataDir)
+    {
+        if (!group) {
+            group = new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Grupa")});
+        }
+        return TOknoGl::addReportNode(group, name, templateFile, q(dataDir));
+    }
+
+    void select(QTreeWidgetItem* node) { w->RapTree->setCurrentItem(node); }
+
+    fs::path writeTemplate(const std::string& file, const ReportTemplate& t)
+    {
+        const fs::path p = config / file;
+        EXPECT_TRUE(saveTemplateFile(p, t).ok());
+        return p;
+    }
+
+    // The time range on the pickers (end-time mode), as the user sets it.
+    void setRange(double startDays, double endDays)
+    {
+        w->FDatePicker->setValue(platform::DateOf(startDays));
+        w->FTimePicker->setValue(1.0 + platform::TimeOf(startDays));
+        w->LDatePicker->setValue(platform::DateOf(endDays));
+        w->LTimePicker->setValue(1.0 + platform::TimeOf(endDays));
+    }
+
+    std::vector<QString> captions() const
+    {
+        std::vector<QString> c;
+        for (const Shown& s : messages.shown)
+            c.push_back(s.caption);
+        return c;
+    }
+
+    testsupport::TempFolder dir;
+    fs::path program, config, data;
+    FakeMessages messages;
+    FakeFiles files;
+    platform::ManualClock clock{platform::EncodeDateTime(2026, 3, 15, 13, 45, 0, 0)};
+    RaportServices services;
+    bool treeReady = true;
+    std::vector<fs::path> treeReads, treeWrites;
+    RaportWindows windows;
+    TOknoGl* w = nullptr;
+    QTreeWidgetItem* group = nullptr;
+};
+
+} // namespace uitest
