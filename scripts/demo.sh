@@ -5,8 +5,22 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
 exe=build/kalvero/shell/kalvero
-if [ ! -x "$exe" ]; then
-  echo "The Kalvero program itself is not part of this build yet; the libraries, tools and tests are built under build/."
-  exit 0
+demo=build/demo
+# The demo folder is laid out once; later runs keep what was changed in it.
+# Remove build/demo to start afresh.
+if [ ! -f "$demo/Kalvero.ini" ]; then
+  build/tools/kalvero-demo/kalvero-demo "$demo" >/dev/null
 fi
-exec "$exe"
+# "Program Raport" starts the report program from the program folder.
+raport=$(find build/raport -maxdepth 3 -type f -name raport -perm -u+x 2>/dev/null | head -n1 || true)
+if [ -n "$raport" ]; then
+  ln -sf "$(pwd)/$raport" "$demo/raport"
+fi
+# Without a display the program runs offscreen (it keeps polling until it is stopped).
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display: running offscreen. Stop it with Ctrl+C."
+  export QT_QPA_PLATFORM=offscreen
+fi
+echo "Kalvero on $demo (devices in test mode). Log in as ADMIN with any password to edit;"
+echo "the default level lets anybody close the program."
+exec "$exe" --program-folder "$demo"

@@ -41,10 +41,12 @@ int TPort::WaitReply(TPortFrame& reply)
     }
     if (result > 0) {
         // Another device's reply is ignored and the wait goes on; so is a register reply of the
-        // wrong size, which on a serial line is the late answer to an earlier request.
+        // wrong size, which on a serial line is the late answer to an earlier request. Devices
+        // that keep 32 bits under one register number answer four bytes a register.
         const bool registers = (result == FnReadHolding || result == FnReadInput) && result == reply.expectedFunction;
-        if (uint8_t(reply.address) != reply.expectedAddress
-            || (registers && reply.byteCount != 2 * reply.expectedCount))
+        const bool sizeFits = reply.byteCount == 2 * reply.expectedCount
+                              || reply.byteCount == 4 * reply.expectedCount;
+        if (uint8_t(reply.address) != reply.expectedAddress || (registers && !sizeFits))
             result = -1;
     } else if (t - reply.waitStart > effectiveTimeout_) {
         result = psTimeout;

@@ -115,6 +115,15 @@ public:
     const char* Description() const { return description_; }
     uint32_t Flags() const { return flags_.load(std::memory_order_relaxed); }
     void StoreFlags(uint32_t f) { flags_.store(f, std::memory_order_relaxed); }
+    // The bits of mask become those of bits, in one atomic step; other bits are kept.
+    void ReplaceFlags(uint32_t mask, uint32_t bits)
+    {
+        uint32_t old = flags_.load(std::memory_order_relaxed);
+        while (!flags_.compare_exchange_weak(old, (old & ~mask) | (bits & mask),
+                                             std::memory_order_relaxed))
+        {
+        }
+    }
     double TimeStamp() const { return timeStamp_.load(std::memory_order_relaxed); }
     void SetTimeStamp(double t) { timeStamp_.store(t, std::memory_order_relaxed); }
 

@@ -145,46 +145,49 @@ double TZmiennaNum::ScaleFactor() const
 int TZmiennaNum::Update(double raw)
 {
     // Faults raised before this update (by unrelated code of the thread) must not count.
-    std::feclearexcept(kUpdateFaults);
-    SetFlags(kValueFlags, 0);
+    // Testing first is cheap; clearing the status word is not.
+    if (std::fetestexcept(kUpdateFaults))
+        std::feclearexcept(kUpdateFaults);
 
     double v = IsNoValue(raw) ? NoValue : raw;
-    StoreValue(v);
-
+    uint32_t errorBit = 0;
     if (kind == kKindExpression) {
         if (hasFormula_) {
-            // So that a reference of the formula to the variable itself reads this value.
+            // The formula may read the variable itself ($X): it must see the value just given.
+            SetFlags(kValueFlags, 0);
+            StoreValue(v);
             if (!IsNoValue(v))
                 SetFlags(zfValid, 1);
             double r = 0.0;
             Evaluate(formula_.c_str(), &r, -1);
-            if (TestFlags(zfError) || std::isnan(r) || std::fabs(r) > 1e20)
+            errorBit = TestFlags(zfError);
+            if (errorBit || std::isnan(r) || std::fabs(r) > 1e20)
                 r = NoValue;
             v = r;
-            StoreValue(v);
         }
     } else if (!IsNoValue(v)) {
         v = ScaleFactor() * v + offset;
         if (IsNoValue(v))
             v = NoValue; // scaled beyond the marker: no value, stored as the marker
-        StoreValue(v);
     }
 
-    if (IsNoValue(v)) {
-        SetFlags(zfValid, 0);
-    } else {
-        SetFlags(zfValid, 1);
+    uint32_t bits = errorBit;
+    if (!IsNoValue(v)) {
+        bits |= zfValid;
         if (v < minimum)
-            SetFlags(zfBelowMin, 1);
+            bits |= zfBelowMin;
         else if (v > maximum)
-            SetFlags(zfAboveMax, 1);
+            bits |= zfAboveMax;
     }
-
     if (std::fetestexcept(kUpdateFaults)) {
-        StoreValue(NoValue);
-        SetFlags(kValueFlags, 0);
+        std::feclearexcept(kUpdateFaults);
+        v = NoValue;
+        bits = 0;
     }
-    std::feclearexcept(kUpdateFaults);
+    // The scaled value is stored once and the four flags change in one step, so a reader in
+    // another thread never sees the raw value or a passing "no value".
+    StoreValue(v);
+    ReplaceFlags(kValueFlags, bits);
     return 0;
 }
 

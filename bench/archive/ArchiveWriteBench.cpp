@@ -1,0 +1,233 @@
+// Archive write speed in the GUI thread's 100 ms tick. A month table is filled once (then
+// reused) with `prefill` rows; each run then writes `ticks` ticks of `triggers` due archive
+// triggers through the archive writer, one transaction per tick, while a second process, the
+// sqlite3 shell, counts the table's rows in a loop. Prints rows written per second, the first
+// and the longest tick, the reader's queries, and the rows the shell reads back afterwards,
+// which must equal the rows written. Fails only on that count, never on time.
+//
+// usage: archive_write_bench [--folder DIR] [--prefill N] [--ticks N] [--triggers N]
+#include "common/archive/Archive.h"
+#include "kalvero/archive/ArchiveWriter.h"
+#include "kalvero/model/ArchiveTrigger.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+const archive::YearMonth kMonth{2026, 1};
+constexpr int kPrefillIds = 100;
+
+class BenchTrigger : public kalvero::TZmiennaA {
+public:
+    double GetValue(std::string*) override { return value; }
+    double value = 0.0;
+};
+
+double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string grouped(int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string s;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            s += ',';
+        s += digits[i];
+    }
+    return s;
+}
+
+std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string run(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// The prefill: kPrefillIds ids at even steps over the first 19 days of the month, so the
+// benchmark's own rows (from the 20th on) follow them in key order, as live samples do.
+bool prefill(const fs::path& folder, int64_t rows)
+{
+    const fs::path stamp = folder / ("complete-" + std::to_string(rows));
+    if (fs::exists(stamp)) {
+        std::printf("month table: %s (reused, %s rows)\n", folder.string().c_str(), grouped(rows).c_str());
+        return true;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(folder);
+    const int64_t stamps = std::max<int64_t>(1, rows / kPrefillIds);
+    const archive::TimeMs first = kMonth.firstDay();
+    const archive::TimeMs step = std::max<archive::TimeMs>(1, 19 * archive::kMsPerDay / stamps);
+    const auto t0 = SteadyClock::now();
+    archive::DataTableWriter w;
+    if (!w.open(folder, kMonth) || !w.begin()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", folder.string().c_str(), w.error().c_str());
+        return false;
+    }
+    int64_t n = 0;
+    for (int64_t k = 0; k < stamps && n < rows; ++k)
+        for (int id = 1000; id < 1000 + kPrefillIds && n < rows; ++id, ++n)
+            if (!w.append(first + k * step, id, (id * 7 + k % 97) * 0.5)) {
+                std::fprintf(stderr, "prefill failed: %s\n", w.error().c_str());
+                return false;
+            }
+    if (!w.commit())
+        return false;
+    w.close();
+    std::ofstream(stamp) << "built\n";
+    std::printf("month table: %s (built, %s rows in %.1f s)\n", folder.string().c_str(), grouped(n).c_str(),
+                std::chrono::duration<double>(SteadyClock::now() - t0).count());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path folder = KALVERO_BENCH_DATA;
+    int64_t prefillRows = 10'000'000;
+    int ticks = 600;
+    int triggers = 500;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view a = argv[i];
+        if (a == "--folder")
+            folder = argv[i + 1];
+        else if (a == "--prefill")
+            prefillRows = std::atoll(argv[i + 1]);
+        else if (a == "--ticks")
+            ticks = std::atoi(argv[i + 1]);
+        else if (a == "--triggers")
+            triggers = std::atoi(argv[i + 1]);
+        else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (prefillRows < 0 || ticks < 1 || triggers < 1)
+        return 2;
+    if (!prefill(folder, prefillRows))
+        return 1;
+
+    const std::string table = archive::dataTableName(kMonth);
+    const fs::path file = folder / archive::tableFileName(table);
+    const double start = platform::EncodeDateTime(2026, 1, 20, 8, 0, 0, 0);
+    const archive::TimeMs benchFrom = archive::daysToMs(start) - 1000;
+    // Rows of an earlier run go, so every run writes the same rows.
+    const std::string where = " WHERE Time >= " + std::to_string(benchFrom);
+    run("sqlite3 " + quote(file) + " 'DELETE FROM \"" + table + "\"" + where + "'");
+    const int64_t before = std::atoll(run("sqlite3 -readonly " + quote(file) + " 'SELECT count(*) FROM \"" + table + "\"'").c_str());
+
+    kalvero::TSystem sys;
+    sys.NewProject();
+    auto* list = static_cast<kalvero::TSlownik*>(sys.FindList(kalvero::kKindArchiveList));
+    std::vector<BenchTrigger*> all;
+    for (int id = 1; id <= triggers; ++id) {
+        auto* t = new BenchTrigger();
+        t->id = id;
+        list->AddChild(t);
+        all.push_back(t);
+    }
+    platform::ManualClock clock(start);
+    kalvero::TArchiveWriter writer(clock);
+    writer.SetDataFolder(folder);
+    writer.SetStartMarker();
+
+    // The second process: the sqlite3 shell counting the whole table until told to stop.
+    const fs::path stop = folder / "reader.stop";
+    const fs::path reads = folder / "reader.out";
+    fs::remove(stop);
+    const std::string loop = "while [ ! -e " + quote(stop) + " ]; do sqlite3 -readonly " + quote(file) +
+                             " 'SELECT count(*) FROM \"" + table + "\"' 2>&1; done > " + quote(reads);
+    FILE* reader = ::popen(loop.c_str(), "w");
+    if (!reader) {
+        std::fprintf(stderr, "cannot start the sqlite3 reader\n");
+        return 1;
+    }
+
+    SteadyClock::duration total{}, longest{}, firstTick{};
+    for (int k = 0; k < ticks; ++k) {
+        const double now = clock.now();
+        for (auto* t : all) {
+            t->SetTimeStamp(now);
+            t->value = k + t->id * 0.001;
+            t->SetFlags(kalvero::zfValid, 1);
+        }
+        list->SetFlags(kalvero::zfValid, 1);
+        const auto t0 = SteadyClock::now();
+        const std::string error = writer.WriteArchive(sys, now);
+        const auto d = SteadyClock::now() - t0;
+        if (!error.empty())
+            std::fprintf(stderr, "tick %d: %s\n", k, error.c_str());
+        total += d;
+        if (k == 0)
+            firstTick = d;
+        else
+            longest = std::max(longest, d);
+        clock.advanceMs(100);
+    }
+    writer.Close();
+    std::ofstream(stop) << "stop\n";
+    ::pclose(reader);
+
+    int64_t queries = 0, readErrors = 0, lastSeen = 0;
+    bool ordered = true;
+    std::ifstream in(reads);
+    for (std::string line; std::getline(in, line);) {
+        ++queries;
+        if (line.empty() || line.find_first_not_of("0123456789") != std::string::npos) {
+            ++readErrors;
+            continue;
+        }
+        const int64_t n = std::atoll(line.c_str());
+        ordered = ordered && n >= lastSeen;
+        lastSeen = n;
+    }
+    fs::remove(stop);
+
+    const int64_t written = static_cast<int64_t>(writer.Written());
+    const int64_t readBack =
+        std::atoll(run("sqlite3 -readonly " + quote(file) + " 'SELECT count(*) FROM \"" + table + "\"" + where + "'").c_str());
+    const double seconds = std::chrono::duration<double>(total).count();
+    std::printf("table before the run:    %s rows\n", grouped(before).c_str());
+    std::printf("ticks x due triggers:    %d x %d\n", ticks, triggers);
+    std::printf("rows written:            %s (start marker included)\n", grouped(written).c_str());
+    std::printf("rows per second:         %s\n", grouped(static_cast<int64_t>(written / std::max(seconds, 1e-9))).c_str());
+    std::printf("first tick:              %.2f ms (opens the table and counts its rows)\n", ms(firstTick));
+    std::printf("longest later tick:      %.2f ms\n", ms(longest));
+    std::printf("mean tick:               %.2f ms\n", ms(total) / ticks);
+    std::printf("reader queries:          %s (%s failed, counts %s)\n", grouped(queries).c_str(),
+                grouped(readErrors).c_str(), ordered ? "never went back" : "WENT BACK");
+    std::printf("rows read back by shell: %s\n", grouped(readBack).c_str());
+    if (readBack != written || readErrors > 0 || !ordered) {
+        std::fprintf(stderr, "MISMATCH: written %lld, read back %lld\n", static_cast<long long>(written),
+                     static_cast<long long>(readBack));
+        return 1;
+    }
+    return 0;
+}

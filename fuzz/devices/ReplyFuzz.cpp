@@ -1,0 +1,181 @@
+// Device replies into the drivers: whatever a device answers must be decoded into values or
+// refused, never read past the reply. The first input byte chooses the bus and how the rest is
+// delivered: inside a well-formed frame of the request's address and function (so the decoders
+// see any data), or as raw bytes on the line.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kalvero/comm/ModbusAscii.h"
+#include "kalvero/comm/ModbusRtu.h"
+#include "kalvero/comm/Ports.h"
+#include "kalvero/comm/TamsorbusFrame.h"
+#include "kalvero/comm/Zadanie.h"
+#include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/Modbus.h"
+#include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "platform/datetime/Clock.h"
+
+namespace {
+
+using namespace kalvero;
+
+platform::ManualClock clock_{45000.0};
+
+class Line : public platform::SerialSystem {
+public:
+    int protocol = ppRtuN81;
+    bool framed = true;
+    std::vector<uint8_t> data;
+
+    int open(const std::string&) override { return 9; }
+    void close(int) override {}
+    int getAttr(int, termios& t) override
+    {
+        t = termios{};
+        return 0;
+    }
+    int setAttr(int, const termios&) override { return 0; }
+    int modemControl(int, int, bool) override { return 0; }
+    int pending(int) override { return int(reply_.size() - at_); }
+    long read(int, void* buf, size_t n) override
+    {
+        const size_t take = std::min(n, reply_.size() - at_);
+        std::memcpy(buf, reply_.data() + at_, take);
+        at_ += take;
+        return long(take);
+    }
+    long write(int, const void* buf, size_t n, int) override
+    {
+        const auto* frame = static_cast<const uint8_t*>(buf);
+        reply_.clear();
+        at_ = 0;
+        if (!framed) {
+            reply_ = data;
+            return long(n);
+        }
+        if (protocol == ppTamsorbus) {
+            std::vector<uint8_t> payload{uint8_t(TamsorbusOk)};
+            payload.insert(payload.end(), data.begin(), data.end());
+            reply_.resize(TamsorbusMaxFrameSize(payload.size()));
+            reply_.resize(EncodeTamsorbus(1, payload, reply_));
+            return long(n);
+        }
+        // The request's address and function (RTU frames start with them; ASCII after ':').
+        uint8_t address = 1, function = 3;
+        if (protocol == ppRtuN81 && n >= 2) {
+            address = frame[0];
+            function = frame[1];
+        }
+        std::vector<uint8_t> pdu{address, function};
+        pdu.insert(pdu.end(), data.begin(), data.end());
+        reply_.resize(ModbusAsciiFrameSize(pdu.size()) + 8);
+        reply_.resize(protocol == ppRtuN81 ? EncodeModbusRtu(pdu, reply_) : EncodeModbusAscii(pdu, reply_));
+        return long(n);
+    }
+    int drain(int) override { return 0; }
+    int flush(int) override { return 0; }
+    int clearBreak(int) override { return 0; }
+
+private:
+    std::vector<uint8_t> reply_;
+    size_t at_ = 0;
+};
+
+class Waiter : public TPortWaiter {
+public:
+    void Pause(int ms) override { clock_.advanceMs(ms); }
+    void WaitInput(int, int ms) override { clock_.advanceMs(ms); }
+};
+
+Line line;
+Waiter waiter;
+SerialPortMap names;
+
+void Setup()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    TPortEnvironment env;
+    env.clock = &clock_;
+    env.waiter = &waiter;
+    env.serial = &line;
+    env.serialPorts = &names;
+    ConstructPorts(env);
+    SetPollClock(&clock_);
+}
+
+void AddVariable(TSlownik& d, int reg, int type)
+{
+    TRegisterRow row{reg, uint32_t(type), "v", "", 0.5f, 1.0f, type == 9 ? "1+2" : nullptr, 0, 0, 0.0};
+    auto* v = new TZmiennaNum(row, type);
+    v->SetFlags(zfWritable, 1);
+    d.AddChild(v);
+}
+
+void Exercise(TSlownik& d, int items)
+{
+    d.port = 0;
+    d.InvalidateValues();
+    for (int i = 0; i < 24; ++i) {
+        clock_.advanceMs(10);
+        d.Update(clock_.now());
+    }
+    std::string text, list;
+    for (int i = 0; i <= items; ++i) {
+        d.ReadParam(i, text, &list);
+        d.ReadParam(-i, text, &list);
+    }
+    d.WriteParam(1, "12.5", text);
+    d.WriteParam(-4000, "3", text);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    Setup();
+    const uint8_t mode = data[0];
+    line.framed = (mode & 4) == 0;
+    line.data.assign(data + 1, data + size);
+    static const int protocols[] = {ppRtuN81, ppAsciiN81, ppTamsorbus, ppRtuN81};
+    line.protocol = protocols[mode & 3];
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = line.protocol;
+    s.timeout = 100;
+    Ports[0].Close();
+    Ports[0].SetSettings(s);
+
+    if (line.protocol == ppTamsorbus) {
+        TTamsorbus d(1);
+        for (int t : {6, 1, 4, 2, 7, 3, 5, 8, 9})
+            AddVariable(d, 10 + t, t);
+        Exercise(d, 10);
+    } else if (mode & 8) {
+        TAmbro d("Ambro", "", kKindAmbro);
+        d.CreateVariables();
+        d.blockLimit = 200;
+        Exercise(d, 0);
+        std::string text, list;
+        for (int g = 0; g < 3; ++g)
+            for (int i = 0; i <= 34; ++i)
+                d.ReadParam(-(g * 100 + i), text, &list);
+    } else {
+        TModbus d(1);
+        d.blockLimit = 125;
+        for (int t = 1; t <= 9; ++t) {
+            AddVariable(d, 4000 + 3 * t, t);
+            AddVariable(d, 4000 + 3 * t + 1, t);
+        }
+        AddVariable(d, 30002, 2);
+        Exercise(d, 20);
+    }
+    return 0;
+}

@@ -1,0 +1,377 @@
+#include "kalvero/archive/AlarmTables.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "kalvero/archive/TableFiles.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+
+namespace kalvero {
+
+namespace fs = std::filesystem;
+namespace tables = platform::tables;
+
+TAlarmTables::TAlarmTables(const platform::Clock& clock) : clock_(clock) {}
+
+TAlarmTables::~TAlarmTables() { CloseTables(); }
+
+void TAlarmTables::CloseTables()
+{
+    lookup_ = tables::Statement();
+    insertCurrent_ = tables::Statement();
+    updateCurrent_ = tables::Statement();
+    deleteCurrent_ = tables::Statement();
+    historyAppender_ = tables::Appender();
+    alarmAppender_ = tables::Appender();
+    alarm_.close();
+    current_.close();
+    history_.close();
+    historyName_.clear();
+}
+
+bool TAlarmTables::OpenAlarmTable()
+{
+    lookup_ = tables::Statement();
+    alarmAppender_ = tables::Appender();
+    const tables::TableLayout layout = archive::alarmLayout();
+    const std::string fileName = archive::tableFileName(archive::kAlarmTable);
+    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    if (!tables::openTableFile(alarm_, file, tables::Database::Mode::Create, &layout) ||
+        !alarm_.prepare("SELECT \"Pr\",\"Group\",\"Name\",\"Descript\" FROM \"Alarm\" WHERE \"Id\"=?1 "
+                        "ORDER BY rowid LIMIT 1",
+                        lookup_) ||
+        !alarmAppender_.open(alarm_, layout)) {
+        error_ = alarm_.error();
+        alarm_.close();
+        return false;
+    }
+    return true;
+}
+
+bool TAlarmTables::OpenCurrent(bool anew)
+{
+    insertCurrent_ = tables::Statement();
+    updateCurrent_ = tables::Statement();
+    deleteCurrent_ = tables::Statement();
+    const tables::TableLayout layout = currentAlarmLayout();
+    const std::string fileName = archive::tableFileName(kCurrentAlarmTable);
+    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    const auto mode = anew ? tables::Database::Mode::CreateAnew : tables::Database::Mode::Create;
+    if (!tables::openTableFile(current_, file, mode, &layout) ||
+        !current_.prepare("INSERT INTO \"alrtmp\" (\"Time\",\"Id\",\"Event\") VALUES (?1,?2,?3)", insertCurrent_) ||
+        !current_.prepare("UPDATE \"alrtmp\" SET \"Event\"=?1 WHERE rowid=?2", updateCurrent_) ||
+        !current_.prepare("DELETE FROM \"alrtmp\" WHERE rowid=?1", deleteCurrent_)) {
+        error_ = current_.error();
+        current_.close();
+        return false;
+    }
+    return true;
+}
+
+bool TAlarmTables::EnsureHistory(double now)
+{
+    const std::string name = archive::alarmTableName(archive::YearMonth::of(archive::daysToMs(now)));
+    if (history_.isOpen() && name == historyName_)
+        return true;
+    historyAppender_ = tables::Appender();
+    history_.close();
+    historyName_.clear();
+    const tables::TableLayout layout = archive::alarmHistoryLayout(name);
+    const std::string fileName = archive::tableFileName(name);
+    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    if (!tables::openTableFile(history_, file, tables::Database::Mode::Create, &layout) ||
+        !historyAppender_.open(history_, layout)) {
+        error_ = history_.error().empty() ? historyAppender_.error() : history_.error();
+        history_.close();
+        return false;
+    }
+    historyName_ = name;
+    return true;
+}
+
+bool TAlarmTables::OpenTables(const fs::path& dataFolder)
+{
+    CloseTables();
+    folder_ = dataFolder;
+    rows_.clear();
+    active_ = 0;
+    error_.clear();
+    if (OpenAlarmTable())
+        OpenCurrent(true);
+    const double now = clock_.now();
+    if (!EnsureHistory(now))
+        return false;
+    return AppendHistory(kProgramStartSource, kEventSet, now);
+}
+
+bool TAlarmTables::AppendHistory(int32_t id, int32_t value, double t)
+{
+    if (!EnsureHistory(clock_.now()))
+        return false;
+    const tables::Value row[] = {archive::daysToMs(t), int64_t{id}, int64_t{value}};
+    historyAppender_.append(row); // a failed history row is ignored
+    return true;
+}
+
+void TAlarmTables::LookUp(TCurrentAlarm& row)
+{
+    row.known = false;
+    row.pr = 0;
+    row.group.clear();
+    row.name.clear();
+    row.descript.clear();
+    if (!lookup_.valid())
+        return;
+    lookup_.reset();
+    lookup_.bindInt(1, row.id);
+    if (lookup_.step() == tables::Statement::Step::Row) {
+        row.known = true;
+        row.pr = static_cast<int32_t>(lookup_.int64At(0));
+        row.group = lookup_.ansiAt(1);
+        row.name = lookup_.ansiAt(2);
+        row.descript = lookup_.ansiAt(3);
+    }
+    lookup_.reset();
+}
+
+bool TAlarmTables::InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out)
+{
+    insertCurrent_.reset();
+    insertCurrent_.bindInt(1, time);
+    insertCurrent_.bindInt(2, id);
+    insertCurrent_.bindInt(3, event);
+    if (insertCurrent_.step() != tables::Statement::Step::Done) {
+        error_ = insertCurrent_.error();
+        insertCurrent_.reset();
+        return false;
+    }
+    insertCurrent_.reset();
+    out.rowid = sqlite3_last_insert_rowid(current_.handle());
+    out.time = time;
+    out.id = id;
+    out.event = event;
+    LookUp(out);
+    return true;
+}
+
+bool TAlarmTables::SetEvent(TCurrentAlarm& row, int32_t event)
+{
+    updateCurrent_.reset();
+    updateCurrent_.bindInt(1, event);
+    updateCurrent_.bindInt(2, row.rowid);
+    const bool ok = updateCurrent_.step() == tables::Statement::Step::Done;
+    if (!ok)
+        error_ = updateCurrent_.error();
+    updateCurrent_.reset();
+    if (ok)
+        row.event = event;
+    return ok;
+}
+
+bool TAlarmTables::DeleteRow(size_t index)
+{
+    deleteCurrent_.reset();
+    deleteCurrent_.bindInt(1, rows_[index].rowid);
+    const bool ok = deleteCurrent_.step() == tables::Statement::Step::Done;
+    if (!ok)
+        error_ = deleteCurrent_.error();
+    deleteCurrent_.reset();
+    if (ok)
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+    return ok;
+}
+
+TAlarmTables::EventResult TAlarmTables::AlarmEvent(int32_t id, int32_t state, double t)
+{
+    EventResult r;
+    r.historyOk = AppendHistory(id, state, t);
+    if (!current_.isOpen())
+        return r;
+    if (state == kEventSet) {
+        TCurrentAlarm row;
+        if (InsertCurrent(archive::daysToMs(t), id, kEventSet, row)) {
+            rows_.push_back(std::move(row));
+            ++active_;
+            r.setRow = static_cast<int>(rows_.size() - 1);
+        }
+        r.listChanged = true;
+    } else if (state == kEventCleared) {
+        for (auto& row : rows_)
+            if (row.id == id && row.event == kEventSet && SetEvent(row, kEventCleared))
+                --active_;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            if (rows_[i].id == id && rows_[i].event == kEventAcknowledged) {
+                if (DeleteRow(i))
+                    --active_;
+                break;
+            }
+        }
+        r.listChanged = true;
+    }
+    return r;
+}
+
+bool TAlarmTables::Acknowledge(size_t index)
+{
+    if (index >= rows_.size() || rows_[index].event == kEventAcknowledged)
+        return true;
+    const bool ok = AppendHistory(rows_[index].id, kEventAcknowledged, clock_.now());
+    if (rows_[index].event == kEventSet)
+        SetEvent(rows_[index], kEventAcknowledged);
+    else
+        DeleteRow(index);
+    return ok;
+}
+
+bool TAlarmTables::AcknowledgeAll(const StopRequested& stop)
+{
+    const double t = clock_.now();
+    bool ok = true;
+    size_t i = 0;
+    while (i < rows_.size() && !(stop && stop())) {
+        TCurrentAlarm& row = rows_[i];
+        if (row.event == kEventSet && SetEvent(row, kEventAcknowledged))
+            ok = AppendHistory(row.id, kEventAcknowledged, t) && ok;
+        if (rows_[i].event != kEventCleared) {
+            ++i;
+        } else {
+            ok = AppendHistory(rows_[i].id, kEventAcknowledged, t) && ok;
+            if (!DeleteRow(i))
+                ++i; // a row that cannot be deleted must not stall the loop
+        }
+    }
+    return ok;
+}
+
+void TAlarmTables::Recount(const StopRequested& stop)
+{
+    if (!current_.isOpen())
+        return;
+    active_ = 0;
+    for (const auto& row : rows_) {
+        if (stop && stop())
+            break;
+        if (row.event == kEventSet || row.event == kEventAcknowledged)
+            ++active_;
+    }
+}
+
+std::string TAlarmTables::CountText() const
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d/%d", active_, static_cast<int>(rows_.size()));
+    return buf;
+}
+
+bool TAlarmTables::AddAlarmRow(int32_t id, int32_t pr, std::string_view descript, std::string_view name,
+                               std::string_view group)
+{
+    if (!alarm_.isOpen()) {
+        error_ = "Alarm table not open";
+        return false;
+    }
+    const tables::Value row[] = {int64_t{id}, int64_t{pr}, tables::Ansi{group}, tables::Ansi{name},
+                                 tables::Ansi{descript}};
+    if (!alarmAppender_.append(row)) {
+        error_ = alarmAppender_.error();
+        return false;
+    }
+    return true;
+}
+
+bool TAlarmTables::RebuildAlarmTable(std::span<const TAlarmRow> rows)
+{
+    lookup_ = tables::Statement();
+    alarmAppender_ = tables::Appender();
+    alarm_.close();
+    const std::string fileName = archive::tableFileName(archive::kAlarmTable);
+    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    std::string why;
+    const bool ok = rewriteTable(
+        file, archive::alarmLayout(),
+        [rows](tables::Appender& out) {
+            for (const TAlarmRow& r : rows) {
+                const tables::Value v[] = {int64_t{r.id}, int64_t{r.pr}, tables::Ansi{r.group},
+                                           tables::Ansi{r.name}, tables::Ansi{r.descript}};
+                if (!out.append(v))
+                    return false;
+            }
+            return true;
+        },
+        &why);
+    if (!ok)
+        error_ = why;
+    OpenAlarmTable();
+    if (!current_.isOpen() && alarm_.isOpen())
+        OpenCurrent(false);
+    for (auto& row : rows_)
+        LookUp(row);
+    return ok;
+}
+
+fs::path TAlarmSettings::SoundFor(int32_t priority) const
+{
+    for (const auto& s : sounds)
+        if (s.priority == priority)
+            return s.file;
+    return {};
+}
+
+namespace {
+
+// The index of a key "event<i>file" (any case), or -1. Digits as a number prints them, so
+// the key is the one the reader of that index would ask for.
+int64_t soundKeyIndex(std::string_view key)
+{
+    constexpr std::string_view head = "event", tail = "file";
+    if (key.size() <= head.size() + tail.size() || !platform::ansiSameText(key.substr(0, head.size()), head) ||
+        !platform::ansiSameText(key.substr(key.size() - tail.size()), tail))
+        return -1;
+    const std::string_view digits = key.substr(head.size(), key.size() - head.size() - tail.size());
+    if (digits.size() > 1 && digits[0] == '0')
+        return -1;
+    int64_t v = -1;
+    const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc() || p != digits.data() + digits.size())
+        return -1;
+    return v;
+}
+
+} // namespace
+
+TAlarmSettings ReadAlarmSettings(const platform::IniFile* ini, const fs::path& programFolder)
+{
+    TAlarmSettings s;
+    if (!ini)
+        return s;
+    constexpr const char* section = "Alarms";
+    s.alarmBoxOn = ini->readInteger(section, "AlarmBoxOn", 0) != 0;
+    s.soundsOn = ini->readInteger(section, "SoundsOn", 0) != 0;
+    const int count = ini->readInteger(section, "EventCount", 0);
+    // Only indices that have a file key can give an entry, so walk those instead of counting
+    // up to a value that may be huge.
+    std::vector<int64_t> indices;
+    for (const std::string& key : ini->keys(section)) {
+        const int64_t i = soundKeyIndex(key);
+        if (i >= 0 && i < count)
+            indices.push_back(i);
+    }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (int64_t i : indices) {
+        const std::string n = std::to_string(i);
+        std::string file = ini->readString(section, "event" + n + "file", "");
+        if (file.empty())
+            continue;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        s.sounds.push_back({programFolder / "Media" / fs::path(platform::cp1250ToUtf8(file)),
+                            ini->readInteger(section, "event" + n + "pr", -1)});
+    }
+    return s;
+}
+
+} // namespace kalvero

@@ -1,0 +1,146 @@
+#pragma once
+// The tables behind the alarm window, without widgets: the Alarm table of the data folder
+// (texts of the event sources), the current alarm list "alrtmp" and the monthly alarm history
+// ("A" + yyyy-mm of the clock when the event is written).
+//
+// Event values: 0 cleared, 1 set, 2 acknowledged. In the current list: 1 active and not
+// acknowledged, 2 active and acknowledged, 0 cleared but not yet acknowledged; a row leaves
+// the list when it is both cleared and acknowledged.
+//
+// The list's rows are mirrored in memory with the texts of their source looked up in the Alarm
+// table by Id (the first row of that Id), so the window draws without queries. GUI thread
+// only. Texts are Windows-1250.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/archive/Archive.h"
+#include "kalvero/archive/DataModule.h"
+#include "platform/ini/IniFile.h"
+#include "platform/tables/Tables.h"
+
+namespace platform {
+class Clock;
+}
+
+namespace kalvero {
+
+inline constexpr int32_t kEventCleared = 0;
+inline constexpr int32_t kEventSet = 1;
+inline constexpr int32_t kEventAcknowledged = 2;
+
+// One row of the current alarm list with its source's texts.
+struct TCurrentAlarm {
+    int64_t rowid = 0;
+    archive::TimeMs time = 0;
+    int32_t id = 0;
+    int32_t event = 0;
+    bool known = false; // the Alarm table has a row of this Id
+    int32_t pr = 0;
+    std::string group, name, descript;
+};
+
+// Whether the caller wants a long loop to stop (the Esc key held down).
+using StopRequested = std::function<bool()>;
+
+class TAlarmTables {
+public:
+    explicit TAlarmTables(const platform::Clock& clock);
+    ~TAlarmTables();
+    TAlarmTables(const TAlarmTables&) = delete;
+    TAlarmTables& operator=(const TAlarmTables&) = delete;
+
+    // Opens the three tables of a data folder: the Alarm table (created when missing), the
+    // current list (created anew, empty; the active count restarts at 0) and this month's
+    // history (created when missing); then writes the program-start event (10, set). False
+    // when the history could not be opened or written; error() says why. A failed Alarm table
+    // or current list leaves the list closed: events then reach only the history.
+    bool OpenTables(const std::filesystem::path& dataFolder);
+    void CloseTables();
+    bool CurrentOpen() const { return current_.isOpen(); }
+    const std::filesystem::path& DataFolder() const { return folder_; }
+
+    // Appends (id, value, t) to the history of the clock's month, switching tables when the
+    // month changed. False only when that month's table cannot be created or opened; a failed
+    // append is ignored.
+    bool AppendHistory(int32_t id, int32_t value, double t);
+
+    struct EventResult {
+        bool historyOk = true;
+        bool listChanged = false;
+        // The row appended by a set event (index into Rows()), or -1.
+        int setRow = -1;
+    };
+    // One event of the dispatcher: history, then the current list (set: a new row; cleared:
+    // rows of the Id with event 1 become 0, then one row with event 2 is deleted).
+    EventResult AlarmEvent(int32_t id, int32_t state, double t);
+
+    // "Potwierdź" on a row: event 1 becomes 2, a row with event 0 is deleted, both with a
+    // history row (Id, 2, now); event 2 or no row: nothing. False when the history failed.
+    bool Acknowledge(size_t row);
+    // "Potwierdź wszystkie": every row with event 1 becomes 2 and every row with 0 is deleted,
+    // each with a history row at one time; stops early when asked to.
+    bool AcknowledgeAll(const StopRequested& stop = {});
+    // Recounts the active rows (event 1 or 2), as the window does when shown.
+    void Recount(const StopRequested& stop = {});
+
+    const std::vector<TCurrentAlarm>& Rows() const { return rows_; }
+    int ActiveCount() const { return active_; }
+    // "%d/%d": active count and row count.
+    std::string CountText() const;
+
+    // --- The Alarm table ---
+    // Appends one row and posts it.
+    bool AddAlarmRow(int32_t id, int32_t pr, std::string_view descript, std::string_view name,
+                     std::string_view group);
+    // Replaces the Alarm table's rows; false (message 40005) when it cannot be written, the
+    // old rows then stay. The current list keeps its rows; their texts are looked up again.
+    bool RebuildAlarmTable(std::span<const TAlarmRow> rows);
+
+    // The history table now open ("A2026-12"), empty when none.
+    const std::string& HistoryName() const { return historyName_; }
+    // The reason of the last failure (UTF-8).
+    const std::string& error() const { return error_; }
+
+private:
+    bool OpenAlarmTable();
+    bool OpenCurrent(bool anew);
+    bool EnsureHistory(double now);
+    void LookUp(TCurrentAlarm& row);
+    bool InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out);
+    bool SetEvent(TCurrentAlarm& row, int32_t event);
+    bool DeleteRow(size_t index);
+
+    const platform::Clock& clock_;
+    std::filesystem::path folder_;
+    platform::tables::Database alarm_, current_, history_;
+    platform::tables::Statement lookup_, insertCurrent_, updateCurrent_, deleteCurrent_;
+    platform::tables::Appender historyAppender_, alarmAppender_;
+    std::string historyName_;
+    std::vector<TCurrentAlarm> rows_;
+    int active_ = 0;
+    std::string error_;
+};
+
+// The [Alarms] settings of Kalvero.ini.
+struct TAlarmSettings {
+    bool alarmBoxOn = false;
+    bool soundsOn = false;
+    struct Sound {
+        std::filesystem::path file;
+        int32_t priority = -1;
+    };
+    std::vector<Sound> sounds; // in index order; entries without a file name are skipped
+    // The first sound of that priority; empty when none.
+    std::filesystem::path SoundFor(int32_t priority) const;
+};
+
+// AlarmBoxOn, SoundsOn, EventCount and event<i>file / event<i>pr for i below EventCount; a
+// file is programFolder/Media/<name>. Without a settings file (null) the defaults stay.
+TAlarmSettings ReadAlarmSettings(const platform::IniFile* ini, const std::filesystem::path& programFolder);
+
+} // namespace kalvero

@@ -1,0 +1,256 @@
+#include "kalvero/archive/ArchiveWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "platform/datetime/Clock.h"
+
+namespace kalvero {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int32_t monthKey(archive::YearMonth m) { return m.year * 12 + (m.month - 1); }
+archive::YearMonth monthOfKey(int32_t k) { return {k / 12, k % 12 + 1}; }
+
+// SQLite's text for a row refused by the unique (Time, Id) key; the data table writer reports
+// failures as text only.
+bool isDuplicate(std::string_view message)
+{
+    return message.find("UNIQUE constraint failed") != std::string_view::npos ||
+           message.find("PRIMARY KEY") != std::string_view::npos;
+}
+
+// zfChanged only when the state really changes, so the event dispatcher raises one event per
+// change.
+void setCommState(TSlownik& list, int32_t state)
+{
+    if (list.CommState() != state) {
+        list.SetCommState(state);
+        list.SetFlags(zfChanged, 1);
+    }
+}
+
+} // namespace
+
+TArchiveWriter::TArchiveWriter(const platform::Clock& clock) : TArchiveWriter(clock, Options{}) {}
+
+TArchiveWriter::TArchiveWriter(const platform::Clock& clock, Options options)
+    : clock_(clock), options_(options)
+{
+    options_.queueCapacity = std::max<size_t>(options_.queueCapacity, 2);
+}
+
+TArchiveWriter::~TArchiveWriter() { Close(); }
+
+void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
+{
+    Close();
+    folder_ = dataFolder;
+    status_ = kArchiveNone;
+    head_ = count_ = 0;
+    retryAtMs_ = retryDelayMs_ = 0;
+    reported_.clear();
+}
+
+void TArchiveWriter::Close()
+{
+    table_.close();
+    tableOpen_ = false;
+    tableMonth_ = -1;
+}
+
+void TArchiveWriter::Push(const Row& row)
+{
+    if (count_ == ring_.size()) {
+        if (ring_.size() < options_.queueCapacity) {
+            // Grow: lay the rows out from index 0 again.
+            std::vector<Row> bigger;
+            bigger.reserve(std::min(options_.queueCapacity, std::max<size_t>(64, ring_.size() * 2)));
+            for (size_t i = 0; i < count_; ++i)
+                bigger.push_back(At(i));
+            bigger.resize(bigger.capacity());
+            ring_.swap(bigger);
+            head_ = 0;
+        } else {
+            // Full: the oldest row goes.
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+            ++dropped_;
+        }
+    }
+    ring_[(head_ + count_) % ring_.size()] = row;
+    ++count_;
+}
+
+void TArchiveWriter::Pop(size_t n)
+{
+    n = std::min(n, count_);
+    if (n == 0)
+        return;
+    head_ = (head_ + n) % ring_.size();
+    count_ -= n;
+    if (count_ == 0)
+        head_ = 0;
+}
+
+void TArchiveWriter::Collect(TSlownik& list, double now)
+{
+    const int32_t month = monthKey(archive::YearMonth::of(archive::daysToMs(now)));
+    for (TZmienna* t = list.FirstChild(0); t; t = t->Next()) {
+        if (!t->TestFlags(zfValid))
+            continue;
+        t->SetFlags(zfValid, 0);
+        const archive::TimeMs time = archive::daysToMs(t->TimeStamp());
+        if (marker_) {
+            marker_ = false;
+            Push({time - 100, 0.0, archive::kMarkerId, month});
+        }
+        Push({time, t->GetValue(nullptr), t->id, month});
+    }
+}
+
+bool TArchiveWriter::OpenMonth(int32_t month, std::string& why)
+{
+    if (tableOpen_ && tableMonth_ == month) {
+        // Someone may have deleted or moved the file by hand: write to a new one, not into an
+        // unlinked file.
+        std::error_code ec;
+        if (fs::exists(tableFile_, ec))
+            return true;
+    }
+    Close();
+    const archive::YearMonth m = monthOfKey(month);
+    const std::string fileName = archive::tableFileName(archive::dataTableName(m));
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (!table_.open(folder_, m)) {
+        why = table_.error();
+        return false;
+    }
+    tableFile_ = platform::tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    // The record number shown is the row count of the month's table; counted once per open.
+    recordCount_ = 0;
+    platform::tables::Database reader;
+    if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly))
+        recordCount_ = reader.rowCount(archive::dataTableName(m)).value_or(0);
+    tableOpen_ = true;
+    tableMonth_ = month;
+    return true;
+}
+
+bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
+{
+    int32_t errors = list.errorCount;
+    bool ok = true;
+    while (ok && count_ > 0) {
+        const int32_t month = At(0).month;
+        if (!OpenMonth(month, why)) {
+            ok = false;
+            break;
+        }
+        if (!table_.begin()) {
+            why = table_.error();
+            Close();
+            ok = false;
+            break;
+        }
+        size_t tried = 0, good = 0;
+        for (; tried < count_ && At(tried).month == month; ++tried) {
+            const Row& r = At(tried);
+            if (table_.append(r.time, r.id, r.value)) {
+                errors = 0;
+                ++good;
+            } else if (isDuplicate(table_.error())) {
+                ++errors;
+            } else {
+                // The rest waits for a later tick; what went in so far is committed.
+                why = table_.error();
+                ++errors;
+                ok = false;
+                break;
+            }
+        }
+        if (!table_.commit()) {
+            // Nothing of this batch is stored: all of it stays queued.
+            why = table_.error();
+            Close();
+            ok = false;
+            break;
+        }
+        Pop(tried);
+        written_ += good;
+        recordCount_ += static_cast<int64_t>(good);
+        if (good > 0)
+            status_ = static_cast<int32_t>(std::min<int64_t>(recordCount_, INT32_MAX));
+        if (!ok)
+            Close();
+    }
+    list.errorCount = errors;
+    return ok;
+}
+
+std::string TArchiveWriter::Fail(TSlownik& list, const std::string& why)
+{
+    setCommState(list, kCommNoLink);
+    status_ = kArchiveError;
+    retryDelayMs_ = retryDelayMs_ == 0 ? options_.firstRetryMs
+                                       : std::min(options_.maxRetryMs, retryDelayMs_ * 2);
+    retryAtMs_ = clock_.monotonicMs() + retryDelayMs_;
+    std::string text = why.empty() ? std::string("archive table not written") : why;
+    if (dropped_ > 0)
+        text += " (" + std::to_string(dropped_) + " samples dropped)";
+    if (text == reported_)
+        return {};
+    reported_ = text;
+    return text;
+}
+
+std::string TArchiveWriter::WriteArchive(TSystem& system, double now)
+{
+    auto* list = static_cast<TSlownik*>(system.FindList(kKindArchiveList));
+    // Without a configuration folder there is no data folder to write into.
+    if (!list || folder_.empty())
+        return {};
+    try {
+        if (list->TestFlags(zfDisabled)) {
+            status_ = kArchiveDisabled;
+            return {};
+        }
+        if (list->TestFlags(zfValid)) {
+            list->SetFlags(zfValid, 0);
+            Collect(*list, now);
+        }
+        if (count_ == 0)
+            return {};
+        if (retryAtMs_ != 0 && clock_.monotonicMs() < retryAtMs_)
+            return {};
+        std::string why;
+        if (!Flush(*list, why))
+            return Fail(*list, why);
+        retryAtMs_ = retryDelayMs_ = 0;
+        reported_.clear();
+        if (list->errorCount > kArchiveErrorLimit) {
+            setCommState(*list, kCommNoLink);
+            list->errorCount = 1;
+        } else if (list->errorCount == 0) {
+            setCommState(*list, kCommOk);
+        }
+        if (list->GetValue(nullptr) != 0.0)
+            status_ = kArchiveError;
+        return {};
+    } catch (const std::exception& e) {
+        Close();
+        return Fail(*list, e.what());
+    } catch (...) {
+        Close();
+        return Fail(*list, "archive write failed");
+    }
+}
+
+} // namespace kalvero

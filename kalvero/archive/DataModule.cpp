@@ -1,0 +1,223 @@
+#include "kalvero/archive/DataModule.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <system_error>
+
+#include "common/archive/Archive.h"
+#include "kalvero/archive/TableFiles.h"
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/ArchiveTrigger.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+
+namespace kalvero {
+
+namespace fs = std::filesystem;
+namespace tables = platform::tables;
+
+namespace {
+
+constexpr int32_t kKindEventLogger = 83;
+constexpr int32_t kKindTcpList = 210;
+constexpr int32_t kKindDdeList = 209;
+constexpr int kPortCount = 100;
+constexpr const char* kSystemGroup = "System";
+
+// Bytes a data table row takes as stored: Time 8, Id 4, Result 8.
+constexpr int64_t kDataRecordSize = 20;
+
+std::string str(int id) { return std::string(LoadStr(id)); }
+
+} // namespace
+
+bool IsDeviceKind(int32_t kind) { return (kind >= 80 && kind <= 199) || ((kind >> 8) & 0xFF) == 4; }
+
+bool IsSafeFolderName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || c == '\0')
+            return false;
+    // Blanks or points alone would name the folder itself on the original system.
+    return name.find_first_not_of(". ") != std::string_view::npos;
+}
+
+std::vector<TAlarmRow> BuildAlarmRows(TSystem& system)
+{
+    std::vector<TAlarmRow> rows;
+    rows.reserve(4 + kPortCount + 32);
+    rows.push_back({0, 0, kSystemGroup, "Reset", ""});
+    rows.push_back({1, 0, kSystemGroup, "Set", ""});
+    rows.push_back({2, 0, kSystemGroup, "Ack", ""});
+    rows.push_back({kProgramStartSource, 0, kSystemGroup, "Program", str(40010)});
+    const std::string noPort = str(40007);
+    for (int port = 1; port <= kPortCount; ++port)
+        rows.push_back({kPortSource, 0, kSystemGroup, "COM" + std::to_string(port), noPort});
+
+    const std::string noAnswer = str(40008);
+    const std::string noLink = str(40009);
+    for (TZmienna* obj = system.FirstChild(0); obj; obj = obj->Next()) {
+        if (IsDeviceKind(obj->kind))
+            rows.push_back({obj->id + kDictionarySourceBase, 0, kSystemGroup, obj->Name(), noAnswer});
+        if (obj->kind == kKindTcpList || obj->kind == kKindDdeList || obj->kind == kKindArchiveList)
+            rows.push_back({obj->id + kDictionarySourceBase, 0, kSystemGroup, obj->Name(), noLink});
+    }
+    if (TZmienna* alarms = system.FindList(kKindAlarmList)) {
+        for (TZmienna* a = alarms->FirstChild(0); a; a = a->Next()) {
+            auto* alarm = dynamic_cast<TAlarm*>(a);
+            rows.push_back({a->id + kAlarmSourceBase, alarm ? alarm->priority : 0,
+                            alarm ? alarm->message : std::string(), a->Name(), a->Description()});
+        }
+    }
+    return rows;
+}
+
+bool AppendVariableRows(tables::Appender& out, TZmienna* first)
+{
+    for (TZmienna* v = first; v; v = v->Next()) {
+        std::string_view unit;
+        if (auto* trigger = dynamic_cast<TZmiennaA*>(v))
+            unit = trigger->unit;
+        else if (auto* num = dynamic_cast<TZmiennaNum*>(v))
+            unit = num->unit;
+        const tables::Value row[] = {int64_t{v->id}, tables::Ansi{v->Name()}, tables::Ansi{unit},
+                                     tables::Ansi{v->Description()}};
+        if (!out.append(row))
+            return false;
+    }
+    return true;
+}
+
+TDM1::TDM1(const platform::Clock& clock) : clock_(clock), writer_(clock) {}
+
+TDM1::~TDM1() { CloseTables(); }
+
+void TDM1::OpenEvents(const fs::path& programFolder)
+{
+    CloseEvents();
+    const tables::TableLayout layout = archive::eventsLayout();
+    const std::string fileName = archive::tableFileName(archive::kEventsTable);
+    eventsFile_ = tables::findFileNoCase(programFolder, fileName).value_or(programFolder / fileName);
+    if (!tables::openTableFile(events_, eventsFile_, tables::Database::Mode::Create, &layout) ||
+        !eventsAppender_.open(events_, layout))
+        CloseEvents();
+}
+
+void TDM1::LogEvent(int32_t id, std::string_view user, std::string_view description)
+{
+    if (!events_.isOpen())
+        return;
+    const tables::Value row[] = {archive::daysToMs(clock_.now()), int64_t{id}, tables::Ansi{user},
+                                 tables::Ansi{description}};
+    eventsAppender_.append(row); // the event log never reports its own failures
+}
+
+void TDM1::CloseEvents()
+{
+    eventsAppender_ = tables::Appender();
+    events_.close();
+}
+
+bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
+{
+    writer_.SetDataFolder(dataFolder);
+    std::error_code ec;
+    fs::create_directories(dataFolder, ec);
+    if (!fs::is_directory(dataFolder, ec))
+        return false;
+    const std::string fileName = archive::tableFileName(archive::kVariableTable);
+    if (tables::findFileNoCase(dataFolder, fileName))
+        return true;
+    tables::Database db;
+    const tables::TableLayout layout = archive::variableLayout();
+    return tables::openTableFile(db, dataFolder / fileName, tables::Database::Mode::Create, &layout);
+}
+
+TRebuildResult TDM1::RebuildVariableTable(TSystem& system, const fs::path& configFolder)
+{
+    TZmienna* list = system.FindList(kKindArchiveList);
+    TZmienna* first = list ? list->FirstChild(0) : nullptr;
+    if (first) {
+        const fs::path file = DataFolder() / archive::tableFileName(archive::kVariableTable);
+        std::string why;
+        if (!rewriteTable(file, archive::variableLayout(),
+                          [first](tables::Appender& out) { return AppendVariableRows(out, first); }, &why))
+            return {kMsgVariableTableBusy, why, {}};
+    }
+    return RebuildDeviceTables(system, configFolder);
+}
+
+TRebuildResult TDM1::RebuildDeviceTables(TSystem& system, const fs::path& configFolder)
+{
+    TRebuildResult result;
+    for (TZmienna* obj = system.FirstChild(0); obj; obj = obj->Next()) {
+        TZmienna* first = obj->kind == kKindEventLogger ? obj->FirstChild(0) : nullptr;
+        if (!first)
+            continue;
+        if (!IsSafeFolderName(obj->Name())) {
+            result.refusedDevices.push_back(obj->Name());
+            continue;
+        }
+        const fs::path folder = configFolder / fs::path(platform::cp1250ToUtf8(obj->Name()));
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        std::string why;
+        if (!fs::is_directory(folder, ec)) {
+            why = "cannot create " + folder.string();
+        } else if (rewriteTable(folder / archive::tableFileName(archive::kAlarmTable), archive::alarmLayout(),
+                                nullptr, &why) &&
+                   rewriteTable(folder / archive::tableFileName(archive::kVariableTable),
+                                archive::variableLayout(),
+                                [first](tables::Appender& out) { return AppendVariableRows(out, first); },
+                                &why)) {
+            continue;
+        }
+        result.messageId = kMsgVariableTableBusy;
+        result.error = why;
+        break;
+    }
+    return result;
+}
+
+std::string TDM1::ArchiveInfoText(double now) const
+{
+    const std::string name = archive::dataTableName(archive::YearMonth::of(archive::daysToMs(now)));
+    const std::string fileName = archive::tableFileName(name);
+    const fs::path path = tables::findFileNoCase(DataFolder(), fileName).value_or(DataFolder() / fileName);
+    std::string text = "Data File: " + path.string();
+
+    tables::Database db;
+    if (!db.open(path, tables::Database::Mode::ReadOnly))
+        return db.error();
+    const auto count = db.rowCount(name);
+    if (!count)
+        return db.error();
+    int64_t pageSize = 0, maxPages = 0;
+    tables::Statement st;
+    if (db.prepare("PRAGMA page_size", st) && st.step() == tables::Statement::Step::Row)
+        pageSize = st.int64At(0);
+    if (db.prepare("PRAGMA max_page_count", st) && st.step() == tables::Statement::Step::Row)
+        maxPages = st.int64At(0);
+    // The engine's size limit of one table file; the whole file here.
+    const int64_t maxMb = pageSize > 0 && maxPages > 0 ? std::min<int64_t>(pageSize * maxPages >> 20, INT_MAX) : 0;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "\rRecord count: %lld , Size data: %lld B, Max size: %lld MB",
+                  static_cast<long long>(*count), static_cast<long long>(*count * kDataRecordSize),
+                  static_cast<long long>(maxMb));
+    return text + buf;
+}
+
+void TDM1::CloseTables()
+{
+    writer_.Close();
+    CloseEvents();
+}
+
+} // namespace kalvero

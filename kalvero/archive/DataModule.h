@@ -1,0 +1,125 @@
+#pragma once
+// TDM1, the data module: the tables Kalvero writes besides the alarm history. It holds
+//  - the event log, the Events table in the program folder;
+//  - the archive writer of the monthly data tables of the data folder;
+//  - the rebuild of the Variable table and of the event-logging devices' folder tables when a
+//    configuration is saved, and the rows of the Alarm table (written by the alarm tables);
+//  - the text of the archive information box.
+// Everything runs in the GUI thread. Texts in and out are Windows-1250 bytes unless a comment
+// says UTF-8. Nothing here throws or shows anything: callers show the messages named.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kalvero/archive/ArchiveWriter.h"
+#include "platform/tables/Tables.h"
+
+namespace platform {
+class Clock;
+}
+
+namespace kalvero {
+
+class TSystem;
+class TZmienna;
+
+// Event numbers of the Events table.
+inline constexpr int32_t kEventStart = 1;
+inline constexpr int32_t kEventEnd = 2;
+inline constexpr int32_t kEventLogin = 3;
+inline constexpr int32_t kEventLogout = 4;
+
+// Messages of the rebuilds ("Proszę zamknąć wszystkie aplikacje ... Variable.db / Alarm.db").
+inline constexpr int kMsgVariableTableBusy = 40004;
+inline constexpr int kMsgAlarmTableBusy = 40005;
+
+// Ids of the alarm history that name event sources.
+inline constexpr int32_t kProgramStartSource = 10;
+inline constexpr int32_t kPortSource = 12;
+inline constexpr int32_t kDictionarySourceBase = 100;
+inline constexpr int32_t kAlarmSourceBase = 1000;
+
+// One row of the Alarm table.
+struct TAlarmRow {
+    int32_t id = 0;
+    int32_t pr = 0;
+    std::string group, name, descript;
+    bool operator==(const TAlarmRow&) const = default;
+};
+
+// The rows of the Alarm table of a configuration, in order: the event words Reset, Set and
+// Ack, the program start, one row per port 1 to 100 (all with Id 12), per top-level object a
+// device row ("Brak odpowiedzi") or a link or archive-list row ("Brak połączenia"), then one
+// row per alarm of the alarm list.
+std::vector<TAlarmRow> BuildAlarmRows(TSystem& system);
+
+// Whether the kind code names a device dictionary (80 to 199, or 4 in bits 8 to 15).
+bool IsDeviceKind(int32_t kind);
+
+// Whether a device name may become a folder inside the configuration folder: one plain path
+// component ("..", "a/b", "c:\x" and empty names are refused).
+bool IsSafeFolderName(std::string_view ansiName);
+
+// Result of a rebuild. messageId 0: done; else the message to show (40004).
+struct TRebuildResult {
+    int messageId = 0;
+    std::string error;                      // the table layer's reason (UTF-8), for the log
+    std::vector<std::string> refusedDevices; // device names not made into folders
+};
+
+class TDM1 {
+public:
+    explicit TDM1(const platform::Clock& clock);
+    ~TDM1();
+    TDM1(const TDM1&) = delete;
+    TDM1& operator=(const TDM1&) = delete;
+
+    // --- Event log ---
+    // Opens the Events table of the program folder, created when missing. A failure is
+    // swallowed: the table stays closed and nothing is logged.
+    void OpenEvents(const std::filesystem::path& programFolder);
+    // Appends an event while the Events table is open (Time := now); failures are swallowed.
+    void LogEvent(int32_t id, std::string_view user, std::string_view description);
+    bool EventsOpen() const { return events_.isOpen(); }
+    // The Events table's file (for the events window); empty before OpenEvents.
+    const std::filesystem::path& EventsFile() const { return eventsFile_; }
+    void CloseEvents();
+
+    // --- Data folder ---
+    // Points the archive at a configuration's data folder; creates the folder and an empty
+    // Variable table when missing. False when the folder cannot be made.
+    bool PrepareDataFolder(const std::filesystem::path& dataFolder);
+    const std::filesystem::path& DataFolder() const { return writer_.DataFolder(); }
+    TArchiveWriter& Archive() { return writer_; }
+
+    // --- Rebuild on save ---
+    // The Variable table from the archive list (left unchanged when the list has no trigger),
+    // then the tables of the event-logging devices' folders inside configFolder.
+    TRebuildResult RebuildVariableTable(TSystem& system, const std::filesystem::path& configFolder);
+    // Per event-logging device (kind 83) with variables: folder configFolder/name holding an
+    // empty Alarm table and a Variable table of its variables. Stops at the first failure.
+    TRebuildResult RebuildDeviceTables(TSystem& system, const std::filesystem::path& configFolder);
+
+    // --- Archive information box ---
+    // "Data File: <path>\rRecord count: N , Size data: N B, Max size: N MB" for this month's
+    // data table, or the failure's text alone. UTF-8.
+    std::string ArchiveInfoText(double now) const;
+
+    // Program end.
+    void CloseTables();
+
+private:
+    const platform::Clock& clock_;
+    platform::tables::Database events_;
+    platform::tables::Appender eventsAppender_;
+    std::filesystem::path eventsFile_;
+    TArchiveWriter writer_;
+};
+
+// Variable table rows (Id, Name, Unit, Descript) for the children of a dictionary: archive
+// triggers give their unit, numeric variables theirs, other objects none.
+bool AppendVariableRows(platform::tables::Appender& out, TZmienna* firstChild);
+
+} // namespace kalvero

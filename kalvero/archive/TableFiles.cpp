@@ -1,0 +1,113 @@
+#include "kalvero/archive/TableFiles.h"
+
+#include <sqlite3.h>
+
+namespace kalvero {
+
+namespace tables = platform::tables;
+namespace fs = std::filesystem;
+
+tables::TableLayout currentAlarmLayout()
+{
+    return {kCurrentAlarmTable,
+            {{"Time", tables::ColumnType::DateTime, 0},
+             {"Id", tables::ColumnType::Integer, 0},
+             {"Event", tables::ColumnType::Integer, 0}},
+            {},
+            false};
+}
+
+int lastErrorCode(const tables::Database& db)
+{
+    return db.handle() ? sqlite3_extended_errcode(db.handle()) : SQLITE_CANTOPEN;
+}
+
+namespace {
+
+// Whether the table in the file has exactly the layout's fields in order.
+bool sameFields(tables::Database& db, const tables::TableLayout& layout)
+{
+    tables::Statement st;
+    if (!db.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid", st))
+        return false;
+    st.bind(1, tables::Value(std::string_view(layout.name)));
+    size_t i = 0;
+    for (;;) {
+        const auto s = st.step();
+        if (s == tables::Statement::Step::Done)
+            return i == layout.columns.size();
+        if (s != tables::Statement::Step::Row || i >= layout.columns.size() ||
+            st.textAt(0) != layout.columns[i].name)
+            return false;
+        ++i;
+    }
+}
+
+bool fillInTransaction(tables::Database& db, const tables::TableLayout& layout, bool clear,
+                       const RowFiller& fill, std::string& why)
+{
+    tables::Appender app;
+    if (!db.begin()) {
+        why = db.error();
+        return false;
+    }
+    bool ok = !clear || db.exec("DELETE FROM " + tables::quoteIdentifier(layout.name));
+    if (ok && !app.open(db, layout)) {
+        why = app.error();
+        ok = false;
+    } else if (!ok) {
+        why = db.error();
+    }
+    if (ok && fill && !fill(app)) {
+        why = app.error().empty() ? "rows not written" : app.error();
+        ok = false;
+    }
+    app = tables::Appender();
+    if (ok && !db.commit()) {
+        why = db.error();
+        ok = false;
+    }
+    if (!ok && db.inTransaction())
+        db.rollback();
+    return ok;
+}
+
+} // namespace
+
+bool rewriteTable(const fs::path& file, const tables::TableLayout& layout, const RowFiller& fill,
+                  std::string* error)
+{
+    std::string why;
+    {
+        tables::Database db;
+        // In place first, so a reader holding the file keeps a consistent view.
+        if (tables::findFileNoCase(file.parent_path(), file.filename().string()) &&
+            db.open(file, tables::Database::Mode::ReadWrite) && db.tableExists(layout.name) &&
+            sameFields(db, layout)) {
+            if (fillInTransaction(db, layout, true, fill, why))
+                return true;
+            // Held by another writer: replacing the file would not help either.
+            const int code = lastErrorCode(db) & 0xFF;
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_FULL ||
+                code == SQLITE_READONLY) {
+                if (error)
+                    *error = why;
+                return false;
+            }
+        }
+    }
+    tables::Database db;
+    if (!tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) {
+        if (error)
+            *error = db.error();
+        return false;
+    }
+    if (!fillInTransaction(db, layout, false, fill, why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kalvero

@@ -1,0 +1,31 @@
+#pragma once
+// Small helpers over the table layer for the tables Kalvero rewrites whole (Variable, Alarm,
+// the device-folder tables) and for the current alarm list, which only Kalvero reads.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/tables/Tables.h"
+
+namespace kalvero {
+
+// The current alarm list "alrtmp" of a data folder: Time, Id, Event, no index; rows stay in
+// the order they were appended.
+platform::tables::TableLayout currentAlarmLayout();
+inline constexpr const char* kCurrentAlarmTable = "alrtmp";
+
+// Writes the rows of `fill` into the table of `file` in place of everything it held, as
+// creating the table anew did. Other programs reading the file see either the old or the new
+// rows: the old rows are deleted and the new ones appended in one transaction. A file that is
+// no table of this layout (damaged, other fields) is replaced by a new one. False with a
+// reason in *error when the table cannot be written (held by another writer, disk full, ...).
+using RowFiller = std::function<bool(platform::tables::Appender&)>;
+bool rewriteTable(const std::filesystem::path& file, const platform::tables::TableLayout& layout,
+                  const RowFiller& fill, std::string* error);
+
+// The extended SQLite result code of the connection's last failure.
+int lastErrorCode(const platform::tables::Database& db);
+
+} // namespace kalvero

@@ -1,0 +1,43 @@
+#include "kalvero/devices/DeviceClasses.h"
+
+#include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/Modbus.h"
+#include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/TemplateCatalogue.h"
+
+namespace kalvero {
+
+namespace {
+
+// The generic devices are built with address 0, as the registry and the catalogue hold them.
+TZmienna* MakeModbus(const char*, const char*, int32_t) { return new TModbus(0); }
+TZmienna* MakeTamsorbus(const char*, const char*, int32_t) { return new TTamsorbus(0); }
+TZmienna* MakeAmbro(const char* name, const char* description, int32_t kind)
+{
+    return new TAmbro(name, description, kind);
+}
+
+struct Profile {
+    const char* name;
+    ModbusTemplateBuilder build;
+};
+
+const Profile kProfiles[] = {
+    {"Countis", BuildCountisTemplate}, {"UlvanU", BuildUlvanUTemplate}, {"Ulvano", BuildUlvanoTemplate},
+    {"UlvanP", BuildUlvanPTemplate},   {"UlvanH", BuildUlvanHTemplate}, {"Cidvo", BuildCidvoTemplate},
+    {"Tavik", BuildTavikTemplate},     {"Wobra", BuildWobraTemplate},   {"PelmoP", BuildPelmoPTemplate},
+};
+
+} // namespace
+
+void RegisterDeviceClasses()
+{
+    SetKindFactory(kKindModbus, MakeModbus);
+    SetKindFactory(kKindTamsorbus, MakeTamsorbus);
+    SetKindFactory(kKindAmbro, MakeAmbro);
+    for (const Profile& p : kProfiles)
+        SetModbusTemplateBuilder(p.name, p.build);
+}
+
+} // namespace kalvero

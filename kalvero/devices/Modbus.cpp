@@ -1,0 +1,402 @@
+#include "kalvero/devices/Modbus.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+#include "kalvero/comm/Port.h"
+#include "kalvero/model/Average.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/strings/Strings.h"
+
+namespace kalvero {
+
+namespace {
+
+// clang-format off
+constexpr TModbusType kTypes[] = {
+    // letter regs  wide   signed write
+    {0,   1, false, false, 0}, // 0: no such type
+    {'i', 1, false, false, 1}, // 1 unsigned int
+    {'i', 1, false, true,  1}, // 2 int
+    {'l', 1, true,  true,  1}, // 3 long: one register number holds 32 bits
+    {'f', 1, true,  false, 1}, // 4 float: one register number holds 32 bits
+    {'f', 2, true,  false, 0}, // 5 Enfloat: two floats, first x 100000 + second
+    {'f', 2, false, false, 2}, // 6 wfloat
+    {'l', 2, false, true,  2}, // 7 wlong
+    {'w', 2, false, false, 2}, // 8 wrfloat: low word first
+    {0,   1, false, false, 0}, // 9 exp: computed from its formula, never read
+};
+// clang-format on
+constexpr TModbusType kNoType = {0, 1, false, false, 0};
+
+constexpr int32_t kKindExp = 9;
+// The bits of the float 1e20 read as a 32-bit integer: a device's "no value".
+constexpr uint32_t kLongNoValue = 0x60AD78EC;
+// The poll step had no block to read.
+constexpr int kNothingToRead = 26;
+// Largest LinkTCP reply taken.
+constexpr int kLinkReplySize = 1000;
+
+bool Polled(const TZmienna* v) { return v->TestFlags(zfPolled) != 0; }
+
+int RegisterWidth(bool wide) { return wide ? 4 : 2; }
+
+// A type-9 child: its formula evaluated and stored.
+void Compute(TZmienna& v, double now, bool stamp)
+{
+    const double x = v.GetValue(nullptr);
+    v.Update(x);
+    if (stamp)
+        v.SetTimeStamp(now);
+}
+
+double Decode(TPort& port, int32_t type, int which)
+{
+    switch (type) {
+    case 1: {
+        uint16_t u = 0;
+        return port.Unpack('i', u, which) == 0 ? double(u) : NoValue;
+    }
+    case 2: {
+        int16_t s = 0;
+        return port.Unpack('i', s, which) == 0 ? double(s) : NoValue;
+    }
+    case 3:
+    case 7: {
+        int32_t l = 0;
+        if (port.Unpack('l', l, which) != 0)
+            return NoValue;
+        if (type == 3 && uint32_t(l) == kLongNoValue)
+            return NoValue;
+        return double(l);
+    }
+    case 4:
+    case 6: {
+        float f = 0;
+        return port.Unpack('f', f, which) == 0 ? double(f) : NoValue;
+    }
+    case 5: {
+        float hi = 0, lo = 0;
+        if (port.Unpack('f', hi, which) != 0 || port.Unpack('f', lo, which) != 0)
+            return NoValue;
+        if (IsNoValue(hi) || IsNoValue(lo))
+            return NoValue;
+        return double(hi) * 100000.0 + double(lo);
+    }
+    case 8: {
+        float f = 0;
+        return port.Unpack('w', f, which) == 0 ? double(f) : NoValue;
+    }
+    default: return NoValue;
+    }
+}
+
+// Reads and drops one register number of the reply.
+void SkipRegister(TPort& port, bool wide, int which)
+{
+    uint32_t dropped = 0;
+    port.Unpack(wide ? 'l' : 'i', dropped, which);
+}
+
+} // namespace
+
+const TModbusType& ModbusType(int32_t type)
+{
+    if (type < 0 || type >= int32_t(std::size(kTypes)))
+        return kNoType;
+    return kTypes[type];
+}
+
+TModbus::TModbus(uint32_t deviceAddress) : TDevice("Modbus", LoadStr(51038).data(), kKindModbus)
+{
+    childKind = 1;
+    blockLimit = 10;
+    blockRegisters = 0;
+    address = deviceAddress;
+}
+
+TModbus::TModbus(const TModbus& o) : TDevice(o) {}
+
+TZmienna* TModbus::Clone() const { return new TModbus(*this); }
+
+void TModbus::DataTypeNames(std::string& text)
+{
+    text.assign("unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong\rwrfloat\rexp");
+}
+
+// ---- Poll ------------------------------------------------------------------------------------
+
+int TModbus::Update(double now)
+{
+    if (TestFlags(zfDisabled))
+        return 0;
+    if (TestModeEnabled()) {
+        Simulate();
+        return 0;
+    }
+    if (!Due())
+        return 0;
+
+    TPort* port = DevicePort();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (port)
+        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+    if (port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
+        return LinkStep(*port, now);
+
+    int status = kNothingToRead;
+    if (pollCursor_ && blockRegisters != 0)
+        status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
+    if (status == psPending)
+        return psPending;
+
+    if (status == psRegisters) {
+        pollCursor_ = StoreBlock(port, pollCursor_, blockRegisters, 0, true, now, true);
+        // Children that are not read are passed over (the type-9 ones computed on the way).
+        while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
+            if (Polled(pollCursor_))
+                Compute(*pollCursor_, now, true);
+            pollCursor_ = pollCursor_->Next();
+        }
+        errorCount = 0;
+        MarkCommunicating();
+        status = psPending;
+    } else if (status == kNothingToRead) {
+        status = 0;
+    } else if (errorCount < 3) {
+        // The same block is requested again at the next step.
+        ++errorCount;
+        status = psPending;
+    } else {
+        // The cursor stays: the failed block is requested again at the next turn.
+        MarkNoLink();
+        status = 0;
+    }
+
+    if (!pollCursor_) {
+        pollCursor_ = firstChild_;
+        ScheduleNextCycle();
+        status = 0;
+    }
+    PlanBlock(now);
+    return status;
+}
+
+TZmienna* TModbus::StoreBlock(TPort* port, TZmienna* q, int count, int which, bool have, double now, bool stamp)
+{
+    // Only the children of the block's register group that are read (in the poll step: with
+    // zfPolled) take values. Any other register is read and dropped one register number at a
+    // time, so a gap or a computed child never shifts the values of the children after it.
+    const bool pollOnly = which == 0;
+    const bool wide = ModbusType(q->kind).wide;
+    int running = q->id;
+    int remaining = count;
+    TZmienna* v = q;
+    while (v && remaining >= 1) {
+        const TModbusType& t = ModbusType(v->kind);
+        const bool ours = v->kind != kKindExp && t.wide == wide && (!pollOnly || Polled(v));
+        if (!ours && v->id <= running) {
+            v = v->Next();
+            continue;
+        }
+        if (ours && v->id == running) {
+            const double value = have && port ? Decode(*port, v->kind, which) : NoValue;
+            StoreValue(*v, value, now, stamp);
+            v = v->Next();
+            running += t.registers;
+            remaining -= t.registers;
+            continue;
+        }
+        if (ours && v->id < running)
+            break; // a second child of a register already read waits for the next block
+        if (have && port)
+            SkipRegister(*port, wide, which);
+        ++running;
+        --remaining;
+    }
+    return v;
+}
+
+int TModbus::BlockCount(TZmienna* q, bool pollOnly, double now, bool stamp)
+{
+    const TModbusType& first = ModbusType(q->kind);
+    const int width = RegisterWidth(first.wide);
+    int count = 0;
+    for (TZmienna* v = q; v; v = v->Next()) {
+        if (pollOnly && !Polled(v))
+            continue;
+        if (v->kind == kKindExp) {
+            Compute(*v, now, stamp);
+            continue;
+        }
+        const TModbusType& t = ModbusType(v->kind);
+        const int span = v->id - q->id;
+        if (t.wide != first.wide || span < 0 || span >= blockLimit)
+            break;
+        const int n = span + t.registers;
+        // A block whose reply would overrun the reply record's data area is split here.
+        if (n * width > kMaxReplyData)
+            break;
+        count = std::max(count, n);
+    }
+    return count;
+}
+
+void TModbus::PlanBlock(double now)
+{
+    blockRegisters = 0;
+    while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
+        if (Polled(pollCursor_))
+            Compute(*pollCursor_, now, true);
+        pollCursor_ = pollCursor_->Next();
+    }
+    if (pollCursor_)
+        blockRegisters = BlockCount(pollCursor_, true, now, true);
+}
+
+int TModbus::LinkStep(TPort& port, double now)
+{
+    // The request text is built only when a new exchange starts.
+    if (port.TransactionState() != psPending)
+        BuildValueRequest(linkRequest_);
+    char reply[kLinkReplySize];
+    int status = port.LinkQuery(linkRequest_, reply, kLinkReplySize);
+    if (status == psOk) {
+        if (ParseValueReply(now, reply) < 1) {
+            status = psTimeout;
+        } else {
+            status = 0;
+            MarkCommunicating();
+        }
+    }
+    if ((status == psTimeout || status < 0) && CommState() != kCommNoLink) {
+        InvalidateValues();
+        SetFlags(zfChanged, 1);
+        SetCommState(kCommNoLink);
+    }
+    if (status != psPending)
+        ScheduleNextCycle();
+    return status;
+}
+
+// ---- Parameter dialog and value writes ----------------------------------------------------
+
+int TModbus::ParamName(int index, std::string& text)
+{
+    text.clear();
+    if (index == 0) {
+        text.assign(Description());
+        return 1;
+    }
+    TZmienna* c = NthChild(index);
+    if (!c)
+        return 0;
+    text.assign(c->Description());
+    return 2;
+}
+
+void TModbus::ReadParam(int index, std::string& text, std::string* list)
+{
+    text.clear();
+    if (list)
+        list->clear();
+    const int32_t state = CommState();
+    if (state != kCommUnknown && state != kCommOk)
+        return;
+    const int n = index < 0 ? (index == INT_MIN ? INT_MAX : -index) : index;
+    if (n != 0) {
+        if (TZmienna* c = NthChild(n))
+            c->GetValue(&text);
+        return;
+    }
+    // Every child, block by block, with blocking reads; the time stamps stay.
+    TZmienna* q = firstChild_;
+    while (q) {
+        while (q && q->kind == kKindExp) {
+            Compute(*q, 0.0, false);
+            q = q->Next();
+        }
+        if (!q)
+            break;
+        const int count = std::max(BlockCount(q, false, 0.0, false), int(ModbusType(q->kind).registers));
+        TPort* port = DevicePort();
+        std::unique_lock<std::recursive_mutex> lock;
+        if (port)
+            lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+        const int status = port ? port->ReadRegisters(int(address), q->id, count) : psNotFit;
+        q = StoreBlock(port, q, count, 1, status == psRegisters, 0.0, false);
+    }
+}
+
+int TModbus::WriteParam(int index, const char* text, std::string& message)
+{
+    const int32_t state = CommState();
+    if (state != kCommUnknown && state != kCommOk) {
+        message.assign(LoadStr(50007));
+        return wsFailed;
+    }
+    TZmienna* c = index < 0 ? ChildWithRegister(index == INT_MIN ? INT_MAX : -index) : NthChild(index);
+    auto* num = dynamic_cast<TZmiennaNum*>(c);
+    TPort* port = DevicePort();
+    std::unique_lock<std::recursive_mutex> lock;
+    if (port)
+        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+
+    int status = wsWritten;
+    double sent = 0.0; // the raw value as the device gets it
+    const TModbusType& t = ModbusType(c ? c->kind : 0);
+    double value = 0.0;
+    if (!c || !num) {
+        status = wsImpossible;
+    } else if (!c->TestFlags(zfWritable) || c->kind == kKindExp) {
+        status = wsReadOnly;
+    } else if (!ParseWriteNumber(text, value) || !(value >= num->minimum) || value > num->maximum
+               || num->scale == 0.0f) {
+        status = wsLimits;
+    } else if (t.writeCount == 0) {
+        status = wsFailed;
+    } else {
+        // Integers are rounded to the nearest, not truncated, and must fit the register.
+        const double raw = (value - num->offset) / num->ScaleFactor();
+        int64_t whole = 0;
+        float real = 0;
+        if (t.letter == 'f' || t.letter == 'w') {
+            if (!std::isfinite(raw) || std::fabs(raw) > FLT_MAX)
+                status = wsLimits;
+            real = float(raw);
+            sent = real;
+        } else {
+            const double lo = t.letter == 'l' ? double(INT32_MIN) : t.isSigned ? -32768.0 : 0.0;
+            const double hi = t.letter == 'l' ? double(INT32_MAX) : t.isSigned ? 32767.0 : 65535.0;
+            if (!RoundToRange(raw, lo, hi, whole))
+                status = wsLimits;
+            sent = double(whole);
+        }
+        if (status == wsWritten && !port)
+            status = wsImpossible;
+        if (status == wsWritten) {
+            port->Pack(t.letter, nullptr);
+            if (t.letter == 'i') {
+                const uint16_t word = uint16_t(int32_t(whole));
+                port->Pack('i', &word);
+            } else if (t.letter == 'l') {
+                const int32_t l = int32_t(whole);
+                port->Pack('l', &l);
+            } else {
+                port->Pack(t.letter, &real);
+            }
+            if (port->WriteRegisters(int(address), c->id, t.writeCount) != psWriteMultiple)
+                status = wsImpossible;
+        }
+    }
+    if (lock.owns_lock())
+        lock.unlock();
+    if (status == wsWritten)
+        num->Update(sent);
+    return FinishWrite(status, message);
+}
+
+} // namespace kalvero

@@ -1,0 +1,180 @@
+#pragma once
+// TMainForm: the MDI frame of Kalvero, caption "Tamsor Kalvero". It owns the program-wide
+// state of the shell (folders, edit-mode flag, settings, the polling thread and its scheduler
+// lists), runs the 100 ms timer, and carries the configuration commands, the run and edit
+// modes and the rights of the user level.
+//
+// Folders are kept without a trailing separator; the data folder is the configuration folder
+// and "DANE". Everything here runs in the GUI thread.
+#include <memory>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "kalvero/shell/Settings.h"
+#include "kalvero/shell/ShellServices.h"
+#include "platform/ini/IniFile.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace kalvero {
+
+class TAboutBox;
+class TScheduler;
+class TShellParts;
+class TSystem;
+class TUsersDlg;
+class TUsersList;
+class TZadanie;
+
+// Text of the archive status panel: "DB:%d", "DB:---" (-1), "DB:Off" (-2), "DB:Error".
+QString ArchiveStatusText(int status);
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kConfigFileName = "Vavizoz.cfg";
+    static constexpr const char* kValuesFileName = "Exp.dat";
+    static constexpr const char* kScreensFileName = "Obrazy.gfc";
+    static constexpr const char* kDataFolderName = "DANE";
+    static constexpr const char* kReportProgram = "raport";
+    static constexpr int kTimerMs = 100;
+
+    // The create handler and the constructor: run mode, the prototype registry, the
+    // template catalogue and a new configuration, the scheduler lists (all to be rebuilt), the
+    // polling thread (running, inactive), Kalvero.ini read into memory and its settings.
+    TMainForm(TSystem& system, TShellParts& parts, const TShellEnvironment& env, QWidget* parent = nullptr);
+    // The destroy handler: polling ended, ports closed under their locks, the DDE server and
+    // the lists freed, "Koniec programu" logged, the tables closed.
+    ~TMainForm() override;
+
+    void SetUsersDialog(TUsersDlg* dialog) { usersDlg_ = dialog; }
+    void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+    // --- State other parts read ---
+    TSystem& System() { return system_; }
+    TShellParts& Parts() { return parts_; }
+    const TShellEnvironment& Environment() const { return env_; }
+    const TKalveroSettings& Settings() const { return settings_; }
+    platform::IniFile& SettingsFile() { return settingsFile_; }
+    const QString& ProgramFolder() const { return programFolder_; }
+    const QString& ConfigFolder() const { return configFolder_; }
+    const QString& DataFolder() const { return dataFolder_; }
+    int EditMode() const { return editMode_; }
+    int ArchiveStatus() const { return archiveStatus_; }
+    void SetArchiveStatus(int status);
+    int StartMarker() const { return startMarker_; }
+    void SetStartMarker(int flag) { startMarker_ = flag; }
+    TScheduler& Scheduler() { return *scheduler_; }
+    // Null once the program is closing.
+    TZadanie* Zadanie() { return zadanie_.get(); }
+    QMdiArea* MdiArea() const { return mdi_; }
+    QWidget* TrendWindow() const { return trendWindow_; }
+    QWidget* TableWindow() const { return tableWindow_; }
+    QWidget* AlarmWindow() const { return alarmWindow_; }
+    QAction* Action(const char* name) const;
+    QMenu* EditMenu() const { return editMenu_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    QTimer& Timer1() { return timer1_; }
+    QString HintText() const;
+    // The logged-in user's level, or the default level when nobody is logged in.
+    int EffectiveLevel() const;
+    TUsersList* Users() const;
+
+    // --- Start-up, timer, shut-down ---
+    void FormShow();
+    void EvTimer();
+    // True when the program may close (level above 1, and Yes to the question when asked).
+    bool FormCloseQuery();
+    void FormClose();
+    void UpdateMenuItems();
+    void StatusBarDblClick();
+
+    // --- Configuration, modes, rights ---
+    // 1 when the file existed, 0 otherwise.
+    int OpenConfig(const QString& path);
+    void CloseConfig();
+    void PrepareDataFolder();
+    void SetEditMode(int edit);
+    void ApplyRights(int level);
+    void LoadScreens();
+    void SaveScreens();
+
+    // --- Menu commands ---
+    void Odczyt1Click();
+    void Nowy1Click();
+    void Zapisz1Click();
+    void ZapiszJako1Click();
+    void TrybEdycji1Click();
+    void FileUser1Execute();
+    void ProgramRaport1Click();
+    void Edytujobiekty1Click();
+    void Uaktualnij1Click();
+    void ZapiszTab1Click();
+    void EditAddOknoExecute();
+    void EditDeleteExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void BuildActions();
+    // Menu entries, check mark and tool bar colour of a mode.
+    void ShowModeInMenus(bool editing);
+    QAction* AddAction(const char* name, const char* caption, QMenu* menu);
+    void ClosePorts();
+    void PortsFromRecords();
+    void PortsToRecords();
+    void SaveConfigFile();
+    void SaveValuesFile();
+    void RebuildViewWindows();
+    void FreeWindow(QPointer<QWidget>& window);
+    void ShowMaximised(QWidget* window);
+    void BringToFront(QWidget* window);
+    void Message(int stringId, MsgIcon icon);
+    void ErrorMessage(const QString& text);
+    QString ConfigFile(const char* name) const;
+    std::string Native(const QString& path) const;
+
+    TSystem& system_;
+    TShellParts& parts_;
+    TShellEnvironment env_;
+    TKalveroSettings settings_;
+    platform::IniFile settingsFile_;
+    QString programFolder_;
+    QString configFolder_;
+    QString dataFolder_;
+    int editMode_ = 0;
+    int archiveStatus_ = -1;
+    int startMarker_ = 0;
+    double nextRepaint_ = 0.0;
+    double nextSave_ = 0.0;
+    bool shown_ = false;
+    bool valuesSaveFailed_ = false;
+
+    std::unique_ptr<TScheduler> scheduler_;
+    std::unique_ptr<TZadanie> zadanie_;
+
+    QMdiArea* mdi_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QWidget* statusPanel_ = nullptr;
+    QLabel* hintPanel_ = nullptr;
+    QTimer timer1_;
+    QMetaObject::Connection activeFormChange_;
+
+    QPointer<QWidget> trendWindow_;
+    QPointer<QWidget> tableWindow_;
+    QPointer<QWidget> alarmWindow_;
+    TUsersDlg* usersDlg_ = nullptr;
+    TAboutBox* aboutBox_ = nullptr;
+};
+
+} // namespace kalvero

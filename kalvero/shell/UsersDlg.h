@@ -1,0 +1,87 @@
+#pragma once
+// TUsersDlg: "Użytkownicy", the users dialog. Made once at program start, it owns the
+// program-wide users list (loaded from secure.zzz in the program folder) and logs users in and
+// out, changes the logged-in user's password and, for a user of level 4, manages the accounts
+// and the default level.
+//
+// Stored passwords are hashes: no field ever shows one. On the accounts page an empty
+// password field keeps the user's stored password.
+#include <memory>
+#include <string>
+
+#include <QDialog>
+
+#include "kalvero/shell/users/Users.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+namespace kalvero {
+
+class TMessageService;
+
+class TUsersDlg : public QDialog {
+    Q_OBJECT
+public:
+    enum Page { PageLogin = 0, PagePassword = 1, PageAccounts = 2 };
+
+    TUsersDlg(const QString& programFolder, const ScrambleKey& key, TMessageService& messages,
+              QWidget* parent = nullptr);
+    ~TUsersDlg() override;
+
+    TUsersList& Users() { return *users_; }
+    // programFolder/secure.zzz
+    std::string UsersFilePath() const;
+
+    // Handlers, public so that tests drive the dialog as a user would.
+    void FormShow();
+    void ZalogujClick();
+    void WylogujClick();
+    void PasswordPageShow();
+    void ZmienHasloClick();
+    void ListUsersClick(int row);
+    void DodajClick();
+    void ZastosujKontoClick();
+    void UsunClick();
+    void ZachowajClick();
+    void OdczytajClick();
+    void DefaultLevelChange(int index);
+
+    bool PageVisible(Page page) const;
+
+    // The controls, named as in the form.
+    QTabWidget* pages = nullptr;
+    QLineEdit* editName = nullptr;
+    QLineEdit* editPassword = nullptr;
+    QLabel* labelUser = nullptr;
+    QLineEdit* editOld = nullptr;
+    QLineEdit* editNew = nullptr;
+    QLineEdit* editRepeat = nullptr;
+    QListWidget* listUsers = nullptr;
+    QLineEdit* editAccName = nullptr;
+    QLineEdit* editAccPassword = nullptr;
+    QComboBox* comboLevel = nullptr;
+    QComboBox* comboDefaultLevel = nullptr;
+    QPushButton* buttonOdczytaj = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowLoggedIn();
+    void FillAccounts();
+    void Message(int stringId);
+
+    QString programFolder_;
+    TMessageService& messages_;
+    std::unique_ptr<TUsersList> users_;
+};
+
+// Windows-1250 bytes of an entry field's text.
+std::string FieldBytes(const QString& text);
+
+} // namespace kalvero

@@ -1,0 +1,256 @@
+// The archive, event-log and alarm parts inside a real main window: what its 100 ms timer,
+// its commands "Alarmy", "Zdarzenia", "Ekstrema..." and "Zapisz" do with them.
+#include "kalvero/shell/alarms/ArchiveParts.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTableView>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "common/archive/Archive.h"
+#include "kalvero/comm/Ports.h"
+#include "kalvero/comm/Zadanie.h"
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/ArchiveTrigger.h"
+#include "kalvero/model/ConfigFile.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/PortRecord.h"
+#include "kalvero/model/System.h"
+#include "kalvero/shell/MainForm.h"
+#include "kalvero/shell/alarms/AlarmBox.h"
+#include "kalvero/shell/alarms/WAlarms.h"
+#include "kalvero/shell/events/FormEvents.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/tables/Tables.h"
+
+namespace kalvero {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+public:
+    Folder()
+    {
+        std::string p = (fs::temp_directory_path() / "alarm-parts.XXXXXX").string();
+        path_ = ::mkdtemp(p.data());
+    }
+    ~Folder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class Messages final : public TMessageService {
+public:
+    int Show(QWidget*, const QString& title, const QString& text, MsgIcon, MsgButtons) override
+    {
+        titles.push_back(title);
+        texts.push_back(text);
+        return mrOk;
+    }
+    std::vector<QString> titles, texts;
+};
+
+class Dialogs final : public TDialogRunner {
+public:
+    int Exec(QDialog& dialog) override
+    {
+        if (onExec)
+            onExec(dialog);
+        return QDialog::Accepted;
+    }
+    std::function<void(QDialog&)> onExec;
+};
+
+int64_t Count(const fs::path& file, const std::string& table, const std::string& where = "")
+{
+    platform::tables::Database db;
+    if (!db.open(file, platform::tables::Database::Mode::ReadOnly))
+        return -1;
+    platform::tables::Statement st;
+    if (!db.prepare("SELECT count(*) FROM \"" + table + "\" " + where, st) ||
+        st.step() != platform::tables::Statement::Step::Row)
+        return -1;
+    return st.int64At(0);
+}
+
+class ArchivePartsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!Ports.Constructed())
+            ConstructPorts();
+    }
+
+    ArchivePartsTest() : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), parts(clock)
+    {
+        // A configuration with one archive trigger (id 4) and one alarm (id 0) in the program
+        // folder.
+        TSystem s;
+        s.Init();
+        auto* trigger = new TZmiennaA();
+        trigger->id = 4;
+        trigger->SetName("Moc");
+        trigger->unit = "kW";
+        static_cast<TSlownik*>(s.FindList(kKindArchiveList))->AddChild(trigger);
+        auto* alarm = new TAlarm();
+        alarm->id = 0;
+        alarm->SetName("Awaria");
+        alarm->priority = 2;
+        static_cast<TSlownik*>(s.FindList(kKindAlarmList))->AddChild(alarm);
+        EXPECT_TRUE(SaveConfigFile(s, (program.path() / "Vavizoz.cfg").string(), DefaultPortRecords()));
+
+        TShellEnvironment env;
+        env.messages = &messages;
+        env.dialogs = &dialogs;
+        env.clock = &clock;
+        env.programFolder = QString::fromStdString(program.path().string());
+        main = std::make_unique<TMainForm>(system, parts, env);
+        parts.Attach(*main);
+        main->FormShow();
+        // The test plays the polling thread.
+        main->Zadanie()->Stop();
+    }
+
+    ~ArchivePartsTest() override
+    {
+        main.reset();
+    }
+
+    TSlownik& List(int32_t kind) { return *static_cast<TSlownik*>(system.FindList(kind)); }
+
+    void SampleDue(double value_time)
+    {
+        TZmienna* t = List(kKindArchiveList).FirstChild(0);
+        t->SetTimeStamp(value_time);
+        t->SetFlags(zfValid, 1);
+        List(kKindArchiveList).SetFlags(zfValid, 1);
+    }
+
+    void Tick()
+    {
+        main->EvTimer();
+        QApplication::processEvents();
+        clock.advanceMs(100);
+    }
+
+    fs::path Data() const { return program.path() / "DANE"; }
+
+    Folder program;
+    platform::ManualClock clock;
+    Messages messages;
+    Dialogs dialogs;
+    TArchiveParts parts;
+    TSystem system;
+    std::unique_ptr<TMainForm> main;
+};
+
+TEST_F(ArchivePartsTest, TimerWritesTheArchiveAndTheStatusFollows)
+{
+    EXPECT_EQ(main->ArchiveStatus(), kArchiveNone);
+    SampleDue(clock.now());
+    Tick();
+    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03"), 2); // marker and sample
+    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03", "WHERE Id = -1"), 1);
+    EXPECT_EQ(main->ArchiveStatus(), 2);
+    EXPECT_EQ(main->StartMarker(), 0);
+    // The start event was logged when the window was first shown.
+    EXPECT_EQ(Count(program.path() / "Events.DB", "Events", "WHERE Id = 1"), 1);
+
+    List(kKindArchiveList).SetFlags(zfDisabled, 1);
+    Tick();
+    EXPECT_EQ(main->ArchiveStatus(), kArchiveDisabled);
+}
+
+TEST_F(ArchivePartsTest, ArchiveOutageIsShownOnceAfterTheTick)
+{
+    fs::remove_all(Data());
+    std::ofstream(Data()) << "not a folder";
+    for (int i = 0; i < 5; ++i) {
+        SampleDue(clock.now());
+        Tick();
+        clock.advanceMs(2000); // past each retry delay
+    }
+    EXPECT_EQ(main->ArchiveStatus(), kArchiveError);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
+    // The list's state change became the archive list's event (id 2 + 100, set).
+    auto* w = parts.AlarmWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Tables().Rows().size(), 1u);
+    EXPECT_EQ(w->Tables().Rows()[0].id, 102);
+    EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
+}
+
+TEST_F(ArchivePartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
+{
+    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+    alarm->SetState(1);
+    alarm->SetFlags(zfChanged, 1);
+    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    Tick();
+    TWAlarms* w = parts.AlarmWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(main->AlarmWindow(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CountLabel(), "1/1");
+    EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03", "WHERE Id = 1000 AND Event = 1"), 1);
+    EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03", "WHERE Id = 10"), 1);
+
+    // A mode switch closes the pop-up (shown only when [Alarms] asks for it).
+    parts.AlarmBox().ShowAlarm("x", {}, false);
+    main->SetEditMode(1);
+    EXPECT_FALSE(parts.AlarmBox().isVisible());
+}
+
+TEST_F(ArchivePartsTest, CommandsOfTheOptionsMenu)
+{
+    parts.AlarmWindow()->hide();
+    main->Action("OptionAlarm")->trigger();
+    EXPECT_TRUE(parts.AlarmWindow()->isVisible());
+
+    int rows = -1;
+    QString title;
+    dialogs.onExec = [&](QDialog& d) {
+        auto* form = qobject_cast<TFormEvents1*>(&d);
+        ASSERT_NE(form, nullptr);
+        title = form->windowTitle();
+        rows = form->Grid()->model()->rowCount();
+    };
+    main->Action("OptionEvent")->trigger();
+    EXPECT_EQ(title, "Zdarzenia");
+    EXPECT_EQ(rows, 1); // the program start
+
+    SampleDue(clock.now());
+    Tick();
+    main->Action("OptionExt")->trigger();
+    ASSERT_FALSE(messages.texts.empty());
+    EXPECT_TRUE(messages.texts.back().startsWith("Data File: ")) << messages.texts.back().toStdString();
+    EXPECT_TRUE(messages.texts.back().contains("Record count: 2 ,")) << messages.texts.back().toStdString();
+}
+
+TEST_F(ArchivePartsTest, SavingRebuildsTheVariableAndAlarmTables)
+{
+    main->Zapisz1Click();
+    EXPECT_EQ(Count(Data() / "Variable.DB", "Variable", "WHERE Id = 4 AND Unit = 'kW'"), 1);
+    // 0, 1, 2, 10, the hundred ports, the archive list and the alarm.
+    EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm"), 4 + 100 + 1 + 1);
+    EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm", "WHERE Id = 1000 AND Pr = 2 AND Name = 'Awaria'"), 1);
+}
+
+} // namespace
+} // namespace kalvero

@@ -1,0 +1,264 @@
+#include "kalvero/shell/alarms/WAlarms.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "kalvero/shell/alarms/AlarmBox.h"
+#include "kalvero/shell/alarms/AlarmSound.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+#include "platform/format/Format.h"
+#include "platform/ini/IniFile.h"
+
+namespace kalvero {
+namespace {
+
+namespace fs = std::filesystem;
+using Request = TRecordingSound::Request;
+
+std::string A(std::string_view utf8) { return platform::utf8ToCp1250(utf8); }
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string p = (fs::temp_directory_path() / "alarm-ui.XXXXXX").string();
+        path_ = ::mkdtemp(p.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+class WAlarmsTest : public ::testing::Test {
+protected:
+    WAlarmsTest() : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0))
+    {
+        platform::FormatSettings fs;
+        fs.shortDateFormat = "yyyy-mm-dd";
+        fs.longTimeFormat = "hh:nn:ss";
+        fs.dateSeparator = '-';
+        fs.timeSeparator = ':';
+        platform::setDefaultFormatSettings(fs);
+        ini.loadBytes("[Alarms]\r\nAlarmBoxOn=1\r\nSoundsOn=1\r\nEventCount=3\r\nevent0file=a.wav\r\n"
+                      "event0pr=4\r\nevent1file=b.wav\r\nevent1pr=2\r\nevent2file=c.wav\r\nevent2pr=4\r\n");
+        sound = new TRecordingSound();
+        box = std::make_unique<TAlarmBox>(std::unique_ptr<TAlarmSound>(sound));
+    }
+
+    std::unique_ptr<TWAlarms> Make(const platform::IniFile* settings)
+    {
+        TWAlarms::Services s;
+        s.alarmBox = [this] { return box.get(); };
+        s.reportError = [this](const QString& text) { errors.push_back(text); };
+        auto w = std::make_unique<TWAlarms>(clock, folder.path(), settings, "/prog", std::move(s));
+        const char* rows[][4] = {{"1001", "4", "Kotłownia", "Temp1"}, {"1002", "2", "Hala", "Drzwi"},
+                                 {"1003", "1", "Hala", "Okno"}};
+        for (auto& r : rows)
+            w->AddAlarmRow(std::atoi(r[0]), std::atoi(r[1]), A("Opis ") + r[3], r[3], A(r[2]));
+        return w;
+    }
+
+    QColor Colour(TWAlarms& w, int row)
+    {
+        const QAbstractItemModel* m = w.Grid()->model();
+        return m->data(m->index(row, 0), Qt::ForegroundRole).value<QColor>();
+    }
+
+    TempFolder folder;
+    platform::ManualClock clock;
+    platform::IniFile ini;
+    TRecordingSound* sound = nullptr; // owned by the box
+    std::unique_ptr<TAlarmBox> box;
+    std::vector<QString> errors;
+};
+
+TEST_F(WAlarmsTest, GridColumnsAndEmptyCount)
+{
+    auto w = Make(&ini);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Lista alarmów"));
+    EXPECT_EQ(w->CountLabel(), "0/0");
+    const QAbstractItemModel* m = w->Grid()->model();
+    const char* titles[] = {"Czas", "Grupa", "Nazwa", "Pr", "Opis"};
+    const int widths[] = {125, 84, 74, 32};
+    ASSERT_EQ(m->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[c]));
+        if (c < 4) {
+            EXPECT_EQ(w->Grid()->columnWidth(c), widths[c]);
+        }
+    }
+}
+
+TEST_F(WAlarmsTest, SetAlarmShowsTheWindowThePopUpAndItsSound)
+{
+    auto w = Make(&ini);
+    EXPECT_FALSE(w->isVisible());
+    w->AlarmEvent(1001, 1, platform::EncodeDateTime(2024, 3, 11, 12, 30, 5, 0));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CountLabel(), "1/1");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->Text(), QStringLiteral("2024-03-11 12:30:05\nKotłownia\nTemp1\n4\nOpis Temp1"));
+    // Priority 4: the first entry of that priority, not the later c.wav.
+    EXPECT_EQ(sound->requests, (std::vector<Request>{{true, "/prog/Media/a.wav"}}));
+
+    // The same sound again does not restart; another priority replaces it.
+    w->AlarmEvent(1001, 1, clock.now());
+    EXPECT_EQ(sound->requests.size(), 1u);
+    w->AlarmEvent(1002, 1, clock.now());
+    EXPECT_EQ(sound->requests.back(), (Request{true, "/prog/Media/b.wav"}));
+    // A source without a sound entry plays the empty name, unchecked.
+    w->AlarmEvent(1003, 1, clock.now());
+    EXPECT_EQ(sound->requests.back(), (Request{true, ""}));
+    EXPECT_EQ(w->CountLabel().toStdString(), "4/4"); // 1001 was set twice
+
+    box->AlarmOKClick();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(sound->requests.back(), (Request{false, ""}));
+    EXPECT_TRUE(box->Playing().empty());
+    // A second stop with the sound already off asks nothing more.
+    const size_t n = sound->requests.size();
+    box->StopSound();
+    EXPECT_EQ(sound->requests.size(), n);
+}
+
+TEST_F(WAlarmsTest, PopUpAndSoundFollowTheSettings)
+{
+    const struct {
+        const char* name;
+        const char* ini; // nullptr: no settings file
+        bool popUp;
+        size_t requests;
+    } cases[] = {
+        {"no settings file", nullptr, false, 0},
+        {"pop-up without sound", "[Alarms]\nAlarmBoxOn=1\nEventCount=1\nevent0file=a.wav\nevent0pr=4\n", true, 0},
+        {"sound without pop-up", "[Alarms]\nSoundsOn=1\nEventCount=1\nevent0file=a.wav\nevent0pr=4\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->hide();
+        sound->requests.clear();
+        platform::IniFile settings;
+        if (c.ini)
+            settings.loadBytes(c.ini);
+        auto w = Make(c.ini ? &settings : nullptr);
+        w->AlarmEvent(1001, 1, clock.now());
+        EXPECT_EQ(box->isVisible(), c.popUp);
+        EXPECT_EQ(sound->requests.size(), c.requests);
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+TEST_F(WAlarmsTest, RowColoursFollowTheEvent)
+{
+    auto w = Make(&ini);
+    w->AlarmEvent(1001, 1, clock.now()); // stays set: red
+    w->AlarmEvent(1002, 1, clock.now());
+    w->AlarmEvent(1002, 0, clock.now()); // cleared, not acknowledged: blue
+    w->AlarmEvent(1003, 1, clock.now());
+    w->Grid()->setCurrentIndex(w->Grid()->model()->index(2, 0));
+    w->Button1Click(); // acknowledged: black
+    EXPECT_EQ(Colour(*w, 0), QColor(Qt::red));
+    EXPECT_EQ(Colour(*w, 1), QColor(Qt::blue));
+    EXPECT_EQ(Colour(*w, 2), QColor(Qt::black));
+    EXPECT_EQ(w->CountLabel(), "2/3");
+}
+
+TEST_F(WAlarmsTest, AcknowledgeButtons)
+{
+    auto w = Make(&ini);
+    w->Button1Click(); // no current row: nothing
+    EXPECT_EQ(w->CountLabel(), "0/0");
+    w->AlarmEvent(1001, 1, clock.now());
+    w->AlarmEvent(1002, 1, clock.now());
+    w->AlarmEvent(1002, 0, clock.now());
+    w->Grid()->setCurrentIndex(w->Grid()->model()->index(1, 0));
+    w->Button1Click(); // the cleared row goes
+    EXPECT_EQ(w->Grid()->model()->rowCount(), 1);
+    EXPECT_EQ(w->CountLabel(), "1/1");
+    w->AlarmEvent(1003, 1, clock.now());
+    w->AlarmEvent(1003, 0, clock.now());
+    w->Button3Click();
+    ASSERT_EQ(w->Tables().Rows().size(), 1u);
+    EXPECT_EQ(w->Tables().Rows()[0].event, kEventAcknowledged);
+    EXPECT_EQ(w->CountLabel(), "1/1");
+}
+
+TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)
+{
+    auto w = Make(&ini);
+    w->show();
+    QPointer<TWAlarms> alive(w.get());
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(alive.isNull());
+    w->AlarmEvent(1001, 2, clock.now()); // history only, yet the window comes back
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->CountLabel(), "0/0");
+}
+
+TEST_F(WAlarmsTest, HistoryFailureIsReportedOncePerFailure)
+{
+    auto w = Make(&ini);
+    clock.set(platform::EncodeDateTime(2024, 4, 2, 0, 0, 0, 0));
+    fs::create_directories(folder.path() / "A2024-04.DB" / "blocked");
+    for (int i = 0; i < 5; ++i)
+        w->AlarmEvent(1001, 1, clock.now());
+    EXPECT_EQ(errors.size(), 1u);
+    // The list is still kept.
+    EXPECT_EQ(w->CountLabel(), "5/5");
+    fs::remove_all(folder.path() / "A2024-04.DB");
+    w->AlarmEvent(1001, 0, clock.now());
+    fs::create_directories(folder.path() / "A2024-05.DB" / "blocked");
+    clock.set(platform::EncodeDateTime(2024, 5, 2, 0, 0, 0, 0));
+    w->AlarmEvent(1002, 1, clock.now());
+    EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST_F(WAlarmsTest, RebuiltAlarmTableRenamesTheListRows)
+{
+    auto w = Make(&ini);
+    TSystem sys;
+    sys.NewProject();
+    auto* alarm = new TAlarm();
+    alarm->id = 1;
+    alarm->SetName("Nowy");
+    alarm->priority = 9;
+    alarm->message = A("Grupa B");
+    static_cast<TSlownik*>(sys.FindList(kKindAlarmList))->AddChild(alarm);
+    w->AlarmEvent(1001, 1, clock.now());
+    ASSERT_TRUE(w->RebuildAlarmTable(sys));
+    const QAbstractItemModel* m = w->Grid()->model();
+    EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "Nowy");
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "9");
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::DisplayRole).toString(), "Grupa B");
+}
+
+TEST_F(WAlarmsTest, WindowMakesItsOwnPopUpWhenNoneIsGiven)
+{
+    auto w = std::make_unique<TWAlarms>(clock, folder.path(), &ini, "/prog");
+    EXPECT_EQ(w->AlarmBox(), nullptr);
+    w->AlarmEvent(1001, 1, clock.now());
+    ASSERT_NE(w->AlarmBox(), nullptr);
+    EXPECT_TRUE(w->AlarmBox()->isVisible());
+    EXPECT_TRUE(w->AlarmBox()->SoundOn());
+}
+
+} // namespace
+} // namespace kalvero

@@ -1,0 +1,302 @@
+#include "kalvero/archive/AlarmTables.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "ArchiveWorld.h"
+#include "platform/ansi/Cp1250.h"
+
+namespace kalvero::test {
+namespace {
+
+using IdEvent = std::pair<int32_t, int32_t>;
+
+class AlarmTablesTest : public ::testing::Test {
+protected:
+    AlarmTablesTest() : clock(At(2024, 3, 11, 12)), tables(clock)
+    {
+        const TAlarmRow rows[] = {{1001, 4, "Kotłownia", "Temp1", "Za gorąco"},
+                                  {1002, 2, "Kotłownia", "Temp2", "Za zimno"},
+                                  {1003, 1, "Hala", "Drzwi", "Otwarte"}};
+        EXPECT_TRUE(tables.OpenTables(folder.path()));
+        for (auto row : rows)
+            tables.AddAlarmRow(row.id, row.pr, platform::utf8ToCp1250(row.descript),
+                               platform::utf8ToCp1250(row.name), platform::utf8ToCp1250(row.group));
+    }
+
+    std::vector<IdEvent> List() const
+    {
+        std::vector<IdEvent> out;
+        for (const auto& r : tables.Rows())
+            out.push_back({r.id, r.event});
+        return out;
+    }
+
+    // The history after the program-start event, read back from the table.
+    std::vector<IdEvent> History(const std::string& name = "A2024-03") const
+    {
+        std::vector<IdEvent> out;
+        for (const std::string& line : DumpTable(folder.path() / (name + ".DB"), name, "Id,Event")) {
+            const auto bar = line.find('|');
+            out.push_back({std::stoi(line.substr(0, bar)), std::stoi(line.substr(bar + 1))});
+        }
+        if (!out.empty() && out.front() == IdEvent{10, 1})
+            out.erase(out.begin());
+        return out;
+    }
+
+    // The current list as stored, in row order.
+    std::vector<IdEvent> StoredList() const
+    {
+        std::vector<IdEvent> out;
+        for (const std::string& line : DumpTable(folder.path() / "alrtmp.DB", "alrtmp", "Id,Event")) {
+            const auto bar = line.find('|');
+            out.push_back({std::stoi(line.substr(0, bar)), std::stoi(line.substr(bar + 1))});
+        }
+        return out;
+    }
+
+    TempFolder folder;
+    platform::ManualClock clock;
+    TAlarmTables tables;
+};
+
+enum class Op { Event, Ack, AckAll };
+struct Step {
+    Op op;
+    int32_t a = 0, b = 0; // Event: id and state; Ack: row index
+};
+Step Ev(int32_t id, int32_t state) { return {Op::Event, id, state}; }
+Step Ack(int32_t row) { return {Op::Ack, row, 0}; }
+Step AckAll() { return {Op::AckAll, 0, 0}; }
+
+TEST_F(AlarmTablesTest, SequencesGiveListHistoryAndCounters)
+{
+    const struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> active; // after each step
+        std::vector<IdEvent> list;
+        std::vector<IdEvent> history;
+        const char* label;
+    } cases[] = {
+        {"set, cleared before acknowledgement, acknowledged",
+         {Ev(1001, 1), Ev(1001, 0), Ack(0)},
+         {1, 0, 0},
+         {},
+         {{1001, 1}, {1001, 0}, {1001, 2}},
+         "0/0"},
+        {"set, acknowledged, cleared",
+         {Ev(1001, 1), Ack(0), Ev(1001, 0)},
+         {1, 1, 0},
+         {},
+         {{1001, 1}, {1001, 2}, {1001, 0}},
+         "0/0"},
+        {"acknowledge all on rows 1, 0 and 2",
+         {Ev(1001, 1), Ev(1002, 1), Ev(1002, 0), Ev(1003, 1), Ack(2), AckAll()},
+         {1, 2, 1, 2, 2, 2},
+         {{1001, 2}, {1003, 2}},
+         {{1001, 1}, {1002, 1}, {1002, 0}, {1003, 1}, {1003, 2}, {1001, 2}, {1002, 2}},
+         "2/2"},
+        {"a condition giving 2 reaches only the history",
+         {Ev(1001, 1), Ev(1001, 2), Ev(1002, 2)},
+         {1, 1, 1},
+         {{1001, 1}},
+         {{1001, 1}, {1001, 2}, {1002, 2}},
+         "1/1"},
+        {"clear turns every set row of the id and deletes one acknowledged row",
+         {Ev(1001, 1), Ack(0), Ev(1001, 1), Ev(1001, 1), Ev(1002, 1), Ev(1001, 0)},
+         {1, 1, 2, 3, 4, 1},
+         {{1001, 0}, {1001, 0}, {1002, 1}},
+         {{1001, 1}, {1001, 2}, {1001, 1}, {1001, 1}, {1002, 1}, {1001, 0}},
+         "1/3"},
+        {"acknowledging an acknowledged row changes nothing",
+         {Ev(1003, 1), Ack(0), Ack(0), Ack(5)},
+         {1, 1, 1, 1},
+         {{1003, 2}},
+         {{1003, 1}, {1003, 2}},
+         "1/1"},
+        {"a clear without a row only reaches the history",
+         {Ev(1003, 0)},
+         {0},
+         {},
+         {{1003, 0}},
+         "0/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An empty list and history for every case.
+        tables.CloseTables();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(folder.path() / (std::string("A2024-03.DB") + suffix));
+        ASSERT_TRUE(tables.OpenTables(folder.path()));
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            clock.advanceMs(1000);
+            if (s.op == Op::Event)
+                EXPECT_TRUE(tables.AlarmEvent(s.a, s.b, clock.now()).historyOk);
+            else if (s.op == Op::Ack)
+                EXPECT_TRUE(tables.Acknowledge(static_cast<size_t>(s.a)));
+            else
+                EXPECT_TRUE(tables.AcknowledgeAll());
+            EXPECT_EQ(tables.ActiveCount(), c.active[i]) << "after step " << i;
+        }
+        EXPECT_EQ(List(), c.list);
+        EXPECT_EQ(StoredList(), c.list);
+        EXPECT_EQ(History(), c.history);
+        EXPECT_EQ(tables.CountText(), c.label);
+        tables.Recount();
+        EXPECT_EQ(tables.CountText(), c.label);
+    }
+}
+
+TEST_F(AlarmTablesTest, SetRowCarriesTheTextsOfItsSource)
+{
+    const double t = At(2024, 3, 11, 12, 30);
+    const auto r = tables.AlarmEvent(1001, 1, t);
+    ASSERT_EQ(r.setRow, 0);
+    const TCurrentAlarm& row = tables.Rows()[0];
+    EXPECT_TRUE(row.known);
+    EXPECT_EQ(row.time, archive::daysToMs(t));
+    EXPECT_EQ(row.pr, 4);
+    EXPECT_EQ(platform::cp1250ToUtf8(row.group), "Kotłownia");
+    EXPECT_EQ(row.name, "Temp1");
+    EXPECT_EQ(platform::cp1250ToUtf8(row.descript), "Za gorąco");
+    // A source without an Alarm row still gets its list row.
+    const auto unknown = tables.AlarmEvent(4242, 1, t);
+    ASSERT_EQ(unknown.setRow, 1);
+    EXPECT_FALSE(tables.Rows()[1].known);
+}
+
+TEST_F(AlarmTablesTest, HistoryFollowsTheClocksMonth)
+{
+    const double march = At(2024, 3, 31, 23, 59, 59);
+    tables.AlarmEvent(1001, 1, march);
+    // Written after midnight: the clock's month names the table, not the event's.
+    clock.set(At(2024, 4, 1, 0, 0, 1));
+    tables.AlarmEvent(1001, 0, march);
+    tables.AlarmEvent(1002, 1, clock.now());
+    EXPECT_EQ(History("A2024-03"), (std::vector<IdEvent>{{1001, 1}}));
+    EXPECT_EQ(History("A2024-04"), (std::vector<IdEvent>{{1001, 0}, {1002, 1}}));
+    EXPECT_EQ(tables.HistoryName(), "A2024-04");
+    const auto times = DumpTable(folder.path() / "A2024-04.DB", "A2024-04", "Time");
+    EXPECT_EQ(times.front(), std::to_string(archive::daysToMs(march)));
+}
+
+TEST_F(AlarmTablesTest, ReopeningEmptiesTheListAndItsCounts)
+{
+    tables.AlarmEvent(1001, 1, clock.now());
+    tables.AlarmEvent(1002, 1, clock.now());
+    ASSERT_EQ(tables.CountText(), "2/2");
+    ASSERT_TRUE(tables.OpenTables(folder.path()));
+    EXPECT_EQ(tables.CountText(), "0/0");
+    EXPECT_TRUE(StoredList().empty());
+    // The history keeps everything, with a start event for each opening.
+    const auto all = DumpTable(folder.path() / "A2024-03.DB", "A2024-03", "Id,Event");
+    EXPECT_EQ(all, (std::vector<std::string>{"10|1", "1001|1", "1002|1", "10|1"}));
+}
+
+TEST_F(AlarmTablesTest, ClosedListStillFeedsTheHistory)
+{
+    tables.CloseTables();
+    fs::remove(folder.path() / "alrtmp.DB");
+    fs::create_directories(folder.path() / "alrtmp.DB" / "blocked");
+    ASSERT_TRUE(tables.OpenTables(folder.path()));
+    EXPECT_FALSE(tables.CurrentOpen());
+    const auto r = tables.AlarmEvent(1001, 1, clock.now());
+    EXPECT_TRUE(r.historyOk);
+    EXPECT_FALSE(r.listChanged);
+    EXPECT_EQ(r.setRow, -1);
+    EXPECT_TRUE(tables.Rows().empty());
+    // Both openings logged their start event.
+    EXPECT_EQ(DumpTable(folder.path() / "A2024-03.DB", "A2024-03", "Id,Event"),
+              (std::vector<std::string>{"10|1", "10|1", "1001|1"}));
+}
+
+TEST_F(AlarmTablesTest, HistoryThatCannotBeOpenedIsReported)
+{
+    clock.set(At(2024, 5, 2));
+    fs::create_directories(folder.path() / "A2024-05.DB" / "blocked");
+    const auto r = tables.AlarmEvent(1001, 1, clock.now());
+    EXPECT_FALSE(r.historyOk);
+    EXPECT_FALSE(tables.error().empty());
+    // The current list is still served.
+    EXPECT_EQ(List(), (std::vector<IdEvent>{{1001, 1}}));
+}
+
+TEST_F(AlarmTablesTest, RebuildKeepsTheListAndLooksTextsUpAgain)
+{
+    tables.AlarmEvent(1003, 1, clock.now());
+    const TAlarmRow rows[] = {{0, 0, "System", "Reset", ""}, {1003, 7, "Brama", "Wjazd", "Otwarta"}};
+    ASSERT_TRUE(tables.RebuildAlarmTable(rows));
+    ASSERT_EQ(tables.Rows().size(), 1u);
+    EXPECT_EQ(tables.Rows()[0].pr, 7);
+    EXPECT_EQ(tables.Rows()[0].group, "Brama");
+    EXPECT_EQ(DumpTable(folder.path() / "Alarm.DB", "Alarm", "Id,Name"),
+              (std::vector<std::string>{"0|Reset", "1003|Wjazd"}));
+    // Rows appended after the rebuild land behind the new ones.
+    EXPECT_TRUE(tables.AddAlarmRow(1004, 1, "d", "n", "g"));
+    EXPECT_EQ(DumpTable(folder.path() / "Alarm.DB", "Alarm", "Id").back(), "1004");
+}
+
+TEST_F(AlarmTablesTest, AcknowledgeAllStopsWhenAsked)
+{
+    tables.AlarmEvent(1001, 1, clock.now());
+    tables.AlarmEvent(1002, 1, clock.now());
+    int calls = 0;
+    tables.AcknowledgeAll([&] { return ++calls > 1; });
+    EXPECT_EQ(List(), (std::vector<IdEvent>{{1001, 2}, {1002, 1}}));
+}
+
+TEST(AlarmSettings, ReadFromTheAlarmsSection)
+{
+    const fs::path prog = "/opt/kalvero";
+    const struct Case {
+        const char* name;
+        const char* ini; // nullptr: no settings file
+        bool box, sounds;
+        std::vector<std::pair<std::string, int>> entries;
+    } cases[] = {
+        {"no settings file", nullptr, false, false, {}},
+        {"missing section", "[Application]\r\nTest=1\r\n", false, false, {}},
+        {"entries in index order, empty files skipped",
+         "[Alarms]\r\nAlarmBoxOn=1\r\nSoundsOn=2\r\nEventCount=3\r\nevent2file=c.wav\r\nevent2pr=5\r\n"
+         "event0file=a.wav\r\nevent0pr=1\r\nevent1file=\r\nevent1pr=3\r\n",
+         true, true, {{"/opt/kalvero/Media/a.wav", 1}, {"/opt/kalvero/Media/c.wav", 5}}},
+        {"entries beyond EventCount are not read; a missing priority is -1",
+         "[alarms]\r\nEVENTCOUNT=1\r\nEvent0File=sub\\x.wav\r\nevent1file=y.wav\r\n",
+         false, false, {{"/opt/kalvero/Media/sub/x.wav", -1}}},
+        {"a huge count reads only the entries present",
+         "[Alarms]\r\nEventCount=2147483647\r\nevent2000000000file=z.wav\r\nevent2000000000pr=9\r\n"
+         "event07file=no.wav\r\n",
+         false, false, {{"/opt/kalvero/Media/z.wav", 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::IniFile ini;
+        if (c.ini)
+            ini.loadBytes(c.ini);
+        const TAlarmSettings s = ReadAlarmSettings(c.ini ? &ini : nullptr, prog);
+        EXPECT_EQ(s.alarmBoxOn, c.box);
+        EXPECT_EQ(s.soundsOn, c.sounds);
+        std::vector<std::pair<std::string, int>> got;
+        for (const auto& e : s.sounds)
+            got.push_back({e.file.string(), e.priority});
+        EXPECT_EQ(got, c.entries);
+    }
+}
+
+TEST(AlarmSettings, FirstSoundOfAPriorityWins)
+{
+    platform::IniFile ini;
+    ini.loadBytes("[Alarms]\nEventCount=3\nevent0file=a.wav\nevent0pr=2\nevent1file=b.wav\nevent1pr=2\n"
+                  "event2file=c.wav\nevent2pr=3\n");
+    const TAlarmSettings s = ReadAlarmSettings(&ini, "/p");
+    EXPECT_EQ(s.SoundFor(2), fs::path("/p/Media/a.wav"));
+    EXPECT_EQ(s.SoundFor(3), fs::path("/p/Media/c.wav"));
+    EXPECT_EQ(s.SoundFor(4), fs::path());
+}
+
+} // namespace
+} // namespace kalvero::test

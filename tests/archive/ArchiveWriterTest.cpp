@@ -1,0 +1,274 @@
+#include "kalvero/archive/ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ArchiveWorld.h"
+
+namespace kalvero::test {
+namespace {
+
+using archive::YearMonth;
+
+archive::TimeMs Ms(double t) { return archive::daysToMs(t); }
+
+class ArchiveWriterTest : public ::testing::Test {
+protected:
+    ArchiveWriterTest() : writer(world.clock) { writer.SetDataFolder(folder.path() / "DANE"); }
+
+    std::string Tick() { return writer.WriteArchive(world.sys, world.clock.now()); }
+
+    TempFolder folder;
+    ArchiveWorld world;
+    TArchiveWriter writer;
+    const YearMonth march{2024, 3};
+};
+
+TEST_F(ArchiveWriterTest, MarkerRowPrecedesTheFirstSampleOnly)
+{
+    auto& a = world.AddTrigger(5);
+    auto& b = world.AddTrigger(6);
+    writer.SetStartMarker();
+    const double t1 = At(2024, 3, 11, 12, 0, 0), t2 = At(2024, 3, 11, 12, 0, 1);
+    // Two triggers due in one tick with the same time stamp: two rows, one marker.
+    world.Due(a, t1, 1.5);
+    world.Due(b, t1, 2.5);
+    EXPECT_EQ(Tick(), "");
+    world.Due(a, t2, 3.5);
+    EXPECT_EQ(Tick(), "");
+
+    const std::vector<DataRow> expected = {
+        {Ms(t1) - 100, archive::kMarkerId, 0.0}, {Ms(t1), 5, 1.5}, {Ms(t1), 6, 2.5}, {Ms(t2), 5, 3.5}};
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), expected);
+    EXPECT_EQ(writer.Status(), 4); // the record number of the last row
+    EXPECT_FALSE(a.TestFlags(zfValid));
+    EXPECT_FALSE(world.List().TestFlags(zfValid));
+    EXPECT_EQ(world.List().CommState(), kCommOk);
+}
+
+TEST_F(ArchiveWriterTest, NothingDueWritesNothing)
+{
+    auto& a = world.AddTrigger(5);
+    writer.SetStartMarker();
+    // The list's rows-due flag is what starts a write: a due trigger alone waits.
+    a.SetTimeStamp(world.clock.now());
+    a.SetFlags(zfValid, 1);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_FALSE(fs::exists(writer.DataFolder() / "D2024-03.DB"));
+    EXPECT_EQ(writer.Status(), kArchiveNone);
+    EXPECT_TRUE(writer.StartMarkerPending());
+}
+
+TEST_F(ArchiveWriterTest, DisabledListShowsOffAndWritesNothing)
+{
+    auto& a = world.AddTrigger(5);
+    world.List().SetFlags(zfDisabled, 1);
+    world.Due(a, world.clock.now(), 1.0);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(writer.Status(), kArchiveDisabled);
+    EXPECT_TRUE(ReadMonth(writer.DataFolder(), march).empty());
+}
+
+TEST_F(ArchiveWriterTest, DuplicateCountsAsOneFailureAndIsNotRetried)
+{
+    auto& a = world.AddTrigger(5);
+    auto& b = world.AddTrigger(6);
+    const double t = At(2024, 3, 11, 12);
+    world.Due(a, t, 1.0);
+    EXPECT_EQ(Tick(), "");
+    // The same Time and Id again, beside a good row of another trigger written after it.
+    world.Due(a, t, 9.0);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(world.List().errorCount, 1);
+    EXPECT_EQ(writer.Pending(), 0u);
+
+    // A success after the failure resets the count.
+    world.Due(a, t, 9.0);
+    world.Due(b, t, 2.0);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(world.List().errorCount, 0);
+    const std::vector<DataRow> expected = {{Ms(t), 5, 1.0}, {Ms(t), 6, 2.0}};
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), expected);
+    EXPECT_EQ(writer.Status(), 2);
+    EXPECT_EQ(world.List().CommState(), kCommOk);
+}
+
+TEST_F(ArchiveWriterTest, MoreThanTenFailuresPutTheListIntoErrorState)
+{
+    auto& a = world.AddTrigger(5);
+    const double t = At(2024, 3, 11, 12);
+    world.Due(a, t, 1.0);
+    Tick();
+    world.List().SetFlags(zfChanged, 0);
+    // Failures 1 to 10 keep the state; the 11th switches it to 2 and restarts the count at 1.
+    for (int i = 1; i <= 11; ++i) {
+        world.Due(a, t, 1.0);
+        EXPECT_EQ(Tick(), "") << i;
+        if (i <= 10) {
+            EXPECT_EQ(world.List().errorCount, i);
+            EXPECT_EQ(world.List().CommState(), kCommOk) << i;
+            EXPECT_FALSE(world.List().TestFlags(zfChanged)) << i;
+            EXPECT_EQ(writer.Status(), 1) << i;
+        }
+    }
+    EXPECT_EQ(world.List().CommState(), kCommNoLink);
+    EXPECT_EQ(world.List().errorCount, 1);
+    EXPECT_TRUE(world.List().TestFlags(zfChanged));
+    EXPECT_EQ(writer.Status(), kArchiveError);
+
+    // A tick whose row succeeds returns the list to state 1.
+    world.List().SetFlags(zfChanged, 0);
+    world.Due(a, t + kOneSecond, 1.0);
+    Tick();
+    EXPECT_EQ(world.List().CommState(), kCommOk);
+    EXPECT_TRUE(world.List().TestFlags(zfChanged));
+    EXPECT_EQ(writer.Status(), 2);
+}
+
+TEST_F(ArchiveWriterTest, RowsGoToTheMonthOfTheClock)
+{
+    auto& a = world.AddTrigger(5);
+    writer.SetStartMarker();
+    // The last sample of March, written after midnight: the clock's month names the table.
+    const double lastMarch = At(2024, 3, 31, 23, 59, 59, 950);
+    world.clock.set(lastMarch);
+    world.Due(a, lastMarch, 1.0);
+    Tick();
+    const double late = At(2024, 3, 31, 23, 59, 59, 990);
+    world.clock.set(At(2024, 4, 1, 0, 0, 0, 50));
+    world.Due(a, late, 2.0);
+    Tick();
+    const double april = At(2024, 4, 1, 0, 0, 1);
+    world.Due(a, april, 3.0);
+    Tick();
+
+    const std::vector<DataRow> inMarch = {{Ms(lastMarch) - 100, -1, 0.0}, {Ms(lastMarch), 5, 1.0}};
+    const std::vector<DataRow> inApril = {{Ms(late), 5, 2.0}, {Ms(april), 5, 3.0}};
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), inMarch);
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), {2024, 4}), inApril);
+    // The record number counts the rows of the table written last.
+    EXPECT_EQ(writer.Status(), 2);
+}
+
+TEST_F(ArchiveWriterTest, OutageKeepsRowsAndReportsOnce)
+{
+    auto& a = world.AddTrigger(5);
+    writer.SetStartMarker();
+    // A file where the data folder should be: the month's table cannot be created.
+    {
+        std::ofstream(writer.DataFolder()) << "not a folder";
+    }
+    std::vector<DataRow> expected;
+    for (int i = 0; i < 3; ++i) {
+        const double t = At(2024, 3, 11, 12, 0, i);
+        world.Due(a, t, i);
+        if (i == 0)
+            expected.push_back({Ms(t) - 100, -1, 0.0});
+        expected.push_back({Ms(t), 5, double(i)});
+        const std::string message = Tick();
+        // Reported on the first failing tick only.
+        EXPECT_EQ(message.empty(), i != 0) << i << ": " << message;
+        EXPECT_EQ(writer.Status(), kArchiveError);
+        EXPECT_EQ(world.List().CommState(), kCommNoLink);
+        world.clock.advanceMs(100);
+    }
+    EXPECT_EQ(writer.Pending(), 4u);
+    EXPECT_TRUE(world.List().TestFlags(zfChanged));
+
+    // The outage ends: the next tick after the retry delay writes everything, in order.
+    fs::remove(writer.DataFolder());
+    world.clock.advanceMs(5000);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), expected);
+    EXPECT_EQ(writer.Pending(), 0u);
+    EXPECT_EQ(writer.Status(), 4);
+    EXPECT_EQ(world.List().CommState(), kCommOk);
+
+    // A new outage is reported again.
+    fs::remove_all(writer.DataFolder());
+    std::ofstream(writer.DataFolder()) << "x";
+    world.Due(a, At(2024, 3, 11, 12, 1), 7.0);
+    EXPECT_NE(Tick(), "");
+}
+
+TEST_F(ArchiveWriterTest, RetriesWaitForTheBackoff)
+{
+    auto& a = world.AddTrigger(5);
+    std::ofstream(writer.DataFolder()) << "not a folder";
+    world.Due(a, At(2024, 3, 11, 12), 1.0);
+    EXPECT_NE(Tick(), "");
+    fs::remove(writer.DataFolder());
+    // Within the first second no attempt is made, so the free folder is not used yet.
+    world.clock.advanceMs(500);
+    Tick();
+    EXPECT_EQ(writer.Pending(), 1u);
+    world.clock.advanceMs(600);
+    Tick();
+    EXPECT_EQ(writer.Pending(), 0u);
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march).size(), 1u);
+}
+
+TEST_F(ArchiveWriterTest, DamagedTableFileIsAnOutageNotACrash)
+{
+    auto& a = world.AddTrigger(5);
+    fs::create_directories(writer.DataFolder());
+    std::ofstream(writer.DataFolder() / "D2024-03.DB") << std::string(4096, 'Z');
+    world.Due(a, At(2024, 3, 11, 12), 1.0);
+    EXPECT_NE(Tick(), "");
+    EXPECT_EQ(writer.Pending(), 1u);
+    EXPECT_EQ(writer.Status(), kArchiveError);
+}
+
+TEST_F(ArchiveWriterTest, FullQueueDropsTheOldestRows)
+{
+    TArchiveWriter small(world.clock, {.queueCapacity = 3, .firstRetryMs = 1, .maxRetryMs = 1});
+    small.SetDataFolder(folder.path() / "SMALL");
+    auto& a = world.AddTrigger(5);
+    std::ofstream(small.DataFolder()) << "not a folder";
+    for (int i = 0; i < 5; ++i) {
+        world.Due(a, At(2024, 3, 11, 12, 0, i), i);
+        small.WriteArchive(world.sys, world.clock.now());
+        world.clock.advanceMs(10);
+    }
+    EXPECT_EQ(small.Pending(), 3u);
+    EXPECT_EQ(small.Dropped(), 2u);
+    fs::remove(small.DataFolder());
+    small.WriteArchive(world.sys, world.clock.now());
+    const std::vector<DataRow> expected = {{Ms(At(2024, 3, 11, 12, 0, 2)), 5, 2.0},
+                                           {Ms(At(2024, 3, 11, 12, 0, 3)), 5, 3.0},
+                                           {Ms(At(2024, 3, 11, 12, 0, 4)), 5, 4.0}};
+    EXPECT_EQ(ReadMonth(small.DataFolder(), march), expected);
+}
+
+TEST_F(ArchiveWriterTest, TableRemovedByHandIsMadeAgain)
+{
+    auto& a = world.AddTrigger(5);
+    world.Due(a, At(2024, 3, 11, 12), 1.0);
+    Tick();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(writer.DataFolder() / (std::string("D2024-03.DB") + suffix));
+    world.Due(a, At(2024, 3, 11, 12, 0, 1), 2.0);
+    EXPECT_EQ(Tick(), "");
+    const std::vector<DataRow> expected = {{Ms(At(2024, 3, 11, 12, 0, 1)), 5, 2.0}};
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), expected);
+}
+
+TEST_F(ArchiveWriterTest, ExistingRowsSetTheRecordNumber)
+{
+    fs::create_directories(writer.DataFolder());
+    archive::DataTableWriter w;
+    ASSERT_TRUE(w.open(writer.DataFolder(), march));
+    ASSERT_TRUE(w.begin());
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(w.append(Ms(At(2024, 3, 1)) + i, 1, i));
+    ASSERT_TRUE(w.commit());
+    w.close();
+    auto& a = world.AddTrigger(5);
+    world.Due(a, At(2024, 3, 11, 12), 1.0);
+    Tick();
+    EXPECT_EQ(writer.Status(), 8);
+}
+
+} // namespace
+} // namespace kalvero::test

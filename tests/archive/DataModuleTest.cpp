@@ -1,0 +1,242 @@
+#include "kalvero/archive/DataModule.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ArchiveWorld.h"
+#include "kalvero/archive/AlarmTables.h"
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "platform/ansi/Cp1250.h"
+
+namespace kalvero::test {
+namespace {
+
+std::string A(std::string_view utf8) { return platform::utf8ToCp1250(utf8); }
+
+std::vector<std::string> ReadLines(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TSlownik& AddDictionary(TSystem& sys, int32_t id, int32_t kind, std::string_view name)
+{
+    auto* d = new TSlownik(A(name).c_str(), "", kind);
+    d->id = id;
+    sys.InsertAfter(d);
+    return *d;
+}
+
+TZmiennaNum& AddVariable(TSlownik& dict, int32_t id, std::string_view name, std::string_view unit)
+{
+    auto* v = new TZmiennaNum();
+    v->id = id;
+    v->SetName(A(name).c_str());
+    v->SetDescription(A("opis " + std::string(name)).c_str());
+    v->unit = A(unit);
+    dict.AddChild(v);
+    return *v;
+}
+
+TEST(DeviceKind, CodesThatNameDevices)
+{
+    const struct {
+        int32_t kind;
+        bool device;
+    } cases[] = {{79, false}, {80, true}, {83, true}, {199, true}, {200, false}, {204, false},
+                 {0x3FF, false}, {0x400, true}, {0x4FF, true}, {0x500, false}, {0x10401, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDeviceKind(c.kind), c.device) << c.kind;
+}
+
+TEST(DeviceFolderName, OnlyOnePlainComponentIsAccepted)
+{
+    const struct {
+        const char* name;
+        bool safe;
+    } cases[] = {{"Wendo1", true}, {"Kocioł 2", true}, {"a.b", true}, {"", false}, {".", false},
+                 {"..", false}, {"...", false}, {" ", false}, {"../x", false}, {"a/b", false},
+                 {"..\\cfg", false}, {"/etc", false}, {"c:x", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSafeFolderName(A(c.name)), c.safe) << c.name;
+}
+
+TEST(AlarmTableRows, ConfigurationWithDevicesAndAnAlarmMatchesTheGoldenDump)
+{
+    TempFolder folder;
+    ArchiveWorld world;
+    AddDictionary(world.sys, 6, 120, "Kocioł");
+    AddDictionary(world.sys, 7, 0x401, "Licznik");
+    auto* alarm = new TAlarm();
+    alarm->id = 0;
+    alarm->SetName("AlarmT");
+    alarm->SetDescription("Temperatura wody");
+    alarm->priority = 3;
+    alarm->message = A("Przegrzanie kotła ponad normę"); // cut to 20 characters in the table
+    static_cast<TSlownik*>(world.sys.FindList(kKindAlarmList))->AddChild(alarm);
+
+    TAlarmTables tables(world.clock);
+    ASSERT_TRUE(tables.OpenTables(folder.path()));
+    ASSERT_TRUE(tables.RebuildAlarmTable(BuildAlarmRows(world.sys))) << tables.error();
+    const auto dump = DumpTable(folder.path() / "Alarm.DB", "Alarm", "Id,Pr,\"Group\",Name,Descript");
+    EXPECT_EQ(dump, ReadLines(fs::path(KALVERO_SOURCE_DIR) / "tests/archive/golden/alarm-table.txt"));
+}
+
+TEST(AlarmTableRows, LinkListsGiveConnectionRows)
+{
+    ArchiveWorld world;
+    AddDictionary(world.sys, 8, 209, "Dde");
+    AddDictionary(world.sys, 9, 210, "Tcp");
+    AddDictionary(world.sys, 10, 211, "Other");
+    const auto rows = BuildAlarmRows(world.sys);
+    std::vector<int32_t> tail;
+    for (size_t i = 104; i < rows.size(); ++i)
+        tail.push_back(rows[i].id);
+    EXPECT_EQ(tail, (std::vector<int32_t>{102, 108, 109}));
+    EXPECT_EQ(rows.back().descript, A("Brak połączenia"));
+}
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    DataModuleTest() : dm(world.clock) { EXPECT_TRUE(dm.PrepareDataFolder(data())); }
+    fs::path data() const { return folder.path() / "DANE"; }
+
+    TempFolder folder;
+    ArchiveWorld world;
+    TDM1 dm;
+};
+
+TEST_F(DataModuleTest, PreparedFolderHoldsAnEmptyVariableTable)
+{
+    EXPECT_TRUE(fs::is_directory(data()));
+    EXPECT_TRUE(DumpTable(data() / "Variable.DB", "Variable", "*").empty());
+    EXPECT_TRUE(fs::exists(data() / "Variable.DB"));
+}
+
+TEST_F(DataModuleTest, VariableTableListsTheTriggersInOrder)
+{
+    world.AddTrigger(7, "Moc", "kW").SetDescription(A("Moc czynna").c_str());
+    world.AddTrigger(3, "Temp", "").SetDescription("");
+    world.List().FindById(3)->SetDescription(A("Temperatura wody °C").c_str());
+    const TRebuildResult r = dm.RebuildVariableTable(world.sys, folder.path());
+    EXPECT_EQ(r.messageId, 0) << r.error;
+    const std::vector<std::string> expected = {"3|Temp||Temperatura wody °C", "7|Moc|kW|Moc czynna"};
+    EXPECT_EQ(DumpTable(data() / "Variable.DB", "Variable", "Id,Name,Unit,Descript"), expected);
+}
+
+TEST_F(DataModuleTest, NoTriggersLeaveTheVariableTableAsItWas)
+{
+    world.AddTrigger(1, "Old", "V");
+    ASSERT_EQ(dm.RebuildVariableTable(world.sys, folder.path()).messageId, 0);
+    world.List().RemoveChild(world.List().FirstChild(0));
+    ASSERT_EQ(world.List().FirstChild(0), nullptr);
+    EXPECT_EQ(dm.RebuildVariableTable(world.sys, folder.path()).messageId, 0);
+    EXPECT_EQ(DumpTable(data() / "Variable.DB", "Variable", "Id,Name"), std::vector<std::string>{"1|Old"});
+}
+
+TEST_F(DataModuleTest, VariableTableThatCannotBeWrittenAsksToCloseOtherPrograms)
+{
+    world.AddTrigger(1, "T", "");
+    auto& logger = AddDictionary(world.sys, 9, 83, "Wendo1");
+    AddVariable(logger, 1, "P", "kW");
+    fs::remove(data() / "Variable.DB");
+    fs::create_directories(data() / "Variable.DB" / "x");
+    const TRebuildResult r = dm.RebuildVariableTable(world.sys, folder.path());
+    EXPECT_EQ(r.messageId, kMsgVariableTableBusy);
+    EXPECT_FALSE(r.error.empty());
+    // The device tables are skipped after that failure.
+    EXPECT_FALSE(fs::exists(folder.path() / "Wendo1"));
+}
+
+TEST_F(DataModuleTest, EventLoggersGetFolderTablesAndUnsafeNamesAreRefused)
+{
+    auto& good = AddDictionary(world.sys, 9, 83, "Wendo1");
+    AddVariable(good, 2, "Energia", "kWh");
+    AddVariable(good, 1, "Moc", "kW");
+    AddDictionary(world.sys, 10, 83, "Pusty"); // no variables: no folder
+    auto& evil = AddDictionary(world.sys, 11, 83, "..");
+    AddVariable(evil, 1, "X", "");
+    auto& nested = AddDictionary(world.sys, 12, 83, "../out");
+    AddVariable(nested, 1, "X", "");
+    const TRebuildResult r = dm.RebuildDeviceTables(world.sys, folder.path() / "cfg");
+    EXPECT_EQ(r.messageId, 0) << r.error;
+    EXPECT_EQ(r.refusedDevices, (std::vector<std::string>{"..", "../out"}));
+
+    const fs::path dev = folder.path() / "cfg" / "Wendo1";
+    const std::vector<std::string> vars = {"1|Moc|kW|opis Moc", "2|Energia|kWh|opis Energia"};
+    EXPECT_EQ(DumpTable(dev / "Variable.DB", "Variable", "Id,Name,Unit,Descript"), vars);
+    EXPECT_TRUE(fs::exists(dev / "Alarm.DB"));
+    EXPECT_TRUE(DumpTable(dev / "Alarm.DB", "Alarm", "*").empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "cfg" / "Pusty"));
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
+    // Nothing was made beside the configuration folder.
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"DANE", "cfg"}));
+}
+
+TEST_F(DataModuleTest, RebuildReplacesOldDeviceRows)
+{
+    auto& dev = AddDictionary(world.sys, 9, 83, "Wendo1");
+    AddVariable(dev, 1, "A", "");
+    AddVariable(dev, 2, "B", "");
+    ASSERT_EQ(dm.RebuildDeviceTables(world.sys, folder.path()).messageId, 0);
+    dev.RemoveChild(dev.FindById(2));
+    ASSERT_EQ(dm.RebuildDeviceTables(world.sys, folder.path()).messageId, 0);
+    EXPECT_EQ(DumpTable(folder.path() / "Wendo1" / "Variable.DB", "Variable", "Id,Name"),
+              std::vector<std::string>{"1|A"});
+}
+
+TEST_F(DataModuleTest, EventsAreLoggedOnlyWhileTheTableIsOpen)
+{
+    dm.LogEvent(kEventStart, "System", "dropped");
+    dm.OpenEvents(folder.path());
+    ASSERT_TRUE(dm.EventsOpen());
+    world.clock.set(At(2024, 3, 11, 8, 30));
+    dm.LogEvent(kEventStart, "System", A("Start programu"));
+    dm.LogEvent(kEventLogin, A("Łucja"), A("Zalogowany"));
+    dm.CloseEvents();
+    dm.LogEvent(kEventEnd, "System", "dropped too");
+    const std::string t = std::to_string(archive::daysToMs(At(2024, 3, 11, 8, 30)));
+    const std::vector<std::string> expected = {t + "|1|System|Start programu", t + "|3|Łucja|Zalogowany"};
+    EXPECT_EQ(DumpTable(folder.path() / "Events.DB", "Events", "Time,Id,User,Description"), expected);
+}
+
+TEST_F(DataModuleTest, EventsTableThatCannotBeOpenedIsSwallowed)
+{
+    const fs::path notAFolder = folder.path() / "file";
+    std::ofstream(notAFolder) << "x";
+    dm.OpenEvents(notAFolder);
+    EXPECT_FALSE(dm.EventsOpen());
+    dm.LogEvent(kEventStart, "System", "x"); // nothing to see, nothing thrown
+}
+
+TEST_F(DataModuleTest, ArchiveInfoDescribesThisMonthsTable)
+{
+    EXPECT_EQ(dm.ArchiveInfoText(world.clock.now()).rfind("Data File:", 0), std::string::npos)
+        << "a missing table gives the failure alone";
+    auto& a = world.AddTrigger(1);
+    for (int i = 0; i < 3; ++i) {
+        world.Due(a, At(2024, 3, 11, 12, 0, i), i);
+        dm.Archive().WriteArchive(world.sys, world.clock.now());
+    }
+    const std::string text = dm.ArchiveInfoText(world.clock.now());
+    const std::string head = "Data File: " + (data() / "D2024-03.DB").string() +
+                             "\rRecord count: 3 , Size data: 60 B, Max size: ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    const std::string tail = text.substr(head.size());
+    ASSERT_GT(tail.size(), 3u);
+    EXPECT_EQ(tail.substr(tail.size() - 3), " MB");
+    EXPECT_GT(std::stoll(tail), 0);
+}
+
+} // namespace
+} // namespace kalvero::test

@@ -1,0 +1,1 @@
+CREATE TABLE IF NOT EXISTS "alrtmp" ("Time" INTEGER, "Id" INTEGER, "Event" INTEGER);

@@ -1,0 +1,1 @@
+CREATE TABLE IF NOT EXISTS "Events" ("Time" INTEGER, "Id" INTEGER, "User" TEXT, "Description" TEXT);

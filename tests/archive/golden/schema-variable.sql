@@ -1,0 +1,1 @@
+CREATE TABLE IF NOT EXISTS "Variable" ("Id" INTEGER, "Name" TEXT, "Unit" TEXT, "Descript" TEXT);

@@ -1,0 +1,168 @@
+// The generic Modbus device against the libmodbus slave, polled by the real polling thread over
+// TCP and over a pseudo-terminal pair; a parameter write read back by mbpoll.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/comm/Ports.h"
+#include "kalvero/comm/Zadanie.h"
+#include "kalvero/devices/Modbus.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "tests/peers/Peers.h"
+#include "tests/peers/SlavePattern.h"
+
+namespace kalvero {
+namespace {
+
+struct Expect {
+    int reg;
+    int type;
+    float scale;
+    double value;
+};
+
+float FloatOfWords(uint16_t hi, uint16_t lo)
+{
+    const uint32_t bits = uint32_t(hi) << 16 | lo;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The variables read from the slave and what they must show, from the slave's own pattern.
+std::vector<Expect> Variables()
+{
+    const int32_t wlong = int32_t(uint32_t(SlaveHolding(210)) << 16 | SlaveHolding(211));
+    return {
+        {100, 1, 0.1f, SlaveHolding(100) * 0.1},
+        {101, 2, 1.0f, double(int16_t(SlaveHolding(101)))},
+        {130, 1, 1.0f, double(SlaveHolding(130))}, // block of 31 registers from 100
+        {200, 6, 1.0f, FloatOfWords(SlaveHolding(200), SlaveHolding(201))},
+        {210, 7, 2.0f, 2.0 * wlong},
+        {30005, 1, 1.0f, double(SlaveInput(5))},
+    };
+}
+
+// A world of one device on one port, polled by the thread; ports and poll clock are real.
+struct PolledDevice {
+    SerialPortMap names;
+    TSlownik root{"System", "", 1};
+    TModbus* dev = nullptr;
+    std::unique_ptr<TScheduler> scheduler;
+    std::unique_ptr<TZadanie> thread;
+
+    PolledDevice(int port, const TPortSettings& settings)
+    {
+        TPortEnvironment env;
+        env.serialPorts = &names;
+        ConstructPorts(env);
+        Ports[port].StoreSettings(settings);
+        dev = new TModbus(1);
+        dev->port = port;
+        dev->blockLimit = 40;
+        for (const Expect& e : Variables()) {
+            TRegisterRow row{e.reg, uint32_t(e.type), "v", "", e.scale, 0.0f, nullptr, 0, 0, 0.0};
+            dev->AddChild(new TZmiennaNum(row, e.type));
+        }
+        TRegisterRow w{300, 2, "w", "", 0.5f, 0.0f, nullptr, 0, 0, 0.0};
+        auto* writable = new TZmiennaNum(w, 2);
+        writable->SetFlags(zfWritable, 1);
+        dev->AddChild(writable);
+        dev->InvalidateValues();
+        root.AddChild(dev);
+    }
+    void Start()
+    {
+        scheduler = std::make_unique<TScheduler>(root);
+        thread = std::make_unique<TZadanie>(*scheduler);
+        thread->Start();
+    }
+    ~PolledDevice()
+    {
+        thread.reset();
+        DestroyPorts();
+    }
+    TZmiennaNum& At(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
+    bool AllValid()
+    {
+        for (TZmienna* v = dev->FirstChild(); v; v = v->Next())
+            if (!v->TestFlags(zfValid))
+                return false;
+        return true;
+    }
+    void CheckValues()
+    {
+        for (const Expect& e : Variables())
+            EXPECT_DOUBLE_EQ(At(e.reg).Value(), e.value) << e.reg;
+        EXPECT_EQ(dev->CommState(), kCommOk);
+    }
+    // Writes through the dictionary as the GUI does, while polling runs.
+    void WriteAndSeeItPolled(const char* text, double shown)
+    {
+        std::string message;
+        EXPECT_EQ(dev->WriteParam(-300, text, message), 1) << message;
+        // The dictionary shows the written value at once; the slave keeps it, so the polls go
+        // on reading it back.
+        TZmiennaNum& v = At(300);
+        EXPECT_EQ(v.Value(), shown);
+        const uint64_t steps = thread->Steps();
+        ASSERT_TRUE(peers::WaitFor([&] { return thread->Steps() > steps + 20; }, 5000));
+        EXPECT_TRUE(v.TestFlags(zfValid));
+        EXPECT_EQ(v.Value(), shown);
+    }
+};
+
+TEST(ModbusPeer, PolledOverTcp)
+{
+    auto slave = peers::ModbusSlave::StartTcp(1);
+    ASSERT_NE(slave, nullptr);
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = ppModbusTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 1000;
+    s.socketPort = slave->port;
+    s.SetHost("127.0.0.1");
+    PolledDevice world(0, s);
+    world.Start();
+    ASSERT_TRUE(peers::WaitFor([&] { return world.AllValid(); }, 10000));
+    world.CheckValues();
+    EXPECT_EQ(world.At(300).Value(), SlaveHolding(300) * 0.5);
+
+    world.WriteAndSeeItPolled("12.5", 12.5);
+    if (!peers::HaveProgram("mbpoll"))
+        GTEST_SKIP() << "mbpoll is not installed";
+    auto mbpoll = peers::Process::Start({"mbpoll", "-m", "tcp", "-a", "1", "-0", "-r", "300", "-c", "1", "-t", "4",
+                                         "-1", "-p", std::to_string(slave->port), "127.0.0.1"});
+    ASSERT_NE(mbpoll, nullptr);
+    std::string line;
+    ASSERT_TRUE(mbpoll->WaitForLine([](const std::string& l) { return l.rfind("[300]:", 0) == 0; }, 5000, &line));
+    EXPECT_EQ(std::atoi(line.c_str() + 6), 25);
+}
+
+TEST(ModbusPeer, PolledOverAPseudoTerminal)
+{
+    if (!peers::HaveProgram("socat"))
+        GTEST_SKIP() << "socat is not installed";
+    peers::TempDir dir;
+    auto pty = peers::PtyPair::Start(dir, "com");
+    ASSERT_NE(pty, nullptr);
+    auto slave = peers::ModbusSlave::StartRtu(pty->b, 1);
+    ASSERT_NE(slave, nullptr);
+    TPortSettings s = TPortSettings::Defaults(1);
+    s.portNumber = 1;
+    s.protocol = ppRtuN81;
+    s.timeout = 1000;
+    PolledDevice world(1, s);
+    world.names.Set(1, pty->a);
+    world.Start();
+    ASSERT_TRUE(peers::WaitFor([&] { return world.AllValid(); }, 15000));
+    world.CheckValues();
+    world.WriteAndSeeItPolled("-3", -3.0);
+}
+
+} // namespace
+} // namespace kalvero

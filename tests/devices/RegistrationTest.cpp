@@ -1,0 +1,159 @@
+// The device classes in the prototype registry and the template catalogue, the register
+// profiles of the ready-made Modbus devices, and the records they are stored in.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/devices/Modbus.h"
+#include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/binio/ByteStream.h"
+
+namespace kalvero {
+namespace {
+
+std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+
+class Registered : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The registry exists before the classes arrive: they replace its stand-ins in place.
+        BuildPrototypeRegistry();
+        RegisterDeviceClasses();
+    }
+};
+
+TEST_F(Registered, PrototypesAreTheRealClasses)
+{
+    TSlownik& registry = BuildPrototypeRegistry();
+    auto* modbus = dynamic_cast<TModbus*>(registry.FindByType(kKindModbus));
+    ASSERT_NE(modbus, nullptr);
+    EXPECT_EQ(modbus->address, 0u);
+    EXPECT_EQ(modbus->blockLimit, 10);
+    auto* tams = dynamic_cast<TTamsorbus*>(registry.FindByType(kKindTamsorbus));
+    ASSERT_NE(tams, nullptr);
+    EXPECT_EQ(tams->address, 0u);
+    auto* ambro = dynamic_cast<TAmbro*>(registry.FindByType(kKindAmbro));
+    ASSERT_NE(ambro, nullptr);
+    EXPECT_STREQ(ambro->Name(), "Ambro");
+    EXPECT_EQ(std::string(ambro->Description()), Ansi("Regulator Ambro"));
+    EXPECT_EQ(ambro->address, 1u);
+    EXPECT_EQ(ambro->FirstChild(), nullptr);
+    // The registry keeps its order: the prototype after Ambro is still the same kind as before.
+    EXPECT_EQ(ambro->Next()->kind, 142);
+    // A clone of a prototype is what a configuration reader gets.
+    std::unique_ptr<TZmienna> copy(registry.FindByType(kKindModbus)->Clone());
+    EXPECT_NE(dynamic_cast<TModbus*>(copy.get()), nullptr);
+}
+
+struct ProfileCase {
+    const char* name;
+    size_t variables;
+    size_t writable;
+    int32_t blockLimit;
+    int firstRegister;
+    const char* firstDescription; // UTF-8
+};
+
+TEST_F(Registered, CatalogueTemplates)
+{
+    TSystem sys;
+    sys.Init();
+    TTemplateCatalogue& catalogue = sys.Catalogue();
+    const std::vector<ProfileCase> cases = {
+        {"Ambro", 8, 0, 25, 4000, "Rejestr poleceń"},
+        {"Modbus", 0, 0, 10, 0, nullptr},
+        {"Tamsorbus", 0, 0, 10, 0, nullptr},
+        {"UlvanU", 13, 0, 40, 7000, "Identyfikator"},
+        {"Ulvano", 16, 0, 40, 7000, "Identyfikator"},
+        {"UlvanP", 20, 0, 40, 7000, "Napięcie skuteczne"},
+        {"UlvanH", 16, 0, 40, 7000, "Napięcie"},
+        {"Cidvo", 29, 8, 126, 7000, "wartość mierzona na wejściu 1"},
+        {"Tavik", 17, 0, 100, 7000, "Temperatura"},
+        {"Wobra", 10, 0, 40, 7516, "Wejście 1 k1"},
+        {"PelmoP", 25, 0, 40, 7500, "Napięcie skuteczne"},
+        {"Countis", 11, 0, 50, 768, "Miernik 1"},
+    };
+    for (const ProfileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* d = dynamic_cast<TSlownik*>(catalogue.FindByPath(c.name, 2));
+        ASSERT_NE(d, nullptr);
+        size_t n = 0, writable = 0;
+        for (TZmienna* v = d->FirstChild(); v; v = v->Next()) {
+            ++n;
+            if (v->TestFlags(zfWritable))
+                ++writable;
+            EXPECT_EQ(v->Parent(), d);
+            EXPECT_GE(v->kind, 1);
+            EXPECT_LE(v->kind, 8);
+        }
+        EXPECT_EQ(n, c.variables);
+        EXPECT_EQ(writable, c.writable);
+        EXPECT_EQ(d->blockLimit, c.blockLimit);
+        if (c.firstDescription) {
+            EXPECT_EQ(d->FirstChild()->id, c.firstRegister);
+            EXPECT_EQ(std::string(d->FirstChild()->Description()), Ansi(c.firstDescription));
+        }
+    }
+
+    // Ulvan transducers share one table: the model bits choose the unit of register 7022.
+    auto unitOf = [&](const char* device, int reg) {
+        auto* d = dynamic_cast<TSlownik*>(catalogue.FindByPath(device, 2));
+        return dynamic_cast<TZmiennaNum*>(d->FindById(reg))->unit;
+    };
+    EXPECT_EQ(unitOf("UlvanU", 7022), Ansi("°C"));
+    EXPECT_EQ(unitOf("Ulvano", 7022), "");
+    // Cidvo puts the channel in front of the description, within the description's width.
+    auto* cidvo = dynamic_cast<TSlownik*>(catalogue.FindByPath("Cidvo", 2));
+    EXPECT_EQ(std::string(cidvo->FindById(7602)->Description()), Ansi("K1-Start/stop programu"));
+    EXPECT_EQ(std::string(cidvo->FindById(7640)->Description()).size(), 39u);
+    EXPECT_TRUE(cidvo->FindById(7630)->TestFlags(zfWritable));
+    EXPECT_FALSE(cidvo->FindById(7638)->TestFlags(zfWritable));
+    auto* pelmo = dynamic_cast<TSlownik*>(catalogue.FindByPath("PelmoP", 2));
+    EXPECT_EQ(pelmo->FindById(7513)->kind, 5);
+    EXPECT_EQ(pelmo->FindById(7509), nullptr);
+}
+
+TEST_F(Registered, DeviceRecordsRoundTrip)
+{
+    TSlownik& registry = BuildPrototypeRegistry();
+    TModbus dev(7);
+    dev.SetName("Licznik");
+    dev.port = 3;
+    dev.SetPeriod(15);
+    dev.blockLimit = 40;
+    BuildWobraTemplate(dev);
+    platform::ByteWriter w;
+    dev.SaveToStream(w);
+
+    platform::ByteReader r(w.data());
+    uint32_t kind = 0;
+    ASSERT_TRUE(r.u32(kind));
+    std::unique_ptr<TZmienna> loaded(registry.FindByType(int32_t(kind))->Clone());
+    ASSERT_TRUE(loaded->LoadFromStream(r));
+    auto* d = dynamic_cast<TModbus*>(loaded.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->Name(), "Wobra");
+    EXPECT_EQ(d->address, 7u);
+    EXPECT_EQ(d->port, 3);
+    EXPECT_EQ(d->period, 15);
+    EXPECT_EQ(d->blockLimit, 40);
+    size_t n = 0;
+    for (TZmienna* v = d->FirstChild(); v; v = v->Next(), ++n)
+        EXPECT_EQ(v->kind, 4);
+    EXPECT_EQ(n, 10u);
+    platform::ByteWriter again;
+    d->SaveToStream(again);
+    EXPECT_EQ(again.data(), w.data());
+}
+
+} // namespace
+} // namespace kalvero

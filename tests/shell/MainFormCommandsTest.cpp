@@ -1,0 +1,479 @@
+// The configuration commands, run and edit modes, rights, login and the report program.
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabWidget>
+
+#include "kalvero/screens/Okno.h"
+#include "platform/fileio/AtomicFile.h"
+#include "tests/shell/MainFormTestSupport.h"
+
+namespace kalvero::test {
+namespace {
+
+using CommandsTest = MainFormFixture;
+
+const std::vector<std::string> kFixedLists = {"Alarms", "Exp", "Archive", "Table", "Trends", "Bars"};
+
+std::vector<QString> ScreenNames(QMdiArea* area)
+{
+    std::vector<QString> names;
+    for (QMdiSubWindow* f : area->subWindowList(QMdiArea::StackingOrder))
+        if (TOkno* w = ScreenWindowOf(f))
+            names.push_back(w->objectName());
+    return names;
+}
+
+TEST_F(CommandsTest, OpenChoosesAFolderAndEndsInRunMode)
+{
+    WriteTestConfig(program.path());
+    TempFolder other;
+    const auto otherNames = WriteTestConfig(other.path(), "Inne");
+    Start();
+    main->SetEditMode(1);
+    const uint64_t stepsBefore = main->Zadanie()->Steps();
+
+    // Cancel: nothing happens.
+    parts.calls.clear();
+    main->Odczyt1Click();
+    EXPECT_TRUE(parts.calls.empty());
+    EXPECT_EQ(folders.captions.back(), QString::fromUtf8("Otwórz"));
+    EXPECT_EQ(folders.starts.back(), program.qpath());
+
+    // A folder without a configuration: the message, the current configuration stays.
+    TempFolder empty;
+    folders.answers.push_back(empty.qpath());
+    main->Odczyt1Click();
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{QString::fromUtf8("Błąd w pliku konfiguracyjnym")}));
+    EXPECT_TRUE(parts.calls.empty());
+    EXPECT_EQ(main->ConfigFolder(), program.qpath());
+    EXPECT_EQ(main->EditMode(), 1);
+
+    // A configuration folder: closed, opened, run mode, polling again.
+    folders.answers.push_back(other.qpath());
+    main->Odczyt1Click();
+    EXPECT_EQ(main->ConfigFolder(), other.qpath());
+    EXPECT_EQ(Tree(), otherNames);
+    EXPECT_EQ(main->EditMode(), 0);
+    EXPECT_TRUE(main->Zadanie()->Active());
+    EXPECT_TRUE(main->Timer1().isActive());
+    EXPECT_TRUE(WaitFor([&] { return main->Zadanie()->Steps() > stepsBefore + 2; }));
+    // The old configuration's values were saved on closing.
+    EXPECT_TRUE(std::filesystem::exists(program / "Exp.dat"));
+    // Closing came first: polling stopped, windows freed; then opening.
+    EXPECT_LT(parts.IndexOf("CloseTcpClients"), parts.IndexOf("PrepareTables DANE"));
+    EXPECT_EQ(parts.Calls("CreateTableWindow").size(), 1u);
+    EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2); // the new table and trend windows
+    EXPECT_EQ(parts.calls.back(), "RebuildTrendWindow");
+}
+
+TEST_F(CommandsTest, CloseConfigLeavesNothingBehind)
+{
+    WriteTestConfig(program.path());
+    Start();
+    main->EditAddOknoExecute();
+    main->SetArchiveStatus(17);
+    std::filesystem::remove(program / "Exp.dat");
+    main->CloseConfig();
+    EXPECT_FALSE(main->Zadanie()->Active());
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(main->TableWindow(), nullptr);
+    EXPECT_EQ(main->TrendWindow(), nullptr);
+    EXPECT_EQ(main->AlarmWindow(), nullptr);
+    EXPECT_EQ(Okno, nullptr);
+    EXPECT_EQ(system.FirstChild(0), nullptr);
+    EXPECT_EQ(main->ArchiveStatus(), -1);
+    EXPECT_TRUE(std::filesystem::exists(program / "Exp.dat"));
+    for (int i = 0; i < TScheduler::ListCount; ++i)
+        EXPECT_EQ(main->Scheduler().Cursor(i), TScheduler::CursorRebuild);
+}
+
+TEST_F(CommandsTest, NewWritesAConfigurationThatReloadsToTheSameTree)
+{
+    Start();
+    main->SetEditMode(1);
+    TempFolder base;
+    const std::string target = base / "nowa/konfiguracja";
+
+    main->Nowy1Click(); // Cancel
+    EXPECT_EQ(folders.captions.back(), QString::fromUtf8("Nowa konfiguracja"));
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    parts.calls.clear();
+    folders.answers.push_back(QString::fromStdString(target));
+    main->Nowy1Click();
+    EXPECT_EQ(main->ConfigFolder().toStdString(), target);
+    int code = -1;
+    EXPECT_EQ(LoadedNames(target + "/Vavizoz.cfg", &code), kFixedLists);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Tree(), kFixedLists);
+    EXPECT_TRUE(std::filesystem::exists(target + "/DANE/Variable.DB"));
+    // Still editing, polling stopped.
+    EXPECT_EQ(main->EditMode(), 1);
+    EXPECT_FALSE(main->Zadanie()->Active());
+    // One screen window with one page.
+    EXPECT_EQ(ScreenNames(main->MdiArea()).size(), 1u);
+    ASSERT_NE(Okno, nullptr);
+    EXPECT_EQ(Okno->PageCount(), 1);
+    EXPECT_EQ(Okno->PageCaption(0), QStringLiteral("Obraz 0"));
+    const std::vector<std::string> order = {"CreateAlarmWindow", "RebuildVariableTable", "RebuildAlarmTable",
+                                            "CreateTrendWindow", "CreateTableWindow"};
+    int last = -1;
+    for (const auto& call : order) {
+        const int at = parts.IndexOf(call);
+        EXPECT_GT(at, last) << call;
+        last = at;
+    }
+}
+
+TEST_F(CommandsTest, SaveAsksFirstAndWritesConfigurationAndScreens)
+{
+    WriteTestConfig(program.path());
+    Start();
+    main->SetEditMode(1);
+    main->EditAddOknoExecute();
+    const auto before = *platform::readFile(program / "Vavizoz.cfg");
+    std::filesystem::remove(program / "Exp.dat");
+
+    // Cancel writes nothing.
+    messages.answers.push_back(mrCancel);
+    parts.calls.clear();
+    std::filesystem::remove(program / "Vavizoz.cfg");
+    main->Zapisz1Click();
+    EXPECT_EQ(messages.shown.back().text, QString::fromUtf8("Czy zapisać konfigurację?"));
+    EXPECT_EQ(messages.shown.back().buttons, MsgButtons::OkCancel);
+    EXPECT_FALSE(std::filesystem::exists(program / "Vavizoz.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(program / "Obrazy.gfc"));
+    EXPECT_TRUE(parts.calls.empty());
+
+    // OK: the tree as it is, the tables rebuilt, the screens written; Exp.dat is not.
+    main->Zapisz1Click();
+    EXPECT_EQ(*platform::readFile(program / "Vavizoz.cfg"), before);
+    EXPECT_TRUE(std::filesystem::exists(program / "Obrazy.gfc"));
+    EXPECT_FALSE(std::filesystem::exists(program / "Exp.dat"));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"RebuildVariableTable", "RebuildAlarmTable"}));
+}
+
+TEST_F(CommandsTest, SaveAsMovesTheConfigurationToTheChosenFolder)
+{
+    const auto names = WriteTestConfig(program.path());
+    Start();
+    main->SetEditMode(1);
+    TempFolder base;
+    const std::string target = base / "kopia";
+    main->ZapiszJako1Click(); // Cancel
+    EXPECT_EQ(main->ConfigFolder(), program.qpath());
+    EXPECT_EQ(folders.captions.back(), QString::fromUtf8("Zapisz jako"));
+
+    parts.calls.clear();
+    folders.answers.push_back(QString::fromStdString(target));
+    main->ZapiszJako1Click();
+    EXPECT_EQ(main->ConfigFolder().toStdString(), target);
+    EXPECT_EQ(main->DataFolder().toStdString(), target + "/DANE");
+    EXPECT_EQ(LoadedNames(target + "/Vavizoz.cfg"), names);
+    EXPECT_TRUE(std::filesystem::exists(target + "/DANE/Variable.DB"));
+    EXPECT_TRUE(std::filesystem::exists(target + "/Obrazy.gfc"));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"PrepareTables DANE", "AlarmWindowReopenTables",
+                                                     "RebuildVariableTable", "RebuildAlarmTable"}));
+}
+
+// A listening socket on an ephemeral port of the loopback interface.
+class Listener {
+public:
+    Listener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(CommandsTest, EditModeStopsPollingAndClosesThePortsUnderTheirLocks)
+{
+    WriteTestConfig(program.path());
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return main->Zadanie()->Steps() > 2; }));
+    EXPECT_TRUE(WaitFor([&] { return main->Scheduler().Cursor(TScheduler::InternalList) >= 0; }));
+    main->EditAddOknoExecute();
+
+    // Port 7 connected as a TCP client.
+    Listener listener;
+    {
+        TPortLock lock(Ports[7]);
+        TPortSettings s = TPortSettings::Defaults(7);
+        s.lineMode = lmSocket;
+        s.protocol = ppModbusTcp;
+        s.socketPort = listener.port();
+        s.SetHost("127.0.0.1");
+        Ports[7].SetSettings(s);
+    }
+    // The connection completes over a few attempts.
+    ASSERT_TRUE(WaitFor([&] {
+        TPortLock lock(Ports[7]);
+        if (Ports[7].OpenState() != 7)
+            Ports[7].Open(7);
+        return Ports[7].OpenState() == 7 && Ports[7].SocketHandle() >= 0;
+    }));
+
+    std::atomic<bool> holding{false}, released{false};
+    std::thread holder([&] {
+        TPortLock lock(Ports[63]);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    parts.calls.clear();
+    main->SetEditMode(1);
+    EXPECT_TRUE(released.load()) << "edit mode did not wait for port 63's lock";
+    holder.join();
+
+    EXPECT_FALSE(main->Zadanie()->Active());
+    const uint64_t steps = main->Zadanie()->Steps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(main->Zadanie()->Steps(), steps);
+    {
+        TPortLock lock(Ports[7]);
+        EXPECT_LT(Ports[7].SocketHandle(), 0);
+        EXPECT_EQ(Ports[7].OpenState(), PortClosed);
+    }
+    for (int i = 0; i < TScheduler::ListCount; ++i)
+        EXPECT_EQ(main->Scheduler().Cursor(i), TScheduler::CursorRebuild);
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"CloseAlarmPopup", "CloseDdeClientLinks", "CloseTcpClients",
+                                                     "DdeStop", "RebuildTableWindow", "RebuildTrendWindow"}));
+    EXPECT_TRUE(Okno->DesignState());
+    EXPECT_TRUE(main->Action("OptionTryb")->isChecked());
+    EXPECT_TRUE(main->EditMenu()->isEnabled());
+    for (const char* a : {"FileNew1", "FileSave1", "FileSaveAs1"})
+        EXPECT_TRUE(main->Action(a)->isEnabled()) << a;
+    EXPECT_FALSE(main->Action("FileUser1")->isEnabled());
+
+    // Back to run mode: the lists are rebuilt and polling goes on.
+    parts.calls.clear();
+    main->SetEditMode(0);
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"CloseAlarmPopup", "OpenDdeClientLinks", "OpenTcpClients",
+                                                     "DdeStart", "RebuildTableWindow", "RebuildTrendWindow"}));
+    EXPECT_TRUE(main->Zadanie()->Active());
+    EXPECT_TRUE(WaitFor([&] { return main->Scheduler().Cursor(TScheduler::InternalList) >= 0; }));
+    EXPECT_EQ(main->Scheduler().Cursor(1), TScheduler::CursorEmpty);
+    EXPECT_FALSE(Okno->DesignState());
+    EXPECT_FALSE(main->Action("OptionTryb")->isChecked());
+    EXPECT_FALSE(main->EditMenu()->isEnabled());
+    for (const char* a : {"FileNew1", "FileSave1", "FileSaveAs1"})
+        EXPECT_FALSE(main->Action(a)->isEnabled()) << a;
+    EXPECT_TRUE(main->Action("FileUser1")->isEnabled());
+}
+
+TEST_F(CommandsTest, EditModeSwitchNeedsTheEditSetting)
+{
+    struct Case {
+        const char* ini;
+        int afterSwitch;
+    };
+    for (const Case& c : {Case{"[Application]\r\nEdit=0\r\n", 0}, Case{"[Application]\r\nEdit=1\r\n", 1}}) {
+        SCOPED_TRACE(c.ini);
+        TempFolder folder;
+        WriteText(folder / "Kalvero.ini", c.ini);
+        RecordingParts recorder(clock);
+        TSystem sys;
+        TShellEnvironment env = Env();
+        env.programFolder = folder.qpath();
+        TMainForm form(sys, recorder, env);
+        auto* dlg = new TUsersDlg(folder.qpath(), DefaultScrambleKey(), messages, &form);
+        dlg->Users().SetDefaultLevel(4);
+        form.SetUsersDialog(dlg);
+        form.FormShow();
+        form.TrybEdycji1Click();
+        EXPECT_EQ(form.EditMode(), c.afterSwitch);
+        form.TrybEdycji1Click();
+        EXPECT_EQ(form.EditMode(), 0);
+    }
+}
+
+TEST_F(CommandsTest, RightsOfEachLevel)
+{
+    struct Case {
+        int level;
+        bool tryb, exit, open, prog, port;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false, false}, {1, false, false, false, false, false},
+        {2, false, true, true, false, false},   {3, false, true, true, true, false},
+        {4, true, true, true, true, true},      {40, false, true, true, true, true},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        main->ApplyRights(c.level);
+        EXPECT_EQ(main->Action("OptionTryb")->isEnabled(), c.tryb);
+        EXPECT_EQ(main->Action("FileExit1")->isEnabled(), c.exit);
+        EXPECT_EQ(main->Action("FileOpen1")->isEnabled(), c.open);
+        EXPECT_EQ(main->Action("OptionProg")->isEnabled(), c.prog);
+        EXPECT_EQ(main->Action("OptionPort")->isEnabled(), c.port);
+    }
+}
+
+TEST_F(CommandsTest, LoginAndLogoutAreLoggedAndRightsFollow)
+{
+    Start();
+    parts.calls.clear();
+
+    // Nobody logs in: no event; default level 0 rules.
+    main->FileUser1Execute();
+    EXPECT_TRUE(parts.Calls("LogEvent").empty());
+    EXPECT_FALSE(main->Action("FileOpen1")->isEnabled());
+
+    // The fallback ADMIN (no users file) logs in with any password.
+    dialogs.onExec = [](QDialog& d) {
+        auto& dlg = static_cast<TUsersDlg&>(d);
+        dlg.editName->setText(QStringLiteral("ADMIN"));
+        dlg.editPassword->setText(QStringLiteral("cokolwiek"));
+        dlg.ZalogujClick();
+    };
+    main->FileUser1Execute();
+    EXPECT_EQ(parts.Calls("LogEvent"), (std::vector<std::string>{"LogEvent 3 ADMIN"}));
+    EXPECT_TRUE(main->Action("OptionTryb")->isEnabled());
+    EXPECT_TRUE(main->Action("OptionPort")->isEnabled());
+
+    // Opening the dialog again without a change logs nothing.
+    dialogs.onExec = nullptr;
+    main->FileUser1Execute();
+    EXPECT_EQ(parts.Calls("LogEvent").size(), 1u);
+
+    dialogs.onExec = [](QDialog& d) { static_cast<TUsersDlg&>(d).WylogujClick(); };
+    main->FileUser1Execute();
+    EXPECT_EQ(parts.Calls("LogEvent"), (std::vector<std::string>{"LogEvent 3 ADMIN", "LogEvent 4 System"}));
+    EXPECT_FALSE(main->Action("OptionTryb")->isEnabled());
+    EXPECT_EQ(EventRows(program.path()),
+              (std::vector<std::pair<int, std::string>>{{1, "System"}, {3, "ADMIN"}, {4, "System"}}));
+}
+
+TEST_F(CommandsTest, ReportProgramStartsDetachedFromTheProgramFolder)
+{
+    Start();
+    main->ProgramRaport1Click();
+    ASSERT_EQ(processes.programs.size(), 1u);
+    EXPECT_EQ(processes.programs[0], program.qpath() + "/raport");
+    EXPECT_EQ(processes.folders[0], program.qpath());
+    EXPECT_TRUE(messages.shown.empty());
+
+    processes.succeed = false;
+    main->ProgramRaport1Click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("Błąd przy uruchomieniu Raport.exe"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+}
+
+TEST_F(CommandsTest, ScreenWindowsAreMadeDeletedSavedAndReadBack)
+{
+    WriteTestConfig(program.path());
+    Start();
+    main->SetEditMode(1);
+    main->EditAddOknoExecute();
+    main->EditAddOknoExecute();
+    ASSERT_NE(Okno, nullptr);
+    Okno->Obraz1Click();
+    Okno->Obraz1Click();
+    Okno->setWindowTitle(QString::fromUtf8("Hala główna"));
+    EXPECT_EQ(ScreenNames(main->MdiArea()), (std::vector<QString>{"Okno", "Okno_1"}));
+
+    // "Kasuj Okno" touches only screen windows.
+    main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(main->TableWindow()->parentWidget()));
+    main->EditDeleteExecute();
+    EXPECT_NE(main->TableWindow(), nullptr);
+    EXPECT_EQ(ScreenNames(main->MdiArea()).size(), 2u);
+
+    messages.answers.push_back(mrOk);
+    main->Zapisz1Click();
+    main->CloseConfig();
+    main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+    // Stacking restored: the window written last is on top.
+    EXPECT_EQ(ScreenNames(main->MdiArea()), (std::vector<QString>{"Okno", "Okno_1"}));
+    ASSERT_NE(Okno, nullptr);
+    EXPECT_EQ(Okno->objectName(), QStringLiteral("Okno_1"));
+    EXPECT_EQ(Okno->windowTitle(), QString::fromUtf8("Hala główna"));
+    EXPECT_EQ(Okno->PageCount(), 3);
+    EXPECT_EQ(Okno->PageCaption(2), QStringLiteral("Obraz 2"));
+
+    // Reading a window back and saving again gives the same file.
+    const auto file = *platform::readFile(program / "Obrazy.gfc");
+    main->SaveScreens();
+    EXPECT_EQ(*platform::readFile(program / "Obrazy.gfc"), file);
+
+    // A damaged second record: the first window only.
+    std::vector<uint8_t> damaged = file;
+    damaged.resize(damaged.size() - 3);
+    ASSERT_TRUE(platform::writeFileAtomic(program / "Obrazy.gfc", damaged));
+    main->CloseConfig();
+    main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+    EXPECT_EQ(ScreenNames(main->MdiArea()), (std::vector<QString>{"Okno"}));
+
+    // "Kasuj Okno" on the current screen window frees it without a question.
+    main->MdiArea()->setActiveSubWindow(Okno->SubWindow());
+    main->EditDeleteExecute();
+    EXPECT_TRUE(ScreenNames(main->MdiArea()).empty());
+    EXPECT_EQ(messages.shown.size(), 1u); // only the save question
+}
+
+TEST_F(CommandsTest, SaveTableOnlyInEditModeAndUpdateRebuildsTheViews)
+{
+    WriteTestConfig(program.path());
+    Start();
+    parts.calls.clear();
+    main->ZapiszTab1Click();
+    main->Uaktualnij1Click();
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"RebuildTableWindow", "RebuildTrendWindow"}));
+    main->SetEditMode(1);
+    parts.calls.clear();
+    main->ZapiszTab1Click();
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"SaveTable"}));
+}
+
+TEST_F(CommandsTest, MenusCarryEveryCommand)
+{
+    Build();
+    const char* actions[] = {"FileNew1",    "FileSave1",    "FileSaveAs1",  "FileOpen1",      "FileExit1",
+                             "FileUser1",   "EditSaveTab",  "EditStudio",   "EditUpdate",     "EditAddOkno",
+                             "EditDelete",  "EditWeb",      "OptionProg",   "OptionPort",     "OptionAlarm",
+                             "OptionTabela", "OptionChart", "OptionObraz",  "OptionHarm",     "OptionExt",
+                             "OptionEvent", "OptionRaport", "OptionTryb",   "OptionToolBar",  "WindowCascade1",
+                             "WindowTile1", "HelpContents1", "HelpAbout"};
+    for (const char* a : actions) {
+        QAction* action = main->Action(a);
+        ASSERT_NE(action, nullptr) << a;
+        EXPECT_FALSE(action->associatedObjects().isEmpty()) << a << " is in no menu";
+    }
+    EXPECT_FALSE(main->Action("OptionHarm")->isVisible());
+    EXPECT_FALSE(main->Action("OptionExt")->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Tamsor Kalvero"));
+    // Window arrangement only with children; the tool bar follows "Pasek".
+    EXPECT_FALSE(main->Action("WindowCascade1")->isEnabled());
+    main->EditAddOknoExecute();
+    EXPECT_TRUE(main->Action("WindowCascade1")->isEnabled());
+    main->show();
+    EXPECT_TRUE(main->ToolBar()->isVisible());
+    main->Action("OptionToolBar")->trigger();
+    EXPECT_FALSE(main->ToolBar()->isVisible());
+}
+
+} // namespace
+} // namespace kalvero::test

@@ -1,0 +1,270 @@
+// Start-up, the 100 ms timer and shut-down of the main window on a temporary program folder.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusTipEvent>
+
+#include "tests/shell/MainFormTestSupport.h"
+
+namespace kalvero::test {
+namespace {
+
+using StartTest = MainFormFixture;
+
+TEST_F(StartTest, WithoutSettingsOrConfigurationAnEmptyConfigurationRuns)
+{
+    Start();
+    const TKalveroSettings& s = main->Settings();
+    EXPECT_EQ((std::vector<int>{s.test, s.edit, s.tcp, s.tcpPort, s.exitDlg}), (std::vector<int>{0, 1, 1, 4001, 0}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"OpenEvents", "LogEvent 1 System", "CreateDdeServer",
+                                                     "CloseAlarmPopup", "OpenDdeClientLinks", "OpenTcpClients",
+                                                     "DdeStart", "StartTcpServer 4001"}));
+    EXPECT_TRUE(std::filesystem::is_directory(program / "Grafika"));
+    EXPECT_EQ(main->ConfigFolder(), program.qpath());
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars"}));
+    EXPECT_EQ(main->EditMode(), 0);
+    EXPECT_TRUE(main->Zadanie()->Active());
+    EXPECT_TRUE(main->Timer1().isActive());
+    EXPECT_EQ(main->StartMarker(), 1);
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(EventRows(program.path()), (std::vector<std::pair<int, std::string>>{{1, "System"}}));
+}
+
+struct StartCase {
+    const char* what;
+    std::string ini;
+    const char* configDir; // where a configuration is written; nullptr: none
+    const char* expectedFolder;  // relative to the program folder; "" the program folder
+    bool opened;                 // windows made, data folder prepared
+    std::vector<std::string> tcp; // StartTcpServer calls
+};
+
+TEST_F(StartTest, SettingsChooseTheConfigurationAndTheTcpServer)
+{
+    const StartCase cases[] = {
+        {"program folder", "", "", "", true, {"StartTcpServer 4001"}},
+        {"AppDir", "[Application]\r\nAppDir=Zaklad\r\n", "Zaklad", "Zaklad", true, {"StartTcpServer 4001"}},
+        {"AppDir with a backslash", "[Application]\r\nAppDir=Zaklad\\Hala\r\n", "Zaklad/Hala", "Zaklad/Hala", true,
+         {"StartTcpServer 4001"}},
+        {"AppDir without a configuration", "[Application]\r\nAppDir=Brak\r\n", "", "", false, {"StartTcpServer 4001"}},
+        {"Active=0 against Tcp=1", "[Application]\r\nTcp=1\r\n[TcpServer]\r\nActive=0\r\n", "", "", true, {}},
+        {"Tcp=0", "[Application]\r\nTcp=0\r\n", "", "", true, {}},
+        {"Port against TcpPort", "[Application]\r\nTcpPort=5000\r\n[TcpServer]\r\nPort=6001\r\n", "", "", true,
+         {"StartTcpServer 6001"}},
+        {"TcpPort alone", "[Application]\r\nTcpPort=5000\r\n", "", "", true, {"StartTcpServer 5000"}},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string base = folder.path();
+        if (c.configDir)
+            WriteTestConfig(std::string(c.configDir).empty() ? base : base + "/" + c.configDir);
+        if (!c.ini.empty())
+            WriteText(base + "/Kalvero.ini", c.ini);
+        FakeMessages msgs;
+        RecordingParts recorder(clock);
+        TSystem sys;
+        TShellEnvironment env = Env();
+        env.messages = &msgs;
+        env.programFolder = QString::fromStdString(base);
+        {
+            TMainForm form(sys, recorder, env);
+            recorder.Attach(form);
+            form.FormShow();
+            const std::string expected = std::string(c.expectedFolder).empty() ? base : base + "/" + c.expectedFolder;
+            EXPECT_EQ(form.ConfigFolder().toStdString(), expected);
+            EXPECT_EQ(recorder.Calls("StartTcpServer"), c.tcp);
+            EXPECT_EQ(recorder.Called("CreateTableWindow"), c.opened);
+            EXPECT_EQ(recorder.Called("PrepareTables DANE"), c.opened);
+            EXPECT_EQ(std::filesystem::exists(expected + "/DANE/Variable.DB"), c.opened);
+            EXPECT_EQ(TopNames(sys).size(), c.opened ? 7u : 6u);
+            EXPECT_EQ(form.EditMode(), 0);
+            EXPECT_TRUE(form.Zadanie()->Active());
+            EXPECT_TRUE(msgs.shown.empty());
+        }
+    }
+}
+
+TEST_F(StartTest, OpeningAConfigurationFollowsItsOrder)
+{
+    WriteTestConfig(program.path());
+    Start();
+    const std::vector<std::string> order = {"OpenEvents",        "LogEvent 1 System", "CreateDdeServer",
+                                            "PrepareTables DANE", "CreateTrendWindow", "CreateTableWindow",
+                                            "CreateAlarmWindow", "CloseAlarmPopup",   "OpenDdeClientLinks",
+                                            "OpenTcpClients",    "DdeStart",          "RebuildTableWindow",
+                                            "RebuildTrendWindow", "StartTcpServer 4001"};
+    EXPECT_EQ(parts.calls, order);
+    EXPECT_EQ(main->DataFolder(), program.qpath() + "/DANE");
+    // The table window is maximised.
+    ASSERT_NE(main->TableWindow(), nullptr);
+    EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(main->TableWindow()->parentWidget())->isMaximized());
+    // The remembered set-point is back, valid.
+    auto* values = static_cast<TSlownik*>(system.FindList(kKindValuesList));
+    TZmienna* setPoint = values->FindById(1);
+    ASSERT_NE(setPoint, nullptr);
+    EXPECT_EQ(setPoint->GetValue(nullptr), 21.5);
+}
+
+TEST_F(StartTest, DamagedConfigurationIsReportedAndReplacedByAnEmptyOne)
+{
+    // A valid tag and port block, then a kind code no prototype has.
+    WriteTestConfig(program.path());
+    {
+        std::ofstream f(program / "Vavizoz.cfg", std::ios::binary | std::ios::app);
+        const uint32_t unknownKind = 999999;
+        f.write(reinterpret_cast<const char*>(&unknownKind), 4);
+    }
+    Start();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("Błąd w pliku konfiguracyjnym"));
+    EXPECT_EQ(messages.shown[0].title, QString::fromUtf8("Tamsor Kalvero"));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars"}));
+    // The configuration's windows exist and run mode started all the same.
+    EXPECT_TRUE(parts.Called("CreateTableWindow"));
+    EXPECT_EQ(main->EditMode(), 0);
+    EXPECT_TRUE(main->Zadanie()->Active());
+}
+
+TEST_F(StartTest, TimerWorksInRunModeAndSavesValuesEveryTenSeconds)
+{
+    WriteTestConfig(program.path());
+    Start();
+    const std::string exp = program / "Exp.dat";
+    std::filesystem::remove(exp);
+    parts.calls.clear();
+
+    main->EvTimer();
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"WriteArchive", "DispatchEvents", "PollDdeClientLinks"}));
+    ASSERT_TRUE(std::filesystem::exists(exp)) << "the first tick saves at once";
+    std::filesystem::remove(exp);
+
+    struct Tick {
+        double seconds; // since the first tick
+        bool saves;
+    };
+    const double t0 = clock.now();
+    for (const Tick& t : {Tick{0.1, false}, Tick{9.9, false}, Tick{10.05, true}, Tick{15.0, false}, Tick{20.1, true}}) {
+        SCOPED_TRACE(t.seconds);
+        clock.set(t0 + t.seconds / 86400.0);
+        main->EvTimer();
+        EXPECT_EQ(std::filesystem::exists(exp), t.saves);
+        std::filesystem::remove(exp);
+    }
+
+    // Edit mode: the timer does nothing.
+    main->SetEditMode(1);
+    parts.calls.clear();
+    clock.set(t0 + 100.0 / 86400.0);
+    main->EvTimer();
+    EXPECT_TRUE(parts.calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(exp));
+}
+
+TEST_F(StartTest, ArchiveStatusTexts)
+{
+    const std::pair<int, const char*> cases[] = {{0, "DB:0"}, {1234, "DB:1234"}, {-1, "DB:---"}, {-2, "DB:Off"},
+                                                 {-3, "DB:Error"}};
+    for (const auto& [status, text] : cases)
+        EXPECT_EQ(ArchiveStatusText(status), QString::fromLatin1(text));
+}
+
+TEST_F(StartTest, StatusBarShowsHintsAndArchiveInfoOnlyInRunMode)
+{
+    Start();
+    QStatusTipEvent tip(QStringLiteral("Otwórz..."));
+    QApplication::sendEvent(main.get(), &tip);
+    EXPECT_EQ(main->HintText(), QStringLiteral("Otwórz..."));
+    parts.calls.clear();
+    main->StatusBarDblClick();
+    main->SetEditMode(1);
+    main->StatusBarDblClick();
+    EXPECT_EQ(parts.Calls("ShowArchiveInfo").size(), 1u);
+}
+
+struct CloseCase {
+    int level;
+    int exitDlg;
+    int answer; // to the question
+    bool closes;
+    bool asked;
+};
+
+TEST_F(StartTest, ClosingNeedsALevelAboveOneAndTheAnswerYes)
+{
+    const CloseCase cases[] = {
+        {0, 0, mrYes, false, false}, {1, 0, mrYes, false, false}, {2, 0, mrYes, true, false},
+        {4, 0, mrYes, true, false},  {40, 0, mrYes, true, false}, {2, 1, mrNo, false, true},
+        {2, 1, mrYes, true, true},   {1, 1, mrYes, false, true},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " ExitDlg " << c.exitDlg);
+        TempFolder folder;
+        WriteText(folder / "Kalvero.ini", "[Application]\r\nExitDlg=" + std::to_string(c.exitDlg) + "\r\n");
+        FakeMessages msgs;
+        msgs.answers.push_back(c.answer);
+        RecordingParts recorder(clock);
+        TSystem sys;
+        TShellEnvironment env = Env();
+        env.messages = &msgs;
+        env.programFolder = folder.qpath();
+        TMainForm form(sys, recorder, env);
+        auto* dlg = new TUsersDlg(folder.qpath(), DefaultScrambleKey(), msgs, &form);
+        form.SetUsersDialog(dlg);
+        dlg->Users().SetDefaultLevel(c.level);
+        EXPECT_EQ(form.FormCloseQuery(), c.closes);
+        ASSERT_EQ(msgs.shown.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(msgs.shown[0].text, QString::fromUtf8("Czy zakończyć program?"));
+            EXPECT_EQ(msgs.shown[0].buttons, MsgButtons::YesNo);
+            EXPECT_EQ(msgs.shown[0].icon, MsgIcon::Question);
+        }
+    }
+}
+
+TEST_F(StartTest, ShutDownStopsPollingSavesValuesClosesPortsAndLogsTheEnd)
+{
+    WriteTestConfig(program.path());
+    Start();
+    users->Users().SetDefaultLevel(2);
+    std::filesystem::remove(program / "Exp.dat");
+    parts.calls.clear();
+
+    QCloseEvent close;
+    QApplication::sendEvent(main.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(main->Zadanie(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(program / "Exp.dat"));
+    EXPECT_FALSE(main->Timer1().isActive());
+
+    // The destroy handler closes every port under its lock.
+    std::atomic<bool> released{false};
+    std::atomic<bool> holding{false};
+    std::thread holder([&] {
+        TPortLock lock(Ports[42]);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    main.reset();
+    EXPECT_TRUE(released.load()) << "the destroy handler did not wait for port 42's lock";
+    holder.join();
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"FreeDdeServer", "LogEvent 2 System", "CloseTables"}));
+    EXPECT_EQ(EventRows(program.path()),
+              (std::vector<std::pair<int, std::string>>{{1, "System"}, {2, "System"}}));
+}
+
+TEST_F(StartTest, RefusedCloseKeepsEverythingRunning)
+{
+    Start();
+    QCloseEvent close;
+    QApplication::sendEvent(main.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_NE(main->Zadanie(), nullptr);
+    EXPECT_TRUE(main->Zadanie()->Active());
+}
+
+} // namespace
+} // namespace kalvero::test

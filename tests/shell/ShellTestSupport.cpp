@@ -1,0 +1,44 @@
+#include "tests/shell/ShellTestSupport.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "kalvero/shell/MainForm.h"
+
+namespace kalvero::test {
+
+namespace {
+
+QWidget* MdiChild(TMainForm* main, const char* name)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    if (main)
+        main->MdiArea()->addSubWindow(w)->show();
+    return w;
+}
+
+} // namespace
+
+QWidget* RecordingParts::CreateAlarmWindow()
+{
+    Note("CreateAlarmWindow");
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("WAlarms"));
+    return w;
+}
+
+QWidget* RecordingParts::CreateTrendWindow()
+{
+    Note("CreateTrendWindow");
+    return MdiChild(main_, "Wykresy");
+}
+
+QWidget* RecordingParts::CreateTableWindow()
+{
+    Note("CreateTableWindow");
+    return MdiChild(main_, "Tabele");
+}
+
+} // namespace kalvero::test

@@ -1,0 +1,215 @@
+#pragma once
+// Shared helpers of the shell tests: temporary folders, desktop services that tests answer, and
+// shell parts that record what the main window asks of them.
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QString>
+
+#include "kalvero/shell/ShellParts.h"
+#include "kalvero/shell/ShellServices.h"
+
+namespace kalvero::test {
+
+// A fresh folder under the build tree, removed with the object.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        const std::string base = std::string(KALVERO_BINARY_DIR) + "/tests/shell";
+        std::filesystem::create_directories(base);
+        std::string tmpl = base + "/tmp-XXXXXX";
+        if (char* made = ::mkdtemp(tmpl.data()))
+            path_ = made;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+    QString qpath() const { return QString::fromStdString(path_); }
+
+private:
+    std::string path_;
+};
+
+struct ShownMessage {
+    QString title;
+    QString text;
+    MsgIcon icon;
+    MsgButtons buttons;
+};
+
+// Records every box and answers with the queued results (mrOk, then the first button, when
+// the queue is empty).
+class FakeMessages final : public TMessageService {
+public:
+    int Show(QWidget*, const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override
+    {
+        shown.push_back({title, text, icon, buttons});
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == MsgButtons::YesNo ? mrYes : mrOk;
+    }
+    std::vector<ShownMessage> shown;
+    std::deque<int> answers;
+};
+
+// Runs a modal dialog by calling `onExec` with it (the test plays the user) and returns
+// `result`; the dialog is never shown.
+class FakeDialogs final : public TDialogRunner {
+public:
+    int Exec(QDialog& dialog) override
+    {
+        ++runs;
+        if (onExec)
+            onExec(dialog);
+        return result;
+    }
+    std::function<void(QDialog&)> onExec;
+    int result = QDialog::Accepted;
+    int runs = 0;
+};
+
+// Answers each choice with the next queued folder (Cancel when the queue is empty or the
+// folder text is empty) and records the calls.
+class FakeFolders final : public TFolderChooser {
+public:
+    std::optional<QString> Choose(QWidget*, const QString& caption, const QString& start) override
+    {
+        captions.push_back(caption);
+        starts.push_back(start);
+        if (answers.empty())
+            return std::nullopt;
+        const QString a = answers.front();
+        answers.pop_front();
+        if (a.isEmpty())
+            return std::nullopt;
+        return a;
+    }
+    std::deque<QString> answers;
+    std::vector<QString> captions;
+    std::vector<QString> starts;
+};
+
+class FakeProcesses final : public TProcessStarter {
+public:
+    bool StartDetached(const QString& program, const QString& workingFolder) override
+    {
+        programs.push_back(program);
+        folders.push_back(workingFolder);
+        return succeed;
+    }
+    bool succeed = true;
+    std::vector<QString> programs;
+    std::vector<QString> folders;
+};
+
+// Real event log and Variable table (TBasicParts), plus a trace of every call, in order.
+class RecordingParts : public TBasicParts {
+public:
+    explicit RecordingParts(const platform::Clock& clock) : TBasicParts(clock) {}
+
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;
+
+    void Note(std::string call)
+    {
+        if (onCall)
+            onCall(call);
+        calls.push_back(std::move(call));
+    }
+    // The calls whose text starts with prefix, in order.
+    std::vector<std::string> Calls(const std::string& prefix) const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : calls)
+            if (c.rfind(prefix, 0) == 0)
+                out.push_back(c);
+        return out;
+    }
+    bool Called(const std::string& call) const
+    {
+        for (const auto& c : calls)
+            if (c == call)
+                return true;
+        return false;
+    }
+    // Position of the first call equal to `call`, or -1.
+    int IndexOf(const std::string& call) const
+    {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i] == call)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    void OpenEvents(const std::filesystem::path& folder) override
+    {
+        Note("OpenEvents");
+        TBasicParts::OpenEvents(folder);
+    }
+    void LogEvent(int id, std::string_view user, std::string_view description) override
+    {
+        Note("LogEvent " + std::to_string(id) + " " + std::string(user));
+        TBasicParts::LogEvent(id, user, description);
+    }
+    void PrepareTables(const std::filesystem::path& dataFolder) override
+    {
+        Note("PrepareTables " + dataFolder.filename().string());
+        TBasicParts::PrepareTables(dataFolder);
+    }
+    void CloseTables() override
+    {
+        Note("CloseTables");
+        TBasicParts::CloseTables();
+    }
+    void RebuildVariableTable() override { Note("RebuildVariableTable"); }
+    void RebuildAlarmTable() override { Note("RebuildAlarmTable"); }
+    void WriteArchive(double) override { Note("WriteArchive"); }
+    void DispatchEvents(double) override { Note("DispatchEvents"); }
+    void PollDdeClientLinks(double) override { Note("PollDdeClientLinks"); }
+    void ShowArchiveInfo() override { Note("ShowArchiveInfo"); }
+    void CloseAlarmPopup() override { Note("CloseAlarmPopup"); }
+    void CreateDdeServer() override
+    {
+        Note("CreateDdeServer");
+        dde = true;
+    }
+    bool HasDdeServer() const override { return dde; }
+    void DdeStart() override { Note("DdeStart"); }
+    void DdeStop() override { Note("DdeStop"); }
+    void DdeFreeItems() override { Note("DdeFreeItems"); }
+    void FreeDdeServer() override { Note("FreeDdeServer"); }
+    void OpenDdeClientLinks() override { Note("OpenDdeClientLinks"); }
+    void CloseDdeClientLinks() override { Note("CloseDdeClientLinks"); }
+    void StartTcpServer(int port) override { Note("StartTcpServer " + std::to_string(port)); }
+    void OpenTcpClients() override { Note("OpenTcpClients"); }
+    void CloseTcpClients() override { Note("CloseTcpClients"); }
+    void AlarmWindowReopenTables(QWidget*) override { Note("AlarmWindowReopenTables"); }
+    QWidget* CreateAlarmWindow() override;
+    QWidget* CreateTrendWindow() override;
+    QWidget* CreateTableWindow() override;
+    void RebuildTableWindow(QWidget*) override { Note("RebuildTableWindow"); }
+    void RebuildTrendWindow(QWidget*) override { Note("RebuildTrendWindow"); }
+    void SaveTable(QWidget*) override { Note("SaveTable"); }
+
+    bool dde = false;
+};
+
+} // namespace kalvero::test

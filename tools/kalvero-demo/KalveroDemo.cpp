@@ -1,0 +1,179 @@
+// kalvero-demo: lays out a demo program folder for Kalvero, written through the program's own
+// classes.
+//
+//   kalvero-demo FOLDER
+//
+// FOLDER gets:
+//   Kalvero.ini   test mode on (devices give simulated values), the configuration in "Demo",
+//                 the LinkTCP server on 4001, the web server on 8080
+//   secure.zzz    ADMIN (level 4, any password) and "Operator" (level 2, password
+//                 "operator"); default level 2, so the program can be closed without a login
+//   Demo/         Vavizoz.cfg with two devices, an expression and a set-point (both kept in
+//                 Exp.dat), averages, Obrazy.gfc with one screen window, the data folder DANE
+//   Grafika, Media, HTML1
+// Existing files are replaced. Exit codes: 0 done, 2 a file could not be written, 64 usage.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/model/Average.h"
+#include "kalvero/model/ConfigFile.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/screens/ScreenStream.h"
+#include "kalvero/shell/users/Users.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/binio/ByteStream.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/ini/IniFile.h"
+
+namespace fs = std::filesystem;
+using namespace kalvero;
+
+namespace {
+
+int Fail(const std::string& what)
+{
+    std::fprintf(stderr, "kalvero-demo: %s\n", what.c_str());
+    return 2;
+}
+
+std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+
+// A copy of a catalogue template, as the configuration editor makes one.
+TSlownik* CopyTemplate(TSystem& s, const char* templateName, const char* name, int32_t id, int32_t port,
+                       uint32_t address)
+{
+    for (TZmienna* t = s.FirstChild(1)->FirstChild(0); t; t = t->Next()) {
+        if (std::string(t->Name()) != templateName)
+            continue;
+        auto* copy = static_cast<TSlownik*>(t->Clone());
+        copy->SetFlags(zfUser, 1);
+        copy->SetName(Ansi(name).c_str());
+        copy->id = id;
+        copy->port = port;
+        copy->address = address;
+        copy->SetPeriod(1);
+        return copy;
+    }
+    return nullptr;
+}
+
+TZmiennaNum* NewChild(TSlownik& list, const char* name, const char* description, int32_t id)
+{
+    auto* v = static_cast<TZmiennaNum*>(list.FindByType(0)->Clone());
+    v->SetName(Ansi(name).c_str());
+    v->SetDescription(Ansi(description).c_str());
+    v->id = id;
+    return v;
+}
+
+bool WriteIni(const fs::path& path)
+{
+    platform::IniFile ini;
+    ini.loadFile(path);
+    bool ok = ini.writeInteger("Application", "Test", 1) && ini.writeInteger("Application", "Edit", 1) &&
+              ini.writeInteger("Application", "Tcp", 1) && ini.writeInteger("Application", "TcpPort", 4001) &&
+              ini.writeInteger("Application", "ExitDlg", 0) && ini.writeString("Application", "AppDir", "Demo") &&
+              ini.writeInteger("TcpServer", "Active", 1) && ini.writeInteger("TcpServer", "Port", 4001) &&
+              ini.writeInteger("WebSvr", "Active", 1) && ini.writeInteger("WebSvr", "Port", 8080) &&
+              ini.writeInteger("WebSvr", "Width", 900) && ini.writeInteger("WebSvr", "Height", 600);
+    return ok && ini.save(path);
+}
+
+bool WriteUsers(const fs::path& path, std::string& error)
+{
+    TUsersList users;
+    users.Clear();
+    auto admin = std::make_unique<TUser>();
+    admin->SetName("ADMIN");
+    admin->level = kLevelFull;
+    admin->flags = kUserProtected;
+    users.AddUnique(std::move(admin));
+    auto op = std::make_unique<TUser>();
+    op->SetName("Operator");
+    op->SetPassword("operator");
+    op->level = 2;
+    users.AddUnique(std::move(op));
+    users.SetDefaultLevel(2);
+    return users.SaveToFile(path.string(), &error);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kalvero-demo FOLDER\n");
+        return 64;
+    }
+    const fs::path root = fs::absolute(argv[1]);
+    const fs::path config = root / "Demo";
+    std::error_code ec;
+    for (const fs::path& dir : {root / "Grafika", root / "Media", root / "HTML1", config / "DANE"})
+        if (fs::create_directories(dir, ec); ec)
+            return Fail("cannot create " + dir.string() + ": " + ec.message());
+
+    if (!WriteIni(root / "Kalvero.ini"))
+        return Fail("cannot write Kalvero.ini");
+    std::string error;
+    if (!WriteUsers(root / "secure.zzz", error))
+        return Fail("cannot write secure.zzz: " + error);
+
+    RegisterDeviceClasses();
+    TSystem s;
+    s.Init();
+    s.NewProject();
+
+    // Two devices; in test mode they give simulated values every poll step.
+    TSlownik* meter = CopyTemplate(s, "UlvanU", "Licznik", 6, 0, 1);
+    TSlownik* controller = CopyTemplate(s, "Ambro", "Regulator", 7, 1, 2);
+    if (!meter || !controller)
+        return Fail("the device templates are missing from the catalogue");
+    s.InsertAfter(meter);
+    s.InsertAfter(controller);
+    // The meter's current value, or its first variable.
+    std::string measured = meter->FirstChild(0) ? meter->FirstChild(0)->Name() : "";
+    for (TZmienna* v = meter->FirstChild(0); v; v = v->Next())
+        if (std::string(v->Name()) == "Curr")
+            measured = v->Name();
+
+    // An expression on the meter's value and an operator set-point. Both are remembered in
+    // Exp.dat, so the moving value can be seen there every 10 seconds.
+    auto* values = static_cast<TSlownik*>(s.FindList(kKindValuesList));
+    TZmiennaNum* doubled = NewChild(*values, "Podwojona", "Dwukrotność wartości licznika", 1);
+    doubled->AssignFormula(("$Licznik." + measured + "*2").c_str());
+    doubled->SetFlags(zfWritable, 1);
+    values->AddChild(doubled);
+    TZmiennaNum* setPoint = NewChild(*values, "Zadana", "Wartość zadana", 2);
+    setPoint->SetFlags(zfWritable, 1);
+    values->AddChild(setPoint);
+    setPoint->Update(50.0);
+
+    // Ten-second averages of the same variable.
+    auto* averages = new TAverage(0);
+    averages->SetName(Ansi("Średnie").c_str());
+    averages->id = 8;
+    averages->SetFlags(zfUser, 1);
+    TZmiennaNum* mean = NewChild(*averages, "Srednia10s", "Średnia 10 s", 1);
+    mean->kind = 1;
+    mean->AssignFormula(("$Licznik." + measured).c_str());
+    averages->AddChild(mean);
+    s.InsertAfter(averages);
+
+    if (!SaveConfigFile(s, (config / "Vavizoz.cfg").string(), DefaultPortRecords(), &error))
+        return Fail("cannot write Vavizoz.cfg: " + error);
+    if (!s.SaveValues((config / "Exp.dat").string(), &error))
+        return Fail("cannot write Exp.dat: " + error);
+
+    platform::ByteWriter screens;
+    screens::WriteEmptyScreenRecord(screens, "Okno\nZakład demonstracyjny", {"Obraz 0", "Obraz 1"});
+    if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens.data(), &error))
+        return Fail("cannot write Obrazy.gfc: " + error);
+
+    std::printf("%s\n", root.string().c_str());
+    return 0;
+}
