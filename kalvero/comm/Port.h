@@ -41,6 +41,8 @@ inline constexpr int64_t SilentCloseMs = 120000;
 // second has passed.
 inline constexpr int64_t ReopenBurstMs = 50;
 inline constexpr int64_t ReopenIntervalMs = 1000;
+// Shortest pause after the last bytes of a LinkTCP reply before it is taken as whole.
+inline constexpr int64_t LinkQuietMinMs = 20;
 
 class TPort {
 public:
@@ -123,8 +125,11 @@ public:
     int TamsorbusRead(int address, int reg);
     int TamsorbusWrite(int address, int reg);
 
-    // LinkTCP text exchange (protocol 9 in line mode 2): 25 until the reply's first piece is in
-    // `reply` (always zero-terminated when size > 0) with 1, or 2 after the timeout.
+    // LinkTCP text exchange (protocol 9 in line mode 2): 25 until the whole reply is in `reply`
+    // (always zero-terminated when size > 0) with 1. A reply counts as whole when it holds a
+    // line per request line and no more bytes came for a fifth of the timeout (at least
+    // LinkQuietMinMs). At the timeout the lines that arrived whole are returned with 1 (a cut
+    // last line dropped), or 2 when none did.
     int LinkQuery(std::string_view request, char* reply, int size);
 
     // State, for the port dialog, diagnostics and tests.
@@ -171,6 +176,8 @@ private:
     int SendFrame(TPortFrame& request);
     int BlockingWrite(int address, int reg, int count, uint8_t function);
     int TamsorbusBlocking(int address, int reg, uint8_t function);
+    // Copies a LinkTCP reply out (cut to size - 1 bytes, zero-terminated) and ends the exchange.
+    int TakeLinkReply(std::string_view text, char* reply, int size);
 
     std::recursive_mutex lock_;
     TPortEnvironment env_;
@@ -197,6 +204,9 @@ private:
     std::array<uint8_t, EncodedSize> encoded_{};
     int encodedLength_ = 0;
     std::vector<uint8_t> linkRequest_; // request text and its zero, reused
+    int linkLines_ = 0;    // lines of the pending LinkTCP request: a whole reply has as many
+    int linkReceived_ = 0; // reply bytes received so far
+    int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;
     uint16_t transactionId_ = 0;

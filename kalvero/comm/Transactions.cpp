@@ -25,6 +25,31 @@ void MapRegister(int& reg, uint8_t& function)
 
 bool IsBroadcast(int address) { return address == 0 || address == 247; }
 
+// Lines of a LinkTCP text as the server splits them: CR, LF and CR LF end a line, and a break
+// at the very end adds no empty line.
+int LinkLines(std::string_view text)
+{
+    int lines = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        ++lines;
+        const size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+        if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
+    return lines;
+}
+
+// Whether the text can still become a reply that starts with the line "%1".
+bool MayBeLinkReply(std::string_view text)
+{
+    const size_t end = text.find_first_of("\r\n");
+    const std::string_view first = text.substr(0, end);
+    return end == std::string_view::npos ? std::string_view("%1").starts_with(first) : first == "%1";
+}
+
 } // namespace
 
 int TPort::WaitReply(TPortFrame& reply)
@@ -401,19 +426,31 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
     if (transactionState_ == psPending) {
         const int n = Receive();
         if (n > 0) {
-            // The first piece that arrives is the reply; the text starts at the ring's start.
-            const int have = ring_.write == 0 ? TReceiveRing::Size : ring_.write;
-            if (size > 0) {
-                const int copy = std::min(have, size - 1);
-                std::memcpy(reply, ring_.bytes.data(), size_t(copy));
-                reply[copy] = 0;
-            }
-            transactionState_ = 0;
-            return psOk;
+            linkReceived_ += n;
+            linkLastBytes_ = t;
         }
+        // The text starts at the ring's start; the ring is never let wrap over it.
+        const int have = std::min(linkReceived_, int(TReceiveRing::Size));
+        const std::string_view text(reinterpret_cast<const char*>(ring_.bytes.data()), size_t(have));
+        // A reply has no terminator and may come in pieces: it is whole when it has a line for
+        // every request line (or cannot be a value reply at all) and no more bytes came for a
+        // fifth of the timeout (as WaitReply lets a reply end), so that its last line is not
+        // cut; or when the ring is full.
+        const int64_t quiet = std::max<int64_t>(LinkQuietMinMs, effectiveTimeout_ / 5);
+        const bool whole = have >= TReceiveRing::Size
+            || (have > 0 && t - linkLastBytes_ >= quiet
+                && (LinkLines(text) >= linkLines_ || !MayBeLinkReply(text)));
+        if (whole)
+            return TakeLinkReply(text, reply, size);
         if (t - asyncReply_.waitStart > effectiveTimeout_) {
-            transactionState_ = 0;
-            return psTimeout;
+            // Out of time: the lines that came whole are the reply (the missing ones give no
+            // value); a line still open may be cut and is dropped.
+            const size_t lastBreak = text.find_last_of("\r\n");
+            if (lastBreak == std::string_view::npos) {
+                transactionState_ = 0;
+                return psTimeout;
+            }
+            return TakeLinkReply(text.substr(0, lastBreak), reply, size);
         }
         return psPending;
     }
@@ -423,8 +460,21 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
         return psLinkSendFailed;
     transactionState_ = psPending;
     ring_.Clear();
+    linkReceived_ = 0;
+    linkLines_ = LinkLines(request);
     asyncReply_.waitStart = t;
     return psPending;
+}
+
+int TPort::TakeLinkReply(std::string_view text, char* reply, int size)
+{
+    if (size > 0) {
+        const size_t copy = std::min(text.size(), size_t(size - 1));
+        std::memcpy(reply, text.data(), copy);
+        reply[copy] = 0;
+    }
+    transactionState_ = 0;
+    return psOk;
 }
 
 } // namespace kalvero

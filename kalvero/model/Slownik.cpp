@@ -358,8 +358,14 @@ int TSlownik::ParseValueReply(double time, std::string_view text)
 
         auto* num = dynamic_cast<TZmiennaNum*>(c);
         double v = NoValue;
-        if (haveLine && !line.empty() && line.front() != '*')
-            v = platform::cstrtod(line); // trailing text ignored, no number gives 0
+        if (haveLine && !line.empty() && line.front() != '*') {
+            // Text after the number is ignored; a line without a number is no value, never a
+            // valid 0.
+            size_t used = 0;
+            const double parsed = platform::cstrtod(line, &used);
+            if (used > 0)
+                v = parsed;
+        }
         if (IsNoValue(v)) {
             if (num)
                 num->StoreValue(NoValue);

@@ -73,8 +73,8 @@ public:
     // "#1", then CR and the path of every child in order.
     void BuildValueRequest(std::string& text) const;
     // Stores the values of a reply to BuildValueRequest (one line per child, "%1" lines
-    // skipped, "*" or empty = no value). Children without a line get no value. Returns the
-    // number of children that got a valid value.
+    // skipped; "*", empty or without a number = no value). Children without a line get no
+    // value. Returns the number of children that got a valid value.
     int ParseValueReply(double time, std::string_view text);
 
     TZmienna* PollCursor() const { return pollCursor_; }

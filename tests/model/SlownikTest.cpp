@@ -226,7 +226,7 @@ TEST(Slownik, ParseValueReply)
         {"a lone header ends the lines", "%1", 2, {NoValue, NoValue}, 0},
         {"empty reply", "", 2, {NoValue, NoValue}, 0},
         {"empty line", "%1\r\r8", 2, {NoValue, 8}, 1},
-        {"text without a number reads 0, trailing text ignored", "abc\r 12.5xyz", 2, {0, 12.5}, 2},
+        {"text without a number is no value, trailing text ignored", "abc\r 12.5xyz", 2, {NoValue, 12.5}, 1},
         {"exponent and sign", "-1.5e3\r+2E-2", 2, {-1500, 0.02}, 2},
         {"a number at or beyond the marker is no value", "1e25\r-2e20\r9e19", 3, {NoValue, NoValue, 9e19}, 1},
         {"repeated header lines are skipped", "%1\r%1\r4", 1, {4}, 1},

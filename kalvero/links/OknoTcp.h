@@ -1,0 +1,103 @@
+#pragma once
+// TOknoTCP: the TCP link window. It is never shown, so it is an object without widgets: the
+// LinkTCP server (answers requests from the configuration tree, LinkText.h) and the client
+// sockets of the TCP variable lists (TClientTCP), with the 1 s timer that polls them. Its
+// commands "Start serwer", "Stop" and "Wyślij" are StartServer, StopServer and PollClients.
+// Everything runs in the GUI thread, driven by socket events and the timer.
+//
+// The server collects each connection's bytes until a request is complete: a zero byte ends
+// it (the port mode sends one), and so do a pause of RequestPauseMs with no more bytes and the
+// client's end of sending; every complete request gets one reply on the same connection, which
+// stays open for the next request. Likewise a client list takes a reply once its lines are in
+// and the bytes have paused.
+#include <QObject>
+#include <QTimer>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTcpServer;
+
+namespace platform {
+class Clock;
+}
+
+namespace kalvero {
+
+class TSystem;
+class TClientTCP;
+
+class TOknoTCP : public QObject {
+public:
+    static constexpr int kTimerMs = 1000;
+    // Pause that ends a request (server) or a reply (client) sent without a terminator.
+    static constexpr int kDefaultPauseMs = 30;
+    // Connections served at once; further ones are closed at once.
+    static constexpr size_t kMaxConnections = 64;
+    // Reply bytes a connection has not taken yet beyond this drop it.
+    static constexpr size_t kMaxPendingReply = 1 << 20;
+    // A client reply that grows past this without completing is taken as it is.
+    static constexpr size_t kMaxReply = 1 << 20;
+
+    // The timer runs from construction; it polls the client lists only between OpenClients
+    // and CloseClients (run mode).
+    TOknoTCP(TSystem& tree, const platform::Clock& clock, QObject* parent = nullptr);
+    // Closes the server and every connection and client socket.
+    ~TOknoTCP() override;
+
+    // Opens the server on the port when it is not active. Any failure (a port in use, a text
+    // that is no port number) leaves it closed, silently. Port 0 takes a free port (tests).
+    bool StartServer(std::string_view portText);
+    bool StartServer(int port);
+    void StopServer();
+    bool ServerActive() const;
+    // The port the server listens on; 0 when closed.
+    int ServerPort() const;
+    // Connections open right now.
+    size_t ConnectionCount() const;
+
+    // Run mode begins: every top-level TClientTCP gets state 1, a period of at least 1 s and,
+    // when it has a host and a port, a client socket that starts connecting.
+    void OpenClients();
+    // Edit mode begins or the configuration closes: every client socket closed and freed.
+    void CloseClients();
+    // The timer's work (and "Wyślij"): each list whose poll time has come sends its request
+    // when connected, or reopens a failed connection once per reconnect flag.
+    void PollClients(double now);
+    size_t ClientCount() const { return clients_.size(); }
+
+    void SetPauseMs(int ms) { pauseMs_ = ms; }
+    int PauseMs() const { return pauseMs_; }
+
+private:
+    struct Connection;
+    struct ClientLink;
+
+    void Accept(long long fd);
+    void ReadConnection(Connection& c);
+    void Answer(Connection& c);
+    void FlushConnection(Connection& c);
+    void DropConnection(Connection* c);
+
+    void ClientConnected(ClientLink& link);
+    void ClientFailed(ClientLink& link);
+    void ClientRead(ClientLink& link);
+    // Takes a client's collected reply: complete ones always, incomplete ones only when
+    // forced (before the next request goes out).
+    void TakeReply(ClientLink& link, bool force);
+
+    TSystem& tree_;
+    const platform::Clock& clock_;
+    std::unique_ptr<QTcpServer> server_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<std::unique_ptr<ClientLink>> clients_;
+    QTimer timer_;
+    bool runMode_ = false;
+    int pauseMs_ = kDefaultPauseMs;
+    std::string reply_;   // reused
+    std::string request_; // reused
+};
+
+} // namespace kalvero

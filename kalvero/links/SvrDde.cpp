@@ -1,0 +1,102 @@
+#include "kalvero/links/SvrDde.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "kalvero/model/Slownik.h"
+#include "kalvero/model/System.h"
+#include "platform/datetime/Clock.h"
+
+namespace kalvero {
+
+TSvrDde* SvrDde = nullptr;
+
+std::string ProgramServiceName()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.stem().empty())
+        return "Kalvero";
+    return exe.stem().string();
+}
+
+TSvrDde::TSvrDde(TSystem& tree, const platform::Clock& clock, const std::string& service, QObject* parent)
+    : QObject(parent), tree_(tree), clock_(clock), service_(service)
+{
+    server_.AddTopic(kTopic);
+    server_.Open(service_, &publishError_);
+    timer_.setInterval(kTimerMs);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    SvrDde = this;
+}
+
+TSvrDde::~TSvrDde()
+{
+    if (SvrDde == this)
+        SvrDde = nullptr;
+    FreeItems();
+    server_.Close();
+}
+
+bool TSvrDde::IsPublishedKind(int32_t kind) { return (kind >= 64 && kind <= 203) || (kind >> 8) == 4; }
+
+void TSvrDde::Start()
+{
+    FreeItems();
+    BuildItems();
+}
+
+void TSvrDde::Stop() { updating_ = 0; }
+
+void TSvrDde::BuildItems()
+{
+    timer_.stop();
+    items_.clear();
+    server_.RemoveItems();
+    haveList_ = true;
+    std::string name;
+    for (TZmienna* dict = tree_.FirstChild(0); dict; dict = dict->Next()) {
+        if (!IsPublishedKind(dict->kind))
+            continue;
+        for (TZmienna* v = dict->FirstChild(); v; v = v->Next()) {
+            if (!v->GetItemName(name))
+                continue;
+            // A second item of the same name cannot be registered: it is left out.
+            const auto id = server_.AddItem(kTopic, name);
+            if (id >= 0)
+                items_.push_back(Item{id, v});
+        }
+    }
+    nextUpdate_ = clock_.now() + kFirstUpdateSeconds * kOneSecond;
+    timer_.start();
+    updating_ = 1;
+}
+
+void TSvrDde::FreeItems()
+{
+    timer_.stop();
+    updating_ = 0;
+    items_.clear();
+    haveList_ = false;
+    server_.RemoveItems();
+    server_.DisconnectAll();
+}
+
+void TSvrDde::UpdateItems(double now)
+{
+    if (!updating_ || !haveList_ || now < nextUpdate_)
+        return;
+    nextUpdate_ = now;
+    for (const Item& item : items_) {
+        item.variable->GetValue(&text_);
+        // DDE clients read numbers in the C locale: the first comma (the decimal comma of the
+        // user's number format) becomes a point; any further comma stays.
+        if (const size_t comma = text_.find(','); comma != std::string::npos)
+            text_[comma] = '.';
+        server_.SetItemText(item.id, text_);
+    }
+}
+
+void TSvrDde::Timer1Timer() { UpdateItems(clock_.now()); }
+
+} // namespace kalvero
