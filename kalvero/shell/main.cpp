@@ -17,12 +17,13 @@
 #include "kalvero/comm/PortEnvironment.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/System.h"
 #include "kalvero/shell/AboutBox.h"
 #include "kalvero/shell/MainForm.h"
 #include "kalvero/shell/Settings.h"
+#include "kalvero/shell/ProgramParts.h"
 #include "kalvero/shell/ShellParts.h"
-#include "kalvero/shell/alarms/ArchiveParts.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/UsersDlg.h"
 #include "platform/format/Format.h"
@@ -47,8 +48,10 @@ int main(int argc, char** argv)
     try {
         // Separators of the user's locale, taken once before any thread formats a value.
         platform::defaultFormatSettings();
-        // The device classes replace their stand-ins before the registry is filled.
+        // The device and link list classes replace their stand-ins before the registry is
+        // filled.
         RegisterDeviceClasses();
+        RegisterLinkClasses();
         TSystem& system = GlobalSystem();
 
         TShellEnvironment env = DefaultShellEnvironment();
@@ -68,7 +71,7 @@ int main(int argc, char** argv)
 
         int rc = 0;
         {
-            TArchiveParts dataModule(*env.clock);
+            TProgramParts dataModule(system, *env.clock);
             auto mainForm = std::make_unique<TMainForm>(system, dataModule, env);
             dataModule.Attach(*mainForm);
             mainForm->SetAboutBox(new TAboutBox(mainForm.get()));

@@ -1,18 +1,32 @@
 // The demo of the README: the tool lays out a program folder, the program starts on it,
 // opens the configuration and keeps polling: the remembered expression moves between two
-// saves of the values file.
+// saves of the values file, the LinkTCP server answers with the meter's moving value, and the
+// archive triggers fill the month's data table.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/fileio/AtomicFile.h"
+#include "platform/ini/IniFile.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace kalvero::test {
@@ -62,6 +76,178 @@ int Spawn(const std::vector<std::string>& args, bool wait, pid_t* pidOut = nullp
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+using Clock = std::chrono::steady_clock;
+
+template <class F> bool WaitFor(F condition, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// A port nobody listens on right now (the kernel's choice for a socket bound to port 0).
+int FreeTcpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// One LinkTCP connection to the program on the loopback interface.
+class LinkTcpClient {
+public:
+    ~LinkTcpClient() { Close(); }
+    bool Connect(int port)
+    {
+        Close();
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return true;
+        Close();
+        return false;
+    }
+    void Close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    // Sends a request (no terminator, as the client lists send it) and collects the reply
+    // until it has `lines` lines and no byte came for 300 ms, or 5 s are over.
+    std::optional<std::string> Ask(const std::string& request, size_t lines)
+    {
+        if (fd_ < 0 || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return std::nullopt;
+        std::string reply;
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 300);
+            if (ready == 0) {
+                if (LineCount(reply) >= lines)
+                    return reply;
+                continue;
+            }
+            char buf[512];
+            const ssize_t n = ready > 0 ? ::recv(fd_, buf, sizeof buf, 0) : -1;
+            if (n <= 0)
+                return std::nullopt;
+            reply.append(buf, static_cast<size_t>(n));
+        }
+        return std::nullopt;
+    }
+
+private:
+    static size_t LineCount(const std::string& text)
+    {
+        return text.empty() ? 0 : 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    }
+    int fd_ = -1;
+};
+
+std::vector<std::string> SplitCr(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = text.find('\r', pos);
+        out.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+        if (end == std::string::npos)
+            return out;
+        pos = end + 1;
+    }
+}
+
+// The whole text as a number, or nothing.
+std::optional<double> Number(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+// The sqlite3 shell's output for one query, or nothing when it failed.
+std::optional<std::string> Sqlite(const std::string& file, const std::string& sql)
+{
+    const std::string cmd = "sqlite3 -batch '" + file + "' '" + sql + "' 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p)
+        return std::nullopt;
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    if (::pclose(p) != 0)
+        return std::nullopt;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// Samples per id over every monthly data table of a data folder: "D<yyyy>-<mm>.DB" holding
+// the table "D<yyyy>-<mm>".
+std::map<int, std::pair<int, int>> ArchiveSamples(const std::string& dataFolder)
+{
+    std::map<int, std::pair<int, int>> out; // id -> {rows, distinct values}
+    static const std::regex monthly(R"(D\d{4}-\d{2}\.DB)", std::regex::icase);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, monthly))
+            continue;
+        const std::string table = entry.path().stem().string();
+        const auto text = Sqlite(entry.path().string(), "select Id, count(*), count(distinct Result) from \"" +
+                                                            table + "\" group by Id order by Id;");
+        if (!text)
+            continue;
+        std::istringstream lines(*text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            int id = 0, rows = 0, distinct = 0;
+            if (std::sscanf(line.c_str(), "%d|%d|%d", &id, &rows, &distinct) == 3) {
+                out[id].first += rows;
+                out[id].second += distinct;
+            }
+        }
+    }
+    return out;
+}
+
+// Ends the program however the test ends.
+struct ChildGuard {
+    pid_t pid = 0;
+    ~ChildGuard()
+    {
+        if (pid > 0) {
+            int status = 0;
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, &status, 0);
+        }
+    }
+};
+
 TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
 {
     TempFolder folder;
@@ -73,17 +259,20 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     // The tool remembers the set-point; the expression has never been evaluated.
     ASSERT_EQ(ReadValues(exp).at(1).valid, 0);
 
-    pid_t pid = 0;
-    Spawn({KALVERO_PROGRAM, "--program-folder", root}, false, &pid);
-    auto waitFor = [&](auto condition, int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    };
+    // The demo's LinkTCP server is on 4001; this run takes a free port in its place.
+    const std::string iniPath = root + "/Kalvero.ini";
+    platform::IniFile ini;
+    ASSERT_TRUE(ini.loadFile(iniPath));
+    EXPECT_EQ(ini.readInteger("TcpServer", "Active", 0), 1);
+    EXPECT_EQ(ini.readInteger("TcpServer", "Port", 0), 4001);
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(ini.writeInteger("TcpServer", "Port", port) && ini.save(iniPath));
+
+    ChildGuard child;
+    Spawn({KALVERO_PROGRAM, "--program-folder", root}, false, &child.pid);
+    const pid_t pid = child.pid;
+    auto waitFor = [](auto condition, int seconds) { return WaitFor(condition, seconds); };
     // The first timer tick saves the values, the expression evaluated by then.
     ASSERT_TRUE(waitFor([&] {
         const auto now = ReadValues(exp);
@@ -98,10 +287,58 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
         const auto now = ReadValues(exp);
         return now.count(1) && now.at(1).valid == 1 && now.at(1).value != first.at(1).value;
     }, 20));
+
+    // LinkTCP: the meter's value is a number that moves; the expression is a number too, and a
+    // path that names nothing has no value.
+    LinkTcpClient link;
+    ASSERT_TRUE(waitFor([&] { return link.Connect(port); }, 10)) << "no LinkTCP server on " << port;
+    const std::string request = "#1\r$Licznik.Curr\r$Exp.Podwojona\r$Licznik.Brak";
+    auto ask = [&]() -> std::optional<std::vector<std::string>> {
+        const auto reply = link.Ask(request, 4);
+        if (!reply)
+            return std::nullopt;
+        return SplitCr(*reply);
+    };
+    std::vector<std::string> lines;
+    ASSERT_TRUE(waitFor([&] {
+        const auto r = ask();
+        if (r)
+            lines = *r;
+        return r && r->size() == 4 && Number((*r)[1]) && Number((*r)[2]);
+    }, 10)) << (lines.empty() ? std::string("no reply") : lines[0]);
+    EXPECT_EQ(lines[0], "%1");
+    EXPECT_EQ(lines[3], "****");
+    const double firstValue = *Number(lines[1]);
+    const auto firstAsked = Clock::now();
+    std::string later;
+    ASSERT_TRUE(waitFor([&] {
+        if (Clock::now() - firstAsked < std::chrono::seconds(2))
+            return false;
+        const auto r = ask();
+        if (!r || r->size() != 4 || (*r)[0] != "%1")
+            return false;
+        later = (*r)[1];
+        const auto v = Number(later);
+        return v && *v != firstValue;
+    }, 10)) << "the meter's value stayed " << firstValue << " (last reply line: " << later << ")";
+    link.Close();
+
+    // The archive: every trigger of the demo (ids 1 to 3) has samples in the month's table, and
+    // the meter's samples differ.
+    const std::string data = root + "/Demo/DANE";
+    std::map<int, std::pair<int, int>> samples;
+    ASSERT_TRUE(waitFor([&] {
+        samples = ArchiveSamples(data);
+        for (int id : {1, 2, 3})
+            if (!samples.count(id) || samples.at(id).first < 2)
+                return false;
+        return samples.at(1).second >= 2;
+    }, 30)) << "triggers sampled: " << samples.size();
+    for (const auto& [id, counts] : samples)
+        EXPECT_TRUE(id == -1 || (id >= 1 && id <= 3)) << "unexpected id " << id;
+
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, &status, 0);
 }
 
 } // namespace

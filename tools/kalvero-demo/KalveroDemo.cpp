@@ -9,7 +9,9 @@
 //   secure.zzz    ADMIN (level 4, any password) and "Operator" (level 2, password
 //                 "operator"); default level 2, so the program can be closed without a login
 //   Demo/         Vavizoz.cfg with two devices, an expression and a set-point (both kept in
-//                 Exp.dat), averages, Obrazy.gfc with one screen window, the data folder DANE
+//                 Exp.dat), averages, archive triggers that sample the meter's value, its raw
+//                 input and the expression every 10 s into DANE/D<yyyy-mm>.DB, Obrazy.gfc
+//                 with one screen window, the data folder DANE
 //   Grafika, Media, HTML1
 // Existing files are replaced. Exit codes: 0 done, 2 a file could not be written, 64 usage.
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/links/LinkClasses.h"
+#include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/ConfigFile.h"
 #include "kalvero/model/FixedLists.h"
@@ -34,6 +38,8 @@ namespace fs = std::filesystem;
 using namespace kalvero;
 
 namespace {
+
+constexpr int32_t kDemoArchivePeriodSeconds = 10;
 
 int Fail(const std::string& what)
 {
@@ -124,6 +130,7 @@ int main(int argc, char** argv)
         return Fail("cannot write secure.zzz: " + error);
 
     RegisterDeviceClasses();
+    RegisterLinkClasses();
     TSystem s;
     s.Init();
     s.NewProject();
@@ -163,6 +170,34 @@ int main(int argc, char** argv)
     mean->AssignFormula(("$Licznik." + measured).c_str());
     averages->AddChild(mean);
     s.InsertAfter(averages);
+
+    // Archive triggers: every 10 s (the list's boundaries and each trigger's grid) a sample of
+    // the meter's value, its raw input and the expression goes into the month's data table.
+    auto* archive = static_cast<TSlownik*>(s.FindList(kKindArchiveList));
+    if (!archive)
+        return Fail("the configuration has no archive list");
+    archive->SetPeriod(kDemoArchivePeriodSeconds);
+    const struct {
+        const char* name;
+        const char* description;
+        std::string source;
+    } samples[] = {
+        {"Prad", "Wartość licznika co 10 s", "$Licznik." + measured},
+        {"Wejscie", "Wejście licznika co 10 s", "$Licznik.Inp"},
+        {"Podwojona", "Dwukrotność wartości licznika co 10 s", "$Exp.Podwojona"},
+    };
+    int32_t triggerId = 1;
+    for (const auto& sample : samples) {
+        auto* trigger = new TZmiennaA();
+        trigger->SetName(Ansi(sample.name).c_str());
+        trigger->SetDescription(Ansi(sample.description).c_str());
+        trigger->SetFlags(zfUser, 1);
+        trigger->id = triggerId++;
+        trigger->source = sample.source;
+        trigger->mode = "TRUE";
+        trigger->period = kDemoArchivePeriodSeconds / 86400.0;
+        archive->AddChild(trigger);
+    }
 
     if (!SaveConfigFile(s, (config / "Vavizoz.cfg").string(), DefaultPortRecords(), &error))
         return Fail("cannot write Vavizoz.cfg: " + error);
