@@ -171,9 +171,18 @@ private:
     int CallLineMode() const;
     // Opens a closed port. True when it is open.
     bool EnsureOpen();
+    // Why a Modbus register read of that device cannot be made now; 0 when it can.
+    int RegisterReadRefusal(int address);
     // Collects the reply of a pending asynchronous request into the asynchronous reply record.
     void FinishPending(int sliceMs);
     int SendFrame(TPortFrame& request);
+    // Sends the request; once sent, the transaction is pending and the reply's wait begins.
+    // Returns what the send returned.
+    int StartTransaction(TPortFrame& request, TPortFrame& reply);
+    // Waits on the line in slices of sliceMs until the reply (or its timeout) is taken.
+    int AwaitReply(TPortFrame& reply, int sliceMs);
+    // Ends a blocking transaction.
+    void EndTransaction(TPortFrame& reply);
     int BlockingWrite(int address, int reg, int count, uint8_t function);
     int TamsorbusBlocking(int address, int reg, uint8_t function);
     // Copies a LinkTCP reply out (cut to size - 1 bytes, zero-terminated) and ends the exchange.

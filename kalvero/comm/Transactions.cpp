@@ -50,6 +50,42 @@ bool MayBeLinkReply(std::string_view text)
     return end == std::string_view::npos ? std::string_view("%1").starts_with(first) : first == "%1";
 }
 
+// The reply record expects an answer of this device, function and register.
+void Expect(TPortFrame& rep, int address, uint8_t function, int reg)
+{
+    rep.expectedAddress = uint8_t(address);
+    rep.expectedFunction = function;
+    rep.expectedRegister = uint16_t(reg);
+}
+
+// A Modbus register read request and the reply it expects.
+void PutRegisterRead(TPortFrame& req, TPortFrame& rep, int address, uint8_t function, int reg, int count)
+{
+    req.address = address;
+    req.function = function;
+    req.reg = reg;
+    req.count = count;
+    const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
+                               uint8_t(count >> 8), uint8_t(count)};
+    req.PutHeader(header);
+    req.dataLength = 6;
+    Expect(rep, address, function, reg);
+    rep.expectedCount = uint16_t(count);
+}
+
+// A Tamsorbus request in front of `packed` bytes of packed data, and the reply it expects.
+void PutTamsorbusRequest(TPortFrame& req, TPortFrame& rep, int address, uint8_t function, int reg, int packed)
+{
+    req.tamsorbusAddress = uint16_t(address);
+    req.address = address;
+    req.function = function;
+    req.reg = reg;
+    const uint8_t header[3] = {function, uint8_t(reg >> 8), uint8_t(reg)};
+    req.PutHeader(header);
+    req.dataLength = packed + 3;
+    Expect(rep, address, function, reg);
+}
+
 } // namespace
 
 int TPort::WaitReply(TPortFrame& reply)
@@ -91,6 +127,43 @@ int TPort::SendFrame(TPortFrame& request)
     return Send(EncodedRequest());
 }
 
+int TPort::StartTransaction(TPortFrame& request, TPortFrame& reply)
+{
+    const int sent = SendFrame(request);
+    if (sent < 0)
+        return sent;
+    transactionState_ = psPending;
+    reply.waitStart = WaitNotStarted;
+    return sent;
+}
+
+int TPort::AwaitReply(TPortFrame& reply, int sliceMs)
+{
+    int result;
+    do {
+        WaitInput(sliceMs);
+        result = WaitReply(reply);
+    } while (result < 0);
+    return result;
+}
+
+void TPort::EndTransaction(TPortFrame& reply)
+{
+    transactionState_ = 0;
+    reply.address = 0;
+}
+
+int TPort::RegisterReadRefusal(int address)
+{
+    if (CallProtocol() == ppLinkTcp)
+        return psNotFit;
+    if (!EnsureOpen())
+        return psNotOpen;
+    if (address == 0 || protocol_ == ppTamsorbus)
+        return psNotFit;
+    return 0;
+}
+
 void TPort::FinishPending(int sliceMs)
 {
     if (transactionState_ != psPending)
@@ -104,12 +177,8 @@ void TPort::FinishPending(int sliceMs)
 
 int TPort::ReadRegistersAsync(int address, int reg, int count)
 {
-    if (CallProtocol() == ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen())
-        return psNotOpen;
-    if (address == 0 || protocol_ == ppTamsorbus)
-        return psNotFit;
+    if (const int refusal = RegisterReadRefusal(address); refusal != 0)
+        return refusal;
     uint8_t function;
     MapRegister(reg, function);
     TPortFrame& rep = asyncReply_;
@@ -138,25 +207,9 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
         if (effectiveTimeout_ == 2001 && Tick() - lastActivity_ < 100)
             return psPending;
         Pause(env_.timing.asyncReadPauseMs);
-        TPortFrame& req = asyncRequest_;
-        req.address = address;
-        req.function = function;
-        req.reg = reg;
-        req.count = count;
-        const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
-                                   uint8_t(count >> 8), uint8_t(count)};
-        req.PutHeader(header);
-        req.dataLength = 6;
-        rep.expectedAddress = uint8_t(address);
-        rep.expectedFunction = function;
-        rep.expectedRegister = uint16_t(reg);
-        rep.expectedCount = uint16_t(count);
-        int sent = SendFrame(req);
-        if (sent < 0)
-            return sent;
-        transactionState_ = psPending;
-        rep.waitStart = WaitNotStarted;
-        return psPending;
+        PutRegisterRead(asyncRequest_, rep, address, function, reg, count);
+        const int sent = StartTransaction(asyncRequest_, rep);
+        return sent < 0 ? sent : psPending;
     }
     rep.expectedAddress = 0;
     rep.lastResult = -1;
@@ -165,44 +218,20 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
 
 int TPort::ReadRegisters(int address, int reg, int count)
 {
-    if (CallProtocol() == ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen())
-        return psNotOpen;
-    if (address == 0 || protocol_ == ppTamsorbus)
-        return psNotFit;
+    if (const int refusal = RegisterReadRefusal(address); refusal != 0)
+        return refusal;
     FinishPending(env_.timing.finishPendingSliceMs);
     uint8_t function;
     MapRegister(reg, function);
     Pause(env_.timing.blockingPauseMs);
-    TPortFrame& req = blockingRequest_;
     TPortFrame& rep = blockingReply_;
-    req.address = address;
-    req.function = function;
-    req.reg = reg;
-    req.count = count;
-    const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
-                               uint8_t(count >> 8), uint8_t(count)};
-    req.PutHeader(header);
-    req.dataLength = 6;
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = function;
-    rep.expectedRegister = uint16_t(reg);
-    rep.expectedCount = uint16_t(count);
-    int sent = SendFrame(req);
-    if (sent < 0)
+    PutRegisterRead(blockingRequest_, rep, address, function, reg, count);
+    if (const int sent = StartTransaction(blockingRequest_, rep); sent < 0)
         return sent;
-    transactionState_ = psPending;
-    rep.waitStart = WaitNotStarted;
-    int result;
-    do {
-        WaitInput(env_.timing.blockingReadSliceMs);
-        result = WaitReply(rep);
-    } while (result < 0);
+    const int result = AwaitReply(rep, env_.timing.blockingReadSliceMs);
     // Unpack starts at the first register: after address, function and byte count.
     rep.cursor = TPortFrame::HeaderRoom + 3;
-    transactionState_ = 0;
-    rep.address = 0;
+    EndTransaction(rep);
     return result == FnReadInput ? psRegisters : result;
 }
 
@@ -240,25 +269,15 @@ int TPort::BlockingWrite(int address, int reg, int count, uint8_t function)
         req.dataLength = packed + 4;
     }
     TPortFrame& rep = blockingReply_;
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = function;
-    rep.expectedRegister = uint16_t(reg);
-    int sent = SendFrame(req);
-    if (sent < 0)
+    Expect(rep, address, function, reg);
+    if (const int sent = StartTransaction(req, rep); sent < 0)
         return sent;
-    transactionState_ = psPending;
-    rep.waitStart = WaitNotStarted;
     int result;
-    if (function == FnWriteMultiple && IsBroadcast(address)) {
+    if (function == FnWriteMultiple && IsBroadcast(address))
         result = psWriteMultiple; // nobody answers a broadcast
-    } else {
-        do {
-            WaitInput(env_.timing.replySliceMs);
-            result = WaitReply(rep);
-        } while (result < 0);
-    }
-    transactionState_ = 0;
-    rep.address = 0;
+    else
+        result = AwaitReply(rep, env_.timing.replySliceMs);
+    EndTransaction(rep);
     return result;
 }
 
@@ -286,21 +305,13 @@ int TPort::ReportSlaveId(int address, int& value)
     TPortFrame& rep = blockingReply_;
     rep.expectedAddress = uint8_t(address);
     rep.expectedFunction = FnReportSlaveId;
-    int sent = SendFrame(req);
-    if (sent < 0)
+    if (const int sent = StartTransaction(req, rep); sent < 0)
         return sent;
-    transactionState_ = psPending;
-    rep.waitStart = WaitNotStarted;
-    int result;
-    do {
-        WaitInput(env_.timing.replySliceMs);
-        result = WaitReply(rep);
-        // The slave id is the first byte after the byte count.
-        if (result == FnReportSlaveId && rep.dataLength >= 2)
-            value = rep.Data()[3];
-    } while (result < 0);
-    transactionState_ = 0;
-    rep.address = 0;
+    const int result = AwaitReply(rep, env_.timing.replySliceMs);
+    // The slave id is the first byte after the byte count.
+    if (result == FnReportSlaveId && rep.dataLength >= 2)
+        value = rep.Data()[3];
+    EndTransaction(rep);
     return result;
 }
 
@@ -326,23 +337,10 @@ int TPort::TamsorbusReadAsync(int address, int reg)
         // The reply of another register's read: this register's request goes out now.
     }
     // A reply that a blocking call collected is never taken over: the request always goes out.
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = TamsorbusFnRead;
-    rep.expectedRegister = uint16_t(reg);
     rep.lastResult = -1;
-    req.tamsorbusAddress = uint16_t(address);
-    req.address = address;
-    req.function = TamsorbusFnRead;
-    req.reg = reg;
-    const uint8_t header[3] = {TamsorbusFnRead, uint8_t(reg >> 8), uint8_t(reg)};
-    req.PutHeader(header);
-    req.dataLength = 3;
-    int sent = SendFrame(req);
-    if (sent < 0)
-        return sent;
-    transactionState_ = psPending;
-    rep.waitStart = WaitNotStarted;
-    return psPending;
+    PutTamsorbusRequest(req, rep, address, TamsorbusFnRead, reg, 0);
+    const int sent = StartTransaction(req, rep);
+    return sent < 0 ? sent : psPending;
 }
 
 int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
@@ -364,25 +362,13 @@ int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
         return refuse(psNotFit);
     FinishPending(env_.timing.replySliceMs);
     transactionState_ = 0;
-    req.tamsorbusAddress = uint16_t(address);
-    req.address = address;
-    req.function = function;
-    req.reg = reg;
-    const uint8_t header[3] = {function, uint8_t(reg >> 8), uint8_t(reg)};
-    req.PutHeader(header);
-    req.dataLength = packed + 3;
     TPortFrame& rep = blockingReply_;
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = function;
-    rep.expectedRegister = uint16_t(reg);
-    BuildFrame(req);
-    // Kept for the repeats a busy device asks for (Send does not touch the encoded buffer).
-    const std::span<const uint8_t> frame = EncodedRequest();
-    int sent = Send(frame);
+    PutTamsorbusRequest(req, rep, address, function, reg, packed);
+    int sent = StartTransaction(req, rep);
     if (sent < 0)
         return sent;
-    transactionState_ = psPending;
-    rep.waitStart = WaitNotStarted;
+    // Kept for the repeats a busy device asks for (Send does not touch the encoded buffer).
+    const std::span<const uint8_t> frame = EncodedRequest();
     int busy = 0;
     int result;
     for (;;) {
@@ -404,8 +390,7 @@ int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
         if (result >= 0)
             break;
     }
-    transactionState_ = 0;
-    rep.address = 0;
+    EndTransaction(rep);
     rep.tamsorbusAddress = 0;
     return result;
 }

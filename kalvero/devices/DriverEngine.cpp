@@ -206,6 +206,33 @@ TPort* TDevice::DevicePort() const
 
 bool TDevice::Due() const { return PollClock().monotonicMs() >= nextPollMs_; }
 
+bool TDevice::PollStepDue(bool honoursDisabled, bool honoursTestMode)
+{
+    if (honoursDisabled && TestFlags(zfDisabled))
+        return false;
+    if (honoursTestMode && TestModeEnabled()) {
+        Simulate();
+        return false;
+    }
+    return Due();
+}
+
+std::unique_lock<std::recursive_mutex> TDevice::LockPort(TPort* port)
+{
+    if (!port)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(port->Mutex());
+}
+
+bool TDevice::RestartCycleAtEnd()
+{
+    if (pollCursor_)
+        return false;
+    pollCursor_ = firstChild_;
+    ScheduleNextCycle();
+    return true;
+}
+
 void TDevice::ScheduleNextCycle()
 {
     const platform::Clock& clock = PollClock();
@@ -247,6 +274,20 @@ TZmienna* TDevice::NthChild(int n) const
     for (int i = 1; c && i < n; ++i)
         c = c->Next();
     return c;
+}
+
+int TDevice::ChildParamName(int index, std::string& text) const
+{
+    text.clear();
+    if (index == 0) {
+        text.assign(Description());
+        return 1;
+    }
+    TZmienna* c = NthChild(index);
+    if (!c)
+        return 0;
+    text.assign(c->Description());
+    return 2;
 }
 
 TZmienna* TDevice::ChildWithRegister(int reg) const
@@ -305,19 +346,12 @@ void TDriver::CreateVariables()
 int TDriver::Update(double now)
 {
     const TDriverFamily& f = *family_;
-    if (f.honoursDisabled && TestFlags(zfDisabled))
-        return 0;
-    if (f.honoursTestMode && TestModeEnabled()) {
-        Simulate();
-        return 0;
-    }
-    if (!Due())
+    if (!PollStepDue(f.honoursDisabled, f.honoursTestMode))
         return 0;
 
     TPort* port = DevicePort();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (port)
-        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+
+    auto lock = LockPort(port);
 
     int status;
     if (pollCursor_ && blockRegisters != 0)
@@ -350,11 +384,8 @@ int TDriver::Update(double now)
         result = 0;
     }
 
-    if (!pollCursor_) {
-        pollCursor_ = firstChild_;
-        ScheduleNextCycle();
+    if (RestartCycleAtEnd())
         result = 0;
-    }
     PlanBlock();
     return result;
 }
@@ -369,11 +400,9 @@ void TDriver::StoreBlock(TPort& port, double now)
         if (f.hooks.pollValue) {
             value = f.hooks.pollValue(*this, port, reg, v);
         } else if (v->kind == 1) {
-            uint16_t raw = 0;
-            value = port.Unpack('i', raw, 0) == 0 ? double(raw) : NoValue;
+            value = UnpackedValue<uint16_t>(port, 'i', 0);
         } else {
-            int16_t raw = 0;
-            value = port.Unpack('i', raw, 0) == 0 ? double(raw) : NoValue;
+            value = UnpackedValue<int16_t>(port, 'i', 0);
         }
         if (f.hooks.registerSeen && !IsNoValue(value))
             f.hooks.registerSeen(*this, reg, value);
@@ -492,9 +521,7 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
     if (n == 0) {
         const TDriverFamily& f = *family_;
         TPort* port = DevicePort();
-        std::unique_lock<std::recursive_mutex> lock;
-        if (port)
-            lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+        auto lock = LockPort(port);
         const int status = port ? port->ReadRegisters(int(address), g->firstRegister, g->registerCount) : psNotFit;
         const int count = g->items ? ItemCount(*g) : 0;
         int k = 0;

@@ -13,6 +13,7 @@
 // thread. Both hold the device's port lock for one request and its answer.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,14 @@ int FinishWrite(int status, std::string& message);
 // address, function and byte count, and the RTU check.
 inline constexpr int kMaxReplyData = 245;
 
+// One value of type T unpacked from a port's reply, or NoValue when the reply holds too few
+// bytes.
+template <class T, class Port> double UnpackedValue(Port& port, char letter, int which)
+{
+    T value = 0;
+    return port.Unpack(letter, value, which) == 0 ? double(value) : NoValue;
+}
+
 // Texts written to devices: the whole text must be one number (blanks around it aside).
 bool ParseWriteNumber(const char* text, double& value);
 // The value rounded to the nearest integer when it fits [lo, hi].
@@ -61,6 +70,14 @@ protected:
     TPort* DevicePort() const;
     // Now has reached the next poll time.
     bool Due() const;
+    // Whether a poll step goes on: the device is not disabled (when that is honoured), not in
+    // test mode (when honoured; the simulation runs instead) and due.
+    bool PollStepDue(bool honoursDisabled = true, bool honoursTestMode = true);
+    // A lock on the port's mutex; no lock without a port.
+    static std::unique_lock<std::recursive_mutex> LockPort(TPort* port);
+    // At the end of the children: the cursor back to the first one and the next cycle
+    // scheduled. True when the cycle ended.
+    bool RestartCycleAtEnd();
     // Next poll time := now + period.
     void ScheduleNextCycle();
     // State 1; zfChanged when it was not 1.
@@ -72,6 +89,9 @@ protected:
     // The n-th child (from 1), or null.
     TZmienna* NthChild(int n) const;
     TZmienna* ChildWithRegister(int reg) const;
+    // The parameter name of a device whose parameters are its children: the device's
+    // description for 0 (returns 1), the n-th child's for n (returns 2), 0 for no such child.
+    int ChildParamName(int index, std::string& text) const;
 
     int64_t nextPollMs_ = INT64_MIN;
 };

@@ -56,14 +56,8 @@ void Compute(TZmienna& v, double now, bool stamp)
 double Decode(TPort& port, int32_t type, int which)
 {
     switch (type) {
-    case 1: {
-        uint16_t u = 0;
-        return port.Unpack('i', u, which) == 0 ? double(u) : NoValue;
-    }
-    case 2: {
-        int16_t s = 0;
-        return port.Unpack('i', s, which) == 0 ? double(s) : NoValue;
-    }
+    case 1: return UnpackedValue<uint16_t>(port, 'i', which);
+    case 2: return UnpackedValue<int16_t>(port, 'i', which);
     case 3:
     case 7: {
         int32_t l = 0;
@@ -74,10 +68,7 @@ double Decode(TPort& port, int32_t type, int which)
         return double(l);
     }
     case 4:
-    case 6: {
-        float f = 0;
-        return port.Unpack('f', f, which) == 0 ? double(f) : NoValue;
-    }
+    case 6: return UnpackedValue<float>(port, 'f', which);
     case 5: {
         float hi = 0, lo = 0;
         if (port.Unpack('f', hi, which) != 0 || port.Unpack('f', lo, which) != 0)
@@ -86,10 +77,7 @@ double Decode(TPort& port, int32_t type, int which)
             return NoValue;
         return double(hi) * 100000.0 + double(lo);
     }
-    case 8: {
-        float f = 0;
-        return port.Unpack('w', f, which) == 0 ? double(f) : NoValue;
-    }
+    case 8: return UnpackedValue<float>(port, 'w', which);
     default: return NoValue;
     }
 }
@@ -131,19 +119,12 @@ void TModbus::DataTypeNames(std::string& text)
 
 int TModbus::Update(double now)
 {
-    if (TestFlags(zfDisabled))
-        return 0;
-    if (TestModeEnabled()) {
-        Simulate();
-        return 0;
-    }
-    if (!Due())
+    if (!PollStepDue())
         return 0;
 
     TPort* port = DevicePort();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (port)
-        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+
+    auto lock = LockPort(port);
     if (port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
         return LinkStep(*port, now);
 
@@ -176,11 +157,8 @@ int TModbus::Update(double now)
         status = 0;
     }
 
-    if (!pollCursor_) {
-        pollCursor_ = firstChild_;
-        ScheduleNextCycle();
+    if (RestartCycleAtEnd())
         status = 0;
-    }
     PlanBlock(now);
     return status;
 }
@@ -284,19 +262,7 @@ int TModbus::LinkStep(TPort& port, double now)
 
 // ---- Parameter dialog and value writes ----------------------------------------------------
 
-int TModbus::ParamName(int index, std::string& text)
-{
-    text.clear();
-    if (index == 0) {
-        text.assign(Description());
-        return 1;
-    }
-    TZmienna* c = NthChild(index);
-    if (!c)
-        return 0;
-    text.assign(c->Description());
-    return 2;
-}
+int TModbus::ParamName(int index, std::string& text) { return ChildParamName(index, text); }
 
 void TModbus::ReadParam(int index, std::string& text, std::string* list)
 {
@@ -323,9 +289,7 @@ void TModbus::ReadParam(int index, std::string& text, std::string* list)
             break;
         const int count = std::max(BlockCount(q, false, 0.0, false), int(ModbusType(q->kind).registers));
         TPort* port = DevicePort();
-        std::unique_lock<std::recursive_mutex> lock;
-        if (port)
-            lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+        auto lock = LockPort(port);
         const int status = port ? port->ReadRegisters(int(address), q->id, count) : psNotFit;
         q = StoreBlock(port, q, count, 1, status == psRegisters, 0.0, false);
     }
@@ -341,9 +305,7 @@ int TModbus::WriteParam(int index, const char* text, std::string& message)
     TZmienna* c = index < 0 ? ChildWithRegister(index == INT_MIN ? INT_MAX : -index) : NthChild(index);
     auto* num = dynamic_cast<TZmiennaNum*>(c);
     TPort* port = DevicePort();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (port)
-        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+    auto lock = LockPort(port);
 
     int status = wsWritten;
     double sent = 0.0; // the raw value as the device gets it

@@ -23,26 +23,11 @@ constexpr int32_t kTableInts = 7;   // tint
 double Decode(TPort& port, int32_t type, int which)
 {
     switch (type) {
-    case 1: {
-        uint16_t u = 0;
-        return port.Unpack('i', u, which) == 0 ? double(u) : NoValue;
-    }
-    case 2: {
-        int16_t s = 0;
-        return port.Unpack('i', s, which) == 0 ? double(s) : NoValue;
-    }
-    case 3: {
-        int32_t l = 0;
-        return port.Unpack('l', l, which) == 0 ? double(l) : NoValue;
-    }
-    case 5: {
-        float f = 0;
-        return port.Unpack('g', f, which) == 0 ? double(f) : NoValue;
-    }
-    case 8: {
-        uint8_t c = 0;
-        return port.Unpack('c', c, which) == 0 ? double(c) : NoValue;
-    }
+    case 1: return UnpackedValue<uint16_t>(port, 'i', which);
+    case 2: return UnpackedValue<int16_t>(port, 'i', which);
+    case 3: return UnpackedValue<int32_t>(port, 'l', which);
+    case 5: return UnpackedValue<float>(port, 'g', which);
+    case 8: return UnpackedValue<uint8_t>(port, 'c', which);
     default: return NoValue;
     }
 }
@@ -66,19 +51,12 @@ void TTamsorbus::DataTypeNames(std::string& text)
 
 int TTamsorbus::Update(double now)
 {
-    if (TestFlags(zfDisabled))
-        return 0;
-    if (TestModeEnabled()) {
-        Simulate();
-        return 0;
-    }
-    if (!Due())
+    if (!PollStepDue())
         return 0;
 
     TPort* port = DevicePort();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (port)
-        lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+
+    auto lock = LockPort(port);
 
     int status = psTimeout;
     if (pollCursor_)
@@ -133,11 +111,8 @@ int TTamsorbus::Update(double now)
         status = psPending;
     }
 
-    if (!pollCursor_) {
-        pollCursor_ = firstChild_;
-        ScheduleNextCycle();
+    if (RestartCycleAtEnd())
         status = 0;
-    }
     // The next variable read is the first polled one from the cursor on.
     for (TZmienna* c = pollCursor_; c; c = c->Next()) {
         if (c->TestFlags(zfPolled)) {
@@ -148,19 +123,7 @@ int TTamsorbus::Update(double now)
     return status;
 }
 
-int TTamsorbus::ParamName(int index, std::string& text)
-{
-    text.clear();
-    if (index == 0) {
-        text.assign(Description());
-        return 1;
-    }
-    TZmienna* c = NthChild(index);
-    if (!c)
-        return 0;
-    text.assign(c->Description());
-    return 2;
-}
+int TTamsorbus::ParamName(int index, std::string& text) { return ChildParamName(index, text); }
 
 void TTamsorbus::ReadParam(int index, std::string& text, std::string* list)
 {
@@ -177,9 +140,7 @@ void TTamsorbus::ReadParam(int index, std::string& text, std::string* list)
     }
     for (TZmienna* c = firstChild_; c; c = c->Next()) {
         TPort* port = DevicePort();
-        std::unique_lock<std::recursive_mutex> lock;
-        if (port)
-            lock = std::unique_lock<std::recursive_mutex>(port->Mutex());
+        auto lock = LockPort(port);
         const int status = port ? port->TamsorbusRead(int(address), c->id) : psNotFit;
         const double value = status == TamsorbusOk ? Decode(*port, c->kind, 1) : NoValue;
         StoreValue(*c, value, 0.0, false);

@@ -51,12 +51,7 @@ void TClientDde::RebuildConfigText()
 void TClientDde::TakeConfigText()
 {
     std::string_view lines[2];
-    size_t n = 0;
-    ForEachLine(configText_, [&](std::string_view line) {
-        lines[n++] = line;
-        return n < 2;
-    });
-    if (n < 2)
+    if (!FirstTwoLines(configText_, lines[0], lines[1]))
         return;
     std::string s(lines[0]);
     std::string t(lines[1]);

@@ -52,12 +52,7 @@ void TClientTCP::RebuildConfigText()
 void TClientTCP::TakeConfigText()
 {
     std::string_view lines[2];
-    size_t n = 0;
-    ForEachLine(configText_, [&](std::string_view line) {
-        lines[n++] = line;
-        return n < 2;
-    });
-    if (n < 2)
+    if (!FirstTwoLines(configText_, lines[0], lines[1]))
         return;
     long port = kDefaultLinkTcpPort;
     if (!platform::parseWholeLong(lines[1], port) || port < INT32_MIN || port > INT32_MAX)

@@ -41,6 +41,22 @@ template <class F> size_t ForEachLine(std::string_view text, F&& f)
     return count;
 }
 
+// The first two lines of a configuration text; false when it has fewer.
+inline bool FirstTwoLines(std::string_view text, std::string_view& first, std::string_view& second)
+{
+    std::string_view lines[2];
+    size_t n = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        lines[n++] = line;
+        return n < 2;
+    });
+    if (n < 2)
+        return false;
+    first = lines[0];
+    second = lines[1];
+    return true;
+}
+
 inline size_t CountLines(std::string_view text)
 {
     return ForEachLine(text, [](std::string_view) { return true; });

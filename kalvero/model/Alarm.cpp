@@ -44,10 +44,7 @@ void TAlarm::SaveToStream(platform::ByteWriter& out)
     out.u16(kAlarmBlockSize);
     out.i16(State());
     out.i16(priority);
-    std::string texts;
-    texts.reserve(condition.size() + message.size() + 1);
-    texts.append(condition).append(1, '\t').append(message);
-    record::WriteTextBlock(out, texts, false);
+    record::WriteTabbedTextBlock(out, {condition, message});
 }
 
 bool TAlarm::LoadFromStream(platform::ByteReader& in)
@@ -65,15 +62,11 @@ bool TAlarm::LoadFromStream(platform::ByteReader& in)
 
     // The texts were limited to 500 bytes when they were typed; a longer block is read whole
     // so the stream stays on the record boundary.
-    if (!record::ReadBlock(in, record::kMaxTextBlock, block))
+    std::string_view parts[2];
+    if (!record::ReadTabbedTextBlock(in, parts))
         return false;
-    std::string_view text = record::BlockText(block);
-    size_t tab = text.find('\t');
-    condition.assign(text.substr(0, tab));
-    if (tab == std::string_view::npos)
-        message.clear();
-    else
-        message.assign(text.substr(tab + 1));
+    condition.assign(parts[0]);
+    message.assign(parts[1]);
     return true;
 }
 

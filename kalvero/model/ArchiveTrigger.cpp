@@ -51,10 +51,7 @@ void TZmiennaA::SaveToStream(platform::ByteWriter& out)
     out.f32(Extreme());
     out.u32(triggerReserved);
     out.f64(period);
-    std::string texts;
-    texts.reserve(source.size() + mode.size() + unit.size() + 2);
-    texts.append(source).append(1, '\t').append(mode).append(1, '\t').append(unit);
-    record::WriteTextBlock(out, texts, false);
+    record::WriteTabbedTextBlock(out, {source, mode, unit});
 }
 
 bool TZmiennaA::LoadFromStream(platform::ByteReader& in)
@@ -72,21 +69,9 @@ bool TZmiennaA::LoadFromStream(platform::ByteReader& in)
     extreme_.store(e, std::memory_order_relaxed);
 
     // Read whole even beyond the 500 bytes the editors allowed, to stay on the record boundary.
-    if (!record::ReadBlock(in, record::kMaxTextBlock, block))
-        return false;
-    std::string_view text = record::BlockText(block);
     std::string_view parts[3];
-    for (int i = 0; i < 2; ++i) {
-        size_t tab = text.find('\t');
-        if (tab == std::string_view::npos) {
-            parts[i] = text;
-            text = {};
-            break;
-        }
-        parts[i] = text.substr(0, tab);
-        text.remove_prefix(tab + 1);
-    }
-    parts[2] = text;
+    if (!record::ReadTabbedTextBlock(in, parts))
+        return false;
     source.assign(parts[0]);
     mode.assign(parts[1]);
     unit.assign(parts[2]);

@@ -5,7 +5,9 @@
 // the record damaged and fails the read. Nothing is ever read past the buffer.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/binio/ByteStream.h"
@@ -75,6 +77,45 @@ inline void WriteTextBlock(platform::ByteWriter& out, std::string_view text, boo
     out.u16(static_cast<uint16_t>(text.size() + 1));
     out.bytes(text.data(), text.size());
     out.u8(0);
+}
+
+// Writes texts joined by TABs as one text block.
+inline void WriteTabbedTextBlock(platform::ByteWriter& out, std::initializer_list<std::string_view> parts)
+{
+    size_t size = parts.size();
+    for (std::string_view part : parts)
+        size += part.size();
+    std::string texts;
+    texts.reserve(size);
+    bool first = true;
+    for (std::string_view part : parts) {
+        if (!first)
+            texts.append(1, '\t');
+        texts.append(part);
+        first = false;
+    }
+    WriteTextBlock(out, texts, false);
+}
+
+// Reads a text block (whole up to kMaxTextBlock, so the stream stays on the record boundary)
+// and splits it at its first parts.size() - 1 TABs: the last part keeps the rest, the parts
+// that have no text are empty. The parts view the reader's buffer.
+inline bool ReadTabbedTextBlock(platform::ByteReader& in, std::span<std::string_view> parts)
+{
+    std::span<const uint8_t> block;
+    if (!ReadBlock(in, kMaxTextBlock, block))
+        return false;
+    std::string_view text = BlockText(block);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i + 1 == parts.size()) {
+            parts[i] = text;
+            break;
+        }
+        const size_t tab = text.find('\t');
+        parts[i] = text.substr(0, tab);
+        text = tab == std::string_view::npos ? std::string_view() : text.substr(tab + 1);
+    }
+    return true;
 }
 
 } // namespace kalvero::record

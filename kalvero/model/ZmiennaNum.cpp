@@ -79,12 +79,8 @@ void TZmiennaNum::SaveToStream(platform::ByteWriter& out)
     out.u16(0); // gap, carries nothing
     out.u16(static_cast<uint16_t>(reservedD & 0xFFFF));
 
-    std::string texts;
-    texts.reserve(unit.size() + format.size() + formula_.size() + 2);
-    texts.append(unit).append(1, '\t').append(format).append(1, '\t');
-    if (const char* f = GetFormula())
-        texts.append(f);
-    record::WriteTextBlock(out, texts, false);
+    const char* f = GetFormula();
+    record::WriteTabbedTextBlock(out, {unit, format, f ? std::string_view(f) : std::string_view()});
 }
 
 bool TZmiennaNum::LoadFromStream(platform::ByteReader& in)
@@ -110,22 +106,13 @@ bool TZmiennaNum::LoadFromStream(platform::ByteReader& in)
     if (reservedA > 0)
         reservedA = 1;
 
-    if (!record::ReadBlock(in, record::kMaxTextBlock, block))
-        return false;
     // unit TAB format TAB formula; without a TAB the whole text is the unit.
-    std::string_view text = record::BlockText(block);
-    size_t tab1 = text.find('\t');
-    unit.assign(text.substr(0, tab1));
-    format.clear();
-    std::string_view rest;
-    if (tab1 != std::string_view::npos) {
-        std::string_view after = text.substr(tab1 + 1);
-        size_t tab2 = after.find('\t');
-        format.assign(after.substr(0, tab2));
-        if (tab2 != std::string_view::npos)
-            rest = after.substr(tab2 + 1);
-    }
-    AssignFormula(std::string(rest).c_str());
+    std::string_view parts[3];
+    if (!record::ReadTabbedTextBlock(in, parts))
+        return false;
+    unit.assign(parts[0]);
+    format.assign(parts[1]);
+    AssignFormula(std::string(parts[2]).c_str());
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <span>
+#include <string_view>
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/format/Format.h"
@@ -96,8 +98,27 @@ char conversionAt(std::string_view f, size_t& i)
     return i < f.size() ? f[i++] : '\0';
 }
 
-// A strftime date format as a date pattern; the first separator becomes `sep` and "/".
-std::string datePattern(std::string_view f, char& sep)
+// One conversion of a strftime format and the pattern it stands for. A punctuation character
+// of the pattern is a separator; every other character is copied.
+struct Conversion {
+    char letter;
+    std::string_view pattern;
+};
+
+constexpr Conversion kDateConversions[] = {
+    {'d', "dd"},   {'e', "d"},    {'m', "mm"},   {'y', "yy"},         {'Y', "yyyy"},       {'b', "mmm"},
+    {'h', "mmm"},  {'B', "mmmm"}, {'a', "ddd"},  {'A', "dddd"},       {'F', "yyyy-mm-dd"}, {'D', "mm/dd/yy"},
+};
+
+constexpr Conversion kTimeConversions[] = {
+    {'H', "hh"},   {'I', "hh"},    {'k', "h"},        {'l', "h"},       {'M', "nn"},
+    {'S', "ss"},   {'p', "ampm"},  {'P', "ampm"},     {'R', "hh:nn"},   {'T', "hh:nn:ss"},
+    {'r', "hh:nn:ss ampm"},
+};
+
+// A strftime format as a pattern by the conversion table; the first separator becomes `sep`
+// and `sepMark`, any other separator is quoted.
+std::string patternOf(std::string_view f, char& sep, char sepMark, std::span<const Conversion> conversions)
 {
     std::string out;
     bool haveSep = false;
@@ -107,7 +128,7 @@ std::string datePattern(std::string_view f, char& sep)
             haveSep = true;
         }
         if (c == sep)
-            out += '/';
+            out += sepMark;
         else
             quoteLiteral(out, c);
     };
@@ -123,96 +144,31 @@ std::string datePattern(std::string_view f, char& sep)
                 quoteLiteral(out, c);
             continue;
         }
-        switch (conversionAt(f, i)) {
-        case 'd': out += "dd"; break;
-        case 'e': out += "d"; break;
-        case 'm': out += "mm"; break;
-        case 'y': out += "yy"; break;
-        case 'Y': out += "yyyy"; break;
-        case 'b':
-        case 'h': out += "mmm"; break;
-        case 'B': out += "mmmm"; break;
-        case 'a': out += "ddd"; break;
-        case 'A': out += "dddd"; break;
-        case 'F':
-            out += "yyyy";
-            separatorChar('-');
-            out += "mm";
-            separatorChar('-');
-            out += "dd";
+        const char letter = conversionAt(f, i);
+        if (letter == '%') {
+            quoteLiteral(out, '%');
+            continue;
+        }
+        for (const Conversion& conv : conversions) {
+            if (conv.letter != letter)
+                continue;
+            for (const char p : conv.pattern) {
+                if (std::ispunct(static_cast<unsigned char>(p)))
+                    separatorChar(p);
+                else
+                    out += p;
+            }
             break;
-        case 'D':
-            out += "mm";
-            separatorChar('/');
-            out += "dd";
-            separatorChar('/');
-            out += "yy";
-            break;
-        case '%': quoteLiteral(out, '%'); break;
-        default: break;
         }
     }
     return out;
 }
 
+// A strftime date format as a date pattern; the first separator becomes `sep` and "/".
+std::string datePattern(std::string_view f, char& sep) { return patternOf(f, sep, '/', kDateConversions); }
+
 // A strftime time format as a time pattern; the first separator becomes `sep` and ":".
-std::string timePattern(std::string_view f, char& sep)
-{
-    std::string out;
-    bool haveSep = false;
-    auto separatorChar = [&](char c) {
-        if (!haveSep) {
-            sep = c;
-            haveSep = true;
-        }
-        if (c == sep)
-            out += ':';
-        else
-            quoteLiteral(out, c);
-    };
-    size_t i = 0;
-    while (i < f.size()) {
-        const char c = f[i++];
-        if (c != '%') {
-            if (c == ' ')
-                out += c;
-            else if (std::ispunct(static_cast<unsigned char>(c)))
-                separatorChar(c);
-            else
-                quoteLiteral(out, c);
-            continue;
-        }
-        switch (conversionAt(f, i)) {
-        case 'H':
-        case 'I': out += "hh"; break;
-        case 'k':
-        case 'l': out += "h"; break;
-        case 'M': out += "nn"; break;
-        case 'S': out += "ss"; break;
-        case 'p':
-        case 'P': out += "ampm"; break;
-        case 'R':
-            out += "hh";
-            separatorChar(':');
-            out += "nn";
-            break;
-        case 'T':
-        case 'r': {
-            out += "hh";
-            separatorChar(':');
-            out += "nn";
-            separatorChar(':');
-            out += "ss";
-            if (f[i - 1] == 'r')
-                out += " ampm";
-            break;
-        }
-        case '%': quoteLiteral(out, '%'); break;
-        default: break;
-        }
-    }
-    return out;
-}
+std::string timePattern(std::string_view f, char& sep) { return patternOf(f, sep, ':', kTimeConversions); }
 
 // The long time pattern without its seconds field (and the separator before it).
 std::string withoutSeconds(std::string t)

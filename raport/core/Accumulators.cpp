@@ -59,82 +59,6 @@ ReportRows::Span ReportRows::lookup(int32_t id) const
     return it == sparse_.end() ? Span{} : it->second;
 }
 
-bool ReportRows::AddSample(int32_t id, TimeMs time, double value)
-{
-    if (indexed_ != Rows.size())
-        reindex();
-    const Span s = lookup(id);
-    for (uint32_t k = 0; k < s.count; ++k) {
-        rec_db& r = Rows[byId_[s.first + k]];
-        // A gap longer than one interval restarts the increase of a przyrost row.
-        if (r.LastTime + r.Interval < time)
-            r.Base = NoValue;
-        r.LastTime = time;
-        r.Last = value;
-        ++r.AllSamples;
-        if (inRange(r, value))
-            ++r.InRangeSamples;
-        if (r.Samples == 0) {
-            r.Sum = r.Mean = r.Minimum = r.Maximum = r.First = value;
-        } else {
-            r.Sum += value;
-            r.Mean = r.Sum / (r.Samples + 1);
-            if (value > r.Maximum)
-                r.Maximum = value;
-            if (value < r.Minimum)
-                r.Minimum = value;
-        }
-        ++r.Samples;
-    }
-    return s.count > 0;
-}
-
-// The value that decides whether an interval is within range.
-double ReportRows::closeValue(rec_db& r)
-{
-    switch (r.Kind) {
-    case vkPierwsza:
-        return r.First;
-    case vkOstatnia:
-        return r.Last;
-    case vkSuma:
-        return r.Sum;
-    case vkRoznica:
-        return r.Last == NoValue ? NoValue : r.Last - r.First;
-    case vkMinimum:
-        return r.Minimum;
-    case vkMaksimum:
-        return r.Maximum;
-    case vkPrzyrost:
-        if (r.Base == NoValue)
-            r.Base = r.First;
-        return r.Last == NoValue ? NoValue : r.Last - r.Base;
-    default: // średnia, the counters, !średnia and exp are tested by their mean
-        return r.Mean;
-    }
-}
-
-int ReportRows::CloseInterval()
-{
-    int kept = 0;
-    for (rec_db& r : Rows) {
-        if (r.Samples == 0)
-            continue;
-        const double v = closeValue(r);
-        if (inRange(r, v)) {
-            ++r.InRangeIntervals;
-            if (r.Kind == vkNieSrednia)
-                r.Samples = 0;
-        } else if (r.Kind != vkNieSrednia) {
-            r.Samples = 0;
-        }
-        if (r.Samples > 0)
-            ++kept;
-        ++r.Intervals;
-    }
-    return kept;
-}
-
 // Value of a row by kind for output (AccumulatorValue) and for row references (RowValue); the
 // two differ only for przyrost (output moves Base) and exp.
 static double kindValue(const rec_db& r)
@@ -175,6 +99,84 @@ static double kindValue(const rec_db& r)
     default:
         return NoValue;
     }
+}
+
+// One statistics update of a row: the sample counters, and sum, mean, extremes and the first
+// value of its interval.
+static void addStatistics(rec_db& r, double value)
+{
+    ++r.AllSamples;
+    if (inRange(r, value))
+        ++r.InRangeSamples;
+    if (r.Samples == 0) {
+        r.Sum = r.Mean = r.Minimum = r.Maximum = r.First = value;
+    } else {
+        r.Sum += value;
+        r.Mean = r.Sum / (r.Samples + 1);
+        if (value > r.Maximum)
+            r.Maximum = value;
+        if (value < r.Minimum)
+            r.Minimum = value;
+    }
+    ++r.Samples;
+}
+
+bool ReportRows::AddSample(int32_t id, TimeMs time, double value)
+{
+    if (indexed_ != Rows.size())
+        reindex();
+    const Span s = lookup(id);
+    for (uint32_t k = 0; k < s.count; ++k) {
+        rec_db& r = Rows[byId_[s.first + k]];
+        // A gap longer than one interval restarts the increase of a przyrost row.
+        if (r.LastTime + r.Interval < time)
+            r.Base = NoValue;
+        r.LastTime = time;
+        r.Last = value;
+        addStatistics(r, value);
+    }
+    return s.count > 0;
+}
+
+// The value that decides whether an interval is within range.
+double ReportRows::closeValue(rec_db& r)
+{
+    switch (r.Kind) {
+    case vkPierwsza:
+    case vkOstatnia:
+    case vkSuma:
+    case vkRoznica:
+    case vkMinimum:
+    case vkMaksimum:
+        return kindValue(r);
+    case vkPrzyrost:
+        if (r.Base == NoValue)
+            r.Base = r.First;
+        return r.Last == NoValue ? NoValue : r.Last - r.Base;
+    default: // średnia, the counters, !średnia and exp are tested by their mean
+        return r.Mean;
+    }
+}
+
+int ReportRows::CloseInterval()
+{
+    int kept = 0;
+    for (rec_db& r : Rows) {
+        if (r.Samples == 0)
+            continue;
+        const double v = closeValue(r);
+        if (inRange(r, v)) {
+            ++r.InRangeIntervals;
+            if (r.Kind == vkNieSrednia)
+                r.Samples = 0;
+        } else if (r.Kind != vkNieSrednia) {
+            r.Samples = 0;
+        }
+        if (r.Samples > 0)
+            ++kept;
+        ++r.Intervals;
+    }
+    return kept;
 }
 
 double ReportRows::AccumulatorValue(rec_db& row)
@@ -250,20 +252,9 @@ bool ReportRows::AddSummarySample(int32_t id, double value)
         ++r.TickSamples;
         // One statistics update per tick: catch up while fewer updates than ticks were made.
         if (r.AllSamples != r.Intervals) {
-            ++r.AllSamples;
-            if (inRange(r, r.Last))
-                ++r.InRangeSamples;
-            if (r.Samples == 0) {
-                r.Sum = r.Mean = r.Minimum = r.Maximum = r.First = r.Base = r.Last;
-            } else {
-                r.Sum += r.Last;
-                r.Mean = r.Sum / (r.Samples + 1);
-                if (r.Last > r.Maximum)
-                    r.Maximum = r.Last;
-                if (r.Last < r.Minimum)
-                    r.Minimum = r.Last;
-            }
-            ++r.Samples;
+            if (r.Samples == 0)
+                r.Base = r.Last;
+            addStatistics(r, r.Last);
         }
         if (r.Samples > 0)
             any = true;

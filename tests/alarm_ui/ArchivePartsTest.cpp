@@ -30,28 +30,15 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string p = (fs::temp_directory_path() / "alarm-parts.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct Folder : test_support::TempDir {
+    Folder() : TempDir("alarm-parts") {}
 };
 
 class Messages final : public TMessageService {

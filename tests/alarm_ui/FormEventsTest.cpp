@@ -12,28 +12,15 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
-public:
-    Folder()
-    {
-        std::string p = (fs::temp_directory_path() / "events-ui.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct Folder : test_support::TempDir {
+    Folder() : TempDir("events-ui") {}
 };
 
 QString Cell(const QAbstractItemModel* m, int row, int col) { return m->data(m->index(row, col)).toString(); }

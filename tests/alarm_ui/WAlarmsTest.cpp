@@ -19,6 +19,7 @@
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero {
 namespace {
@@ -28,22 +29,8 @@ using Request = TRecordingSound::Request;
 
 std::string A(std::string_view utf8) { return platform::utf8ToCp1250(utf8); }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string p = (fs::temp_directory_path() / "alarm-ui.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("alarm-ui") {}
 };
 
 class WAlarmsTest : public ::testing::Test {

@@ -14,42 +14,17 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero::test {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string p = (fs::temp_directory_path() / "archive-test.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("archive-test") {}
 };
 
-inline std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return "<popen failed>";
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+inline std::string Shell(const std::string& cmd) { return test_support::CommandOutput(cmd); }
 
 inline double At(int year, int month, int day, int h = 0, int m = 0, int s = 0, int ms = 0)
 {

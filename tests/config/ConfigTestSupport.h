@@ -10,10 +10,12 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kalvero/model/System.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero::test {
 
@@ -46,25 +48,13 @@ inline void ZeroSerials(TZmienna* first)
 }
 
 // A fresh folder under the build tree, removed with the object.
-class TempDir {
+class TempDir : public test_support::TempDir {
 public:
     TempDir()
+        : test_support::TempDir("tmp", std::string(KALVERO_BINARY_DIR) + "/tests/config")
+        , path_(test_support::TempDir::path().string())
     {
-        std::string tmpl = std::string(KALVERO_BINARY_DIR) + "/tests/config/tmp-XXXXXX";
-        std::filesystem::create_directories(std::string(KALVERO_BINARY_DIR) + "/tests/config");
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back(0);
-        char* made = ::mkdtemp(buf.data());
-        path_ = made ? made : "";
     }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
     // Names in the folder, hidden ones included.
@@ -96,17 +86,8 @@ inline ToolResult RunTool(const std::vector<std::string>& args)
         cmd += "'";
     }
     cmd += " 2>/dev/null";
-    ToolResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    test_support::CommandResult run = test_support::RunCommand(cmd);
+    return ToolResult{run.status, std::move(run.out)};
 }
 
 } // namespace kalvero::test

@@ -44,21 +44,9 @@ struct AmbroRig {
     }
     TZmiennaNum& Var(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
 
-    std::vector<Block> Reads() const
-    {
-        std::vector<Block> r;
-        for (const devtest::Request& q : slave.log)
-            if (q.function == 3)
-                r.emplace_back(q.reg, q.count);
-        return r;
-    }
+    std::vector<Block> Reads() const { return devtest::ReadBlocks(slave.log, {3}); }
     // The first step of a loaded device, then one period later a full cycle.
-    std::vector<int> FirstCycle()
-    {
-        rig.Step(*dev);
-        rig.Wait(dev->period);
-        return rig.Cycle(*dev);
-    }
+    std::vector<int> FirstCycle() { return rig.FirstCycle(*dev); }
 };
 
 TEST(AmbroPoll, BlockPlanning)

@@ -66,20 +66,8 @@ struct ModbusRig {
         return *n;
     }
     TZmiennaNum& At(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
-    std::vector<Block> Reads() const
-    {
-        std::vector<Block> r;
-        for (const devtest::Request& q : slave.log)
-            if (q.function == 3 || q.function == 4)
-                r.emplace_back(q.reg, q.count);
-        return r;
-    }
-    std::vector<int> FirstCycle()
-    {
-        rig.Step(*dev);
-        rig.Wait(dev->period);
-        return rig.Cycle(*dev);
-    }
+    std::vector<Block> Reads() const { return devtest::ReadBlocks(slave.log, {3, 4}); }
+    std::vector<int> FirstCycle() { return rig.FirstCycle(*dev); }
 };
 
 TEST(ModbusPoll, BlockPlanning)

@@ -11,8 +11,10 @@
 // request. The request log is the oracle for block planning and write encodings.
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kalvero/comm/Port.h"
@@ -141,6 +143,26 @@ struct SimRig {
     std::vector<int> Cycle(kalvero::TZmienna& obj, int limit = 1000);
     // Moves the clock on by whole seconds.
     void Wait(int seconds) { clock.advanceMs(int64_t(seconds) * 1000); }
+    // The first step of a loaded device, then one period later a full cycle; its results.
+    template <class Device>
+    std::vector<int> FirstCycle(Device& dev)
+    {
+        Step(dev);
+        Wait(dev.period);
+        return Cycle(dev);
+    }
 };
+
+// The (first register, count) of the logged requests with one of `functions`, in order.
+inline std::vector<std::pair<int, int>> ReadBlocks(const std::vector<Request>& log,
+                                                   std::initializer_list<int> functions)
+{
+    std::vector<std::pair<int, int>> r;
+    for (const Request& q : log)
+        for (int f : functions)
+            if (q.function == f)
+                r.emplace_back(q.reg, q.count);
+    return r;
+}
 
 } // namespace devtest

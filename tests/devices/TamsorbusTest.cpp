@@ -62,12 +62,7 @@ struct TamsRig {
                 r.push_back(q.reg);
         return r;
     }
-    std::vector<int> FirstCycle()
-    {
-        rig.Step(*dev);
-        rig.Wait(dev->period);
-        return rig.Cycle(*dev);
-    }
+    std::vector<int> FirstCycle() { return rig.FirstCycle(*dev); }
 };
 
 TEST(TamsorbusPoll, TableReadSpreadsOverTheFollowingVariables)

@@ -2,6 +2,7 @@
 // Small helpers of the report core tests: a temporary folder, running a command, and data folders
 // written through the table layer.
 #include "common/archive/Archive.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,44 +20,14 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string p = (fs::temp_directory_path() / "raport-core-test.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("raport-core-test") {}
 };
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
+using test_support::CommandResult;
 
 // Runs a shell command and returns its exit status and standard output.
-inline CommandResult run(const std::string& cmd)
-{
-    CommandResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+inline CommandResult run(const std::string& cmd) { return test_support::RunCommand(cmd); }
 
 inline std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 

@@ -1,5 +1,6 @@
 #include "common/archive/Archive.h"
 #include "platform/tables/Tables.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,37 +19,11 @@ using archive::TimeMs;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string p = (fs::temp_directory_path() / "tables-test.XXXXXX").string();
-        path_ = ::mkdtemp(p.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("tables-test") {}
 };
 
-std::string shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p)
-        return "<popen failed>";
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+std::string shell(const std::string& cmd) { return test_support::CommandOutput(cmd); }
 
 struct Sample {
     TimeMs time;
