@@ -234,7 +234,7 @@ TEST(IniFileRead, UnchangedContentSerialisesByteForByte)
         "a",
         "[A]\r\nk=v",
         "mixed\r\nlf\nnone",
-        std::string("[A]\nnul=\0\xFF\xB9\n", 14),
+        std::string("[A]\nnul=\0\xFF\xB9\n", 12),
         "[A\n  [ A ] junk\n\n\n",
     };
     for (const auto& in : inputs) {
