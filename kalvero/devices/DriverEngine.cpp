@@ -26,10 +26,6 @@ namespace {
 constexpr size_t kListReadChars = 300;
 constexpr size_t kListWriteChars = 200;
 
-// The status of a poll step that found no block to read in a family that does not count that
-// as a failed request.
-constexpr int kNothingToRead = INT_MIN;
-
 uint32_t ModelBits(uint32_t word) { return word & 0xFFFFFF00u; }
 
 std::string_view Cut(std::string_view s, size_t n) { return s.substr(0, std::min(s.size(), n)); }
@@ -52,42 +48,6 @@ double Pow10(int n)
 }
 
 } // namespace
-
-// ---- Write results and numbers ------------------------------------------------------------
-
-int FinishWrite(int status, std::string& message)
-{
-    switch (status) {
-    case wsWritten: message.clear(); return status;
-    case wsRange:
-    case wsLimits: message.assign(LoadStr(50002)); return status;
-    case wsImpossible: message.assign(LoadStr(50003)); return status;
-    case wsReadOnly: message.assign(LoadStr(50004)); return status;
-    default: message.assign(LoadStr(50005)); return wsFailed;
-    }
-}
-
-bool ParseWriteNumber(const char* text, double& value)
-{
-    if (!text)
-        return false;
-    double v = 0.0;
-    if (!platform::parseWholeDouble(text, v) || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-bool RoundToRange(double value, double lo, double hi, int64_t& out)
-{
-    if (!std::isfinite(value) || std::fabs(value) > 9.0e18)
-        return false;
-    const double r = std::round(value);
-    if (r < lo || r > hi)
-        return false;
-    out = int64_t(r);
-    return true;
-}
 
 // ---- Texts ----------------------------------------------------------------------------------
 
@@ -190,114 +150,6 @@ int PickListNumber(std::string_view list, int first, std::string_view text)
     }
 }
 
-// ---- TDevice ------------------------------------------------------------------------------
-
-TDevice::TDevice(const char* name, const char* description, int32_t kindCode)
-    : TSlownik(name, description, kindCode)
-{
-}
-
-TPort* TDevice::DevicePort() const
-{
-    if (port < 0 || port >= PortCount || !Ports.Constructed())
-        return nullptr;
-    return &Ports[port];
-}
-
-bool TDevice::Due() const { return PollClock().monotonicMs() >= nextPollMs_; }
-
-bool TDevice::PollStepDue(bool honoursDisabled, bool honoursTestMode)
-{
-    if (honoursDisabled && TestFlags(zfDisabled))
-        return false;
-    if (honoursTestMode && TestModeEnabled()) {
-        Simulate();
-        return false;
-    }
-    return Due();
-}
-
-std::unique_lock<std::recursive_mutex> TDevice::LockPort(TPort* port)
-{
-    if (!port)
-        return {};
-    return std::unique_lock<std::recursive_mutex>(port->Mutex());
-}
-
-bool TDevice::RestartCycleAtEnd()
-{
-    if (pollCursor_)
-        return false;
-    pollCursor_ = firstChild_;
-    ScheduleNextCycle();
-    return true;
-}
-
-void TDevice::ScheduleNextCycle()
-{
-    const platform::Clock& clock = PollClock();
-    const int64_t periodMs = period > 0 ? int64_t(period) * 1000 : 0;
-    nextPollMs_ = clock.monotonicMs() + periodMs;
-    // The date-time form is kept for display only; the schedule is the monotonic one.
-    nextPoll = clock.now() + periodDt;
-}
-
-void TDevice::MarkCommunicating()
-{
-    if (CommState() != kCommOk)
-        SetFlags(zfChanged, 1);
-    SetCommState(kCommOk);
-}
-
-void TDevice::MarkNoLink()
-{
-    if (CommState() == kCommNoLink)
-        return;
-    SetCommState(kCommNoLink);
-    SetFlags(zfChanged, 1);
-    for (TZmienna* c = firstChild_; c; c = c->Next())
-        c->SetFlags(zfValid, 0);
-}
-
-void TDevice::StoreValue(TZmienna& v, double value, double now, bool stamp)
-{
-    v.Update(value);
-    if (stamp)
-        v.SetTimeStamp(now);
-}
-
-TZmienna* TDevice::NthChild(int n) const
-{
-    if (n < 1)
-        return nullptr;
-    TZmienna* c = firstChild_;
-    for (int i = 1; c && i < n; ++i)
-        c = c->Next();
-    return c;
-}
-
-int TDevice::ChildParamName(int index, std::string& text) const
-{
-    text.clear();
-    if (index == 0) {
-        text.assign(Description());
-        return 1;
-    }
-    TZmienna* c = NthChild(index);
-    if (!c)
-        return 0;
-    text.assign(c->Description());
-    return 2;
-}
-
-TZmienna* TDevice::ChildWithRegister(int reg) const
-{
-    for (TZmienna* c = firstChild_; c; c = c->Next())
-        if (c->id == reg)
-            return c;
-    return nullptr;
-}
-
 // ---- TDriver: construction ------------------------------------------------------------------
 
 TDriver::TDriver(const TDriverFamily& family, const char* name, const char* description, int32_t kindCode)
@@ -346,46 +198,24 @@ void TDriver::CreateVariables()
 int TDriver::Update(double now)
 {
     const TDriverFamily& f = *family_;
-    if (!PollStepDue(f.honoursDisabled, f.honoursTestMode))
+    if (!PollStepDue(f.poll))
         return 0;
 
     TPort* port = DevicePort();
-
     auto lock = LockPort(port);
 
-    int status;
-    if (pollCursor_ && blockRegisters != 0)
-        status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
-    else if (!f.missingCursorIsError)
-        status = kNothingToRead;
-    else
-        status = psTimeout;
-
-    if (status == psPending)
-        return psPending;
-
-    int result;
-    if (status == psRegisters) {
-        StoreBlock(*port, now);
-        errorCount = 0;
-        MarkCommunicating();
-        result = psPending;
-    } else if (status == kNothingToRead) {
-        pollCursor_ = nullptr;
-        result = 0;
-    } else if (errorCount < f.retryLimit) {
-        // The next step sends the same block again.
-        ++errorCount;
-        result = psPending;
-    } else {
-        // The cursor stays: the next cycle starts with the block that failed.
-        MarkNoLink();
-        ScheduleNextCycle();
-        result = 0;
+    TPollOutcome outcome = TPollOutcome::NothingToRead;
+    if (pollCursor_ && blockRegisters != 0) {
+        const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
+        if (status == psPending)
+            return psPending;
+        outcome = TPollOutcome::Failed;
+        if (status == psRegisters) {
+            StoreBlock(*port, now);
+            outcome = TPollOutcome::Stored;
+        }
     }
-
-    if (RestartCycleAtEnd())
-        result = 0;
+    const int result = FinishPollStep(outcome, f.poll);
     PlanBlock();
     return result;
 }
@@ -622,18 +452,10 @@ bool TDriver::FormatValue(const TRegisterRow& row, const TRegisterRow* next, std
 int TDriver::WriteParam(int index, const char* text, std::string& message)
 {
     const TDriverFamily& f = *family_;
-    if (index < 0) {
-        // Value writes to the measured variables are not offered by register drivers.
-        std::string m(LoadStr(50006));
-        if (size_t at = m.find("%s"); at != std::string::npos)
-            m.replace(at, 2, Name());
-        message = std::move(m);
-        return wsFailed;
-    }
-    if (CommState() != kCommOk) {
-        message.assign(LoadStr(50007));
-        return wsFailed;
-    }
+    if (index < 0) // value writes to the measured variables are not offered by register drivers
+        return UnavailableWrite(Name(), message);
+    if (CommState() != kCommOk)
+        return NoLinkWrite(message);
     int n = 0;
     TParamGroup* g = GroupOf(index, n);
     if (!g)
@@ -674,19 +496,12 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
         status = wsWritten;
 
     if (status == wsWritten) {
-        TPort* port = DevicePort();
-        if (!port) {
+        const int r = SendValues({{'i', raw}}, [&](TPort& port) {
+            return f.writeFunction == 16 ? port.WriteRegisters(int(address), row->reg, 1)
+                                         : port.WriteRegister(int(address), row->reg);
+        });
+        if (r != f.writeFunction)
             status = wsImpossible;
-        } else {
-            std::lock_guard<std::recursive_mutex> lock(port->Mutex());
-            const uint16_t word = uint16_t(int32_t(raw));
-            port->Pack('i', nullptr);
-            port->Pack('i', &word);
-            const int r = f.writeFunction == 16 ? port->WriteRegisters(int(address), row->reg, 1)
-                                                : port->WriteRegister(int(address), row->reg);
-            if (r != f.writeFunction)
-                status = wsImpossible;
-        }
     }
     if (status == wsWritten)
         row->cache = double(raw);

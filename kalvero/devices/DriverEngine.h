@@ -1,10 +1,6 @@
 #pragma once
 // The device driver engine.
 //
-// TDevice: what every polled device shares (register drivers, the generic Modbus and
-// Tamsorbus devices): its schedule on the monotonic poll clock, the changes of its
-// communication state, and the write results with their messages.
-//
 // TDriver: one engine for every register driver family. A family is a TDriverFamily table set
 // (DriverTables.h); the engine does the poll template with block planning, CreateVariables,
 // the parameter tree, group reads, parameter and value writes and the value formats.
@@ -17,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "kalvero/devices/Device.h"
 #include "kalvero/devices/DriverTables.h"
 #include "kalvero/model/Slownik.h"
 
@@ -24,77 +21,6 @@ namespace kalvero {
 
 class TPort;
 class TZmiennaNum;
-
-// Results of TSlownik::WriteParam.
-enum TWriteStatus : int {
-    wsFailed = 0,     // refused, not communicating, or another failure
-    wsWritten = 1,    // written; the cache (or variable) holds the written raw value
-    wsRange = 8,      // out of range
-    wsImpossible = 9, // no such parameter, or the device did not confirm the write
-    wsReadOnly = 16,  // read-only parameter
-    wsLimits = 33,    // outside the parameter's minimum and maximum, or not a number
-};
-
-// Replaces the message by the text of a write status and returns the status: 1 empties it,
-// 8 and 33 "Przekroczenie zakresu", 9 "Realizacja żądania niemożliwa", 16 "Parametr tylko do
-// odczytu"; any other status becomes 0 with "Błąd".
-int FinishWrite(int status, std::string& message);
-
-// Largest register data that a reply of every framing holds: the 250-byte data area less the
-// address, function and byte count, and the RTU check.
-inline constexpr int kMaxReplyData = 245;
-
-// One value of type T unpacked from a port's reply, or NoValue when the reply holds too few
-// bytes.
-template <class T, class Port> double UnpackedValue(Port& port, char letter, int which)
-{
-    T value = 0;
-    return port.Unpack(letter, value, which) == 0 ? double(value) : NoValue;
-}
-
-// Texts written to devices: the whole text must be one number (blanks around it aside).
-bool ParseWriteNumber(const char* text, double& value);
-// The value rounded to the nearest integer when it fits [lo, hi].
-bool RoundToRange(double value, double lo, double hi, int64_t& out);
-
-class TDevice : public TSlownik {
-public:
-    TDevice(const char* name, const char* description, int32_t kind);
-    TDevice(const TDevice& other) = default;
-
-    // Monotonic milliseconds (PollClock) at which the next poll cycle may start.
-    int64_t NextPollMs() const { return nextPollMs_; }
-
-protected:
-    // The port of this device, or null when its port number names none (or no ports exist).
-    TPort* DevicePort() const;
-    // Now has reached the next poll time.
-    bool Due() const;
-    // Whether a poll step goes on: the device is not disabled (when that is honoured), not in
-    // test mode (when honoured; the simulation runs instead) and due.
-    bool PollStepDue(bool honoursDisabled = true, bool honoursTestMode = true);
-    // A lock on the port's mutex; no lock without a port.
-    static std::unique_lock<std::recursive_mutex> LockPort(TPort* port);
-    // At the end of the children: the cursor back to the first one and the next cycle
-    // scheduled. True when the cycle ended.
-    bool RestartCycleAtEnd();
-    // Next poll time := now + period.
-    void ScheduleNextCycle();
-    // State 1; zfChanged when it was not 1.
-    void MarkCommunicating();
-    // State 2 with zfChanged and every child invalid, when it was not 2 already.
-    void MarkNoLink();
-    // A variable's value from a read: through its Update, stamped with now when asked.
-    static void StoreValue(TZmienna& v, double value, double now, bool stamp);
-    // The n-th child (from 1), or null.
-    TZmienna* NthChild(int n) const;
-    TZmienna* ChildWithRegister(int reg) const;
-    // The parameter name of a device whose parameters are its children: the device's
-    // description for 0 (returns 1), the n-th child's for n (returns 2), 0 for no such child.
-    int ChildParamName(int index, std::string& text) const;
-
-    int64_t nextPollMs_ = INT64_MIN;
-};
 
 class TDriver : public TDevice {
 public:

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kalvero/devices/Device.h"
 #include "kalvero/model/RegisterRow.h"
 
 namespace kalvero {
@@ -94,16 +95,13 @@ struct TDriverFamily {
     const char* dataTypeNames = nullptr;  // CR-separated; null: the dictionary default
 
     // Poll switches.
-    bool honoursDisabled = true;        // zfDisabled stops polling
-    bool honoursTestMode = true;        // the Test setting simulates values
-    bool missingCursorIsError = true;   // a step without a block counts a failed request
+    TPollPolicy poll{};                 // disabled and test mode, retries and giving up
     bool stopBelowCursor = true;        // block planning stops at a register below the cursor's
     bool storeEveryVariable = false;    // every variable of a register gets its value
-    int retryLimit = 3;                 // failed requests retried before "no link"
 
     uint8_t writeFunction = 6;          // Modbus function of parameter writes (6 or 16)
 
-    TDriverHooks hooks;
+    TDriverHooks hooks{};
 };
 
 } // namespace kalvero

@@ -35,10 +35,12 @@ constexpr TModbusType kNoType = {0, 1, false, false, 0};
 constexpr int32_t kKindExp = 9;
 // The bits of the float 1e20 read as a 32-bit integer: a device's "no value".
 constexpr uint32_t kLongNoValue = 0x60AD78EC;
-// The poll step had no block to read.
-constexpr int kNothingToRead = 26;
 // Largest LinkTCP reply taken.
 constexpr int kLinkReplySize = 1000;
+
+// Disabled and test mode as every device; a step without a block is no failed request, and
+// after giving up the next turn tries again at once.
+constexpr TPollPolicy kPollPolicy{.missingCursorIsError = false, .giveUpWaitsPeriod = false};
 
 bool Polled(const TZmienna* v) { return v->TestFlags(zfPolled) != 0; }
 
@@ -119,7 +121,7 @@ void TModbus::DataTypeNames(std::string& text)
 
 int TModbus::Update(double now)
 {
-    if (!PollStepDue())
+    if (!PollStepDue(kPollPolicy))
         return 0;
 
     TPort* port = DevicePort();
@@ -128,37 +130,24 @@ int TModbus::Update(double now)
     if (port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
         return LinkStep(*port, now);
 
-    int status = kNothingToRead;
-    if (pollCursor_ && blockRegisters != 0)
-        status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
-    if (status == psPending)
-        return psPending;
-
-    if (status == psRegisters) {
-        pollCursor_ = StoreBlock(port, pollCursor_, blockRegisters, 0, true, now, true);
-        // Children that are not read are passed over (the type-9 ones computed on the way).
-        while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
-            if (Polled(pollCursor_))
-                Compute(*pollCursor_, now, true);
-            pollCursor_ = pollCursor_->Next();
+    TPollOutcome outcome = TPollOutcome::NothingToRead;
+    if (pollCursor_ && blockRegisters != 0) {
+        const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
+        if (status == psPending)
+            return psPending;
+        outcome = TPollOutcome::Failed;
+        if (status == psRegisters) {
+            pollCursor_ = StoreBlock(port, pollCursor_, blockRegisters, 0, true, now, true);
+            // Children that are not read are passed over (the type-9 ones computed on the way).
+            while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
+                if (Polled(pollCursor_))
+                    Compute(*pollCursor_, now, true);
+                pollCursor_ = pollCursor_->Next();
+            }
+            outcome = TPollOutcome::Stored;
         }
-        errorCount = 0;
-        MarkCommunicating();
-        status = psPending;
-    } else if (status == kNothingToRead) {
-        status = 0;
-    } else if (errorCount < 3) {
-        // The same block is requested again at the next step.
-        ++errorCount;
-        status = psPending;
-    } else {
-        // The cursor stays: the failed block is requested again at the next turn.
-        MarkNoLink();
-        status = 0;
     }
-
-    if (RestartCycleAtEnd())
-        status = 0;
+    const int status = FinishPollStep(outcome, kPollPolicy);
     PlanBlock(now);
     return status;
 }
@@ -298,66 +287,31 @@ void TModbus::ReadParam(int index, std::string& text, std::string* list)
 int TModbus::WriteParam(int index, const char* text, std::string& message)
 {
     const int32_t state = CommState();
-    if (state != kCommUnknown && state != kCommOk) {
-        message.assign(LoadStr(50007));
-        return wsFailed;
-    }
-    TZmienna* c = index < 0 ? ChildWithRegister(index == INT_MIN ? INT_MAX : -index) : NthChild(index);
+    if (state != kCommUnknown && state != kCommOk)
+        return NoLinkWrite(message);
+    TZmienna* c = WriteTarget(index);
     auto* num = dynamic_cast<TZmiennaNum*>(c);
-    TPort* port = DevicePort();
-    auto lock = LockPort(port);
-
-    int status = wsWritten;
-    double sent = 0.0; // the raw value as the device gets it
     const TModbusType& t = ModbusType(c ? c->kind : 0);
-    double value = 0.0;
-    if (!c || !num) {
+    double raw = 0.0;
+    TWireValue wire;
+    int status = wsWritten;
+    if (!c || !num)
         status = wsImpossible;
-    } else if (!c->TestFlags(zfWritable) || c->kind == kKindExp) {
+    else if (!c->TestFlags(zfWritable) || c->kind == kKindExp)
         status = wsReadOnly;
-    } else if (!ParseWriteNumber(text, value) || !(value >= num->minimum) || value > num->maximum
-               || num->scale == 0.0f) {
-        status = wsLimits;
-    } else if (t.writeCount == 0) {
+    else if ((status = ValueWriteRaw(*num, text, raw)) != wsWritten)
+        ;
+    else if (t.writeCount == 0)
         status = wsFailed;
-    } else {
-        // Integers are rounded to the nearest, not truncated, and must fit the register.
-        const double raw = (value - num->offset) / num->ScaleFactor();
-        int64_t whole = 0;
-        float real = 0;
-        if (t.letter == 'f' || t.letter == 'w') {
-            if (!std::isfinite(raw) || std::fabs(raw) > FLT_MAX)
-                status = wsLimits;
-            real = float(raw);
-            sent = real;
-        } else {
-            const double lo = t.letter == 'l' ? double(INT32_MIN) : t.isSigned ? -32768.0 : 0.0;
-            const double hi = t.letter == 'l' ? double(INT32_MAX) : t.isSigned ? 32767.0 : 65535.0;
-            if (!RoundToRange(raw, lo, hi, whole))
-                status = wsLimits;
-            sent = double(whole);
-        }
-        if (status == wsWritten && !port)
+    else if (!EncodeWire(t.letter, t.isSigned, raw, wire))
+        status = wsLimits; // integers must fit the register; they are rounded, not truncated
+    if (status == wsWritten) {
+        const int r = SendValues({wire}, [&](TPort& port) { return port.WriteRegisters(int(address), c->id, t.writeCount); });
+        if (r != psWriteMultiple)
             status = wsImpossible;
-        if (status == wsWritten) {
-            port->Pack(t.letter, nullptr);
-            if (t.letter == 'i') {
-                const uint16_t word = uint16_t(int32_t(whole));
-                port->Pack('i', &word);
-            } else if (t.letter == 'l') {
-                const int32_t l = int32_t(whole);
-                port->Pack('l', &l);
-            } else {
-                port->Pack(t.letter, &real);
-            }
-            if (port->WriteRegisters(int(address), c->id, t.writeCount) != psWriteMultiple)
-                status = wsImpossible;
-        }
     }
-    if (lock.owns_lock())
-        lock.unlock();
     if (status == wsWritten)
-        num->Update(sent);
+        num->Update(WireRaw(wire));
     return FinishWrite(status, message);
 }
 

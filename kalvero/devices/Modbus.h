@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devices/Device.h"
 
 namespace kalvero {
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devices/Device.h"
 
 namespace kalvero {
+
+class TPort;
 
 inline constexpr int32_t kKindTamsorbus = 89;
 
@@ -27,6 +29,10 @@ public:
     /* 26 */ void ReadParam(int index, std::string& text, std::string* list) override;
     /* 27 */ int WriteParam(int index, const char* text, std::string& message) override;
     /* 31 */ void DataTypeNames(std::string& text) override;
+
+private:
+    // Stores the reply of the cursor's request and moves the cursor past what it filled.
+    void StoreReply(TPort& port, double now);
 };
 
 } // namespace kalvero

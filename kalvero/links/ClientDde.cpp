@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devices/Device.h"
 #include "kalvero/links/LinkText.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -78,10 +78,8 @@ TZmienna* TClientDde::Clone() const { return new TClientDde(*this); }
 
 int TClientDde::WriteParam(int index, const char* text, std::string& message)
 {
-    if (CommState() != kCommOk || !conv) {
-        message.assign(LoadStr(50007));
-        return 0;
-    }
+    if (CommState() != kCommOk || !conv)
+        return NoLinkWrite(message);
     TZmienna* child = nullptr;
     if (index < 0) {
         child = FindById(-index);

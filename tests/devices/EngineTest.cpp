@@ -79,7 +79,7 @@ const TDriverFamily gFamily{
     .listLast = 12,
     .listFromMinimum = false,
     .formats = gFormats,
-    .missingCursorIsError = false,
+    .poll = {.missingCursorIsError = false},
     .stopBelowCursor = false,
     .storeEveryVariable = true,
     .writeFunction = 16,

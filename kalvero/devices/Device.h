@@ -1,0 +1,154 @@
+#pragma once
+// TDevice: what every polled device shares (the register drivers of the driver engine, the
+// generic Modbus and Tamsorbus devices): its schedule on the monotonic poll clock, one policy
+// for the outcome of a poll request (stored, retried, given up), the changes of its
+// communication state, and one write path (values packed and sent under the port's lock) with
+// the write results and their messages. The DDE client list uses the write results too.
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+#include "kalvero/model/NoValue.h"
+#include "kalvero/model/Slownik.h"
+
+namespace kalvero {
+
+class TPort;
+class TZmiennaNum;
+
+// Results of TSlownik::WriteParam.
+enum TWriteStatus : int {
+    wsFailed = 0,     // refused, not communicating, or another failure
+    wsWritten = 1,    // written; the cache (or variable) holds the written raw value
+    wsRange = 8,      // out of range
+    wsImpossible = 9, // no such parameter, or the device did not confirm the write
+    wsReadOnly = 16,  // read-only parameter
+    wsLimits = 33,    // outside the parameter's minimum and maximum, or not a number
+};
+
+// Replaces the message by the text of a write status and returns the status: 1 empties it,
+// 8 and 33 "Przekroczenie zakresu", 9 "Realizacja żądania niemożliwa", 16 "Parametr tylko do
+// odczytu"; any other status becomes 0 with "Błąd".
+int FinishWrite(int status, std::string& message);
+// Status 0 with "Brak transmisji z urządzeniem".
+int NoLinkWrite(std::string& message);
+// Status 0 with "Opcja niedostępna dla %s" filled with the device name.
+int UnavailableWrite(const char* deviceName, std::string& message);
+
+// Largest register data that a reply of every framing holds: the 250-byte data area less the
+// address, function and byte count, and the RTU check.
+inline constexpr int kMaxReplyData = 245;
+
+// One value of type T unpacked from a port's reply, or NoValue when the reply holds too few
+// bytes.
+template <class T, class Port> double UnpackedValue(Port& port, char letter, int which)
+{
+    T value = 0;
+    return port.Unpack(letter, value, which) == 0 ? double(value) : NoValue;
+}
+
+// Texts written to devices: the whole text must be one number (blanks around it aside).
+bool ParseWriteNumber(const char* text, double& value);
+// The value rounded to the nearest integer when it fits [lo, hi].
+bool RoundToRange(double value, double lo, double hi, int64_t& out);
+
+// One value of a write as it goes on the wire: its value letter (PackUnpack.h) and the value,
+// an integer for 'c', 'i' and 'l', a float for 'f', 'g' and 'w'.
+struct TWireValue {
+    char letter = 'i';
+    int64_t whole = 0;
+    float real = 0.0f;
+};
+
+// The wire form of a raw value for a letter: integers rounded to the nearest and checked
+// against what the letter holds ('c' 8 bits, 'i' 16, 'l' 32, signed or not), floats checked to
+// be finite single-precision numbers. False when the value does not fit.
+bool EncodeWire(char letter, bool isSigned, double raw, TWireValue& out);
+// The raw value the device holds after a write of `v`.
+double WireRaw(const TWireValue& v);
+
+// How a device takes the outcome of its poll requests. The defaults are those of the register
+// drivers.
+struct TPollPolicy {
+    bool honoursDisabled = true;      // zfDisabled stops polling
+    bool honoursTestMode = true;      // the Test setting simulates values instead
+    bool missingCursorIsError = true; // a step without a block to read counts a failed request
+    int retryLimit = 3;               // failed requests in a row retried before "no link"
+    bool giveUpWaitsPeriod = true;    // after giving up the next attempt waits one period
+};
+
+// What a poll request came to.
+enum class TPollOutcome : uint8_t {
+    Stored,        // the reply was taken
+    Failed,        // timeout, mismatched reply, exception, unusable port
+    NothingToRead, // no block was planned
+};
+
+class TDevice : public TSlownik {
+public:
+    TDevice(const char* name, const char* description, int32_t kind);
+    TDevice(const TDevice& other) = default;
+
+    // Monotonic milliseconds (PollClock) at which the next poll cycle may start.
+    int64_t NextPollMs() const { return nextPollMs_; }
+
+protected:
+    // The port of this device, or null when its port number names none (or no ports exist).
+    TPort* DevicePort() const;
+    // Now has reached the next poll time.
+    bool Due() const;
+    // Whether a poll step goes on: the device is not disabled (when the policy honours that),
+    // not in test mode (when honoured; the simulation runs instead) and due.
+    bool PollStepDue(const TPollPolicy& policy);
+    // A lock on the port's mutex; no lock without a port.
+    static std::unique_lock<std::recursive_mutex> LockPort(TPort* port);
+    // The poll step's result for what its request came to: stored resets the error count and
+    // marks the device communicating (25); a failure is retried (25) until the policy's limit,
+    // then the device has no link (0); nothing to read ends the cycle (0) unless the policy
+    // counts it as a failure. Afterwards, at the end of the children the cursor goes back to
+    // the first one, the next cycle is scheduled and the result is 0.
+    int FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy);
+    // At the end of the children: the cursor back to the first one and the next cycle
+    // scheduled. True when the cycle ended.
+    bool RestartCycleAtEnd();
+    // Next poll time := now + period.
+    void ScheduleNextCycle();
+    // State 1; zfChanged when it was not 1.
+    void MarkCommunicating();
+    // State 2 with zfChanged and every child invalid, when it was not 2 already.
+    void MarkNoLink();
+    // Packs the values into the port's request and sends it with `send`, all under the port's
+    // lock (the request record is shared with the poll). The result of `send`, or psNotFit
+    // without a port.
+    template <class Send> int SendValues(std::initializer_list<TWireValue> values, Send&& send)
+    {
+        TPort* port = DevicePort();
+        if (!port)
+            return NoPort();
+        auto lock = LockPort(port);
+        PackValues(*port, values);
+        return send(*port);
+    }
+    // A variable's value from a read: through its Update, stamped with now when asked.
+    static void StoreValue(TZmienna& v, double value, double now, bool stamp);
+    // The n-th child (from 1), or null.
+    TZmienna* NthChild(int n) const;
+    TZmienna* ChildWithRegister(int reg) const;
+    // The raw value of a value write to a numeric child: the text as a number within the
+    // child's minimum and maximum, less its offset, over its scale. wsWritten, or wsLimits.
+    static int ValueWriteRaw(const TZmiennaNum& num, const char* text, double& raw);
+    // The child a value write names: -id for the child of that id, n for the n-th child.
+    TZmienna* WriteTarget(int index) const;
+    // The parameter name of a device whose parameters are its children: the device's
+    // description for 0 (returns 1), the n-th child's for n (returns 2), 0 for no such child.
+    int ChildParamName(int index, std::string& text) const;
+
+    int64_t nextPollMs_ = INT64_MIN;
+
+private:
+    static int NoPort();
+    static void PackValues(TPort& port, std::initializer_list<TWireValue> values);
+};
+
+} // namespace kalvero
