@@ -7,6 +7,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 socat libmodbus-dev mbpoll python3-pymodbus
+  libxlsxwriter-dev python3-openpyxl
 )
 missing=()
 for p in "${pkgs[@]}"; do

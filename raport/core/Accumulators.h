@@ -19,7 +19,7 @@ struct rec_db {
     double Last = NoValue;    // last sample; zmienne: running tick mean; exp: last result
     double Sum = 0.0;         // sum of the interval's samples; zmienne: of the statistics values
     double TickSum = 0.0;     // zmienne: sum of the samples since the last tick
-    double Minimum = 0.0;     // replaced by the first sample (statement report: -1.0 = none yet)
+    double Minimum = 0.0;     // replaced by the first sample
     double Maximum = 0.0;
     double First = NoValue;
     double Base = NoValue;    // base of the przyrost kind
@@ -38,6 +38,7 @@ struct rec_db {
     double B = 0.0; // offset
     int32_t Kind = vkPierwsza;
     std::string Expression; // exp rows: grid column "Min"
+    bool HasFirst = false;  // statement report: Minimum holds the period's first value
 };
 
 // A value lies within a row's range when RangeMin <= v <= RangeMax; NaN never does.

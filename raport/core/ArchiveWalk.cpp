@@ -138,15 +138,63 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
     return out;
 }
 
-namespace {
+namespace walk {
 
-WalkParams dataWalk()
+WalkParams dataTables()
 {
     WalkParams p;
     p.columns = {"Time", "Id", "Result"};
     p.orderBy = {"Time", "Id"};
     return p;
 }
+
+ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, WorkTableWriter& out,
+                 RecordSink& sink, const std::function<bool()>& finish)
+{
+    ReaderResult res;
+    if (!out.create(layout)) {
+        res.status = ReaderResult::Status::WorkTableFailed;
+        res.generate = ReaderResult::Generate::Released;
+        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath(), std::string(text::Blad),
+                                Message::Icon::Error});
+        return res;
+    }
+    const WalkOutcome o = w.run(sink);
+    bool writeFailed = false;
+    if (!o.dataFailed && finish)
+        writeFailed = !finish();
+    res.recordsRead = o.records;
+    res.cancelled = o.cancelled;
+    res.rowsWritten = out.rowCount();
+    writeFailed |= !out.close();
+    if (o.dataFailed || writeFailed) {
+        // The generation ends here, as on a data layer exception: views and Generate untouched.
+        res.status = ReaderResult::Status::DataTableFailed;
+        res.messages.push_back({o.dataFailed ? o.error : out.error(), std::string(text::Blad), Message::Icon::Error});
+        return res;
+    }
+    if (res.rowsWritten == 0) {
+        res.status = ReaderResult::Status::NoData;
+        res.messages.push_back({std::string(text::NoData), std::string(text::Informacja), Message::Icon::Information});
+    } else {
+        res.status = ReaderResult::Status::Rows;
+    }
+    if (res.cancelled)
+        res.messages.push_back(
+            {std::string(text::Incomplete), std::string(text::Informacja), Message::Icon::Information});
+    return res;
+}
+
+std::string_view gridText(const WalkSettings& s, size_t row, int column)
+{
+    if (!s.grid || row >= s.grid->size())
+        return {};
+    return (*s.grid)[row][static_cast<size_t>(column)];
+}
+
+} // namespace walk
+
+namespace {
 
 // The work of the interval readers: close the interval when a record passes its boundary, write a
 // row when some row record keeps a value, then add the sample.
@@ -232,8 +280,7 @@ private:
 ReaderResult readIntervals(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
                            const WalkControl& control, bool nTable)
 {
-    ReaderResult res;
-    WalkParams p = dataWalk();
+    WalkParams p = walk::dataTables();
     p.searchBound = s.EndTime + s.Gap;
     p.missingBound = nTable ? s.EndTime + s.Interval : s.EndTime + s.Gap;
     p.noDataTime = s.EndTime + archive::kMsPerDay;
@@ -241,46 +288,23 @@ ReaderResult readIntervals(ReportRows& rows, const WalkSettings& s, WorkTableWri
     p.condEnd = s.EndTime;
     p.condEndInclusive = true;
 
-    MonthWalk walk(s.DataDir, s.StartTime, p, control);
-    walk.search();
+    MonthWalk w(s.DataDir, s.StartTime, p, control);
+    w.search();
 
     rows.reindex();
     const size_t columns = nTable ? rows.Rows.size() : 8;
-    if (!out.create(nTable ? workTableE(columns) : workTableB())) {
-        res.status = ReaderResult::Status::WorkTableFailed;
-        res.generate = ReaderResult::Generate::Released;
-        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath(), std::string(text::Blad),
-                                Message::Icon::Error});
-        return res;
-    }
-
     IntervalSink sink(rows, s, out, nTable, columns);
-    const WalkOutcome w = walk.run(sink);
-    if (!w.dataFailed)
+    ReaderResult res = walk::run(w, nTable ? workTableE(columns) : workTableB(), out, sink, [&sink] {
         sink.finish();
+        return !sink.failed();
+    });
     res.IntervalStart = sink.IntervalStart;
     res.NextBoundary = sink.NextBoundary;
-    res.recordsRead = w.records;
-    res.cancelled = w.cancelled;
-    res.rowsWritten = out.rowCount();
-    const bool writeFailed = sink.failed() | !out.close();
-
-    if (w.dataFailed || writeFailed) {
-        // The generation ends here, as on a data layer exception: views and Generate untouched.
-        res.status = ReaderResult::Status::DataTableFailed;
-        res.messages.push_back({w.dataFailed ? w.error : out.error(), std::string(text::Blad), Message::Icon::Error});
+    if (res.status == ReaderResult::Status::WorkTableFailed || res.status == ReaderResult::Status::DataTableFailed)
         return res;
-    }
-    if (res.rowsWritten == 0) {
-        res.status = ReaderResult::Status::NoData;
-        res.messages.push_back({std::string(text::NoData), std::string(text::Informacja), Message::Icon::Information});
-    } else {
-        res.status = ReaderResult::Status::Rows;
+    // After message 50023 Generate is left as it was.
+    if (res.status == ReaderResult::Status::Rows)
         res.generate = ReaderResult::Generate::Locked;
-    }
-    if (res.cancelled)
-        res.messages.push_back(
-            {std::string(text::Incomplete), std::string(text::Informacja), Message::Icon::Information});
     if (nTable) {
         res.tabela = true;
         res.wykres = false;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/tables/Tables.h"
 #include "raport/core/Accumulators.h"
 #include "raport/core/Generation.h"
+#include "raport/core/PeakZones.h"
 #include "raport/core/WorkTable.h"
 
 namespace raport {
@@ -104,6 +106,11 @@ struct WalkSettings {
     TimeMs Interval = 0;
     TimeMs Gap = 0;
     int reportType = rtTabela;
+    // The template's grid rows: names, units and descriptions of the zmienne and zestawienie
+    // rows (Windows-1250). Row record i is grid row i.
+    const std::vector<TemplateRow>* grid = nullptr;
+    // The peak windows of zestawienie.
+    PeakSettings peaks;
 };
 
 struct ReaderResult {
@@ -127,5 +134,28 @@ ReaderResult ReadArchiveTable(ReportRows& rows, const WalkSettings& s, WorkTable
                               const WalkControl& control);
 ReaderResult ReadArchiveNTable(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
                                const WalkControl& control);
+// zmienne: one TableC row per row record after the walk (TickInterval, AddSummarySample).
+ReaderResult ReadArchiveSummary(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
+                                const WalkControl& control);
+// zdarzenia: the alarm history events with StartTime <= Time < EndTime, with the texts of the
+// data folder's Alarm table.
+ReaderResult ReadEventArchive(const WalkSettings& s, WorkTableWriter& out, const WalkControl& control);
+// zestawienie: one TableD row per row record with samples after the walk.
+ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
+                                  const WalkControl& control);
+
+// What the readers share.
+namespace walk {
+// Time, Id, Result of the monthly data tables, in (Time, Id) order.
+WalkParams dataTables();
+// Creates the work table, runs the walk and then `finish` (which writes the rows of the readers
+// that write after the walk; it may be empty), closes the table and reports: the status, the
+// rows written, the messages 50017, 50023 and the stopped-walk notice. Generate and the view
+// commands are the caller's.
+ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, WorkTableWriter& out,
+                 RecordSink& sink, const std::function<bool()>& finish);
+// The grid text of a row record, or empty.
+std::string_view gridText(const WalkSettings& s, size_t row, int column);
+} // namespace walk
 
 } // namespace raport

@@ -148,7 +148,7 @@ RowBuild buildRowRecords(const ReportTemplate& t, TimeMs startTime, char decimal
         errors += " : ";
         rec_db r;
         if (type == rtZestawienie)
-            r.Minimum = -1.0; // the statement reader's mark of a row without a first value
+            r.Minimum = -1.0; // no first value yet (HasFirst decides)
         if (!parseIntegerCell(cells[gcId], r.Id)) {
             ++b.errors;
             errors += " Id,";

@@ -27,7 +27,7 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
             return res;
         }
     }
-    if (type != rtTabela && type != rtWykres && type != rtNTabela) {
+    if (type < 0 || type >= kReportTypeCount) {
         res.stage = GenerateResult::Stage::NoReader;
         res.messages.push_back({std::string(text::NoReader), std::string(text::Blad), Message::Icon::Error});
         return res;
@@ -40,9 +40,26 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
     s.Interval = res.Interval;
     s.Gap = res.Gap;
     s.reportType = type;
+    s.grid = &t.rows;
+    s.peaks = peakSettingsOf(t.periods);
     try {
-        res.reader = type == rtNTabela ? ReadArchiveNTable(rows, s, out, req.control)
-                                       : ReadArchiveTable(rows, s, out, req.control);
+        switch (type) {
+        case rtZmienne:
+            res.reader = ReadArchiveSummary(rows, s, out, req.control);
+            break;
+        case rtZdarzenia:
+            res.reader = ReadEventArchive(s, out, req.control);
+            break;
+        case rtZestawienie:
+            res.reader = ReadArchiveStatement(rows, s, out, req.control);
+            break;
+        case rtNTabela:
+            res.reader = ReadArchiveNTable(rows, s, out, req.control);
+            break;
+        default:
+            res.reader = ReadArchiveTable(rows, s, out, req.control);
+            break;
+        }
     } catch (const std::exception& e) {
         out.close();
         res.reader = {};

@@ -1,9 +1,8 @@
 #include "raport/ui/DataModule.h"
 
+#include "raport/core/AlarmTable.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/WorkTable.h"
-
-#include <unordered_map>
 
 namespace fs = std::filesystem;
 using platform::tables::Database;
@@ -125,27 +124,10 @@ bool TDM::readTempAlr(std::vector<TempAlrRow>& out)
         error_ = "the events work table and the Alarm table must be open";
         return false;
     }
-    struct AlarmRow {
-        int64_t pr;
-        std::string group, name, descript;
-    };
-    std::unordered_map<int64_t, AlarmRow> alarms;
-    {
-        Statement st;
-        if (!TableAlarm.database().prepare("SELECT \"Id\", \"Pr\", \"Group\", \"Name\", \"Descript\" FROM " +
-                                               platform::tables::quoteIdentifier(TableAlarm.tableName()),
-                                           st)) {
-            error_ = TableAlarm.database().error();
-            return false;
-        }
-        Statement::Step s;
-        while ((s = st.step()) == Statement::Step::Row)
-            alarms.try_emplace(st.int64At(0), AlarmRow{st.int64At(1), std::string(st.textAt(2)),
-                                                       std::string(st.textAt(3)), std::string(st.textAt(4))});
-        if (s == Statement::Step::Error) {
-            error_ = st.error();
-            return false;
-        }
+    AlarmTable alarms;
+    if (!alarms.load(TableAlarm.database(), TableAlarm.tableName())) {
+        error_ = alarms.error();
+        return false;
     }
     Statement st;
     if (!TableTempAlr.database().prepare("SELECT \"Time\", \"Id\", \"Event\" FROM " +
@@ -155,27 +137,19 @@ bool TDM::readTempAlr(std::vector<TempAlrRow>& out)
         error_ = TableTempAlr.database().error();
         return false;
     }
-    // A float key matches an integer Id only when it is that integer.
-    auto find = [&alarms](double key) -> const AlarmRow* {
-        const auto k = static_cast<int64_t>(key);
-        if (static_cast<double>(k) != key)
-            return nullptr;
-        const auto it = alarms.find(k);
-        return it == alarms.end() ? nullptr : &it->second;
-    };
     Statement::Step s;
     while ((s = st.step()) == Statement::Step::Row) {
         TempAlrRow r;
         r.Time = st.int64At(0);
         r.Id = st.realAt(1);
         r.Event = st.realAt(2);
-        if (const AlarmRow* e = find(r.Event))
-            r.Eve = e->name;
-        if (const AlarmRow* a = find(r.Id)) {
-            r.Group = a->group;
-            r.Name = a->name;
-            r.Descript = a->descript;
-            r.Pr = a->pr;
+        if (const AlarmRow* e = alarms.find(r.Event))
+            r.Eve = e->Name;
+        if (const AlarmRow* a = alarms.find(r.Id)) {
+            r.Group = a->Group;
+            r.Name = a->Name;
+            r.Descript = a->Descript;
+            r.Pr = a->Pr;
             r.found = true;
         }
         out.push_back(std::move(r));

@@ -482,6 +482,8 @@ QWidget* TOknoGl::buildEventsPage()
         s.f->Wyb->setObjectName(QStringLiteral("RadioWyb") + QString::fromLatin1(s.letter));
         s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
         s.f->Wszy->setChecked(true);
+        for (QRadioButton* b : {s.f->Wszy, s.f->Wyb})
+            connect(b, &QRadioButton::clicked, this, [this, f = s.f] { eventFilterClick(*f); });
         bl->addWidget(s.f->Wszy);
         bl->addWidget(s.f->Wyb);
         bl->addWidget(s.f->List, 1);
@@ -590,7 +592,8 @@ void TOknoGl::buildMenus()
     plain(mZapiszJako, &TOknoGl::BtnZapiszJakoClick);
     plain(mKoniec, &TOknoGl::BtnKoniecClick);
     plain(mGenerujrap, &TOknoGl::BtnRaportClick);
-    for (QAction* a : {mSciezka, mZmienne, mTabela, mWykres, mZdarzenia, mPodglad, mOprogramie, mPomoc, mPodpowiedz})
+    plain(mTabela, &TOknoGl::BtnTabelaClick);
+    for (QAction* a : {mSciezka, mZmienne, mWykres, mZdarzenia, mPodglad, mOprogramie, mPomoc, mPodpowiedz})
         stand(a);
     // The mode switches keep the mode's marks until configuration mode has its commands.
     for (QAction* a : {mTrybRaport, mTrybKonfig})
@@ -655,8 +658,9 @@ void TOknoGl::buildToolBars()
     QToolButton* help2 = button(ToolBar2, "BtnPomoc2", QStringLiteral("Pomoc"));
     QToolButton* end2 = button(ToolBar2, "BtnKoniec2", QStringLiteral("Koniec"));
     plain(BtnRaport, &TOknoGl::BtnRaportClick);
+    plain(BtnTabela, &TOknoGl::BtnTabelaClick);
     plain(end2, &TOknoGl::BtnKoniecClick);
-    for (QToolButton* b : {BtnTabela, BtnWykres, BtnPodglad, BtnCfgDir, help2})
+    for (QToolButton* b : {BtnWykres, BtnPodglad, BtnCfgDir, help2})
         stand(b);
     // A check button that opens the event viewer; it pops up again while that is not built.
     BtnAlarm->setCheckable(true);
@@ -840,6 +844,8 @@ ReportTemplate TOknoGl::generationInput() const
     t.head.reportType = ComboTyp->currentIndex();
     t.head.period = ComboOkres->currentIndex();
     t.rows = gridRows();
+    for (size_t i = 0; i < PeakPickers.size(); ++i)
+        t.periods.values[i] = PeakPickers[i]->value();
     return t;
 }
 
@@ -923,6 +929,15 @@ void TOknoGl::BtnRaportClick()
     }
     if (r.stage != GenerateResult::Stage::Walked)
         return;
+    if (input.head.reportType == rtZestawienie) {
+        const PeakSettings p = peakSettingsOf(input.periods);
+        SummerStart = p.SummerStart;
+        SummerEnd = p.SummerEnd;
+        SummerPeaks = p.SummerPeaks;
+        WinterStart = p.WinterStart;
+        WinterEnd = p.WinterEnd;
+        WinterPeaks = p.WinterPeaks;
+    }
     IntervalStart = r.reader.IntervalStart;
     NextBoundary = r.reader.NextBoundary;
     if (r.reader.generate == ReaderResult::Generate::Locked)
@@ -999,6 +1014,7 @@ void TOknoGl::SetTemplateEditing(bool on)
     };
     BtnEdit->setChecked(on);
     if (on) {
+        FillEventLists();
         BtnEdit->setEnabled(true);
         const int type = ComboTyp->currentIndex();
         showTab(TabTyp, true);

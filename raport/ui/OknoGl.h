@@ -123,6 +123,14 @@ public:
     // Generate: checks the time range and the grid, runs the reader of the report type into
     // "~temp.db" with the progress window shown, and remembers the generated node.
     void BtnRaportClick();
+    // Tabela: the result of the last generation in the modal table view (OknoGlTable.cpp).
+    void BtnTabelaClick();
+    QString BuildSummaryText() const;
+    // The event filter lists from the Alarm table of DataDir, every item checked (OknoGlEvents.cpp).
+    bool FillEventLists();
+    void RadioWszyAClick();
+    void RadioWszyPClick();
+    void RadioWszyGClick();
 
     void SetConfigMode(int mode);
     void SetTemplateEditing(bool on);
@@ -210,6 +218,7 @@ private:
     QWidget* buildEventsPage();
     QWidget* buildPeaksPage();
     void setGridHeader();
+    void eventFilterClick(EventFilterControls& f);
 
     enum class ApplyMode { Load, Reset };
     void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);

@@ -70,6 +70,8 @@ struct RaportServices {
     // the tree then stays empty and is never written.
     std::function<bool(const std::filesystem::path& configDir)> readReportTree;
     std::function<bool(const std::filesystem::path& configDir)> writeReportTree;
+    // Opens a document with the desktop's program for its type; empty: the desktop services.
+    std::function<bool(const QString& file)> openDocument;
 };
 
 } // namespace raport::ui

@@ -3,6 +3,7 @@
 #include "raport/core/ReportRun.h"
 
 #include "TestSupport.h"
+#include "WalkTool.h"
 #include "platform/ansi/Cp1250.h"
 
 #include <gtest/gtest.h>
@@ -16,53 +17,6 @@ using archive::formatTime;
 using archive::msOf;
 
 namespace {
-
-TemplateRow rowOf(int id, const char* kind, const char* min = "")
-{
-    TemplateRow r;
-    r[gcId] = std::to_string(id);
-    r[gcWartosc] = platform::utf8ToCp1250(kind);
-    r[gcMin] = min;
-    return r;
-}
-
-ReportTemplate templateOf(int type, int period, std::vector<TemplateRow> rows)
-{
-    ReportTemplate t = newTemplate();
-    t.head.reportType = type;
-    t.head.period = period;
-    t.rows = std::move(rows);
-    return t;
-}
-
-struct Walk {
-    int status = -1;
-    std::vector<std::string> lines; // standard output
-    std::string messages;           // standard error
-};
-
-Walk walkTool(const fs::path& dir, const ReportTemplate& t, const fs::path& data, TimeMs start,
-              std::optional<TimeMs> end, const std::string& extra = "")
-{
-    const fs::path tpl = dir / "t.rap";
-    EXPECT_TRUE(saveTemplateFile(tpl, t).ok());
-    const fs::path err = dir / "stderr.txt";
-    std::string cmd = quote(RAPORT_WALK) + " " + extra + " " + quote(tpl) + " " + quote(data) + " '" +
-                      formatTime(start) + "'";
-    if (end)
-        cmd += " '" + formatTime(*end) + "'";
-    cmd += " 2>" + quote(err);
-    const CommandResult r = run(cmd);
-    Walk w;
-    w.status = r.status;
-    std::istringstream in(r.out);
-    std::string line;
-    while (std::getline(in, line))
-        w.lines.push_back(line);
-    std::ifstream e(err);
-    w.messages.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-    return w;
-}
 
 // A work-table line: the time and the values as the tool prints them, padded with empty fields.
 std::string line(TimeMs t, const std::vector<std::string>& values, size_t columns = 8)

@@ -321,16 +321,24 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
     const double sumBefore = w->Rows.Rows[1].Sum;
 
     // The same window switched to zdarzenia with an empty grid: no grid check, the records stay.
+    // The folder has an Alarm table but no alarm history.
+    {
+        const platform::tables::TableLayout l = archive::alarmLayout();
+        platform::tables::Database db;
+        ASSERT_TRUE(platform::tables::openTableFile(db, data / "Alarm.DB", platform::tables::Database::Mode::CreateAnew, &l));
+    }
     w->ComboTyp->setCurrentIndex(rtZdarzenia);
     w->StringGridPkt->setRowCount(0);
-    w->LockGenerate(false);
+    w->LockGenerate(true);
     messages.shown.clear();
     w->BtnRaportClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::NoReader));
+    EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::NoData));
     ASSERT_EQ(w->Rows.Rows.size(), 2u);
     EXPECT_EQ(w->Rows.Rows[1].Sum, sumBefore);
-    EXPECT_TRUE(w->BtnRaport->isEnabled()) << "a report type without its reader leaves Generate as it was";
+    EXPECT_TRUE(w->BtnRaport->isEnabled()) << "nothing copied: Generate is released";
+    EXPECT_FALSE(w->BtnTabela->isEnabled());
+    EXPECT_FALSE(w->BtnWykres->isEnabled());
 }
 
 TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsIncomplete)

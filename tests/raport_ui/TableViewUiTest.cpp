@@ -1,0 +1,239 @@
+// The Tabela command: the table view of the last generation driven through its real widgets,
+// its exports from the buttons, and a large result that opens without reading it whole.
+#include "UiTestSupport.h"
+
+#include "raport/core/ReportTypes.h"
+#include "raport/ui/OknoTab.h"
+#include "raport/ui/WorkTableModel.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+using namespace uitest;
+using archive::msOf;
+using archive::TimeMs;
+using testsupport::Sample;
+
+namespace {
+
+const TimeMs kStart = msOf(2026, 3, 10);
+const TimeMs kMin = archive::kMsPerMinute;
+
+double days(TimeMs ms) { return platform::msToDateTime(ms); }
+
+class TableViewTest : public RaportUiTest {
+protected:
+    // Generates a report of a type over two hours of two variables.
+    void generate(int type)
+    {
+        if (!written_)
+            testsupport::writeSamples(data, {{kStart + 10 * kMin, 1, 2.0},
+                                         {kStart + 20 * kMin, 2, 5.0},
+                                         {kStart + 40 * kMin, 1, 4.0},
+                                         {kStart + 70 * kMin, 1, 10.0}});
+        written_ = true;
+        ReportTemplate t = newTemplate();
+        t.head.reportType = type;
+        t.head.period = 8; // 1 h
+        t.rows = {cells("1", "średnia"), cells("2", "suma")};
+        t.rows[0][gcNazwa] = "Moc";
+        t.rows[0][gcJednostka] = "kW";
+        t.rows[0][gcOpis] = platform::utf8ToCp1250("moc czynna");
+        t.rows[1][gcNazwa] = "Temp";
+        writeTemplate("r.rap", t);
+        start();
+        select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
+        setRange(days(kStart), days(kStart + 2 * archive::kMsPerHour));
+        w->BtnRaportClick();
+        messages.shown.clear();
+    }
+
+    // Runs the Tabela command and `f` on the shown window, then closes it.
+    template <class F>
+    void withTableView(F f)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            if (OknoTab && OknoTab->isVisible())
+                f(*OknoTab);
+            else
+                ADD_FAILURE() << "the table view is not shown";
+            if (OknoTab)
+                OknoTab->reject();
+        });
+        w->BtnTabela->click();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(OknoTab, nullptr) << "freed after the modal showing";
+    }
+
+    static QString cell(TOknoTab& t, int row, int column)
+    {
+        return t.DBGrid->model()->data(t.DBGrid->model()->index(row, column), Qt::DisplayRole).toString();
+    }
+    static QStringList titles(TOknoTab& t)
+    {
+        QStringList l;
+        for (int c = 0; c < t.DBGrid->model()->columnCount(); ++c)
+            l << (t.DBGrid->isColumnHidden(c) ? QStringLiteral("-")
+                                              : t.DBGrid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return l;
+    }
+
+    bool written_ = false;
+};
+
+} // namespace
+
+TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
+{
+    generate(rtTabela);
+    ASSERT_TRUE(w->BtnTabela->isEnabled());
+    w->EditTitle->setText(QStringLiteral("Kotłownia"));
+    withTableView([&](TOknoTab& t) {
+        EXPECT_EQ(t.windowTitle(), QStringLiteral("Kotłownia"));
+        EXPECT_EQ(t.Label2->text(), QStringLiteral("Zakres danych: od 2026-03-10  00:00:00  do  2026-03-10  02:00:00"));
+        EXPECT_EQ(t.Label11->text(), QStringLiteral("Liczba rekordów:  2"));
+        EXPECT_EQ(titles(t), (QStringList{"Time", "Moc", "Temp", "-", "-", "-", "-", "-", "-"}));
+        EXPECT_EQ(t.Legend[0]->text(), QStringLiteral("Moc [kW] - moc czynna"));
+        EXPECT_EQ(t.Legend[1]->text(), QStringLiteral("Temp [ ] -  "));
+        EXPECT_EQ(t.Legend[2]->text(), QStringLiteral("C:"));
+        EXPECT_EQ(t.Panel1->height(), 113);
+        EXPECT_TRUE(t.BtnPodsumowanie->isVisible());
+        // Hour 0: mean 3 and sum 5; hour 1: mean 10 and no sample of Temp.
+        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("2026-03-10"));
+        EXPECT_EQ(cell(t, 0, 1), QStringLiteral("3"));
+        EXPECT_EQ(cell(t, 0, 2), QStringLiteral("5"));
+        EXPECT_EQ(cell(t, 1, 0), QStringLiteral("2026-03-10 01:00:00"));
+        EXPECT_EQ(cell(t, 1, 1), QStringLiteral("10"));
+        EXPECT_EQ(cell(t, 1, 2), QStringLiteral("---"));
+        EXPECT_EQ(t.DBGrid->model()->data(t.DBGrid->model()->index(1, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                  Qt::AlignHCenter | Qt::AlignTop);
+        t.grab().save(q(dir.path() / "tabela.png"));
+
+        t.BtnPodsumowanie->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral(" Raport"));
+        EXPECT_EQ(messages.shown[0].text, w->BuildSummaryText());
+        EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Podsumowanie:\rseria1 - zakres: < ")));
+
+        // Navigator: last, then prior.
+        t.NavButtons[3]->click();
+        EXPECT_EQ(t.DBGrid->currentIndex().row(), 1);
+        t.NavButtons[1]->click();
+        EXPECT_EQ(t.DBGrid->currentIndex().row(), 0);
+    });
+}
+
+TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
+{
+    struct Case {
+        int type;
+        QStringList titles;
+        bool summary;
+        QString firstRow;
+    } cases[] = {
+        {rtZmienne, {"Name", "Result", "Unit", "Descript"}, true, "Moc|2|kW|moc czynna"},
+        {rtZestawienie, {"Name", "Unit", "Top1", "Top2", "Rest", "Total"}, false, "Moc|kW|0|0|8|8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        generate(c.type);
+        w->EditFormat->setText(QStringLiteral("0.###"));
+        withTableView([&](TOknoTab& t) {
+            EXPECT_EQ(titles(t), c.titles);
+            EXPECT_EQ(t.Panel1->height(), 48);
+            EXPECT_EQ(t.BtnPodsumowanie->isVisible(), c.summary);
+            QStringList first;
+            for (int col = 0; col < c.titles.size(); ++col)
+                first << cell(t, 0, col);
+            EXPECT_EQ(first.join(QLatin1Char('|')), c.firstRow);
+        });
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+TEST_F(TableViewTest, ExportsFromTheButtons)
+{
+    const fs::path csv = dir.path() / "out.csv";
+    std::vector<QString> opened;
+    services.openDocument = [&](const QString& f) {
+        opened.push_back(f);
+        return false; // no spreadsheet program here: the user saves the workbook
+    };
+    generate(rtTabela);
+    withTableView([&](TOknoTab& t) {
+        files.next = q(csv);
+        t.ToFileBtn->click();
+        const std::vector<uint8_t> bytes = testsupport::readBytes(csv);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text, "Time;Moc;Temp;\n2026-03-10;3;5;;;;;;;\n2026-03-10 01:00:00;10;---;;;;;;;\n");
+
+        // An existing file: "No" keeps it.
+        messages.answer = MsgResult::No;
+        std::ofstream(csv) << "keep";
+        t.ToFileBtn->click();
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back().caption, QStringLiteral("Uwaga"));
+        EXPECT_EQ(testsupport::readBytes(csv).size(), 4u);
+
+        const fs::path xlsx = dir.path() / "arkusz.xlsx";
+        files.next = q(xlsx);
+        t.Button1->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".xlsx")));
+        EXPECT_FALSE(QFileInfo::exists(opened[0])) << "the temporary workbook is removed once saved";
+        ASSERT_TRUE(fs::exists(xlsx));
+        const std::vector<uint8_t> zip = testsupport::readBytes(xlsx);
+        ASSERT_GT(zip.size(), 4u);
+        EXPECT_EQ(std::string(zip.begin(), zip.begin() + 2), "PK");
+    });
+}
+
+TEST_F(TableViewTest, AMissingWorkTableIsReportedAndGenerateReleased)
+{
+    generate(rtTabela);
+    w->LockGenerate(true);
+    fs::remove(program / kWorkTableFile);
+    w->BtnTabela->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Nie można otworzyć pliku tymczasowego.\r")));
+    EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("~temp.db")));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_EQ(w->GeneratedNode, nullptr);
+    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_EQ(OknoTab, nullptr);
+}
+
+// A result far larger than a screen opens reading only the pages on screen, and jumping to its
+// end reads only the last page.
+TEST_F(TableViewTest, ALargeResultOpensWithoutReadingItWhole)
+{
+    generate(rtTabela);
+    const int64_t n = 300'000;
+    {
+        SqliteWorkTable work(program);
+        ASSERT_TRUE(work.create(workTableB()));
+        for (int64_t i = 0; i < n; ++i) {
+            const platform::tables::Value v[] = {kStart + i * 1000, static_cast<double>(i), {}, {}, {}, {}, {}, {}, {}};
+            ASSERT_TRUE(work.append(v));
+        }
+        ASSERT_TRUE(work.close());
+    }
+    withTableView([&](TOknoTab& t) {
+        QCoreApplication::processEvents();
+        ASSERT_NE(t.model(), nullptr);
+        EXPECT_EQ(t.model()->rowCount(), n);
+        EXPECT_EQ(t.Label11->text(), QStringLiteral("Liczba rekordów:  300000"));
+        EXPECT_LE(t.model()->pagesRead(), 2);
+        t.NavButtons[3]->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cell(t, static_cast<int>(n - 1), 1), QString::number(n - 1));
+        EXPECT_LE(t.model()->pagesRead(), 5);
+        EXPECT_LE(t.model()->pagesKept(), WorkTableModel::kKeptPages);
+    });
+}
