@@ -17,21 +17,19 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <cstring>
+#include <stdexcept>
+
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
-#include "kalvero/screens/Okno.h"
-#include "kalvero/screens/ScreenStream.h"
 #include "kalvero/shell/AboutBox.h"
-#include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/UsersDlg.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
-#include "platform/binio/ByteStream.h"
 #include "platform/datetime/Clock.h"
-#include "platform/fileio/AtomicFile.h"
 
 Q_LOGGING_CATEGORY(lcMain, "kalvero.shell.main")
 
@@ -88,9 +86,11 @@ QString ArchiveStatusText(int status)
     return QStringLiteral("DB:Error");
 }
 
-TMainForm::TMainForm(TSystem& system, TShellParts& parts, const TShellEnvironment& env, QWidget* parent)
+TMainForm::TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvironment& env, QWidget* parent)
     : QMainWindow(parent), system_(system), parts_(parts), env_(env)
 {
+    if (!parts_.data || !parts_.alarms || !parts_.links || !parts_.screens)
+        throw std::invalid_argument("the main window needs its data, alarm, link and screen parts");
     if (!env_.clock)
         env_.clock = &platform::systemClock();
     setObjectName(QStringLiteral("MainForm"));
@@ -141,10 +141,10 @@ TMainForm::~TMainForm()
     zadanie_.reset();
     disconnect(activeFormChange_);
     ClosePorts();
-    parts_.FreeDdeServer();
+    parts_.links->FreeDdeServer();
     scheduler_.reset();
-    parts_.LogEvent(2, "System", LoadStr(40038));
-    parts_.CloseTables();
+    parts_.data->LogEvent(2, "System", LoadStr(40038));
+    parts_.data->CloseTables();
 }
 
 QAction* TMainForm::AddAction(const char* name, const char* caption, QMenu* menu)
@@ -157,6 +157,41 @@ QAction* TMainForm::AddAction(const char* name, const char* caption, QMenu* menu
     if (menu)
         menu->addAction(a);
     return a;
+}
+
+bool TMainForm::CommandBuilt(const char* name) const
+{
+    // The commands of windows and dialogs that are built one by one, and the part each needs.
+    const struct {
+        const char* action;
+        bool built;
+    } commands[] = {
+        {"EditSaveTab", parts_.views != nullptr},
+        {"EditUpdate", parts_.views != nullptr},
+        {"OptionTabela", parts_.views != nullptr},
+        {"OptionChart", parts_.views != nullptr},
+        {"OptionHarm", parts_.harmonics != nullptr},
+        {"EditStudio", parts_.configEditor != nullptr},
+        {"OptionProg", parts_.programDialog != nullptr},
+        {"OptionPort", parts_.portDialog != nullptr},
+        {"EditWeb", parts_.web != nullptr},
+        {"HelpContents1", parts_.help != nullptr},
+    };
+    for (const auto& c : commands)
+        if (std::strcmp(c.action, name) == 0)
+            return c.built;
+    return true;
+}
+
+void TMainForm::EnableCommand(const char* name, bool allowed)
+{
+    QAction* a = Action(name);
+    if (!CommandBuilt(name)) {
+        a->setEnabled(false);
+        a->setToolTip(Utf8(kNotAvailableYet));
+        return;
+    }
+    a->setEnabled(allowed);
 }
 
 QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
@@ -250,16 +285,28 @@ void TMainForm::BuildActions()
     connect(editUpdate, &QAction::triggered, this, &TMainForm::Uaktualnij1Click);
     connect(editAddOkno, &QAction::triggered, this, &TMainForm::EditAddOknoExecute);
     connect(editDelete, &QAction::triggered, this, &TMainForm::EditDeleteExecute);
-    connect(editWeb, &QAction::triggered, this, [this] { parts_.ShowWebSettings(); });
-    connect(optionProg, &QAction::triggered, this, [this] { parts_.ShowProgramDialog(system_.FirstChild(0)); });
-    connect(optionPort, &QAction::triggered, this, [this] { parts_.ShowPortDialog(); });
-    connect(optionAlarm, &QAction::triggered, this, [this] { parts_.ShowAlarmWindow(); });
+    connect(editWeb, &QAction::triggered, this, [this] {
+        if (parts_.web)
+            parts_.web->ShowWebSettings();
+    });
+    connect(optionProg, &QAction::triggered, this, [this] {
+        if (parts_.programDialog)
+            parts_.programDialog->ShowProgramDialog(system_.FirstChild(0));
+    });
+    connect(optionPort, &QAction::triggered, this, [this] {
+        if (parts_.portDialog)
+            parts_.portDialog->ShowPortDialog();
+    });
+    connect(optionAlarm, &QAction::triggered, this, [this] { parts_.alarms->ShowAlarmWindow(); });
     connect(optionTabela, &QAction::triggered, this, [this] { BringToFront(tableWindow_); });
     connect(optionChart, &QAction::triggered, this, [this] { BringToFront(trendWindow_); });
-    connect(optionObraz, &QAction::triggered, this, [this] { BringToFront(Okno); });
-    connect(optionHarm, &QAction::triggered, this, [this] { parts_.ShowHarmonics(system_.FirstChild(0)); });
-    connect(optionExt, &QAction::triggered, this, [this] { parts_.ShowArchiveInfo(); });
-    connect(optionEvent, &QAction::triggered, this, [this] { parts_.ShowEvents(); });
+    connect(optionObraz, &QAction::triggered, this, [this] { BringToFront(parts_.screens->CurrentScreenWindow()); });
+    connect(optionHarm, &QAction::triggered, this, [this] {
+        if (parts_.harmonics)
+            parts_.harmonics->ShowHarmonics(system_.FirstChild(0));
+    });
+    connect(optionExt, &QAction::triggered, this, [this] { parts_.data->ShowArchiveInfo(); });
+    connect(optionEvent, &QAction::triggered, this, [this] { parts_.data->ShowEvents(); });
     connect(optionRaport, &QAction::triggered, this, &TMainForm::ProgramRaport1Click);
     connect(optionTryb, &QAction::triggered, this, [this, optionTryb] {
         // The check mark follows the mode, not the click.
@@ -269,11 +316,23 @@ void TMainForm::BuildActions()
     connect(optionToolBar, &QAction::toggled, toolBar_, &QToolBar::setVisible);
     connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
     connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
-    connect(helpContents, &QAction::triggered, this, [this] { parts_.ShowHelp(); });
+    connect(helpContents, &QAction::triggered, this, [this] {
+        if (parts_.help)
+            parts_.help->ShowHelp();
+    });
     connect(helpAbout, &QAction::triggered, this, [this] {
         if (aboutBox_)
             env_.dialogs->Exec(*aboutBox_);
     });
+
+    for (QAction* a : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        const QByteArray name = a->objectName().toLatin1();
+        if (!CommandBuilt(name.constData()))
+            EnableCommand(name.constData(), false);
+    }
+    // Menus show the tooltips, so a disabled command can say why.
+    for (QMenu* menu : findChildren<QMenu*>())
+        menu->setToolTipsVisible(true);
 }
 
 // --- State ------------------------------------------------------------------------------------
@@ -337,10 +396,10 @@ void TMainForm::FormShow()
 {
     shown_ = true;
     const std::filesystem::path programPath(Native(programFolder_));
-    parts_.OpenEvents(programPath);
-    parts_.LogEvent(1, "System", LoadStr(40039));
+    parts_.data->OpenEvents(programPath);
+    parts_.data->LogEvent(1, "System", LoadStr(40039));
     startMarker_ = 1;
-    parts_.CreateDdeServer();
+    parts_.links->CreateDdeServer();
     if (!QDir(programFolder_).mkpath(QStringLiteral("Grafika")))
         qCWarning(lcMain) << "Cannot create the Grafika folder in" << programFolder_;
     configFolder_ = programFolder_;
@@ -356,7 +415,7 @@ void TMainForm::FormShow()
     Action("OptionTryb")->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
     if (settings_.tcp != 0)
-        parts_.StartTcpServer(settings_.tcpPort);
+        parts_.links->StartTcpServer(settings_.tcpPort);
     zadanie_->Start();
 }
 
@@ -365,9 +424,9 @@ void TMainForm::EvTimer()
     const double t = env_.clock->now();
     if (editMode_)
         return;
-    parts_.WriteArchive(t);
-    parts_.DispatchEvents(t);
-    parts_.PollDdeClientLinks(t);
+    parts_.data->WriteArchive(t);
+    parts_.alarms->DispatchEvents(t);
+    parts_.links->PollDdeClientLinks(t);
     if (t > nextRepaint_) {
         nextRepaint_ = t + kOneSecondDays;
         statusPanel_->update();
@@ -417,7 +476,7 @@ void TMainForm::UpdateMenuItems()
 void TMainForm::StatusBarDblClick()
 {
     if (!editMode_)
-        parts_.ShowArchiveInfo();
+        parts_.data->ShowArchiveInfo();
 }
 
 // --- Ports and files ---------------------------------------------------------------------------
@@ -512,12 +571,22 @@ void TMainForm::BringToFront(QWidget* window)
     }
 }
 
+void TMainForm::CreateViewWindows()
+{
+    if (!parts_.views)
+        return;
+    trendWindow_ = parts_.views->CreateTrendWindow();
+    tableWindow_ = parts_.views->CreateTableWindow();
+}
+
 void TMainForm::RebuildViewWindows()
 {
+    if (!parts_.views)
+        return;
     if (tableWindow_)
-        parts_.RebuildTableWindow(tableWindow_);
+        parts_.views->RebuildTableWindow(tableWindow_);
     if (trendWindow_)
-        parts_.RebuildTrendWindow(trendWindow_);
+        parts_.views->RebuildTrendWindow(trendWindow_);
 }
 
 // --- Configuration -----------------------------------------------------------------------------
@@ -545,9 +614,8 @@ int TMainForm::OpenConfig(const QString& path)
     }
     system_.InvalidateAllValues();
     system_.LoadValues(Native(ConfigFile(kValuesFileName)));
-    trendWindow_ = parts_.CreateTrendWindow();
-    tableWindow_ = parts_.CreateTableWindow();
-    alarmWindow_ = parts_.CreateAlarmWindow();
+    CreateViewWindows();
+    alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     ShowMaximised(tableWindow_);
     LoadScreens();
     SetEditMode(0);
@@ -562,18 +630,14 @@ void TMainForm::CloseConfig()
     FreeWindow(alarmWindow_);
     FreeWindow(trendWindow_);
     FreeWindow(tableWindow_);
-    if (Okno) {
-        TOkno* current = Okno;
-        Okno.clear();
-        current->Free();
-    }
+    parts_.screens->FreeCurrentScreenWindow();
     const QList<QMdiSubWindow*> children = mdi_->subWindowList();
     for (qsizetype i = children.size() - 1; i >= 0; --i)
         delete children[i];
-    if (parts_.HasDdeServer())
-        parts_.DdeFreeItems();
-    parts_.CloseDdeClientLinks();
-    parts_.CloseTcpClients();
+    if (parts_.links->HasDdeServer())
+        parts_.links->DdeFreeItems();
+    parts_.links->CloseDdeClientLinks();
+    parts_.links->CloseTcpClients();
     SaveValuesFile();
     system_.Clear();
     system_.InvalidateAllValues();
@@ -585,13 +649,13 @@ void TMainForm::PrepareDataFolder()
 {
     if (!QDir().mkpath(dataFolder_))
         qCWarning(lcMain) << "Cannot create the data folder" << dataFolder_;
-    parts_.PrepareTables(std::filesystem::path(Native(dataFolder_)));
+    parts_.data->PrepareTables(std::filesystem::path(Native(dataFolder_)));
 }
 
 void TMainForm::SetEditMode(int edit)
 {
     zadanie_->Stop();
-    parts_.CloseAlarmPopup();
+    parts_.alarms->CloseAlarmPopup();
     editMode_ = edit ? 1 : 0;
     const bool editing = editMode_ != 0;
     scheduler_->SetEditMode(editing);
@@ -599,22 +663,20 @@ void TMainForm::SetEditMode(int edit)
     if (editing) {
         ClosePorts();
         scheduler_->RequestRebuild();
-        parts_.CloseDdeClientLinks();
-        parts_.CloseTcpClients();
-        if (parts_.HasDdeServer())
-            parts_.DdeStop();
+        parts_.links->CloseDdeClientLinks();
+        parts_.links->CloseTcpClients();
+        if (parts_.links->HasDdeServer())
+            parts_.links->DdeStop();
     } else {
         scheduler_->RequestRebuild();
-        parts_.OpenDdeClientLinks();
-        parts_.OpenTcpClients();
-        if (parts_.HasDdeServer())
-            parts_.DdeStart();
+        parts_.links->OpenDdeClientLinks();
+        parts_.links->OpenTcpClients();
+        if (parts_.links->HasDdeServer())
+            parts_.links->DdeStart();
         zadanie_->Start();
     }
     RebuildViewWindows();
-    for (QMdiSubWindow* frame : mdi_->subWindowList())
-        if (TOkno* w = ScreenWindowOf(frame))
-            w->FormShow(editing);
+    parts_.screens->ShowScreens(*mdi_, editing);
 }
 
 void TMainForm::ShowModeInMenus(bool editing)
@@ -637,46 +699,20 @@ void TMainForm::ApplyRights(int level)
     Action("OptionTryb")->setEnabled(MayEdit(level));
     Action("FileExit1")->setEnabled(MayClose(level));
     Action("FileOpen1")->setEnabled(MayOpenConfig(level));
-    Action("OptionProg")->setEnabled(MayProgramDevices(level));
-    Action("OptionPort")->setEnabled(MaySetPorts(level));
+    EnableCommand("OptionProg", MayProgramDevices(level));
+    EnableCommand("OptionPort", MaySetPorts(level));
 }
 
 void TMainForm::LoadScreens()
 {
-    const QString path = ConfigFile(kScreensFileName);
-    if (!QFileInfo::exists(path))
-        return;
-    const auto bytes = platform::readFile(Native(path));
-    if (!bytes)
-        return;
-    platform::ByteReader in(bytes->data(), bytes->size());
-    while (in.pos() < in.size()) {
-        QPointer<TOkno> previous = Okno;
-        auto* w = new TOkno(*mdi_);
-        try {
-            w->LoadFromStream(in);
-        } catch (const std::exception& e) {
-            // A damaged record ends loading without a message; the windows before it stay,
-            // and the last of them stays the current screen window.
-            qCWarning(lcMain) << "Obrazy.gfc:" << e.what();
-            w->Free();
-            Okno = previous;
-            break;
-        }
-    }
+    parts_.screens->LoadScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))));
     UpdateMenuItems();
 }
 
 void TMainForm::SaveScreens()
 {
-    platform::ByteWriter out;
-    // From the bottom of the window stack to the top, so reading the file in order restores
-    // the stacking.
-    for (QMdiSubWindow* frame : mdi_->subWindowList(QMdiArea::StackingOrder))
-        if (TOkno* w = ScreenWindowOf(frame))
-            w->SaveToStream(out);
     std::string error;
-    if (!platform::writeFileAtomic(Native(ConfigFile(kScreensFileName)), out.data(), &error))
+    if (!parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
         ErrorMessage(QString::fromStdString(error));
 }
 
@@ -712,11 +748,10 @@ void TMainForm::Nowy1Click()
         qCWarning(lcMain) << "Cannot create" << configFolder_;
     SaveConfigFile();
     PrepareDataFolder();
-    alarmWindow_ = parts_.CreateAlarmWindow();
-    parts_.RebuildVariableTable();
-    parts_.RebuildAlarmTable();
-    trendWindow_ = parts_.CreateTrendWindow();
-    tableWindow_ = parts_.CreateTableWindow();
+    alarmWindow_ = parts_.alarms->CreateAlarmWindow();
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
+    CreateViewWindows();
     EditAddOknoExecute();
     ShowMaximised(tableWindow_);
     RebuildViewWindows();
@@ -727,8 +762,8 @@ void TMainForm::Zapisz1Click()
     if (env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::OkCancel) != mrOk)
         return;
     SaveConfigFile();
-    parts_.RebuildVariableTable();
-    parts_.RebuildAlarmTable();
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
     SaveScreens();
 }
 
@@ -744,9 +779,9 @@ void TMainForm::ZapiszJako1Click()
     SaveConfigFile();
     PrepareDataFolder();
     if (alarmWindow_)
-        parts_.AlarmWindowReopenTables(alarmWindow_);
-    parts_.RebuildVariableTable();
-    parts_.RebuildAlarmTable();
+        parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
     SaveScreens();
 }
 
@@ -767,9 +802,9 @@ void TMainForm::FileUser1Execute()
     const TUser* after = users.LoggedIn();
     if (after != before) {
         if (after)
-            parts_.LogEvent(3, after->Name(), LoadStr(40040));
+            parts_.data->LogEvent(3, after->Name(), LoadStr(40040));
         else
-            parts_.LogEvent(4, "System", LoadStr(40041));
+            parts_.data->LogEvent(4, "System", LoadStr(40041));
     }
     ApplyRights(users.EffectiveLevel());
 }
@@ -781,30 +816,30 @@ void TMainForm::ProgramRaport1Click()
         Message(40015, MsgIcon::Error);
 }
 
-void TMainForm::Edytujobiekty1Click() { parts_.ShowStudio(); }
+void TMainForm::Edytujobiekty1Click()
+{
+    if (parts_.configEditor)
+        parts_.configEditor->ShowStudio();
+}
 
 void TMainForm::Uaktualnij1Click() { RebuildViewWindows(); }
 
 void TMainForm::ZapiszTab1Click()
 {
-    if (editMode_ && tableWindow_)
-        parts_.SaveTable(tableWindow_);
+    if (editMode_ && tableWindow_ && parts_.views)
+        parts_.views->SaveTable(tableWindow_);
 }
 
 void TMainForm::EditAddOknoExecute()
 {
-    auto* w = new TOkno(*mdi_);
-    w->Obraz1Click();
-    w->FormShow(editMode_ != 0);
+    parts_.screens->NewScreenWindow(*mdi_, editMode_ != 0);
     UpdateMenuItems();
 }
 
 void TMainForm::EditDeleteExecute()
 {
-    if (TOkno* w = ScreenWindowOf(mdi_->currentSubWindow())) {
-        w->Free();
+    if (parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
         UpdateMenuItems();
-    }
 }
 
 } // namespace kalvero

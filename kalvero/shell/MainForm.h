@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "kalvero/shell/Settings.h"
+#include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
 #include "platform/ini/IniFile.h"
 
@@ -26,7 +27,6 @@ namespace kalvero {
 
 class TAboutBox;
 class TScheduler;
-class TShellParts;
 class TSystem;
 class TUsersDlg;
 class TUsersList;
@@ -35,7 +35,7 @@ class TZadanie;
 // Text of the archive status panel: "DB:%d", "DB:---" (-1), "DB:Off" (-2), "DB:Error".
 QString ArchiveStatusText(int status);
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public TShellHost {
     Q_OBJECT
 public:
     static constexpr const char* kConfigFileName = "Vavizoz.cfg";
@@ -48,7 +48,9 @@ public:
     // The create handler and the constructor: run mode, the prototype registry, the
     // template catalogue and a new configuration, the scheduler lists (all to be rebuilt), the
     // polling thread (running, inactive), Kalvero.ini read into memory and its settings.
-    TMainForm(TSystem& system, TShellParts& parts, const TShellEnvironment& env, QWidget* parent = nullptr);
+    // Throws std::invalid_argument when a required part (data, alarms, links, screens) is
+    // missing.
+    TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvironment& env, QWidget* parent = nullptr);
     // The destroy handler: polling ended, ports closed under their locks, the DDE server and
     // the lists freed, "Koniec programu" logged, the tables closed.
     ~TMainForm() override;
@@ -57,19 +59,20 @@ public:
     void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
 
     // --- State other parts read ---
-    TSystem& System() { return system_; }
-    TShellParts& Parts() { return parts_; }
-    const TShellEnvironment& Environment() const { return env_; }
+    QWidget* HostWindow() override { return this; }
+    TSystem& System() override { return system_; }
+    const TShellParts& Parts() const { return parts_; }
+    const TShellEnvironment& Environment() const override { return env_; }
     const TKalveroSettings& Settings() const { return settings_; }
-    platform::IniFile& SettingsFile() { return settingsFile_; }
-    const QString& ProgramFolder() const { return programFolder_; }
-    const QString& ConfigFolder() const { return configFolder_; }
-    const QString& DataFolder() const { return dataFolder_; }
-    int EditMode() const { return editMode_; }
-    int ArchiveStatus() const { return archiveStatus_; }
-    void SetArchiveStatus(int status);
-    int StartMarker() const { return startMarker_; }
-    void SetStartMarker(int flag) { startMarker_ = flag; }
+    platform::IniFile& SettingsFile() override { return settingsFile_; }
+    const QString& ProgramFolder() const override { return programFolder_; }
+    const QString& ConfigFolder() const override { return configFolder_; }
+    const QString& DataFolder() const override { return dataFolder_; }
+    int EditMode() const override { return editMode_; }
+    int ArchiveStatus() const override { return archiveStatus_; }
+    void SetArchiveStatus(int status) override;
+    int StartMarker() const override { return startMarker_; }
+    void SetStartMarker(int flag) override { startMarker_ = flag; }
     TScheduler& Scheduler() { return *scheduler_; }
     // Null once the program is closing.
     TZadanie* Zadanie() { return zadanie_.get(); }
@@ -129,11 +132,16 @@ private:
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
     QAction* AddAction(const char* name, const char* caption, QMenu* menu);
+    // A command whose part is not built is disabled and says so in its tooltip; otherwise it
+    // is enabled as `allowed` says.
+    void EnableCommand(const char* name, bool allowed);
+    bool CommandBuilt(const char* name) const;
     void ClosePorts();
     void PortsFromRecords();
     void PortsToRecords();
     void SaveConfigFile();
     void SaveValuesFile();
+    void CreateViewWindows();
     void RebuildViewWindows();
     void FreeWindow(QPointer<QWidget>& window);
     void ShowMaximised(QWidget* window);
@@ -144,7 +152,7 @@ private:
     std::string Native(const QString& path) const;
 
     TSystem& system_;
-    TShellParts& parts_;
+    TShellParts parts_;
     TShellEnvironment env_;
     TKalveroSettings settings_;
     platform::IniFile settingsFile_;

@@ -1,50 +1,36 @@
 #pragma once
-// TProgramParts: the parts the program itself runs with. On top of the data module, archive,
-// event and alarm parts (TArchiveParts) it connects the main window's link hooks to the
-// LinkTCP window (server and TCP client lists), the DDE server and the DDE client lists.
+// TProgramParts: the parts the program runs with, put together in one place. Each part is
+// made by its own area; the main window receives them as TShellParts and attaches as their
+// host. Commands whose part is left null here stay disabled in the main window.
 //
-// The LinkTCP window exists from construction (its own 1 s timer polls the client lists
-// between OpenTcpClients and CloseTcpClients); the DDE server exists between CreateDdeServer
-// and FreeDdeServer; the DDE client lists are polled from the main window's 100 ms timer.
-#include <memory>
-
-#include "kalvero/shell/alarms/ArchiveParts.h"
+// Members are destroyed in reverse order: the link part first (conversations and sockets go
+// before the tree they read from can change), the data module's tables last.
+#include "kalvero/screens/ScreenPart.h"
+#include "kalvero/shell/LinkPart.h"
+#include "kalvero/shell/ShellParts.h"
+#include "kalvero/shell/TickMessage.h"
+#include "kalvero/shell/alarms/AlarmPart.h"
+#include "kalvero/shell/events/DataPart.h"
 
 namespace kalvero {
 
-class TDdeClientLinks;
-class TOknoTCP;
-class TSvrDde;
-class TSystem;
-
-class TProgramParts : public TArchiveParts {
+class TProgramParts {
 public:
     TProgramParts(TSystem& system, const platform::Clock& clock);
-    ~TProgramParts() override;
 
-    void CreateDdeServer() override;
-    bool HasDdeServer() const override;
-    void DdeStart() override;
-    void DdeStop() override;
-    void DdeFreeItems() override;
-    void FreeDdeServer() override;
-    void OpenDdeClientLinks() override;
-    void CloseDdeClientLinks() override;
-    void PollDdeClientLinks(double now) override;
-    void StartTcpServer(int port) override;
-    void OpenTcpClients() override;
-    void CloseTcpClients() override;
+    TShellParts Parts();
+    void Attach(TShellHost& host);
 
-    TOknoTCP& TcpWindow() { return *tcp_; }
-    TSvrDde* DdeServer() const { return dde_.get(); }
-    TDdeClientLinks& DdeClients() { return *ddeClients_; }
+    TDataModulePart& Data() { return data_; }
+    TAlarmWindowPart& Alarms() { return alarms_; }
+    TLinkWindowPart& Links() { return links_; }
 
 private:
-    TSystem& system_;
-    const platform::Clock& clock_;
-    std::unique_ptr<TOknoTCP> tcp_;
-    std::unique_ptr<TSvrDde> dde_;
-    std::unique_ptr<TDdeClientLinks> ddeClients_;
+    TTickMessage tickMessage_;
+    TDataModulePart data_;
+    TAlarmWindowPart alarms_;
+    TScreenWindowsPart screens_;
+    TLinkWindowPart links_;
 };
 
 } // namespace kalvero

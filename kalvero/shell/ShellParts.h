@@ -1,115 +1,205 @@
 #pragma once
-// The parts of the program that the main window drives but does not own: the data module's
-// tables and event log, the archive writer and event dispatcher, the alarm window and pop-up,
-// the table and trend windows, the DDE and LinkTCP servers and client links, and the dialogs
-// of other areas. The main window calls them in the order its commands require; each part
-// overrides what it provides. A call a part does not provide does nothing (a window that
-// cannot be made is null).
+// The parts around the main window. The frame (TMainForm) holds the program-wide state, the
+// menus and the modes; everything else it drives sits behind one small interface per concern,
+// implemented by its own area and put together at start-up (ProgramParts.h). A test replaces
+// any one of them.
 //
-// TBasicParts provides the event log and the Variable table of a new data folder; the rest
-// is connected as those areas arrive.
-#include <cstdint>
+// The data module, alarm, link and screen parts are always there. The others belong to
+// windows and dialogs that are built one by one: while a pointer in TShellParts is null, the
+// commands that need it are disabled and say that they are not available yet.
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "platform/tables/Tables.h"
+#include <QString>
 
+class QMdiArea;
+class QMdiSubWindow;
 class QWidget;
 
 namespace platform {
-class Clock;
+class IniFile;
 }
 
 namespace kalvero {
 
-class TMainForm;
+class TSystem;
 class TZmienna;
+struct TShellEnvironment;
 
-class TShellParts {
+// What a part may read and set of the frame. The main window is the one real host.
+class TShellHost {
 public:
-    virtual ~TShellParts();
+    virtual ~TShellHost();
 
-    // The main window, once it is built.
-    virtual void Attach(TMainForm& main);
+    // Parent of message boxes and modal dialogs.
+    virtual QWidget* HostWindow() = 0;
+    virtual TSystem& System() = 0;
+    virtual const TShellEnvironment& Environment() const = 0;
+    // Kalvero.ini in memory (the alarm window reads [Alarms], the web window [WebSvr]).
+    virtual platform::IniFile& SettingsFile() = 0;
+    // Folders without a trailing separator.
+    virtual const QString& ProgramFolder() const = 0;
+    virtual const QString& ConfigFolder() const = 0;
+    virtual const QString& DataFolder() const = 0;
+    virtual int EditMode() const = 0;
+    // The archive status panel's value (see ArchiveStatusText) and the start-marker flag the
+    // archive writer consumes.
+    virtual int ArchiveStatus() const = 0;
+    virtual void SetArchiveStatus(int status) = 0;
+    virtual int StartMarker() const = 0;
+    virtual void SetStartMarker(int flag) = 0;
+};
 
-    // --- Data module ---
+// The data module: event log, data folder tables, archive writing and its information boxes.
+class TDataPart {
+public:
+    virtual ~TDataPart();
     // Opens the Events table in the program folder, created when missing. Failures are
     // swallowed: events are then not logged.
-    virtual void OpenEvents(const std::filesystem::path& programFolder);
+    virtual void OpenEvents(const std::filesystem::path& programFolder) = 0;
     // Appends an event while the Events table is open; texts are Windows-1250.
-    virtual void LogEvent(int id, std::string_view user, std::string_view description);
-    // Closes the monthly data table and the Variable table, points them at the data folder and
-    // creates the empty Variable table there when the folder has none.
-    virtual void PrepareTables(const std::filesystem::path& dataFolder);
-    virtual void RebuildVariableTable();
-    virtual void RebuildAlarmTable();
-    // The 100 ms timer's work in run mode.
-    virtual void WriteArchive(double now);
-    virtual void DispatchEvents(double now);
-    virtual void ShowArchiveInfo();
-    virtual void ShowEvents();
+    virtual void LogEvent(int id, std::string_view user, std::string_view description) = 0;
+    // Points the monthly data table and the Variable table at the data folder and creates the
+    // empty Variable table there when the folder has none.
+    virtual void PrepareTables(const std::filesystem::path& dataFolder) = 0;
+    virtual void RebuildVariableTable() = 0;
+    // The 100 ms timer's archive work in run mode.
+    virtual void WriteArchive(double now) = 0;
+    // "Ekstrema..." and a double click on the archive status panel.
+    virtual void ShowArchiveInfo() = 0;
+    // "Zdarzenia": the events window, modally.
+    virtual void ShowEvents() = 0;
     // Program end: every table of the data module.
-    virtual void CloseTables();
-
-    // --- Alarms ---
-    virtual QWidget* CreateAlarmWindow();
-    virtual void ShowAlarmWindow();
-    virtual void AlarmWindowReopenTables(QWidget* alarmWindow);
-    virtual void CloseAlarmPopup();
-
-    // --- Table and trend windows (MDI children) ---
-    virtual QWidget* CreateTrendWindow();
-    virtual QWidget* CreateTableWindow();
-    virtual void RebuildTableWindow(QWidget* tableWindow);
-    virtual void RebuildTrendWindow(QWidget* trendWindow);
-    virtual void SaveTable(QWidget* tableWindow);
-
-    // --- DDE and LinkTCP ---
-    virtual void CreateDdeServer();
-    virtual bool HasDdeServer() const;
-    virtual void DdeStart();
-    virtual void DdeStop();
-    virtual void DdeFreeItems();
-    virtual void FreeDdeServer();
-    virtual void OpenDdeClientLinks();
-    virtual void CloseDdeClientLinks();
-    virtual void PollDdeClientLinks(double now);
-    virtual void StartTcpServer(int port);
-    virtual void OpenTcpClients();
-    virtual void CloseTcpClients();
-
-    // --- Dialogs of other areas, shown modally ---
-    virtual void ShowStudio();
-    virtual void ShowProgramDialog(TZmienna* first);
-    virtual void ShowPortDialog();
-    virtual void ShowHarmonics(TZmienna* first);
-    virtual void ShowWebSettings();
-    virtual void ShowHelp();
-
-protected:
-    TMainForm* main_ = nullptr;
+    virtual void CloseTables() = 0;
 };
 
-// The event log and the Variable table of a data folder, on our table layer.
-class TBasicParts : public TShellParts {
+// The alarm window, its tables and the alarm pop-up.
+class TAlarmPart {
 public:
-    explicit TBasicParts(const platform::Clock& clock);
-    ~TBasicParts() override;
-
-    void OpenEvents(const std::filesystem::path& programFolder) override;
-    void LogEvent(int id, std::string_view user, std::string_view description) override;
-    void PrepareTables(const std::filesystem::path& dataFolder) override;
-    void CloseTables() override;
-
-    bool EventsOpen() const { return events_.isOpen(); }
-
-private:
-    const platform::Clock& clock_;
-    platform::tables::Database events_;
-    platform::tables::Appender eventsAppender_;
-    std::filesystem::path dataFolder_;
+    virtual ~TAlarmPart();
+    // The window is freed by the main window when the configuration closes; null when it
+    // cannot be made.
+    virtual QWidget* CreateAlarmWindow() = 0;
+    // "Alarmy": creates the window when there is none and shows it.
+    virtual void ShowAlarmWindow() = 0;
+    virtual void AlarmWindowReopenTables(QWidget* alarmWindow) = 0;
+    virtual void RebuildAlarmTable() = 0;
+    // The 100 ms timer: changed alarms and dictionary states become alarm events.
+    virtual void DispatchEvents(double now) = 0;
+    virtual void CloseAlarmPopup() = 0;
 };
+
+// The DDE server, the DDE client lists, the LinkTCP server and the TCP client lists.
+class TLinkPart {
+public:
+    virtual ~TLinkPart();
+    virtual void CreateDdeServer() = 0;
+    virtual bool HasDdeServer() const = 0;
+    virtual void DdeStart() = 0;
+    virtual void DdeStop() = 0;
+    virtual void DdeFreeItems() = 0;
+    virtual void FreeDdeServer() = 0;
+    virtual void OpenDdeClientLinks() = 0;
+    virtual void CloseDdeClientLinks() = 0;
+    virtual void PollDdeClientLinks(double now) = 0;
+    virtual void StartTcpServer(int port) = 0;
+    virtual void OpenTcpClients() = 0;
+    virtual void CloseTcpClients() = 0;
+};
+
+// The screen windows (MDI children of the main window) and the screens file.
+class TScreenPart {
+public:
+    virtual ~TScreenPart();
+    // Reads every screen window of the file into the area; a damaged record ends reading
+    // without a message, the windows before it stay. Nothing when the file is missing.
+    virtual void LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
+    // Writes every screen window of the area, back-most first. False with a reason on failure.
+    virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;
+    // "Nowe Okno": a new screen window with its first page, in the given mode.
+    virtual void NewScreenWindow(QMdiArea& area, bool editing) = 0;
+    // "Kasuj Okno": frees the frame's window when it is a screen window; false otherwise.
+    virtual bool DeleteScreenWindow(QMdiSubWindow* frame) = 0;
+    // The current screen window ("Obrazy synoptyczne"), or null.
+    virtual QWidget* CurrentScreenWindow() const = 0;
+    // Configuration close: frees the current screen window and clears it.
+    virtual void FreeCurrentScreenWindow() = 0;
+    // Mode switch: every screen window of the area takes the mode and rebinds its elements.
+    virtual void ShowScreens(QMdiArea& area, bool editing) = 0;
+};
+
+// The table and trend windows (MDI children of the main window).
+class TViewPart {
+public:
+    virtual ~TViewPart();
+    virtual QWidget* CreateTrendWindow() = 0;
+    virtual QWidget* CreateTableWindow() = 0;
+    virtual void RebuildTableWindow(QWidget* tableWindow) = 0;
+    virtual void RebuildTrendWindow(QWidget* trendWindow) = 0;
+    // "Zapisz Tabelę": stores the displayed table definition in the configuration.
+    virtual void SaveTable(QWidget* tableWindow) = 0;
+};
+
+// "Harmoniczne...": the harmonics window, modally, starting at `first`.
+class THarmonicsPart {
+public:
+    virtual ~THarmonicsPart();
+    virtual void ShowHarmonics(TZmienna* first) = 0;
+};
+
+// "Edytuj obiekty...": the configuration editor, modally.
+class TConfigEditorPart {
+public:
+    virtual ~TConfigEditorPart();
+    virtual void ShowStudio() = 0;
+};
+
+// "Programowanie...": the device parameter dialog, modally, given the first top-level object.
+class TProgramDialogPart {
+public:
+    virtual ~TProgramDialogPart();
+    virtual void ShowProgramDialog(TZmienna* first) = 0;
+};
+
+// "Ustawienia portu...": the port settings dialog, modally.
+class TPortDialogPart {
+public:
+    virtual ~TPortDialogPart();
+    virtual void ShowPortDialog() = 0;
+};
+
+// "Serwer www": the web server settings window, modally.
+class TWebPart {
+public:
+    virtual ~TWebPart();
+    virtual void ShowWebSettings() = 0;
+};
+
+// "&Pomoc": the contents of the help.
+class THelpPart {
+public:
+    virtual ~THelpPart();
+    virtual void ShowHelp() = 0;
+};
+
+// The parts the main window is given; it owns none of them. data, alarms, links and screens
+// are required; a null command part disables its commands.
+struct TShellParts {
+    TDataPart* data = nullptr;
+    TAlarmPart* alarms = nullptr;
+    TLinkPart* links = nullptr;
+    TScreenPart* screens = nullptr;
+    TViewPart* views = nullptr;
+    THarmonicsPart* harmonics = nullptr;
+    TConfigEditorPart* configEditor = nullptr;
+    TProgramDialogPart* programDialog = nullptr;
+    TPortDialogPart* portDialog = nullptr;
+    TWebPart* web = nullptr;
+    THelpPart* help = nullptr;
+};
+
+// The tooltip of a command whose window is not built yet.
+inline constexpr const char* kNotAvailableYet = "Ta funkcja nie jest jeszcze dostępna w tej wersji programu.";
 
 } // namespace kalvero

@@ -1,5 +1,5 @@
-// Kalvero: program entry. Builds the forms in their order (data module, main window, about
-// box, users dialog), runs the event loop and shows whatever escapes it.
+// Kalvero: program entry. Builds the forms in their order (the main window's parts, the main
+// window, about box, users dialog), runs the event loop and shows whatever escapes it.
 //
 //   kalvero [--program-folder DIR]
 //
@@ -23,7 +23,6 @@
 #include "kalvero/shell/MainForm.h"
 #include "kalvero/shell/Settings.h"
 #include "kalvero/shell/ProgramParts.h"
-#include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/UsersDlg.h"
 #include "platform/format/Format.h"
@@ -71,9 +70,9 @@ int main(int argc, char** argv)
 
         int rc = 0;
         {
-            TProgramParts dataModule(system, *env.clock);
-            auto mainForm = std::make_unique<TMainForm>(system, dataModule, env);
-            dataModule.Attach(*mainForm);
+            TProgramParts parts(system, *env.clock);
+            auto mainForm = std::make_unique<TMainForm>(system, parts.Parts(), env);
+            parts.Attach(*mainForm);
             mainForm->SetAboutBox(new TAboutBox(mainForm.get()));
             mainForm->SetUsersDialog(
                 new TUsersDlg(programFolder, mainForm->Settings().usersKey, *env.messages, mainForm.get()));

@@ -297,7 +297,7 @@ TEST_F(CommandsTest, EditModeSwitchNeedsTheEditSetting)
         TSystem sys;
         TShellEnvironment env = Env();
         env.programFolder = folder.qpath();
-        TMainForm form(sys, recorder, env);
+        TMainForm form(sys, recorder.Parts(), env);
         auto* dlg = new TUsersDlg(folder.qpath(), DefaultScrambleKey(), messages, &form);
         dlg->Users().SetDefaultLevel(4);
         form.SetUsersDialog(dlg);
@@ -473,6 +473,96 @@ TEST_F(CommandsTest, MenusCarryEveryCommand)
     EXPECT_TRUE(main->ToolBar()->isVisible());
     main->Action("OptionToolBar")->trigger();
     EXPECT_FALSE(main->ToolBar()->isVisible());
+}
+
+// A command whose window or dialog is not built is disabled whatever the rights and the mode,
+// and its tooltip says so; given its part, the same command is enabled and reaches that part.
+TEST_F(CommandsTest, CommandsWithoutTheirPartAreDisabledAndSaySo)
+{
+    auto views = [](TShellParts& p) { p.views = nullptr; };
+    struct Case {
+        const char* action;
+        void (*drop)(TShellParts&);
+        const char* call; // what the command asks of its part; null: no call to check
+    };
+    const Case cases[] = {
+        {"EditSaveTab", views, "SaveTable"},
+        {"EditUpdate", views, "RebuildTableWindow"},
+        {"OptionTabela", views, nullptr},
+        {"OptionChart", views, nullptr},
+        // Hidden, so never triggered; its tooltip still tells.
+        {"OptionHarm", [](TShellParts& p) { p.harmonics = nullptr; }, nullptr},
+        {"EditStudio", [](TShellParts& p) { p.configEditor = nullptr; }, "ShowStudio"},
+        {"OptionProg", [](TShellParts& p) { p.programDialog = nullptr; }, "ShowProgramDialog Alarms"},
+        {"OptionPort", [](TShellParts& p) { p.portDialog = nullptr; }, "ShowPortDialog"},
+        {"EditWeb", [](TShellParts& p) { p.web = nullptr; }, "ShowWebSettings"},
+        {"HelpContents1", [](TShellParts& p) { p.help = nullptr; }, "ShowHelp"},
+    };
+    const QString notYet = QString::fromUtf8(kNotAvailableYet);
+    WriteTestConfig(program.path());
+    // Level 4 in edit mode: the rights and the mode would allow every command.
+    auto startEditing = [&](const TShellParts& given) {
+        main.reset();
+        shellParts = given;
+        Start();
+        main->SetEditMode(1);
+        main->ApplyRights(4);
+        parts.calls.clear();
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        TShellParts given = parts.Parts();
+        c.drop(given);
+        startEditing(given);
+        QAction* a = main->Action(c.action);
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_EQ(a->toolTip(), notYet);
+        a->trigger();
+        EXPECT_TRUE(parts.calls.empty());
+        // Commands whose part is there are untouched.
+        for (const Case& other : cases) {
+            QAction* o = main->Action(other.action);
+            if (other.drop == c.drop || o->toolTip() == notYet)
+                continue;
+            EXPECT_EQ(o->isEnabled(), o->isVisible()) << other.action;
+        }
+    }
+    // The views part stands behind four commands at once.
+    startEditing([&] {
+        TShellParts given = parts.Parts();
+        views(given);
+        return given;
+    }());
+    for (const char* a : {"EditSaveTab", "EditUpdate", "OptionTabela", "OptionChart"})
+        EXPECT_EQ(main->Action(a)->toolTip(), notYet) << a;
+    for (const char* a : {"EditStudio", "OptionProg", "OptionPort", "EditWeb", "HelpContents1"}) {
+        EXPECT_TRUE(main->Action(a)->isEnabled()) << a;
+        EXPECT_NE(main->Action(a)->toolTip(), notYet) << a;
+    }
+    // A menu holding such a command shows tooltips.
+    for (QMenu* menu : main->findChildren<QMenu*>())
+        EXPECT_TRUE(menu->toolTipsVisible()) << menu->title().toStdString();
+
+    startEditing(parts.Parts());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        parts.calls.clear();
+        main->Action(c.action)->trigger();
+        if (c.call) {
+            ASSERT_FALSE(parts.calls.empty());
+            EXPECT_EQ(parts.calls.front(), c.call);
+        }
+    }
+    main->Action("OptionTabela")->trigger();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), main->TableWindow());
+    main->Action("OptionChart")->trigger();
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget(), main->TrendWindow());
+
+    // With none of them, rights given later do not enable them either.
+    startEditing(parts.RequiredParts());
+    for (const Case& c : cases)
+        EXPECT_FALSE(main->Action(c.action)->isEnabled()) << c.action;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(StartTest, SettingsChooseTheConfigurationAndTheTcpServer)
         env.messages = &msgs;
         env.programFolder = QString::fromStdString(base);
         {
-            TMainForm form(sys, recorder, env);
+            TMainForm form(sys, recorder.Parts(), env);
             recorder.Attach(form);
             form.FormShow();
             const std::string expected = std::string(c.expectedFolder).empty() ? base : base + "/" + c.expectedFolder;
@@ -209,7 +209,7 @@ TEST_F(StartTest, ClosingNeedsALevelAboveOneAndTheAnswerYes)
         TShellEnvironment env = Env();
         env.messages = &msgs;
         env.programFolder = folder.qpath();
-        TMainForm form(sys, recorder, env);
+        TMainForm form(sys, recorder.Parts(), env);
         auto* dlg = new TUsersDlg(folder.qpath(), DefaultScrambleKey(), msgs, &form);
         form.SetUsersDialog(dlg);
         dlg->Users().SetDefaultLevel(c.level);

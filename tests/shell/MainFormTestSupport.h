@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -133,7 +134,7 @@ protected:
     {
         if (!ini.empty())
             WriteText(program / "Kalvero.ini", ini);
-        main = std::make_unique<TMainForm>(system, parts, Env());
+        main = std::make_unique<TMainForm>(system, shellParts.value_or(parts.Parts()), Env());
         parts.Attach(*main);
         users = new TUsersDlg(program.qpath(), main->Settings().usersKey, messages, main.get());
         main->SetUsersDialog(users);
@@ -164,6 +165,8 @@ protected:
     FakeProcesses processes;
     platform::ManualClock clock{46000.5};
     RecordingParts parts{clock};
+    // The parts the main window is built with; every part of `parts` when not set.
+    std::optional<TShellParts> shellParts;
     TSystem system;
     std::unique_ptr<TMainForm> main;
     TUsersDlg* users = nullptr; // owned by main

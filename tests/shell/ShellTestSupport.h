@@ -12,8 +12,15 @@
 #include <QDialog>
 #include <QString>
 
+#include "kalvero/archive/DataModule.h"
+#include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/ScreenPart.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
+
+namespace kalvero {
+class TMainForm;
+}
 
 namespace kalvero::test {
 
@@ -120,10 +127,46 @@ public:
     std::vector<QString> folders;
 };
 
-// Real event log and Variable table (TBasicParts), plus a trace of every call, in order.
-class RecordingParts : public TBasicParts {
+// The main window's parts as tests see them: a real event log and data folder (TDM1), real
+// screen windows, and a trace of every call of the other parts, in order.
+class RecordingParts : public TDataPart,
+                       public TAlarmPart,
+                       public TLinkPart,
+                       public TViewPart,
+                       public THarmonicsPart,
+                       public TConfigEditorPart,
+                       public TProgramDialogPart,
+                       public TPortDialogPart,
+                       public TWebPart,
+                       public THelpPart {
 public:
-    explicit RecordingParts(const platform::Clock& clock) : TBasicParts(clock) {}
+    explicit RecordingParts(const platform::Clock& clock) : dm(clock) {}
+
+    // Only the parts the main window cannot do without.
+    TShellParts RequiredParts()
+    {
+        TShellParts parts;
+        parts.data = this;
+        parts.alarms = this;
+        parts.links = this;
+        parts.screens = &screens;
+        return parts;
+    }
+    // Every part: this one stands in for all but the screens.
+    TShellParts Parts()
+    {
+        TShellParts parts = RequiredParts();
+        parts.views = this;
+        parts.harmonics = this;
+        parts.configEditor = this;
+        parts.programDialog = this;
+        parts.portDialog = this;
+        parts.web = this;
+        parts.help = this;
+        return parts;
+    }
+    // The view windows become MDI children of this window.
+    void Attach(TMainForm& main) { main_ = &main; }
 
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
@@ -158,26 +201,27 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
+    bool EventsOpen() const { return dm.EventsOpen(); }
 
     void OpenEvents(const std::filesystem::path& folder) override
     {
         Note("OpenEvents");
-        TBasicParts::OpenEvents(folder);
+        dm.OpenEvents(folder);
     }
     void LogEvent(int id, std::string_view user, std::string_view description) override
     {
         Note("LogEvent " + std::to_string(id) + " " + std::string(user));
-        TBasicParts::LogEvent(id, user, description);
+        dm.LogEvent(id, user, description);
     }
     void PrepareTables(const std::filesystem::path& dataFolder) override
     {
         Note("PrepareTables " + dataFolder.filename().string());
-        TBasicParts::PrepareTables(dataFolder);
+        dm.PrepareDataFolder(dataFolder);
     }
     void CloseTables() override
     {
         Note("CloseTables");
-        TBasicParts::CloseTables();
+        dm.CloseTables();
     }
     void RebuildVariableTable() override { Note("RebuildVariableTable"); }
     void RebuildAlarmTable() override { Note("RebuildAlarmTable"); }
@@ -185,6 +229,7 @@ public:
     void DispatchEvents(double) override { Note("DispatchEvents"); }
     void PollDdeClientLinks(double) override { Note("PollDdeClientLinks"); }
     void ShowArchiveInfo() override { Note("ShowArchiveInfo"); }
+    void ShowEvents() override { Note("ShowEvents"); }
     void CloseAlarmPopup() override { Note("CloseAlarmPopup"); }
     void CreateDdeServer() override
     {
@@ -201,15 +246,30 @@ public:
     void StartTcpServer(int port) override { Note("StartTcpServer " + std::to_string(port)); }
     void OpenTcpClients() override { Note("OpenTcpClients"); }
     void CloseTcpClients() override { Note("CloseTcpClients"); }
-    void AlarmWindowReopenTables(QWidget*) override { Note("AlarmWindowReopenTables"); }
     QWidget* CreateAlarmWindow() override;
+    void ShowAlarmWindow() override { Note("ShowAlarmWindow"); }
+    void AlarmWindowReopenTables(QWidget*) override { Note("AlarmWindowReopenTables"); }
     QWidget* CreateTrendWindow() override;
     QWidget* CreateTableWindow() override;
     void RebuildTableWindow(QWidget*) override { Note("RebuildTableWindow"); }
     void RebuildTrendWindow(QWidget*) override { Note("RebuildTrendWindow"); }
     void SaveTable(QWidget*) override { Note("SaveTable"); }
+    void ShowHarmonics(TZmienna* first) override { Note(std::string("ShowHarmonics ") + (first ? first->Name() : "")); }
+    void ShowStudio() override { Note("ShowStudio"); }
+    void ShowProgramDialog(TZmienna* first) override
+    {
+        Note(std::string("ShowProgramDialog ") + (first ? first->Name() : ""));
+    }
+    void ShowPortDialog() override { Note("ShowPortDialog"); }
+    void ShowWebSettings() override { Note("ShowWebSettings"); }
+    void ShowHelp() override { Note("ShowHelp"); }
 
     bool dde = false;
+    TDM1 dm;
+    TScreenWindowsPart screens;
+
+private:
+    TMainForm* main_ = nullptr;
 };
 
 } // namespace kalvero::test

@@ -1,6 +1,7 @@
-// The archive, event-log and alarm parts inside a real main window: what its 100 ms timer,
-// its commands "Alarmy", "Zdarzenia", "Ekstrema..." and "Zapisz" do with them.
-#include "kalvero/shell/alarms/ArchiveParts.h"
+// The data module and alarm parts inside a real main window: what its 100 ms timer, its
+// commands "Alarmy", "Zdarzenia", "Ekstrema..." and "Zapisz" do with them.
+#include "kalvero/shell/alarms/AlarmPart.h"
+#include "kalvero/shell/events/DataPart.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
+#include "kalvero/screens/ScreenPart.h"
 #include "kalvero/shell/MainForm.h"
+#include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/alarms/AlarmBox.h"
 #include "kalvero/shell/alarms/WAlarms.h"
 #include "kalvero/shell/events/FormEvents.h"
@@ -63,6 +66,23 @@ public:
     std::function<void(QDialog&)> onExec;
 };
 
+// These tests need no links: no server sockets, no DDE service name.
+class NoLinks final : public TLinkPart {
+public:
+    void CreateDdeServer() override {}
+    bool HasDdeServer() const override { return false; }
+    void DdeStart() override {}
+    void DdeStop() override {}
+    void DdeFreeItems() override {}
+    void FreeDdeServer() override {}
+    void OpenDdeClientLinks() override {}
+    void CloseDdeClientLinks() override {}
+    void PollDdeClientLinks(double) override {}
+    void StartTcpServer(int) override {}
+    void OpenTcpClients() override {}
+    void CloseTcpClients() override {}
+};
+
 int64_t Count(const fs::path& file, const std::string& table, const std::string& where = "")
 {
     platform::tables::Database db;
@@ -75,7 +95,7 @@ int64_t Count(const fs::path& file, const std::string& table, const std::string&
     return st.int64At(0);
 }
 
-class ArchivePartsTest : public ::testing::Test {
+class ProgramPartsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -83,7 +103,8 @@ protected:
             ConstructPorts();
     }
 
-    ArchivePartsTest() : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), parts(clock)
+    ProgramPartsTest()
+        : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), data(clock, tickMessage), alarms(clock, tickMessage)
     {
         // A configuration with one archive trigger (id 4) and one alarm (id 0) in the program
         // folder.
@@ -106,14 +127,21 @@ protected:
         env.dialogs = &dialogs;
         env.clock = &clock;
         env.programFolder = QString::fromStdString(program.path().string());
+        TShellParts parts;
+        parts.data = &data;
+        parts.alarms = &alarms;
+        parts.links = &links;
+        parts.screens = &screens;
         main = std::make_unique<TMainForm>(system, parts, env);
-        parts.Attach(*main);
+        tickMessage.Attach(*main);
+        data.Attach(*main);
+        alarms.Attach(*main);
         main->FormShow();
         // The test plays the polling thread.
         main->Zadanie()->Stop();
     }
 
-    ~ArchivePartsTest() override
+    ~ProgramPartsTest() override
     {
         main.reset();
     }
@@ -141,12 +169,16 @@ protected:
     platform::ManualClock clock;
     Messages messages;
     Dialogs dialogs;
-    TArchiveParts parts;
+    TTickMessage tickMessage;
+    TDataModulePart data;
+    TAlarmWindowPart alarms;
+    NoLinks links;
+    TScreenWindowsPart screens;
     TSystem system;
     std::unique_ptr<TMainForm> main;
 };
 
-TEST_F(ArchivePartsTest, TimerWritesTheArchiveAndTheStatusFollows)
+TEST_F(ProgramPartsTest, TimerWritesTheArchiveAndTheStatusFollows)
 {
     EXPECT_EQ(main->ArchiveStatus(), kArchiveNone);
     SampleDue(clock.now());
@@ -163,7 +195,7 @@ TEST_F(ArchivePartsTest, TimerWritesTheArchiveAndTheStatusFollows)
     EXPECT_EQ(main->ArchiveStatus(), kArchiveDisabled);
 }
 
-TEST_F(ArchivePartsTest, ArchiveOutageIsShownOnceAfterTheTick)
+TEST_F(ProgramPartsTest, ArchiveOutageIsShownOnceAfterTheTick)
 {
     fs::remove_all(Data());
     std::ofstream(Data()) << "not a folder";
@@ -176,21 +208,21 @@ TEST_F(ArchivePartsTest, ArchiveOutageIsShownOnceAfterTheTick)
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
     // The list's state change became the archive list's event (id 2 + 100, set).
-    auto* w = parts.AlarmWindow();
+    auto* w = alarms.AlarmWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Tables().Rows().size(), 1u);
     EXPECT_EQ(w->Tables().Rows()[0].id, 102);
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
 }
 
-TEST_F(ArchivePartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
+TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
 {
     auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
     alarm->SetState(1);
     alarm->SetFlags(zfChanged, 1);
     List(kKindAlarmList).SetFlags(zfChanged, 1);
     Tick();
-    TWAlarms* w = parts.AlarmWindow();
+    TWAlarms* w = alarms.AlarmWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(main->AlarmWindow(), w);
     EXPECT_TRUE(w->isVisible());
@@ -199,16 +231,16 @@ TEST_F(ArchivePartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
     EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03", "WHERE Id = 10"), 1);
 
     // A mode switch closes the pop-up (shown only when [Alarms] asks for it).
-    parts.AlarmBox().ShowAlarm("x", {}, false);
+    alarms.AlarmBox().ShowAlarm("x", {}, false);
     main->SetEditMode(1);
-    EXPECT_FALSE(parts.AlarmBox().isVisible());
+    EXPECT_FALSE(alarms.AlarmBox().isVisible());
 }
 
-TEST_F(ArchivePartsTest, CommandsOfTheOptionsMenu)
+TEST_F(ProgramPartsTest, CommandsOfTheOptionsMenu)
 {
-    parts.AlarmWindow()->hide();
+    alarms.AlarmWindow()->hide();
     main->Action("OptionAlarm")->trigger();
-    EXPECT_TRUE(parts.AlarmWindow()->isVisible());
+    EXPECT_TRUE(alarms.AlarmWindow()->isVisible());
 
     int rows = -1;
     QString title;
@@ -230,7 +262,7 @@ TEST_F(ArchivePartsTest, CommandsOfTheOptionsMenu)
     EXPECT_TRUE(messages.texts.back().contains("Record count: 2 ,")) << messages.texts.back().toStdString();
 }
 
-TEST_F(ArchivePartsTest, SavingRebuildsTheVariableAndAlarmTables)
+TEST_F(ProgramPartsTest, SavingRebuildsTheVariableAndAlarmTables)
 {
     main->Zapisz1Click();
     EXPECT_EQ(Count(Data() / "Variable.DB", "Variable", "WHERE Id = 4 AND Unit = 'kW'"), 1);

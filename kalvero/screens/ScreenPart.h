@@ -1,0 +1,19 @@
+#pragma once
+// TScreenWindowsPart: the main window's screen part on TOkno and the screens file Obrazy.gfc,
+// a plain sequence of screen records with no header and no count.
+#include "kalvero/shell/ShellParts.h"
+
+namespace kalvero {
+
+class TScreenWindowsPart final : public TScreenPart {
+public:
+    void LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
+    bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) override;
+    void NewScreenWindow(QMdiArea& area, bool editing) override;
+    bool DeleteScreenWindow(QMdiSubWindow* frame) override;
+    QWidget* CurrentScreenWindow() const override;
+    void FreeCurrentScreenWindow() override;
+    void ShowScreens(QMdiArea& area, bool editing) override;
+};
+
+} // namespace kalvero

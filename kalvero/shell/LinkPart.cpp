@@ -1,0 +1,71 @@
+#include "kalvero/shell/LinkPart.h"
+
+#include "kalvero/links/ClientDde.h"
+#include "kalvero/links/OknoTcp.h"
+#include "kalvero/links/SvrDde.h"
+#include "kalvero/model/System.h"
+
+#include <QtGlobal>
+
+namespace kalvero {
+
+TLinkWindowPart::TLinkWindowPart(TSystem& system, const platform::Clock& clock)
+    : system_(system), clock_(clock), tcp_(std::make_unique<TOknoTCP>(system, clock)),
+      ddeClients_(std::make_unique<TDdeClientLinks>(system))
+{
+}
+
+TLinkWindowPart::~TLinkWindowPart()
+{
+    // Conversations and sockets go before the tree they read from can change.
+    ddeClients_->CloseDdeClientLinks();
+    tcp_->CloseClients();
+    tcp_->StopServer();
+    dde_.reset();
+}
+
+void TLinkWindowPart::CreateDdeServer()
+{
+    if (!dde_)
+        dde_ = std::make_unique<TSvrDde>(system_, clock_);
+}
+
+bool TLinkWindowPart::HasDdeServer() const { return dde_ != nullptr; }
+
+void TLinkWindowPart::DdeStart()
+{
+    if (dde_)
+        dde_->Start();
+}
+
+void TLinkWindowPart::DdeStop()
+{
+    if (dde_)
+        dde_->Stop();
+}
+
+void TLinkWindowPart::DdeFreeItems()
+{
+    if (dde_)
+        dde_->FreeItems();
+}
+
+void TLinkWindowPart::FreeDdeServer() { dde_.reset(); }
+
+void TLinkWindowPart::OpenDdeClientLinks() { ddeClients_->OpenDdeClientLinks(); }
+
+void TLinkWindowPart::CloseDdeClientLinks() { ddeClients_->CloseDdeClientLinks(); }
+
+void TLinkWindowPart::PollDdeClientLinks(double now) { ddeClients_->PollDdeClientLinks(now); }
+
+void TLinkWindowPart::StartTcpServer(int port)
+{
+    if (!tcp_->StartServer(port))
+        qWarning("LinkTCP server: port %d could not be opened", port);
+}
+
+void TLinkWindowPart::OpenTcpClients() { tcp_->OpenClients(); }
+
+void TLinkWindowPart::CloseTcpClients() { tcp_->CloseClients(); }
+
+} // namespace kalvero

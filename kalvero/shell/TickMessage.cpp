@@ -1,0 +1,30 @@
+#include "kalvero/shell/TickMessage.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "kalvero/shell/ShellParts.h"
+#include "kalvero/shell/ShellServices.h"
+
+Q_LOGGING_CATEGORY(lcTick, "kalvero.archive")
+
+namespace kalvero {
+
+void TTickMessage::Show(const QString& text)
+{
+    qCWarning(lcTick) << text;
+    if (!host_ || pending_)
+        return;
+    pending_ = true;
+    QPointer<QWidget> window = host_->HostWindow();
+    QTimer::singleShot(0, window.data(), [this, window, text] {
+        pending_ = false;
+        if (window)
+            host_->Environment().messages->Show(window, QString::fromUtf8(kAppTitle), text, MsgIcon::Error,
+                                                MsgButtons::Ok);
+    });
+}
+
+} // namespace kalvero

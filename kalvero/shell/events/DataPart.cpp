@@ -1,0 +1,96 @@
+#include "kalvero/shell/events/DataPart.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include "kalvero/shell/ShellServices.h"
+#include "kalvero/shell/TickMessage.h"
+#include "kalvero/shell/events/FormEvents.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+
+Q_LOGGING_CATEGORY(lcDataPart, "kalvero.archive")
+
+namespace kalvero {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+} // namespace
+
+TDataModulePart::TDataModulePart(const platform::Clock& clock, TTickMessage& tickMessage)
+    : clock_(clock), tickMessage_(tickMessage), dm_(clock)
+{
+}
+
+TDataModulePart::~TDataModulePart() { dm_.CloseTables(); }
+
+void TDataModulePart::OpenEvents(const fs::path& programFolder) { dm_.OpenEvents(programFolder); }
+
+void TDataModulePart::LogEvent(int id, std::string_view user, std::string_view description)
+{
+    dm_.LogEvent(id, user, description);
+}
+
+void TDataModulePart::PrepareTables(const fs::path& dataFolder)
+{
+    if (!dm_.PrepareDataFolder(dataFolder))
+        qCWarning(lcDataPart) << "data folder not prepared:" << dataFolder.c_str();
+}
+
+void TDataModulePart::RebuildVariableTable()
+{
+    if (!host_)
+        return;
+    const TRebuildResult r = dm_.RebuildVariableTable(host_->System(), Native(host_->ConfigFolder()));
+    for (const std::string& name : r.refusedDevices)
+        qCWarning(lcDataPart) << "device name not usable as a folder:"
+                              << QString::fromStdString(platform::cp1250ToUtf8(name));
+    if (r.messageId != 0) {
+        qCWarning(lcDataPart) << "Variable table not written:" << r.error.c_str();
+        host_->Environment().messages->Show(host_->HostWindow(), QString::fromUtf8(kAppTitle),
+                                            QString::fromStdString(LoadStrUtf8(r.messageId)), MsgIcon::Warning,
+                                            MsgButtons::Ok);
+    }
+}
+
+void TDataModulePart::WriteArchive(double now)
+{
+    if (!host_)
+        return;
+    TArchiveWriter& writer = dm_.Archive();
+    if (host_->StartMarker()) {
+        writer.SetStartMarker();
+        host_->SetStartMarker(0);
+    }
+    const std::string error = writer.WriteArchive(host_->System(), now);
+    if (!error.empty())
+        tickMessage_.Show(QString::fromStdString(error));
+    if (writer.Status() != host_->ArchiveStatus())
+        host_->SetArchiveStatus(writer.Status());
+}
+
+void TDataModulePart::ShowArchiveInfo()
+{
+    if (!host_)
+        return;
+    host_->Environment().messages->Show(host_->HostWindow(), QString::fromUtf8(kAppTitle),
+                                        ArchiveInfoMessage(dm_, clock_.now()), MsgIcon::Information,
+                                        MsgButtons::Ok);
+}
+
+void TDataModulePart::ShowEvents()
+{
+    if (!host_)
+        return;
+    TFormEvents1 form(dm_.EventsFile(), host_->HostWindow());
+    host_->Environment().dialogs->Exec(form);
+}
+
+void TDataModulePart::CloseTables() { dm_.CloseTables(); }
+
+} // namespace kalvero
