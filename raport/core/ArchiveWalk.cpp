@@ -138,7 +138,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
     return out;
 }
 
-namespace walk {
+namespace readerwalk {
 
 WalkParams dataTables()
 {
@@ -192,7 +192,7 @@ std::string_view gridText(const WalkSettings& s, size_t row, int column)
     return (*s.grid)[row][static_cast<size_t>(column)];
 }
 
-} // namespace walk
+} // namespace readerwalk
 
 namespace {
 
@@ -280,7 +280,7 @@ private:
 ReaderResult readIntervals(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
                            const WalkControl& control, bool nTable)
 {
-    WalkParams p = walk::dataTables();
+    WalkParams p = readerwalk::dataTables();
     p.searchBound = s.EndTime + s.Gap;
     p.missingBound = nTable ? s.EndTime + s.Interval : s.EndTime + s.Gap;
     p.noDataTime = s.EndTime + archive::kMsPerDay;
@@ -294,7 +294,7 @@ ReaderResult readIntervals(ReportRows& rows, const WalkSettings& s, WorkTableWri
     rows.reindex();
     const size_t columns = nTable ? rows.Rows.size() : 8;
     IntervalSink sink(rows, s, out, nTable, columns);
-    ReaderResult res = walk::run(w, nTable ? workTableE(columns) : workTableB(), out, sink, [&sink] {
+    ReaderResult res = readerwalk::run(w, nTable ? workTableE(columns) : workTableB(), out, sink, [&sink] {
         sink.finish();
         return !sink.failed();
     });

@@ -145,7 +145,7 @@ ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkT
                                   const WalkControl& control);
 
 // What the readers share.
-namespace walk {
+namespace readerwalk {
 // Time, Id, Result of the monthly data tables, in (Time, Id) order.
 WalkParams dataTables();
 // Creates the work table, runs the walk and then `finish` (which writes the rows of the readers
@@ -156,6 +156,6 @@ ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, Work
                  RecordSink& sink, const std::function<bool()>& finish);
 // The grid text of a row record, or empty.
 std::string_view gridText(const WalkSettings& s, size_t row, int column);
-} // namespace walk
+} // namespace readerwalk
 
 } // namespace raport

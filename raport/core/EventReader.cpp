@@ -76,7 +76,7 @@ ReaderResult ReadEventArchive(const WalkSettings& s, WorkTableWriter& out, const
         return res;
     }
     EventSink sink(s, alarms, out);
-    ReaderResult res = walk::run(w, workTableTempAlr(), out, sink, [&sink] { return !sink.failed(); });
+    ReaderResult res = readerwalk::run(w, workTableTempAlr(), out, sink, [&sink] { return !sink.failed(); });
     if (res.status == ReaderResult::Status::Rows || res.status == ReaderResult::Status::NoData) {
         res.generate = res.status == ReaderResult::Status::Rows ? ReaderResult::Generate::Locked
                                                                 : ReaderResult::Generate::Released;

@@ -33,7 +33,7 @@ private:
 ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
                                   const WalkControl& control)
 {
-    WalkParams p = walk::dataTables();
+    WalkParams p = readerwalk::dataTables();
     p.searchBound = s.EndTime + s.Gap;
     p.missingBound = s.EndTime + s.Interval;
     p.noDataTime = s.EndTime + s.Gap;
@@ -44,15 +44,15 @@ ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkT
     w.search();
 
     StatementSink sink(rows, s);
-    ReaderResult res = walk::run(w, workTableD(), out, sink, [&] {
+    ReaderResult res = readerwalk::run(w, workTableD(), out, sink, [&] {
         CloseStatementWindows(rows);
         for (size_t i = 0; i < rows.Rows.size(); ++i) {
             const rec_db& r = rows.Rows[i];
             if (r.AllSamples <= 0)
                 continue;
             const StatementTotals z = statementTotals(r);
-            const Value v[] = {platform::tables::Ansi{walk::gridText(s, i, gcNazwa)},
-                               platform::tables::Ansi{walk::gridText(s, i, gcJednostka)},
+            const Value v[] = {platform::tables::Ansi{readerwalk::gridText(s, i, gcNazwa)},
+                               platform::tables::Ansi{readerwalk::gridText(s, i, gcJednostka)},
                                z.Top1,
                                z.Top2,
                                z.Rest,

@@ -33,7 +33,7 @@ private:
 ReaderResult ReadArchiveSummary(ReportRows& rows, const WalkSettings& s, WorkTableWriter& out,
                                 const WalkControl& control)
 {
-    WalkParams p = walk::dataTables();
+    WalkParams p = readerwalk::dataTables();
     p.searchBound = s.EndTime + s.Interval;
     p.missingBound = s.EndTime + s.Interval;
     p.noDataTime = s.EndTime + archive::kMsPerDay;
@@ -45,14 +45,14 @@ ReaderResult ReadArchiveSummary(ReportRows& rows, const WalkSettings& s, WorkTab
     rows.reindex();
 
     SummarySink sink(rows, s);
-    ReaderResult res = walk::run(w, workTableC(), out, sink, [&] {
+    ReaderResult res = readerwalk::run(w, workTableC(), out, sink, [&] {
         rows.TickInterval(s.EndTime);
         // One row per row record, also for a variable without samples (Result NoValue).
         for (size_t i = 0; i < rows.Rows.size(); ++i) {
-            const Value v[] = {platform::tables::Ansi{walk::gridText(s, i, gcNazwa)},
+            const Value v[] = {platform::tables::Ansi{readerwalk::gridText(s, i, gcNazwa)},
                                rows.AccumulatorValue(rows.Rows[i]),
-                               platform::tables::Ansi{walk::gridText(s, i, gcJednostka)},
-                               platform::tables::Ansi{walk::gridText(s, i, gcOpis)}};
+                               platform::tables::Ansi{readerwalk::gridText(s, i, gcJednostka)},
+                               platform::tables::Ansi{readerwalk::gridText(s, i, gcOpis)}};
             if (!out.append(v))
                 return false;
         }
