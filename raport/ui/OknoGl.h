@@ -5,7 +5,7 @@
 // and saved from, the command frame (menus and two tool bars) and the Generate and busy states.
 //
 // Commands whose windows are not built yet (the tree commands and folder choice, the variable
-// browser, the views, printed output, the event viewer, help, the about box and the start-up
+// browser, the chart view, printed output, the event viewer, help, the about box and the start-up
 // hint) stand in the menus and tool bars and say that they are not available yet.
 #include <QMainWindow>
 #include <QString>

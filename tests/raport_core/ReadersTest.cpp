@@ -1,5 +1,6 @@
 // The readers that write after the walk: zmienne on its tick clock, zdarzenia with the Alarm
 // table's texts, zestawienie with its peak zones; and the peak classification itself.
+#include "raport/core/AlarmTable.h"
 #include "raport/core/PeakZones.h"
 
 #include "TestSupport.h"
@@ -305,4 +306,28 @@ TEST(StatementReaderTest, EnergyCounterWithTheDefaultPeriods)
     ASSERT_EQ(w2.status, 0) << w2.messages;
     ASSERT_EQ(w2.lines.size(), 3u);
     EXPECT_EQ(w2.lines[1], "Energia;kWh;12;9;3979;4000");
+}
+
+TEST(EventListsTest, NamesEveryTimePrioritiesAndGroupsOnceWithoutTheReservedRows)
+{
+    TempFolder dir;
+    writeAlarmFolder(dir.path(), {},
+                     {{0, 0, "System", "Reset"},
+                      {1, 0, "System", "Set"},
+                      {2, 0, "System", "Ack"},
+                      {9, 7, "Zastrzeżone", "Dziewięć"},
+                      {10, 3, "Kotłownia", "Pompa"},
+                      {11, 3, "Kotłownia", "Pompa"},
+                      {12, 10, "Hala", "Drzwi"},
+                      {13, 2, "Hala", "Okno"}});
+    AlarmTable t;
+    ASSERT_TRUE(t.load(dir.path())) << t.error();
+    const EventLists l = eventListsOf(t);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"Pompa", "Pompa", "Drzwi", "Okno"}));
+    EXPECT_EQ(l.priorities, (std::vector<std::string>{"3", "10", "2"}));
+    EXPECT_EQ(l.groups, (std::vector<std::string>{"Kotłownia", "Hala"}));
+
+    AlarmTable missing;
+    EXPECT_FALSE(missing.load(dir.path() / "none"));
+    EXPECT_FALSE(missing.error().empty());
 }
