@@ -189,14 +189,17 @@ void TOknoTab::ToFileBtnClick()
         return;
     const QString path = services_.files->saveFile(this, QStringLiteral("."),
                                                    QStringLiteral("pliki (*.csv);;wszystkie (*.*)"), QStringLiteral("csv"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && services_.messages &&
-        services_.messages->show(this, u(raport::text::FileExists) + QLatin1Char('\n') + u(raport::text::Replace),
-                                 u(raport::text::Uwaga), MsgIcon::Question, MsgButtons::YesNo,
-                                 MsgResult::No) != MsgResult::Yes)
+    if (path.isEmpty() || !mayReplace(path))
         return;
     WriteCsvFile(path);
+}
+
+bool TOknoTab::mayReplace(const QString& path)
+{
+    return !QFileInfo::exists(path) || !services_.messages ||
+           services_.messages->show(this, u(raport::text::FileExists) + QLatin1Char('\n') + u(raport::text::Replace),
+                                    u(raport::text::Uwaga), MsgIcon::Question, MsgButtons::YesNo,
+                                    MsgResult::No) == MsgResult::Yes;
 }
 
 void TOknoTab::ExportToExcel()
@@ -227,7 +230,7 @@ void TOknoTab::ExportToExcel()
                                                                        QStringLiteral("arkusz (*.xlsx)"),
                                                                        QStringLiteral("xlsx"))
                                            : QString();
-    if (!target.isEmpty()) {
+    if (!target.isEmpty() && mayReplace(target)) {
         QFile::remove(target);
         if (!QFile::copy(file, target))
             message(u(raport::text::CannotCreate) + QLatin1Char('\n') + target, u(text::Blad), MsgIcon::Error);

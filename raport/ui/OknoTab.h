@@ -75,6 +75,8 @@ protected:
 
 private:
     void moveTo(int row);
+    // Asks before an existing file is replaced.
+    bool mayReplace(const QString& path);
     void message(const QString& text, const QString& caption, MsgIcon icon);
 
     RaportServices services_;
