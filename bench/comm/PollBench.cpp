@@ -3,8 +3,9 @@
 // input on the port between calls. Prints transactions per second.
 //
 //   comm_poll_bench [--count N] [--paced M]
-// N reads (default 10000) without the pause before each read, then M reads (default 200)
-// with the drivers' 10 ms pause, which bounds a port to about 100 reads a second.
+// N reads (default 10000) without the quiet time before each read, then M reads (default 200)
+// with the drivers' 10 ms of quiet (a deadline of the port that the calls wait out), which
+// bounds a port to under 100 reads a second.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +85,14 @@ int main(int argc, char** argv)
     port.SetTiming(t);
     auto start = Clock::now();
     int failed = Run(port, count);
-    Report("Modbus TCP, no pause before a read:", count, failed, Clock::now() - start);
+    Report("Modbus TCP, no quiet time before a read:", count, failed, Clock::now() - start);
 
     t.asyncReadPauseMs = pause;
     port.SetTiming(t);
     start = Clock::now();
     int failedPaced = Run(port, paced);
     char what[64];
-    std::snprintf(what, sizeof what, "Modbus TCP, %d ms pause before a read:", pause);
+    std::snprintf(what, sizeof what, "Modbus TCP, %d ms quiet before a read:", pause);
     Report(what, paced, failedPaced, Clock::now() - start);
     return failed + failedPaced == 0 ? 0 : 1;
 }

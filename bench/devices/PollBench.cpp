@@ -1,9 +1,13 @@
-// Polling throughput: 100 generic Modbus devices of 50 registers each, spread over 10 loopback
-// libmodbus TCP slaves (one port each), period 0, polled by the real polling thread. Prints the
-// registers stored per second and the longest scheduler step, once with the ports' default
-// 10 ms of silence before each read (an RS-485 habit) and once without it.
+// Polling throughput: 100 generic Modbus devices of 50 registers each, period 0, polled by the
+// real polling thread against loopback libmodbus TCP slaves (one port per slave). The devices
+// sit on 10 slaves (10 devices a port) and then on 100 slaves (one device a port), with the
+// ports' default timing; a third run takes the 10 ports without the quiet time before each
+// read, for comparison. Each run prints the registers stored per second, in all and per port,
+// and the longest scheduler step: with the quiet time kept as a per-port deadline the step stays
+// short however many ports send in it, and a port's pace does not depend on the other ports.
 //
 //   devices_poll_bench [seconds per run, default 3]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +26,6 @@ namespace {
 
 using namespace kalvero;
 
-constexpr int kSlaves = 10;
 constexpr int kDevices = 100;
 constexpr int kRegisters = 50;
 
@@ -39,20 +42,60 @@ public:
     }
 };
 
-void Run(TZadanie& thread, int seconds, const char* label)
+// Ports 0 .. slaves.size() - 1 talk to the slaves; `quietMs` before each asynchronous read.
+void SetPorts(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, size_t count, int quietMs)
 {
+    for (int p = 0; p < PortCount; ++p) {
+        TPortLock lock(Ports[p]);
+        Ports[p].Close();
+        TPortSettings s = TPortSettings::Defaults(p);
+        if (size_t(p) < count) {
+            s.protocol = ppModbusTcp;
+            s.lineMode = lmSocket;
+            s.timeout = 1000;
+            s.socketPort = slaves[size_t(p)]->port;
+            s.SetHost("127.0.0.1");
+        }
+        Ports[p].StoreSettings(s);
+        TPortTiming t = Ports[p].Timing();
+        t.asyncReadPauseMs = quietMs;
+        Ports[p].SetTiming(t);
+    }
+}
+
+void Run(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, int ports, int quietMs, int seconds,
+         const char* label)
+{
+    SetPorts(slaves, size_t(ports), quietMs);
+    TSlownik root("System", "", 1);
+    for (int d = 0; d < kDevices; ++d) {
+        auto* dev = new TModbus(1);
+        dev->id = d;
+        dev->port = d % ports;
+        dev->blockLimit = kRegisters;
+        for (int r = 0; r < kRegisters; ++r) {
+            TRegisterRow row{100 * (d / ports) + r, 1, "v", "", 0.1f, 0.0f, nullptr, 0, 0, 0.0};
+            dev->AddChild(new TCountingVariable(row, 1));
+        }
+        dev->InvalidateValues();
+        root.AddChild(dev);
+    }
+    TScheduler scheduler(root);
+    TZadanie thread(scheduler);
     // A short warm-up connects the sockets; the figures start after it.
     thread.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     thread.ResetStatistics();
     const uint64_t first = stored.load();
     const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     thread.Stop();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const uint64_t n = stored.load() - first;
-    std::printf("%-34s %10.0f registers/s   longest step %8.2f ms   %6llu steps\n", label, double(n) / elapsed,
-                double(thread.LongestStepUs()) / 1000.0, static_cast<unsigned long long>(thread.Steps()));
+    const double perSecond = double(stored.load() - first) / elapsed;
+    std::printf("%-36s %10.0f registers/s %8.0f per port   longest step %7.2f ms   %6llu steps\n", label,
+                perSecond, perSecond / ports, double(thread.LongestStepUs()) / 1000.0,
+                static_cast<unsigned long long>(thread.Steps()));
+    thread.Terminate();
 }
 
 } // namespace
@@ -60,8 +103,9 @@ void Run(TZadanie& thread, int seconds, const char* label)
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    constexpr int kMostSlaves = 100;
     std::vector<std::unique_ptr<peers::ModbusSlave>> slaves;
-    for (int i = 0; i < kSlaves; ++i) {
+    for (int i = 0; i < kMostSlaves; ++i) {
         slaves.push_back(peers::ModbusSlave::StartTcp(1));
         if (!slaves.back()) {
             std::fprintf(stderr, "the libmodbus slave did not start\n");
@@ -69,42 +113,11 @@ int main(int argc, char** argv)
         }
     }
     ConstructPorts();
-    for (int p = 0; p < kSlaves; ++p) {
-        TPortSettings s = TPortSettings::Defaults(p);
-        s.protocol = ppModbusTcp;
-        s.lineMode = lmSocket;
-        s.timeout = 1000;
-        s.socketPort = slaves[size_t(p)]->port;
-        s.SetHost("127.0.0.1");
-        Ports[p].StoreSettings(s);
-    }
-
-    TSlownik root("System", "", 1);
-    for (int d = 0; d < kDevices; ++d) {
-        auto* dev = new TModbus(1);
-        dev->id = d;
-        dev->port = d % kSlaves;
-        dev->blockLimit = kRegisters;
-        for (int r = 0; r < kRegisters; ++r) {
-            TRegisterRow row{100 * (d / kSlaves) + r, 1, "v", "", 0.1f, 0.0f, nullptr, 0, 0, 0.0};
-            dev->AddChild(new TCountingVariable(row, 1));
-        }
-        dev->InvalidateValues();
-        root.AddChild(dev);
-    }
-
-    TScheduler scheduler(root);
-    TZadanie thread(scheduler);
-    std::printf("%d devices x %d registers on %d TCP slaves, period 0, %d s per run\n", kDevices, kRegisters, kSlaves,
-                seconds);
-    Run(thread, seconds, "default port timing");
-    for (int p = 0; p < kSlaves; ++p) {
-        TPortTiming t = Ports[p].Timing();
-        t.asyncReadPauseMs = 0;
-        Ports[p].SetTiming(t);
-    }
-    Run(thread, seconds, "no pause before asynchronous reads");
-    thread.Terminate();
+    const int defaultQuiet = TPortTiming{}.asyncReadPauseMs;
+    std::printf("%d devices x %d registers, period 0, %d s per run\n", kDevices, kRegisters, seconds);
+    Run(slaves, 10, defaultQuiet, seconds, "10 slaves, 10 ports, default timing");
+    Run(slaves, 100, defaultQuiet, seconds, "100 slaves, 100 ports, default timing");
+    Run(slaves, 10, 0, seconds, "10 slaves, 10 ports, no quiet time");
     DestroyPorts();
     return 0;
 }

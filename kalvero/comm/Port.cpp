@@ -114,6 +114,7 @@ int TPort::Close()
     ring_.Clear();
     transactionState_ = 0;
     lastActivity_ = NoActivity;
+    quietUntil_ = NoQuietDeadline;
     platform::closeSocket(socket_);
     platform::closeSocket(connecting_);
     socket_ = connecting_ = -1;
@@ -146,6 +147,7 @@ int TPort::Send(std::span<const uint8_t> bytes)
 {
     if (openState_ < 0)
         return psNotOpen;
+    quietUntil_ = NoQuietDeadline;
     // Whatever arrived before the request is no reply to it.
     ring_.Clear();
     if (lineMode_ == lmSocket)

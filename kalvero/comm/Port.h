@@ -3,6 +3,7 @@
 // four request/reply records and its own re-entrant lock. The caller holds the lock for every
 // call; nothing here locks by itself.
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <span>
 #include <string>
@@ -43,6 +44,8 @@ inline constexpr int64_t ReopenBurstMs = 50;
 inline constexpr int64_t ReopenIntervalMs = 1000;
 // Shortest pause after the last bytes of a LinkTCP reply before it is taken as whole.
 inline constexpr int64_t LinkQuietMinMs = 20;
+// No quiet deadline is running: the next asynchronous Modbus read sets one.
+inline constexpr int64_t NoQuietDeadline = std::numeric_limits<int64_t>::min();
 
 class TPort {
 public:
@@ -113,6 +116,9 @@ public:
     int WaitReply(TPortFrame& reply);
 
     // Modbus. A register from 30000 to 39999 is read with function 4 at register - 30000.
+    // The asynchronous read sends only when the line has been left quiet for
+    // Timing().asyncReadPauseMs (default 10 ms) since the first call that found it free: that
+    // call and those before the deadline return 25 without sending.
     int ReadRegistersAsync(int address, int reg, int count);
     int ReadRegisters(int address, int reg, int count);
     // Addresses 0 and 247 are broadcasts: 16 as soon as the request is out.
@@ -142,6 +148,8 @@ public:
     const std::string& Host() const { return host_; }
     int SocketPort() const { return socketPort_; }
     int64_t LastActivity() const { return lastActivity_; }
+    // Tick from which an asynchronous read may send, NoQuietDeadline when none is running.
+    int64_t QuietUntil() const { return quietUntil_; }
     uint16_t SentTransactionId() const { return transactionId_; }
     bool SerialOpen() const { return serial_.isOpen(); }
     int SocketHandle() const { return socket_; }
@@ -206,6 +214,9 @@ private:
     int platform_ = 0;
     int effectiveTimeout_ = 800; // until settings are first applied
     int64_t lastActivity_;
+    // Set by the first asynchronous read that finds the line free; cleared by every frame sent,
+    // so traffic of a blocking call in between starts the quiet period again.
+    int64_t quietUntil_ = NoQuietDeadline;
     int baudIndex_ = DefaultBaudIndex;
     std::string lineSettings_;
     TReceiveRing ring_;

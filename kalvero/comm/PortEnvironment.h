@@ -48,6 +48,7 @@ TPortWaiter& SystemWaiter();
 // drivers were built around: 10 ms of silence before an asynchronous Modbus read, 20 ms before
 // a blocking Modbus request (RS-485 converters need the line quiet before they turn).
 struct TPortTiming {
+    // Kept as a deadline of the port, never slept: the polling thread serves every port.
     int asyncReadPauseMs = 10;
     int blockingPauseMs = 20;
     int blockingReadSliceMs = 10;   // wait slice of a blocking read

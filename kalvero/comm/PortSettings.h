@@ -1,11 +1,11 @@
 #pragma once
-// Stored settings of one port and the tables they index: baud rates, protocols, line modes.
+// The tables a port's stored settings index (baud rates, protocols, line modes) and what the
+// settings mean to a port. The record itself is stored with the configuration (PortRecord.h).
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "platform/binio/ByteStream.h"
+#include "kalvero/model/PortRecord.h"
 
 namespace kalvero {
 
@@ -56,10 +56,8 @@ extern const std::array<TBaudRow, BaudCount> BaudTable;
 extern const std::array<TProtocolRow, ProtocolCount> ProtocolTable;
 extern const std::array<TLineModeRow, LineModeCount> LineModeTable;
 
-// Defaults used when a stored field is outside its table (a damaged or foreign record).
-inline constexpr int DefaultBaudIndex = 5; // 9600
-inline constexpr int DefaultProtocol = ppAsciiN81;
-inline constexpr int DefaultLineMode = lmAutoRs485;
+// A stored field outside its table (a damaged or foreign record) takes the record's default.
+static_assert(DefaultProtocol == ppAsciiN81 && DefaultLineMode == lmAutoRs485);
 
 // The field if it indexes its table, else the default.
 int ValidBaudIndex(int v);
@@ -72,40 +70,5 @@ inline constexpr int MinExplicitTimeoutMs = 100;
 int EffectiveTimeoutMs(int storedTimeout, int baudIndex);
 // "9600,N,8,1": the baud text, a comma and the protocol's line format.
 std::string LineSettingsText(int baudIndex, int protocol);
-
-// The 58-byte settings record of a port as the configuration file stores it (little-endian,
-// no padding). The 24-byte form of older files carries only the first six fields.
-struct TPortSettings {
-    static constexpr size_t RecordSize = 58;
-    static constexpr size_t LegacyRecordSize = 24;
-    static constexpr size_t HostSize = 30; // zero-terminated, at most 29 characters
-
-    int32_t portNumber = 0; // 0-based COM port number: 0 = COM1
-    int32_t baudIndex = DefaultBaudIndex;
-    int32_t protocol = DefaultProtocol;
-    int32_t lineMode = DefaultLineMode;
-    int32_t timeout = -1; // milliseconds; below 100 automatic
-    int32_t reserved = -1;
-    int32_t socketPort = 0;
-    // Kept as stored, bytes after the terminator included, so a record reads back byte for byte.
-    std::array<char, HostSize> host{};
-
-    // The settings of port `index` before anything is stored.
-    static TPortSettings Defaults(int index);
-
-    // The host up to its terminator, at most 29 characters.
-    std::string Host() const;
-    // Stores at most 29 characters and clears the rest of the field.
-    void SetHost(std::string_view text);
-
-    void Write(platform::ByteWriter& w) const;
-    // Reads 58 bytes; false (and *this unchanged) when the data runs out.
-    bool Read(platform::ByteReader& r);
-    void WriteLegacy(platform::ByteWriter& w) const;
-    // Reads the 24-byte form into the first six fields; socket port and host stay as they are.
-    bool ReadLegacy(platform::ByteReader& r);
-
-    bool operator==(const TPortSettings&) const = default;
-};
 
 } // namespace kalvero

@@ -29,6 +29,28 @@ void ConstructPorts(const TPortEnvironment& env)
 
 void DestroyPorts() { Ports.ports_.reset(); }
 
+static_assert(kStoredPortCount == PortCount);
+
+void PortsFromRecords(const PortRecords& records)
+{
+    if (!Ports.Constructed())
+        return;
+    for (int i = 0; i < PortCount; ++i) {
+        TPortLock lock(Ports[i]);
+        Ports[i].StoreSettings(records[size_t(i)]);
+    }
+}
+
+void PortsToRecords(PortRecords& records)
+{
+    if (!Ports.Constructed())
+        return;
+    for (int i = 0; i < PortCount; ++i) {
+        TPortLock lock(Ports[i]);
+        records[size_t(i)] = Ports[i].StoredSettings();
+    }
+}
+
 std::string ComPortName(int index) { return "COM" + std::to_string(index + 1); }
 
 std::string SerialPortMap::DevicePath(int index) const

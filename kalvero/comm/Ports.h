@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kalvero/comm/Port.h"
+#include "kalvero/model/PortRecord.h"
 
 namespace kalvero {
 
@@ -26,5 +27,11 @@ extern TPortArray Ports;
 void ConstructPorts(const TPortEnvironment& env = TPortEnvironment());
 // Program end: closes and destroys the 100 ports.
 void DestroyPorts();
+
+// The stored records of a configuration, port i taking record i under its lock: stored, not
+// applied, so each takes effect when its port next opens. Nothing happens before ConstructPorts.
+void PortsFromRecords(const PortRecords& records);
+// The records as the ports hold them, for saving a configuration.
+void PortsToRecords(PortRecords& records);
 
 } // namespace kalvero

@@ -1,6 +1,7 @@
-// Request/reply transactions of a port. Asynchronous calls send and return 25 at once, then
-// take the reply (or the timeout) on a later call; blocking calls wait for it, pausing or
-// waiting on the line between looks, never spinning.
+// Request/reply transactions of a port. Asynchronous calls never wait: they send (or, for a
+// Modbus read, first wait for the line's quiet deadline) and return 25 at once, then take the
+// reply (or the timeout) on a later call; blocking calls wait for it, pausing or waiting on the
+// line between looks, never spinning.
 #include <algorithm>
 #include <cstring>
 
@@ -203,10 +204,19 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
         // request): reported once, the request goes out on the next call.
         result = psTimeout;
     } else {
+        // The line must be quiet for a while before a request (RS-485 converters turn
+        // around). The polling thread must not sleep for it, since every port would wait for
+        // every other: the first call sets the port's deadline and the call of a later step
+        // sends once it has passed.
+        const int64_t t = Tick();
+        const int quietMs = env_.timing.asyncReadPauseMs;
+        if (quietMs > 0 && quietUntil_ == NoQuietDeadline)
+            quietUntil_ = t + quietMs;
         // Ports set to 2001 ms talk to devices that need 100 ms of silence before a request.
-        if (effectiveTimeout_ == 2001 && Tick() - lastActivity_ < 100)
+        if (effectiveTimeout_ == 2001 && t - lastActivity_ < 100)
             return psPending;
-        Pause(env_.timing.asyncReadPauseMs);
+        if (quietMs > 0 && t < quietUntil_)
+            return psPending;
         PutRegisterRead(asyncRequest_, rep, address, function, reg, count);
         const int sent = StartTransaction(asyncRequest_, rep);
         return sent < 0 ? sent : psPending;

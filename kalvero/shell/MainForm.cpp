@@ -493,27 +493,9 @@ void TMainForm::ClosePorts()
     }
 }
 
-void TMainForm::PortsFromRecords()
-{
-    if (!Ports.Constructed())
-        return;
-    const PortRecords& records = StoredPortRecords();
-    for (int i = 0; i < TPortArray::size(); ++i) {
-        TPortLock lock(Ports[i]);
-        Ports[i].StoreSettings(records[static_cast<size_t>(i)]);
-    }
-}
+void TMainForm::PortsFromRecords() { kalvero::PortsFromRecords(StoredPortRecords()); }
 
-void TMainForm::PortsToRecords()
-{
-    if (!Ports.Constructed())
-        return;
-    PortRecords& records = StoredPortRecords();
-    for (int i = 0; i < TPortArray::size(); ++i) {
-        TPortLock lock(Ports[i]);
-        records[static_cast<size_t>(i)] = Ports[i].StoredSettings();
-    }
-}
+void TMainForm::PortsToRecords() { kalvero::PortsToRecords(StoredPortRecords()); }
 
 void TMainForm::SaveConfigFile()
 {

@@ -293,4 +293,18 @@ int FakePortRig::RunAsync(const std::function<int()>& call, int* calls, int maxC
     return r;
 }
 
+int FakePortRig::SendAsync(const std::function<int()>& call, int maxCalls)
+{
+    const size_t before = line.writes.size();
+    int r = psPending;
+    for (int n = 0; n < maxCalls; ++n) {
+        if (n > 0)
+            clock.advanceMs(10);
+        r = call();
+        if (line.writes.size() > before)
+            break;
+    }
+    return r;
+}
+
 } // namespace commtest

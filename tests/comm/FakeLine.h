@@ -119,6 +119,9 @@ struct FakePortRig {
     // Calls an asynchronous read step by step (one call per 10 ms scheduler step) until it
     // returns something other than 25; the number of calls goes to *calls.
     int RunAsync(const std::function<int()>& call, int* calls = nullptr, int maxCalls = 100000);
+    // Calls an asynchronous call the same way until one of its calls has put a frame on the
+    // line (a read waits for the port's quiet deadline first); that call's result.
+    int SendAsync(const std::function<int()>& call, int maxCalls = 1000);
 };
 
 } // namespace commtest

@@ -158,7 +158,8 @@ TEST(PortSettingsApply, OutOfRangeFieldsAreDefaultedButStoredAsGiven)
 TEST(PortSettingsApply, SetSettingsResetsTransactionAndRing)
 {
     FakePortRig rig;
-    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+    ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 0, 1); }), psPending);
+    ASSERT_EQ(rig.port->TransactionState(), psPending);
     rig.port->Ring().Push(commtest::Bytes{1, 2, 3});
     rig.port->SetSettings(rig.port->StoredSettings());
     EXPECT_EQ(rig.port->TransactionState(), 0);
@@ -260,7 +261,8 @@ TEST(PortClose, ReleasesTheLine)
 {
     FakePortRig rig;
     ASSERT_EQ(rig.port->Open(0), 0);
-    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+    ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 0, 1); }), psPending);
+    ASSERT_EQ(rig.port->TransactionState(), psPending);
     rig.port->Ring().Push(Bytes{1, 2});
     rig.line.modem.clear();
     EXPECT_EQ(rig.port->Close(), PortClosed);

@@ -26,7 +26,11 @@ namespace {
 Bytes OurFrame(int protocol, const std::function<void(TPort&)>& call)
 {
     FakePortRig rig(protocol);
-    call(*rig.port);
+    // A read goes out once the port's quiet deadline has passed, a step or two later.
+    for (int step = 0; step < 5 && rig.line.writes.empty(); ++step) {
+        call(*rig.port);
+        rig.clock.advanceMs(10);
+    }
     EXPECT_FALSE(rig.line.writes.empty());
     return rig.line.writes.empty() ? Bytes{} : rig.line.writes.front();
 }

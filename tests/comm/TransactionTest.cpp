@@ -83,7 +83,7 @@ TEST(ModbusRead, RegisterNumbersChooseTheFunction)
     };
     for (const auto& c : cases) {
         FakePortRig rig;
-        ASSERT_EQ(rig.port->ReadRegistersAsync(1, c.reg, 2), psPending);
+        ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, c.reg, 2); }), psPending);
         const Bytes pdu = LastPdu(rig);
         EXPECT_EQ(pdu, (Bytes{0x01, uint8_t(c.function), uint8_t(c.wireReg >> 8), uint8_t(c.wireReg), 0x00, 0x02}))
             << c.reg;
@@ -104,8 +104,8 @@ TEST(ModbusRead, AsynchronousReadInEveryFraming)
         int16_t extra;
         EXPECT_EQ(rig.port->Unpack('i', extra, 0), -1);
         EXPECT_EQ(rig.port->TransactionState(), 0);
-        // The record is free: the next call sends a new request.
-        EXPECT_EQ(rig.port->ReadRegistersAsync(7, 120, 5), psPending);
+        // The record is free: a new request goes out, after the line's quiet deadline.
+        EXPECT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(7, 120, 5); }), psPending);
         EXPECT_EQ(rig.line.writes.size(), 2u);
     }
 }
@@ -198,7 +198,7 @@ TEST(ModbusRead, ArrivingBytesMoveTheAsynchronousDeadline)
             for (int at : c.arrivals)
                 rig.line.Deliver(Bytes{0x01}, at);
         };
-        ASSERT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+        ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 0, 1); }), psPending);
         const int64_t sent = rig.clock.monotonicMs();
         int r;
         do {
@@ -216,28 +216,20 @@ TEST(ModbusRead, BlockingCallHandsTheFinishedReadOver)
 {
     FakePortRig rig(ppRtuN81);
     rig.AnswerModbus(40);
-    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 4000, 8), psPending);
+    ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 4000, 8); }), psPending);
     // A value write from the GUI while the poll's read is pending: it finishes the read first.
     const int16_t v = 321;
     rig.port->Pack('i', &v);
     EXPECT_EQ(rig.port->WriteRegisters(1, 10, 1), psWriteMultiple);
     ASSERT_EQ(rig.line.writes.size(), 2u);
 
-    struct Case {
-        int reg, count, result;
-        bool sends;
-    } cases[] = {
-        {4000, 8, psRegisters, false}, // the very same read: taken over at once
-        {4000, 8, psPending, true},    // taken once only: the next call sends
-    };
-    for (const auto& c : cases) {
-        const size_t before = rig.line.writes.size();
-        EXPECT_EQ(rig.port->ReadRegistersAsync(1, c.reg, c.count), c.result);
-        EXPECT_EQ(rig.line.writes.size() - before, c.sends ? 1u : 0u);
-        if (c.result == psRegisters) {
-            EXPECT_EQ(Registers(*rig.port, 0, 8), Holding(4000, 8));
-        }
-    }
+    // The very same read: taken over at once, nothing sent.
+    EXPECT_EQ(rig.port->ReadRegistersAsync(1, 4000, 8), psRegisters);
+    EXPECT_EQ(rig.line.writes.size(), 2u);
+    EXPECT_EQ(Registers(*rig.port, 0, 8), Holding(4000, 8));
+    // Taken once only: the next read is a new request.
+    EXPECT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 4000, 8); }), psPending);
+    EXPECT_EQ(rig.line.writes.size(), 3u);
 }
 
 TEST(ModbusRead, HandOverThatDoesNotMatchReportsTwoOnce)
@@ -253,12 +245,13 @@ TEST(ModbusRead, HandOverThatDoesNotMatchReportsTwoOnce)
     for (const auto& c : cases) {
         FakePortRig rig(ppRtuN81);
         rig.AnswerModbus(40);
-        ASSERT_EQ(rig.port->ReadRegistersAsync(1, 4000, 8), psPending);
+        ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 4000, 8); }), psPending);
         EXPECT_EQ(rig.port->ReadRegisters(1, 7, 1), psRegisters);
         const size_t before = rig.line.writes.size();
         EXPECT_EQ(rig.port->ReadRegistersAsync(c.address, c.reg, c.count), psTimeout);
         EXPECT_EQ(rig.line.writes.size(), before) << "nothing sent with the 2";
-        EXPECT_EQ(rig.port->ReadRegistersAsync(c.address, c.reg, c.count), psPending);
+        EXPECT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(c.address, c.reg, c.count); }),
+                  psPending);
         EXPECT_EQ(rig.line.writes.size(), before + 1);
     }
 }
@@ -267,7 +260,7 @@ TEST(ModbusRead, PendingReplyForAnotherRequestIsTwo)
 {
     FakePortRig rig(ppRtuN81);
     rig.AnswerModbus(5);
-    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 100, 2), psPending);
+    ASSERT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 100, 2); }), psPending);
     rig.clock.advanceMs(10);
     EXPECT_EQ(rig.port->ReadRegistersAsync(1, 200, 2), psTimeout);
     EXPECT_EQ(rig.RunAsync([&] { return rig.port->ReadRegistersAsync(1, 200, 2); }), psRegisters);
@@ -297,11 +290,71 @@ TEST(ModbusRead, SlowDevicesGetSilenceBeforeEachRequest)
     normal.AnswerModbus(5);
     EXPECT_EQ(normal.RunAsync([&] { return normal.port->ReadRegistersAsync(1, 0, 1); }), psRegisters);
     const size_t sentNormal = normal.line.writes.size();
-    EXPECT_EQ(normal.port->ReadRegistersAsync(1, 0, 1), psPending);
-    EXPECT_EQ(normal.line.writes.size(), sentNormal + 1);
+    int normalCalls = 0;
+    EXPECT_EQ(normal.RunAsync(
+                  [&] {
+                      int r = normal.port->ReadRegistersAsync(1, 0, 1);
+                      return normal.line.writes.size() > sentNormal ? 0 : r;
+                  },
+                  &normalCalls),
+              0);
+    EXPECT_EQ(normalCalls, 2) << "only the 10 ms quiet deadline";
 }
 
-TEST(ModbusRead, PausesBeforeRequests)
+TEST(ModbusRead, AsynchronousReadWaitsForTheQuietDeadlineWithoutSleeping)
+{
+    // Calls come one per scheduler step; whatever the steps' spacing, the request goes out at
+    // the first call 10 ms or more after the port's first call, and no call moves the clock.
+    for (int stepMs : {1, 4, 10, 25}) {
+        SCOPED_TRACE(stepMs);
+        FakePortRig rig(ppRtuN81);
+        rig.AnswerModbus(5);
+        const int64_t first = rig.clock.monotonicMs();
+        int64_t sentAt = -1;
+        int result = psPending;
+        for (int call = 0; call < 100 && result == psPending; ++call) {
+            const int64_t before = rig.clock.monotonicMs();
+            const size_t writes = rig.line.writes.size();
+            result = rig.port->ReadRegistersAsync(1, 0, 1);
+            ASSERT_EQ(rig.clock.monotonicMs(), before) << "a call never waits";
+            if (rig.line.writes.size() > writes)
+                sentAt = before;
+            rig.clock.advanceMs(stepMs);
+        }
+        EXPECT_EQ(result, psRegisters);
+        EXPECT_TRUE(rig.waiter.pauses.empty());
+        ASSERT_EQ(rig.line.writes.size(), 1u);
+        EXPECT_GE(sentAt - first, 10);
+        EXPECT_LT(sentAt - first, 10 + stepMs);
+    }
+}
+
+TEST(ModbusRead, TrafficBeforeTheDeadlineStartsTheQuietPeriodAgain)
+{
+    // A blocking call of the GUI thread between two steps puts frames on the line: the poll's
+    // read waits 10 ms from its next call, not from the call before that traffic.
+    FakePortRig rig(ppRtuN81);
+    rig.AnswerModbus(5);
+    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+    EXPECT_TRUE(rig.line.writes.empty());
+    EXPECT_EQ(rig.port->ReadRegisters(1, 50, 2), psRegisters);
+    ASSERT_EQ(rig.line.writes.size(), 1u);
+    const int64_t afterBlocking = rig.clock.monotonicMs();
+    EXPECT_EQ(rig.SendAsync([&] { return rig.port->ReadRegistersAsync(1, 0, 1); }), psPending);
+    EXPECT_EQ(rig.clock.monotonicMs() - afterBlocking, 10) << "a fresh deadline, then the request";
+    EXPECT_EQ(LastPdu(rig), (Bytes{1, 3, 0, 0, 0, 1}));
+
+    // A port that was closed and reopened starts afresh too.
+    EXPECT_EQ(rig.RunAsync([&] { return rig.port->ReadRegistersAsync(1, 0, 1); }), psRegisters);
+    ASSERT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+    rig.port->Close();
+    rig.clock.advanceMs(1000);
+    const size_t writes = rig.line.writes.size();
+    EXPECT_EQ(rig.port->ReadRegistersAsync(1, 0, 1), psPending);
+    EXPECT_EQ(rig.line.writes.size(), writes) << "the deadline of the closed line is gone";
+}
+
+TEST(ModbusRead, BlockingCallsPauseBeforeTheirRequests)
 {
     struct Case {
         const char* what;
@@ -309,7 +362,6 @@ TEST(ModbusRead, PausesBeforeRequests)
         std::function<int(TPort&)> call;
         int pause;
     } cases[] = {
-        {"asynchronous read", ppRtuN81, [](TPort& p) { return p.ReadRegistersAsync(1, 0, 1); }, 10},
         {"blocking read", ppRtuN81, [](TPort& p) { return p.ReadRegisters(1, 0, 1); }, 20},
         {"write", ppRtuN81, [](TPort& p) {
              const int16_t v = 1;

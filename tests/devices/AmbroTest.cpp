@@ -98,7 +98,8 @@ TEST(AmbroPoll, FirstStepSendsNothingAndTheCycleFollowsOnePeriodLater)
     const double start = a.rig.clock.now();
     std::vector<int> results = a.rig.Cycle(*a.dev);
     EXPECT_EQ(a.Reads(), (std::vector<Block>{{4000, 8}}));
-    EXPECT_EQ(results, (std::vector<int>{25, 0}));
+    // One step for the port's quiet time, one that sends, one that stores.
+    EXPECT_EQ(results, (std::vector<int>{25, 25, 0}));
     // Each variable carries the time of the step that stored it.
     EXPECT_GT(a.Var(4000).TimeStamp(), start);
     EXPECT_EQ(a.Var(4000).TimeStamp(), a.Var(4007).TimeStamp());

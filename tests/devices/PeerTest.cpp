@@ -1,5 +1,9 @@
 // The generic Modbus device against the libmodbus slave, polled by the real polling thread over
-// TCP and over a pseudo-terminal pair; a parameter write read back by mbpoll.
+// TCP and over a pseudo-terminal pair; a parameter write read back by mbpoll; ten ports polled
+// together.
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -162,6 +166,91 @@ TEST(ModbusPeer, PolledOverAPseudoTerminal)
     ASSERT_TRUE(peers::WaitFor([&] { return world.AllValid(); }, 15000));
     world.CheckValues();
     world.WriteAndSeeItPolled("-3", -3.0);
+}
+
+// A numeric variable that counts the values the polling thread stores into it.
+class TCountedVariable : public TZmiennaNum {
+public:
+    TCountedVariable(const TRegisterRow& row, std::atomic<int>& count) : TZmiennaNum(row, 1), count_(count) {}
+    int Update(double raw) override
+    {
+        count_.fetch_add(1);
+        return TZmiennaNum::Update(raw);
+    }
+
+private:
+    std::atomic<int>& count_;
+};
+
+TEST(ModbusPeer, PortsPolledTogetherKeepTheirOwnPace)
+{
+    // One device of one register per port, each on its own slave: a poll cycle is one read.
+    // Ten ports polled together must each keep about the pace of a port polled alone; the
+    // quiet time before one port's read must not hold up the others.
+    constexpr int kPorts = 10;
+    constexpr int kReads = 30;
+    std::vector<std::unique_ptr<peers::ModbusSlave>> slaves;
+    for (int p = 0; p < kPorts; ++p) {
+        slaves.push_back(peers::ModbusSlave::StartTcp(1));
+        ASSERT_NE(slaves.back(), nullptr);
+    }
+    ConstructPorts();
+    for (int p = 0; p < kPorts; ++p) {
+        TPortSettings s = TPortSettings::Defaults(p);
+        s.protocol = ppModbusTcp;
+        s.lineMode = lmSocket;
+        s.timeout = 1000;
+        s.socketPort = slaves[size_t(p)]->port;
+        s.SetHost("127.0.0.1");
+        Ports[p].StoreSettings(s);
+    }
+    std::array<std::atomic<int>, kPorts> reads{};
+    auto device = [&](int p) {
+        auto* dev = new TModbus(1);
+        dev->id = p;
+        dev->port = p;
+        TRegisterRow row{100, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+        dev->AddChild(new TCountedVariable(row, reads[size_t(p)]));
+        return dev;
+    };
+    // Seconds until every port of the tree has made kReads reads, counted from the first read
+    // of the slowest to connect; -1 when that takes longer than `limit`.
+    auto pace = [&](TSlownik& root, int ports, double limit) {
+        TScheduler scheduler(root);
+        TZadanie thread(scheduler);
+        auto each = [&](int n) {
+            for (int p = 0; p < ports; ++p)
+                if (reads[size_t(p)].load() < n)
+                    return false;
+            return true;
+        };
+        for (auto& r : reads)
+            r.store(0);
+        thread.Start();
+        if (!peers::WaitFor([&] { return each(1); }, 10000))
+            return -1.0;
+        for (auto& r : reads)
+            r.store(0);
+        const auto begin = std::chrono::steady_clock::now();
+        const bool done = peers::WaitFor([&] { return each(kReads); }, int(limit * 1000));
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        thread.Stop();
+        return done ? took : -1.0;
+    };
+
+    TSlownik alone("System", "", 1);
+    alone.AddChild(device(0));
+    const double loneSeconds = pace(alone, 1, 20.0);
+    ASSERT_GT(loneSeconds, 0.0);
+
+    TSlownik together("System", "", 1);
+    for (int p = 0; p < kPorts; ++p)
+        together.AddChild(device(p));
+    const double limit = 1.5 * loneSeconds + 0.25;
+    const double togetherSeconds = pace(together, kPorts, limit);
+    EXPECT_GT(togetherSeconds, 0.0) << kPorts << " ports needed more than " << limit << " s for " << kReads
+                                    << " reads each; one port alone needed " << loneSeconds << " s";
+    DestroyPorts();
 }
 
 } // namespace

@@ -178,6 +178,47 @@ TEST(Scheduler, AFaultyObjectCountsAFailedPoll)
     EXPECT_EQ(w.probes[1]->calls.load(), 3);
 }
 
+TEST(Scheduler, PortsWaitForTheirQuietDeadlinesInTheSameSteps)
+{
+    // Two generic Modbus devices on two ports, one step every 10 ms. Each port waits 10 ms of
+    // quiet before each read as a deadline of its own: both ports send in the same steps, and
+    // a step never sleeps (the simulated ports' pauses would move the clock).
+    devtest::SimRig rig;
+    TSlownik root("System", "", 1);
+    std::vector<devtest::SimSlave*> slaves;
+    for (int p = 0; p < 2; ++p) {
+        devtest::SimSlave& slave = rig.AddSlave(p, ppRtuN81, 100);
+        slave.delayMs = 2;
+        slaves.push_back(&slave);
+        auto* dev = new TModbus(1);
+        dev->id = p;
+        dev->port = p;
+        dev->SetCommState(kCommOk);
+        for (int reg = 0; reg < 3; ++reg) {
+            TRegisterRow row{reg, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+            dev->AddChild(new TZmiennaNum(row, 1));
+        }
+        root.AddChild(dev);
+    }
+    TScheduler s(root);
+    std::vector<int> sendSteps[2];
+    for (int step = 0; step < 12; ++step) {
+        size_t before[2] = {slaves[0]->log.size(), slaves[1]->log.size()};
+        const int64_t t = rig.clock.monotonicMs();
+        s.Step(rig.clock.now());
+        EXPECT_EQ(rig.clock.monotonicMs(), t) << "step " << step << " waited";
+        for (int p = 0; p < 2; ++p)
+            if (slaves[size_t(p)]->log.size() > before[p])
+                sendSteps[p].push_back(step);
+        rig.clock.advanceMs(10);
+    }
+    // Step 0 builds the lists, step 1 plans the first block; then each read takes a step that
+    // sets the deadline, one that sends and one that takes the reply.
+    EXPECT_EQ(sendSteps[0], (std::vector<int>{3, 6, 9}));
+    EXPECT_EQ(sendSteps[1], sendSteps[0]);
+    EXPECT_EQ(devtest::ReadBlocks(slaves[0]->log, {3}), (std::vector<std::pair<int, int>>(3, {0, 3})));
+}
+
 bool WaitUntil(const std::function<bool()>& ready, int timeoutMs = 5000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -297,9 +338,10 @@ TEST(PollingThread, ValuesReadWhilePollingRuns)
     TScheduler s(root);
     TZadanie thread(s, 1);
     thread.Start();
-    // The manual clock moves only by the ports' pauses; replies are due at once, so no
-    // request times out.
+    // The manual clock moves as the test waits, so the ports' quiet deadlines pass; replies are
+    // due at once, so no request times out.
     const bool allValid = WaitUntil([&] {
+        rig.clock.advanceMs(1);
         for (TZmiennaNum* v : vars)
             if (!v->TestFlags(zfValid))
                 return false;
