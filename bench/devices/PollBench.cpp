@@ -92,9 +92,10 @@ void Run(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, int por
     thread.Stop();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double perSecond = double(stored.load() - first) / elapsed;
-    std::printf("%-36s %10.0f registers/s %8.0f per port   longest step %7.2f ms   %6llu steps\n", label,
-                perSecond, perSecond / ports, double(thread.LongestStepUs()) / 1000.0,
-                static_cast<unsigned long long>(thread.Steps()));
+    const uint64_t steps = std::max<uint64_t>(thread.Steps(), 1);
+    std::printf("%-38s %8.0f registers/s %6.0f per port   step: longest %6.2f ms, mean %5.2f ms, %llu steps\n",
+                label, perSecond, perSecond / ports, double(thread.LongestStepUs()) / 1000.0,
+                double(thread.TotalStepUs()) / 1000.0 / double(steps), static_cast<unsigned long long>(steps));
     thread.Terminate();
 }
 

@@ -152,6 +152,7 @@ void TZadanie::ResetStatistics()
     std::lock_guard<std::mutex> g(lock_);
     steps_.store(0, std::memory_order_relaxed);
     longestUs_.store(0, std::memory_order_relaxed);
+    totalUs_.store(0, std::memory_order_relaxed);
 }
 
 void TZadanie::Execute()
@@ -167,6 +168,7 @@ void TZadanie::Execute()
                 const int64_t us =
                     std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - begin).count();
                 steps_.fetch_add(1, std::memory_order_relaxed);
+                totalUs_.fetch_add(us, std::memory_order_relaxed);
                 if (us > longestUs_.load(std::memory_order_relaxed))
                     longestUs_.store(us, std::memory_order_relaxed);
             }

@@ -89,9 +89,11 @@ public:
     // Ends the thread: the current step and pause finish, then the body returns. Idempotent.
     void Terminate();
 
-    // Steps run so far and the longest one, in microseconds of the monotonic clock.
+    // Steps run so far, the longest one and all of them together, in microseconds of the
+    // monotonic clock.
     uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
     int64_t LongestStepUs() const { return longestUs_.load(std::memory_order_relaxed); }
+    int64_t TotalStepUs() const { return totalUs_.load(std::memory_order_relaxed); }
     void ResetStatistics();
 
 private:
@@ -107,6 +109,7 @@ private:
     bool terminated_ = false; // under wakeMutex_
     std::atomic<uint64_t> steps_{0};
     std::atomic<int64_t> longestUs_{0};
+    std::atomic<int64_t> totalUs_{0};
     std::thread thread_;
 };
 
