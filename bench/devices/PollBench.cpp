@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,17 +33,37 @@ constexpr int kDevices = 100;
 constexpr int kRegisters = 50;
 
 std::atomic<uint64_t> stored{0};
+std::atomic<pid_t> pollingThread{0};
 
-// A numeric variable that counts the values stored into it.
+// A numeric variable that counts the values stored into it (and notes the polling thread).
 class TCountingVariable : public TZmiennaNum {
 public:
     using TZmiennaNum::TZmiennaNum;
     int Update(double raw) override
     {
+        if (pollingThread.load(std::memory_order_relaxed) == 0)
+            pollingThread.store(gettid(), std::memory_order_relaxed);
         stored.fetch_add(1, std::memory_order_relaxed);
         return TZmiennaNum::Update(raw);
     }
 };
+
+// Nanoseconds the polling thread has run on a CPU and waited runnable for one, from the
+// kernel's scheduler statistics; zeros where they are not kept.
+struct CpuTimes {
+    double runNs = 0, waitNs = 0;
+};
+
+CpuTimes PollingThreadTimes()
+{
+    CpuTimes t;
+    const pid_t tid = pollingThread.load();
+    if (tid == 0)
+        return t;
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    in >> t.runNs >> t.waitNs;
+    return t;
+}
 
 // Ports 0 .. slaves.size() - 1 talk to the slaves; `quietMs` before each asynchronous read.
 void SetPorts(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, size_t count, int quietMs)
@@ -81,21 +104,29 @@ void Run(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, int por
         root.AddChild(dev);
     }
     TScheduler scheduler(root);
+    pollingThread.store(0);
     TZadanie thread(scheduler);
     // A short warm-up connects the sockets; the figures start after it.
     thread.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     thread.ResetStatistics();
+    const CpuTimes cpuBefore = PollingThreadTimes();
     const uint64_t first = stored.load();
     const auto begin = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     thread.Stop();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const double perSecond = double(stored.load() - first) / elapsed;
+    const CpuTimes cpuAfter = PollingThreadTimes();
     const uint64_t steps = std::max<uint64_t>(thread.Steps(), 1);
+    const double perStepMs = 1e-6 / double(steps);
     std::printf("%-38s %8.0f registers/s %6.0f per port   step: longest %6.2f ms, mean %5.2f ms, %llu steps\n",
                 label, perSecond, perSecond / ports, double(thread.LongestStepUs()) / 1000.0,
                 double(thread.TotalStepUs()) / 1000.0 / double(steps), static_cast<unsigned long long>(steps));
+    // On a busy machine a step also waits for a CPU (the slaves woken by its requests compete
+    // for them); the thread's own work per step is the first figure.
+    std::printf("%-38s polling thread per step: %5.2f ms on a CPU, %5.2f ms waiting for one\n", "",
+                (cpuAfter.runNs - cpuBefore.runNs) * perStepMs, (cpuAfter.waitNs - cpuBefore.waitNs) * perStepMs);
     thread.Terminate();
 }
 

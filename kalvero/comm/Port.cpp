@@ -255,10 +255,10 @@ int TPort::SocketReceive(std::span<uint8_t> into)
 {
     if (socket_ < 0)
         return -1;
-    int pending = platform::pendingBytes(socket_);
-    if (pending <= 0)
-        return -1;
-    long n = platform::receiveSome(socket_, into.first(std::min(into.size(), size_t(pending))));
+    // One non-blocking receive: nothing pending, the peer's end of stream and an error all
+    // give -1. (No separate look at the pending count: the polling thread makes this call for
+    // every waiting port in every step.)
+    long n = platform::receiveSome(socket_, into);
     return n > 0 ? int(n) : -1;
 }
 
