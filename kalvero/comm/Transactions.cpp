@@ -201,7 +201,7 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
         result = psRegisters;
     } else if (rep.lastResult > 0) {
         // A finished transaction that is not this read (a timeout, an exception, another
-        // request): reported once, the request goes out on the next call.
+        // request): reported once, the request follows from the next call on.
         result = psTimeout;
     } else {
         // The line must be quiet for a while before a request (RS-485 converters turn
