@@ -8,6 +8,7 @@ pkgs=(
   clang libclang-rt-14-dev
   python3 socat libmodbus-dev mbpoll python3-pymodbus
   libxlsxwriter-dev python3-openpyxl
+  fp-compiler
 )
 missing=()
 for p in "${pkgs[@]}"; do

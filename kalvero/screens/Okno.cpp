@@ -1,11 +1,30 @@
 #include "kalvero/screens/Okno.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFile>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTabWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QVBoxLayout>
 
+#include "kalvero/model/Flags.h"
+#include "kalvero/model/NoValue.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/ScreenStream.h"
 #include "platform/binio/ByteStream.h"
 
@@ -15,7 +34,7 @@ QPointer<TOkno> Okno;
 
 namespace {
 
-bool NameTaken(const QString& name, const TOkno* self)
+bool NameTaken(const QString& name, const QWidget* self)
 {
     for (QWidget* w : QApplication::allWidgets())
         if (w != self && qobject_cast<TOkno*>(w) && w->objectName() == name)
@@ -23,7 +42,7 @@ bool NameTaken(const QString& name, const TOkno* self)
     return false;
 }
 
-QString FreeName(const QString& base, const TOkno* self)
+QString FreeName(const QString& base, const QWidget* self)
 {
     if (!NameTaken(base, self))
         return base;
@@ -44,77 +63,403 @@ bool ValidIdentifier(const QString& name)
     return true;
 }
 
+// The root of a stream keeps its object; a stored name that a screen window has is changed
+// to the first free one.
+void TakeRootName(QWidget& root, const std::string& stored)
+{
+    if (stored.empty())
+        return;
+    root.setObjectName(FreeName(QString::fromStdString(stored), &root));
+}
+
+// resolve(text) of the bind pass: only texts beginning with "$" are looked up.
+TZmienna* Resolve(const QString& text)
+{
+    TSystem* system = ScreenServices().system;
+    if (!system || text.isEmpty() || text[0] != QLatin1Char('$'))
+        return nullptr;
+    return system->FindByPath(text.toStdString(), 0);
+}
+
+bool Writable(TZmienna* obj) { return obj && obj->TestFlags(zfWritable); }
+
+// Days from the epoch of date-times to 1 January 9000: later values open the pickers at now.
+const double kLatestPickerStart = QDate(1899, 12, 30).daysTo(QDate(9000, 1, 1));
+
+// The elements placed directly on a page (not those inside panels), in z-order.
+QList<QWidget*> PageElements(const QWidget& page)
+{
+    QList<QWidget*> out;
+    for (QObject* o : page.children())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            out << w;
+    return out;
+}
+
+int MulDiv(int v, int num, int den) { return static_cast<int>(std::lround(double(v) * num / den)); }
+
+void ScaleElement(QWidget& w, int percent)
+{
+    w.setGeometry(MulDiv(w.x(), percent, 100), MulDiv(w.y(), percent, 100), MulDiv(w.width(), percent, 100),
+                  MulDiv(w.height(), percent, 100));
+    if (const ElementClass* cls = ElementClassOf(w))
+        if (const PropertyDesc* font = cls->Find("Font.Height"))
+            if (const auto h = font->get(w); h && h->Integer())
+                font->set(w, screens::StreamValue::Int(MulDiv(static_cast<int>(*h->Integer()), percent, 100)));
+    for (QObject* o : w.children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !qobject_cast<TKeptComponent*>(child))
+            ScaleElement(*child, percent);
+}
+
 } // namespace
 
-TOkno::TOkno(QMdiArea& area)
+std::string CleanValueText(std::string_view answer)
+{
+    std::string s(answer);
+    if (const size_t comma = s.find(','); comma != std::string::npos)
+        s[comma] = '.';
+    std::string out;
+    for (char c : s)
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ':' || c == ' ')
+            out.push_back(c);
+    return out;
+}
+
+TOkno::TOkno(QMdiArea& area) : area_(area)
 {
     setObjectName(FreeName(QStringLiteral("Okno"), this));
     setWindowTitle(QString::fromUtf8(kDefaultCaption));
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QTabWidget(this);
-    pages_->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(pages_);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    pages_ = new TPageControl;
+    scroll_->setWidget(pages_);
+    layout->addWidget(scroll_);
+    pages_->tabBar()->installEventFilter(this);
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    BuildPopupMenu();
     frame_ = area.addSubWindow(this);
     frame_->setAttribute(Qt::WA_DeleteOnClose);
-    frame_->resize(480, 360);
+    frame_->setGeometry(353, 232, 720, 591);
     frame_->show();
+    // In edit mode only the active screen window is a design surface; it is shown at its
+    // normal size.
+    connect(&area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (!editMode_)
+            return;
+        design_ = active == frame_;
+        if (design_ && frame_ && (frame_->isMaximized() || frame_->isMinimized()))
+            frame_->showNormal();
+    });
+    timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    timer1_.start();
     Okno = this;
 }
 
 TOkno::~TOkno() = default;
 
-void TOkno::Obraz1Click()
+void TOkno::BuildPopupMenu()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet%1").arg(pages_->count() + 1));
-    const int current = pages_->currentIndex();
-    pages_->addTab(page, QStringLiteral("Obraz %1").arg(pages_->count()));
-    if (current >= 0)
-        pages_->setCurrentIndex(current);
-    // A window read from a file keeps writing the record it was read from: its elements
-    // matter more than a page added to it here.
+    popup_ = new QMenu(this);
+    // Designer commands come with the designer; until then they stay visible and disabled.
+    auto later = [](QAction* a) {
+        a->setEnabled(false);
+        a->setToolTip(QStringLiteral("Not available yet"));
+        return a;
+    };
+    auto add = [this](QMenu* menu, const char* name, const char* caption) {
+        QAction* a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    popup_->setToolTipsVisible(true);
+    later(add(popup_, "Edycja1", "&Edycja..."));
+    QMenu* dodaj = popup_->addMenu(QStringLiteral("&Dodaj"));
+    dodaj->setObjectName(QStringLiteral("DodajPole1"));
+    dodaj->setToolTipsVisible(true);
+    later(add(dodaj, "Pole1", "&Pole"));
+    later(add(dodaj, "Grafik1", "&Grafikę"));
+    later(add(dodaj, "Tekst1", "&Tekst"));
+    later(add(dodaj, "TekstMsg1", "TekstMsg"));
+    later(add(dodaj, "Przycisk1", "Pr&zycisk Img"));
+    connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, &TOkno::Obraz1Click);
+    later(add(dodaj, "rend1", "Trend"));
+    later(add(dodaj, "StringGrid1", "Tabela"));
+    later(add(dodaj, "Suwak1", "Suwak"));
+    later(add(dodaj, "Pasek1", "Pasek"))->setVisible(false);
+    later(add(dodaj, "ButtonGadget1", "Przycisk"));
+    later(add(popup_, "Usun1", "&Usuń"));
+    later(add(popup_, "Kopiuj1", "&Kopiuj"));
+    later(add(popup_, "Wklej1", "&Wklej"));
+    later(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"));
+    later(add(popup_, "UndoMove1", "Cofnij przesuń"));
+    popup_->addSeparator();
+    QAction* grid = later(add(popup_, "Dosiatki1", "Do siatki"));
+    grid->setCheckable(true);
+    QMenu* align = popup_->addMenu(QStringLiteral("Wyrównanie"));
+    align->setObjectName(QStringLiteral("Wyrownanie1"));
+    align->setEnabled(false);
+    align->setToolTip(QStringLiteral("Not available yet"));
+    QMenu* size = popup_->addMenu(QStringLiteral("Rozmiar"));
+    size->setObjectName(QStringLiteral("Rozmiar1"));
+    size->setEnabled(false);
+    size->setToolTip(QStringLiteral("Not available yet"));
+    connect(add(popup_, "Skaluj1", "Skaluj.."), &QAction::triggered, this, &TOkno::Skaluj1Click);
+    connect(add(popup_, "Poka1", "Pokaż.."), &QAction::triggered, this, &TOkno::Poka1Click);
+    later(add(popup_, "Gora", "Na górę"));
+    later(add(popup_, "Dol", "Na dół"));
+    popup_->addSeparator();
+    connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, &TOkno::NewOknoClick);
+    later(add(popup_, "Zamien1", "&Zamień.."));
+    QAction* read = add(popup_, "Odczytaj1", "Odczytaj");
+    read->setVisible(false);
+    connect(read, &QAction::triggered, this, &TOkno::Odczytaj1Click);
+    later(add(popup_, "Properties1", "Właściwości"));
 }
 
-void TOkno::FormShow(bool designState)
+void TOkno::Obraz1Click()
 {
-    // Binding the elements comes with the elements themselves.
-    design_ = designState;
+    auto* page = new TPTabSheet;
+    page->SetCaption(QStringLiteral("Obraz %1").arg(pages_->count()));
+    pages_->AddPage(page);
+    page->SetCaption(QStringLiteral("Obraz %1").arg(pages_->indexOf(page)));
+    if (pages_->currentWidget() == page)
+        page->tabShow();
+}
+
+void TOkno::NewOknoClick()
+{
+    auto* w = new TOkno(area_);
+    w->Obraz1Click();
+    w->FormShow(editMode_);
 }
 
 int TOkno::PageCount() const { return pages_->count(); }
 
-QString TOkno::PageCaption(int index) const { return pages_->tabText(index); }
+TPTabSheet* TOkno::Page(int index) const { return pages_->Page(index); }
+
+QString TOkno::PageCaption(int index) const
+{
+    const TPTabSheet* page = Page(index);
+    return page ? page->Caption() : QString();
+}
+
+void TOkno::FormShow(bool editMode)
+{
+    editMode_ = editMode;
+    // Only the active screen window is a design surface.
+    design_ = editMode && (!frame_ || area_.activeSubWindow() == frame_ || area_.activeSubWindow() == nullptr);
+    for (int i = 0; i < pages_->count(); ++i) {
+        TPTabSheet* page = Page(i);
+        if (!page)
+            continue;
+        page->SetImageIndex(i == pages_->currentIndex() ? 1 : 0);
+        BindPage(*page);
+    }
+    if (QWidget* active = pages_->currentWidget())
+        active->update();
+}
+
+void TOkno::BindPage(TPTabSheet& page)
+{
+    auto bnClick = [this](TScreenElement* sender) { BnClick(sender); };
+    for (QWidget* w : PageElements(page)) {
+        const QString cls = ClassNameOf(*w);
+        if (cls == QLatin1String("TPLabel") || cls == QLatin1String("TPGauge")) {
+            auto* e = static_cast<TScreenElement*>(w);
+            auto show = [&](const QString& text) {
+                if (auto* label = qobject_cast<TPLabel*>(w))
+                    label->SetCaption(text);
+                else
+                    static_cast<TPGauge*>(w)->SetText(text);
+            };
+            e->Tag = nullptr;
+            if (editMode_) {
+                show(e->Hint);
+                continue;
+            }
+            TZmienna* obj = Resolve(e->Hint);
+            e->setCursor(Qt::ArrowCursor);
+            if (!obj)
+                show(e->Hint);
+            else if (Writable(obj))
+                e->setCursor(Qt::PointingHandCursor);
+            e->Tag = obj;
+            e->OnClick = bnClick;
+        } else if (cls == QLatin1String("TPCLabel")) {
+            auto* label = static_cast<TPCLabel*>(w);
+            label->Tag = nullptr;
+            if (editMode_) {
+                label->SetCaption(label->Hint);
+                continue;
+            }
+            TZmienna* obj = Resolve(label->Hint);
+            label->setCursor(Qt::ArrowCursor);
+            if (obj) {
+                label->ShowValue(NoValue);
+                if (Writable(obj) && label->Mode == mmIndex)
+                    label->setCursor(Qt::PointingHandCursor);
+            } else {
+                label->SetCaption(label->Hint);
+            }
+            label->Tag = obj;
+        }
+        // Pictures, tables and charts bind themselves once they are built; other classes
+        // have nothing to bind.
+    }
+}
+
+void TOkno::Timer1Timer()
+{
+    if (editMode_)
+        return;
+    for (int i = 0; i < pages_->count(); ++i) {
+        TPTabSheet* page = Page(i);
+        if (!page)
+            continue;
+        for (QWidget* w : PageElements(*page)) {
+            const QString cls = ClassNameOf(*w);
+            if (cls == QLatin1String("TPLabel")) {
+                auto* label = static_cast<TPLabel*>(w);
+                if (!label->Tag)
+                    continue;
+                double value = 0;
+                const QString text = ValueText(*label->Tag, &value);
+                label->UpdateColor(value);
+                label->SetCaption(text);
+            } else if (cls == QLatin1String("TPCLabel")) {
+                auto* label = static_cast<TPCLabel*>(w);
+                if (label->Tag)
+                    label->ShowValue(label->Tag->GetValue(nullptr));
+            } else if (cls == QLatin1String("TPGauge")) {
+                auto* gauge = static_cast<TPGauge*>(w);
+                if (!gauge->Tag)
+                    continue;
+                double value = 0;
+                gauge->SetText(ValueText(*gauge->Tag, &value));
+                gauge->SetProgress(static_cast<float>(value));
+            }
+        }
+    }
+}
+
+void TOkno::BnClick(TScreenElement* sender)
+{
+    TZmienna* obj = sender ? sender->Tag : nullptr;
+    if (!Writable(obj))
+        return;
+    double value = 0;
+    const QString text = ValueText(*obj, &value);
+    if (obj->TestFlags(zfDateTime)) {
+        const double start = obj->TestFlags(zfValid) && value <= kLatestPickerStart ? value : ScreenNow();
+        const double day = std::trunc(start);
+        const auto answer = Prompts().PickDateTime(this, ScreenStr(40030), ScreenStr(40031) + QStringLiteral("\n\n\n"),
+                                                   day, start - day + 1);
+        if (answer)
+            obj->Update(answer->day + answer->time - 1);
+        return;
+    }
+    const auto answer = Prompts().InputQuery(this, ScreenStr(40030), ScreenStr(40031), text);
+    if (!answer)
+        return;
+    WriteToParent(this, *obj, CleanValueText(answer->toStdString()));
+}
+
+void TOkno::Skaluj1Click()
+{
+    const auto answer = Prompts().InputQuery(this, ScreenStr(40042), ScreenStr(40043), QStringLiteral("100"));
+    if (!answer)
+        return;
+    bool ok = false;
+    const int percent = answer->trimmed().toInt(&ok);
+    if (!ok) {
+        Prompts().Error(this, QStringLiteral("'%1' is not a valid integer value").arg(*answer));
+        return;
+    }
+    if (percent <= 0)
+        return;
+    for (int i = 0; i < pages_->count(); ++i)
+        if (TPTabSheet* page = Page(i))
+            for (QWidget* w : PageElements(*page))
+                if (!qobject_cast<TKeptComponent*>(w))
+                    ScaleElement(*w, percent);
+}
+
+void TOkno::Poka1Click()
+{
+    const auto answer = Prompts().InputQuery(this, ScreenStr(40044), ScreenStr(40045),
+                                             QStringLiteral("%1,%2").arg(horzRange_).arg(vertRange_));
+    if (!answer)
+        return;
+    int w = 0, h = 0;
+    const std::string text = answer->toStdString();
+    std::sscanf(text.c_str(), "%d,%d", &w, &h);
+    SetScrollRanges(w, h);
+}
+
+void TOkno::SetScrollRanges(int horizontal, int vertical)
+{
+    horzRange_ = horizontal;
+    vertRange_ = vertical;
+    pages_->setMinimumSize(std::max(0, horizontal), std::max(0, vertical));
+}
+
+void TOkno::Odczytaj1Click()
+{
+    try {
+        LoadFromFile(ScreenServices().configurationFolder + QStringLiteral("/konfiguracja.ooo"));
+    } catch (const std::exception& e) {
+        Prompts().Error(this, QString::fromStdString(e.what()));
+    }
+}
+
+void TOkno::PageControl1Change()
+{
+    for (int i = 0; i < pages_->count(); ++i)
+        if (TPTabSheet* page = Page(i))
+            page->SetImageIndex(i == pages_->currentIndex() ? 1 : 0);
+    Timer1Timer();
+}
 
 void TOkno::SaveToStream(platform::ByteWriter& out)
 {
-    if (storedRecord_) {
-        out.bytes(storedRecord_->data(), storedRecord_->size());
-        return;
+    // Name and caption travel in the page control's Hint: "name\ncaption".
+    pages_->Hint = objectName() + QLatin1Char('\n') + windowTitle();
+    screens::ScreenRecord record;
+    record.pageControl = StoreComponent(*pages_, true);
+    for (int i = 0; i < pages_->count(); ++i) {
+        const TPTabSheet* page = Page(i);
+        if (!page)
+            continue;
+        record.pageControl.children.push_back(StoreComponent(*page, false));
+        record.pageControl.children.back().children.clear();
+        record.pages.push_back(StoreComponent(*page, true));
     }
-    std::vector<std::string> captions;
-    for (int i = 0; i < pages_->count(); ++i)
-        captions.push_back(pages_->tabText(i).toStdString());
-    const std::string hint = (objectName() + QLatin1Char('\n') + windowTitle()).toStdString();
-    screens::WriteEmptyScreenRecord(out, hint, captions);
+    WriteScreenRecord(out, record);
 }
 
 void TOkno::LoadFromStream(platform::ByteReader& in)
 {
-    const size_t start = in.pos();
-    platform::ByteReader walker = in;
-    const screens::ScreenRecordInfo info = screens::ReadScreenRecord(walker);
-    const size_t length = walker.pos() - start;
-    std::vector<uint8_t> record(length);
-    in.bytes(record.data(), length);
-
-    for (const auto& page : info.pages) {
-        auto* w = new QWidget;
-        w->setObjectName(QString::fromStdString(page.name));
-        pages_->addTab(w, QString::fromStdString(page.caption));
+    const screens::ScreenRecord record = screens::ReadScreenRecord(in);
+    const int before = pages_->count();
+    screens::StreamComponent control = record.pageControl;
+    ApplyComponent(*pages_, control);
+    TakeRootName(*pages_, control.name);
+    for (size_t i = 0; i < record.pages.size(); ++i) {
+        TPTabSheet* page = Page(before + static_cast<int>(i));
+        if (!page)
+            throw screens::ScreenStreamError("page stream " + std::to_string(i) + " has no page");
+        ApplyComponent(*page, record.pages[i]);
+        TakeRootName(*page, record.pages[i].name);
     }
-    // Name and caption travel in the page control's Hint: "name\ncaption".
-    QString hint = QString::fromStdString(info.pageControl.hint);
+    // Name and caption, with any failure ignored.
+    QString hint = pages_->Hint;
     const qsizetype lf = hint.indexOf(QLatin1Char('\n'));
     if (lf >= 0) {
         const QString name = hint.left(lf);
@@ -122,14 +467,22 @@ void TOkno::LoadFromStream(platform::ByteReader& in)
         if (!name.isEmpty()) {
             // A name that cannot be taken keeps the window's own name and default caption.
             if (!ValidIdentifier(name) || NameTaken(name, this))
-                hint.clear();
-            else
-                setObjectName(name);
+                return;
+            setObjectName(name);
         }
     }
-    if (!hint.isEmpty())
-        setWindowTitle(hint);
-    storedRecord_ = std::move(record);
+    setWindowTitle(hint);
+}
+
+void TOkno::LoadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot open file " + path.toStdString());
+    const QByteArray bytes = f.readAll();
+    platform::ByteReader in(bytes.constData(), static_cast<size_t>(bytes.size()));
+    screens::StreamComponent control = screens::ReadComponentStream(in);
+    ApplyComponent(*pages_, control);
 }
 
 void TOkno::Free()
@@ -138,6 +491,30 @@ void TOkno::Free()
         delete frame_; // owns this window
     else
         delete this;
+}
+
+void TOkno::closeEvent(QCloseEvent* e)
+{
+    // Screen windows end only when the main window frees them.
+    e->ignore();
+}
+
+void TOkno::keyPressEvent(QKeyEvent* e)
+{
+    // Del and Ctrl+Z belong to the designer's commands, which are not built: nothing to run.
+    QWidget::keyPressEvent(e);
+}
+
+bool TOkno::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == pages_->tabBar() && e->type() == QEvent::MouseButtonPress && editMode_) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::RightButton) {
+            popup_->popup(me->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 TOkno* ScreenWindowOf(QMdiSubWindow* frame)

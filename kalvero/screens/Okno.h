@@ -1,21 +1,18 @@
 #pragma once
-// TOkno: a screen window, an MDI child of the main window holding one page control with its
-// screen pages.
-//
-// This is the window as the main window uses it: made, given pages, switched between design
-// and live state, written to and read from Obrazy.gfc, freed. The pages carry no elements
-// yet. A window read from a file keeps the record's bytes and writes them back unchanged, so
-// opening and saving a configuration never loses a screen this build cannot show.
+// TOkno: a screen window, an MDI child of the main window holding one page control whose
+// pages carry the screen elements. In run mode it binds every element to its variable, shows
+// the values once a second and lets the operator write a value by clicking an element; in
+// edit mode the elements show their binding paths.
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
-#include <optional>
 #include <string>
-#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
-class QTabWidget;
+class QMenu;
+class QScrollArea;
 
 namespace platform {
 class ByteReader;
@@ -23,6 +20,10 @@ class ByteWriter;
 } // namespace platform
 
 namespace kalvero {
+
+class TPageControl;
+class TPTabSheet;
+class TScreenElement;
 
 class TOkno : public QWidget {
     Q_OBJECT
@@ -37,30 +38,69 @@ public:
 
     // Adds a page captioned "Obraz " and its index; the active page stays.
     void Obraz1Click();
-    // Design state in edit mode, live state in run mode; binds the pages' elements.
-    void FormShow(bool designState);
-    bool DesignState() const { return design_; }
+    // A new screen window with one page, on the same MDI area.
+    void NewOknoClick();
+    // The bind pass: design state in edit mode; in run mode every element placed directly on a
+    // page is bound to the variable its Hint names.
+    void FormShow(bool editMode);
+    // The refresh: every bound element of every page shows its variable's value (run mode).
+    void Timer1Timer();
+    // The value write of a bound label or gauge.
+    void BnClick(TScreenElement* sender);
+    // "Skaluj..": positions, sizes and fonts of the pages' elements by a percentage.
+    void Skaluj1Click();
+    // "Pokaż..": the scroll ranges of the window.
+    void Poka1Click();
+    // "Odczytaj": pages of "konfiguracja.ooo" in the configuration folder.
+    void Odczytaj1Click();
+    // The active page changed.
+    void PageControl1Change();
 
     // Appends the window's screen record.
     void SaveToStream(platform::ByteWriter& out);
     // Reads one screen record into this new window; throws screens::ScreenStreamError on a
-    // damaged record (the caller then frees the window).
+    // damaged record or a class that is not registered (the caller then frees the window).
     void LoadFromStream(platform::ByteReader& in);
+    // Adds the pages of one page-control stream in the file (without their elements); throws
+    // screens::ScreenStreamError or std::runtime_error when the file cannot be read.
+    void LoadFromFile(const QString& path);
 
     // Frees the window with its MDI frame.
     void Free();
 
+    bool EditMode() const { return editMode_; }
+    bool DesignState() const { return design_; }
     QMdiSubWindow* SubWindow() const { return frame_; }
+    TPageControl* PageControl1() const { return pages_; }
     int PageCount() const;
+    TPTabSheet* Page(int index) const;
     QString PageCaption(int index) const;
-    QTabWidget* Pages() const { return pages_; }
+    QMenu* PopupMenu1() const { return popup_; }
+    QTimer& Timer1() { return timer1_; }
+    // Scroll ranges; 0 lets the window follow its pages.
+    int HorzRange() const { return horzRange_; }
+    int VertRange() const { return vertRange_; }
+    void SetScrollRanges(int horizontal, int vertical);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void BuildPopupMenu();
+    void BindPage(TPTabSheet& page);
+
+    QMdiArea& area_;
     QMdiSubWindow* frame_ = nullptr;
-    QTabWidget* pages_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    TPageControl* pages_ = nullptr;
+    QMenu* popup_ = nullptr;
+    QTimer timer1_;
+    bool editMode_ = false;
     bool design_ = false;
-    // The record as read, written back as it is.
-    std::optional<std::vector<uint8_t>> storedRecord_;
+    int horzRange_ = 0;
+    int vertRange_ = 0;
 };
 
 // The current screen window; cleared when it is freed.
@@ -68,5 +108,9 @@ extern QPointer<TOkno> Okno;
 
 // The screen window inside an MDI frame, or null.
 TOkno* ScreenWindowOf(QMdiSubWindow* frame);
+
+// An operator's answer made fit for a number: the first comma becomes a point, then every
+// character other than digits, "+", "-", ".", ":" and blank is removed.
+std::string CleanValueText(std::string_view answer);
 
 } // namespace kalvero

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ScreenServices.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"
 
@@ -12,39 +13,66 @@ Q_LOGGING_CATEGORY(lcScreenPart, "kalvero.screens")
 
 namespace kalvero {
 
-void TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
+TScreenWindowsPart::~TScreenWindowsPart()
 {
+    if (host_ && ScreenServices().system == &host_->System())
+        ScreenServices() = TScreenServices{};
+}
+
+void TScreenWindowsPart::Attach(TShellHost& host)
+{
+    host_ = &host;
+    ScreenServices().system = &host.System();
+    ScreenServices().clock = host.Environment().clock;
+}
+
+std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
+{
+    ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
-        return;
+        return {};
     const auto bytes = platform::readFile(file.string());
     if (!bytes)
-        return;
+        return {};
     platform::ByteReader in(bytes->data(), bytes->size());
-    while (in.pos() < in.size()) {
+    for (int record = 1; in.pos() < in.size(); ++record) {
         QPointer<TOkno> previous = Okno;
+        const size_t start = in.pos();
         auto* w = new TOkno(area);
         try {
             w->LoadFromStream(in);
         } catch (const std::exception& e) {
-            // A damaged record ends loading without a message; the windows before it stay,
-            // and the last of them stays the current screen window.
-            qCWarning(lcScreenPart) << "Obrazy.gfc:" << e.what();
+            // The windows before the damaged record stay, the last of them the current one;
+            // the file is not touched until the user saves.
+            qCWarning(lcScreenPart) << "Obrazy.gfc: record" << record << "at byte" << start << ":" << e.what();
             w->Free();
             Okno = previous;
-            break;
+            return "Obrazy.gfc: screen window " + std::to_string(record) + " (byte " + std::to_string(start) +
+                   ") cannot be read: " + e.what() + ". " + std::to_string(record - 1) +
+                   " window(s) before it were read; the file is not changed until the configuration is saved.";
         }
     }
+    return {};
 }
 
 bool TScreenWindowsPart::SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error)
 {
+    ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
     platform::ByteWriter out;
     // From the bottom of the window stack to the top, so reading the file in order restores
     // the stacking.
-    for (QMdiSubWindow* frame : area.subWindowList(QMdiArea::StackingOrder))
-        if (TOkno* w = ScreenWindowOf(frame))
-            w->SaveToStream(out);
+    try {
+        for (QMdiSubWindow* frame : area.subWindowList(QMdiArea::StackingOrder))
+            if (TOkno* w = ScreenWindowOf(frame))
+                w->SaveToStream(out);
+    } catch (const std::exception& e) {
+        // Nothing is written: the file on disk stays as it was.
+        if (error)
+            *error = e.what();
+        return false;
+    }
+    // Through a temporary file and a rename: a failed write leaves the old file whole.
     return platform::writeFileAtomic(file.string(), out.data(), error);
 }
 

@@ -7,13 +7,20 @@ namespace kalvero {
 
 class TScreenWindowsPart final : public TScreenPart {
 public:
-    void LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
+    ~TScreenWindowsPart() override;
+    // The screens resolve their paths in the host's tree and read the host's clock.
+    void Attach(TShellHost& host);
+
+    std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
     bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) override;
     void NewScreenWindow(QMdiArea& area, bool editing) override;
     bool DeleteScreenWindow(QMdiSubWindow* frame) override;
     QWidget* CurrentScreenWindow() const override;
     void FreeCurrentScreenWindow() override;
     void ShowScreens(QMdiArea& area, bool editing) override;
+
+private:
+    TShellHost* host_ = nullptr;
 };
 
 } // namespace kalvero

@@ -687,7 +687,10 @@ void TMainForm::ApplyRights(int level)
 
 void TMainForm::LoadScreens()
 {
-    parts_.screens->LoadScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))));
+    const std::string damage =
+        parts_.screens->LoadScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))));
+    if (!damage.empty())
+        ErrorMessage(QString::fromStdString(damage));
     UpdateMenuItems();
 }
 

@@ -22,6 +22,7 @@ void TProgramParts::Attach(TShellHost& host)
     tickMessage_.Attach(host);
     data_.Attach(host);
     alarms_.Attach(host);
+    screens_.Attach(host);
 }
 
 } // namespace kalvero

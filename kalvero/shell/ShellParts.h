@@ -112,9 +112,10 @@ public:
 class TScreenPart {
 public:
     virtual ~TScreenPart();
-    // Reads every screen window of the file into the area; a damaged record ends reading
-    // without a message, the windows before it stay. Nothing when the file is missing.
-    virtual void LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
+    // Reads every screen window of the file into the area. A damaged record ends reading: the
+    // windows before it stay, the file is left alone, and the result tells which record it was
+    // (empty when everything was read, or the file is missing).
+    virtual std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
     // Writes every screen window of the area, back-most first. False with a reason on failure.
     virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;
     // "Nowe Okno": a new screen window with its first page, in the given mode.

@@ -419,19 +419,56 @@ TEST_F(CommandsTest, ScreenWindowsAreMadeDeletedSavedAndReadBack)
     main->SaveScreens();
     EXPECT_EQ(*platform::readFile(program / "Obrazy.gfc"), file);
 
-    // A damaged second record: the first window only.
+    // A damaged second record: the first window only, the user is told which record, and
+    // the file stays as it is until the next save.
     std::vector<uint8_t> damaged = file;
     damaged.resize(damaged.size() - 3);
     ASSERT_TRUE(platform::writeFileAtomic(program / "Obrazy.gfc", damaged));
     main->CloseConfig();
     main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
     EXPECT_EQ(ScreenNames(main->MdiArea()), (std::vector<QString>{"Okno"}));
+    ASSERT_EQ(messages.shown.size(), 2u); // the save question, then the damaged record
+    EXPECT_TRUE(messages.shown[1].text.contains("screen window 2")) << messages.shown[1].text.toStdString();
+    EXPECT_EQ(messages.shown[1].icon, MsgIcon::Error);
+    EXPECT_EQ(*platform::readFile(program / "Obrazy.gfc"), damaged);
 
     // "Kasuj Okno" on the current screen window frees it without a question.
     main->MdiArea()->setActiveSubWindow(Okno->SubWindow());
     main->EditDeleteExecute();
     EXPECT_TRUE(ScreenNames(main->MdiArea()).empty());
-    EXPECT_EQ(messages.shown.size(), 1u); // only the save question
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(CommandsTest, ScreensFileEdgeCases)
+{
+    WriteTestConfig(program.path());
+    Start();
+    main->SetEditMode(1);
+    main->EditAddOknoExecute();
+    messages.answers.push_back(mrOk);
+    main->Zapisz1Click();
+    const auto oneWindow = *platform::readFile(program / "Obrazy.gfc");
+
+    // An empty file: no window, no message.
+    ASSERT_TRUE(platform::writeFileAtomic(program / "Obrazy.gfc", std::vector<uint8_t>{}));
+    main->CloseConfig();
+    main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+    EXPECT_TRUE(ScreenNames(main->MdiArea()).empty());
+    EXPECT_EQ(messages.shown.size(), 1u);
+
+    // A second record naming a class that is not registered: exactly one window.
+    std::vector<uint8_t> file = oneWindow;
+    std::string second(oneWindow.begin(), oneWindow.end());
+    // The page control's child: created by its class name (a root's class is not checked).
+    const size_t at = second.find("TPTabSheet");
+    ASSERT_NE(at, std::string::npos);
+    second.replace(at, 10, "TUnknown01");
+    file.insert(file.end(), second.begin(), second.end());
+    ASSERT_TRUE(platform::writeFileAtomic(program / "Obrazy.gfc", file));
+    main->CloseConfig();
+    main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+    EXPECT_EQ(ScreenNames(main->MdiArea()).size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 2u);
 }
 
 TEST_F(CommandsTest, SaveTableOnlyInEditModeAndUpdateRebuildsTheViews)

@@ -166,7 +166,11 @@ public:
         return parts;
     }
     // The view windows become MDI children of this window.
-    void Attach(TMainForm& main) { main_ = &main; }
+    void Attach(TMainForm& main)
+    {
+        main_ = &main;
+        screens.Attach(main);
+    }
 
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;

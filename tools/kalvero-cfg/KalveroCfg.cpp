@@ -4,6 +4,7 @@
 //   kalvero-cfg roundtrip IN OUT           reads IN and writes it to OUT in IN's own version
 //   kalvero-cfg new OUT                    writes a new configuration (the six fixed lists)
 //   kalvero-cfg eval FILE FORMULA [LEVEL]  evaluates FORMULA on the loaded configuration
+//   kalvero-cfg screens dump|roundtrip ... the screens file (Obrazy.gfc), see ScreensMode.cpp
 //
 // Texts are printed as UTF-8 inside double quotes, with \" \\ \r \n \t and \xNN for other
 // control bytes. Tests read this output: keep it stable.
@@ -26,6 +27,7 @@
 #include "kalvero/model/StandIns.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "tools/kalvero-cfg/ScreensMode.h"
 #include "platform/ansi/Cp1250.h"
 
 namespace {
@@ -151,7 +153,9 @@ int Usage()
                  "usage: kalvero-cfg dump FILE\n"
                  "       kalvero-cfg roundtrip IN OUT\n"
                  "       kalvero-cfg new OUT\n"
-                 "       kalvero-cfg eval FILE FORMULA [LEVEL]\n");
+                 "       kalvero-cfg eval FILE FORMULA [LEVEL]\n"
+                 "       kalvero-cfg screens dump FILE\n"
+                 "       kalvero-cfg screens roundtrip IN OUT\n");
     return 64;
 }
 
@@ -226,6 +230,8 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     std::string_view cmd = argv[1];
+    if (cmd == "screens")
+        return ScreensMain(argc, argv);
     BuildPrototypeRegistry();
     TSystem& system = GlobalSystem();
 

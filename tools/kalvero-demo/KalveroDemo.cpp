@@ -11,13 +11,17 @@
 //   Demo/         Vavizoz.cfg with two devices, an expression and a set-point (both kept in
 //                 Exp.dat), averages, archive triggers that sample the meter's value, its raw
 //                 input and the expression every 10 s into DANE/D<yyyy-mm>.DB, Obrazy.gfc
-//                 with one screen window, the data folder DANE
+//                 with one screen window of gauges and labels on those values, the data
+//                 folder DANE
 //   Grafika, Media, HTML1
 // Existing files are replaced. Exit codes: 0 done, 2 a file could not be written, 64 usage.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+#include <QMdiArea>
 
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/links/LinkClasses.h"
@@ -27,7 +31,10 @@
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
-#include "kalvero/screens/ScreenStream.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
 #include "kalvero/shell/users/Users.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
@@ -110,8 +117,83 @@ bool WriteUsers(const fs::path& path, std::string& error)
 
 } // namespace
 
+// One screen window: the meter's value on a dial and a bar, the expression on a label that
+// turns red above 100, the set-point on a writable label and a bar, and the meter's state
+// spelled out by a text label.
+std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
+{
+    QMdiArea area;
+    auto* w = new TOkno(area);
+    w->setObjectName("Okno");
+    w->setWindowTitle(QString::fromUtf8("Zakład demonstracyjny"));
+    w->Obraz1Click();
+    w->Obraz1Click();
+    QWidget* first = w->Page(0);
+    QWidget* second = w->Page(1);
+    const QString measured = QString::fromStdString(measuredPath);
+
+    auto* dial = new TPGauge(first);
+    dial->setObjectName("PGauge1");
+    dial->setGeometry(20, 20, 200, 120);
+    dial->Hint = measured;
+    dial->SetKind(gkNeedle);
+    dial->SetRange(0, 20, 0);
+    dial->SetForeColor(0x800000);
+    dial->SetBackColor(0xFFFFE0);
+
+    auto* bar = new TPGauge(first);
+    bar->setObjectName("PGauge2");
+    bar->setGeometry(240, 20, 200, 40);
+    bar->Hint = "$Exp.Podwojona";
+    bar->SetKind(gkHorizontalBar);
+    bar->SetBorderStyle(rsDown);
+    bar->SetRange(0, 40, 0);
+    bar->SetForeColor(0x008000);
+
+    auto* doubled = new TPLabel(first);
+    doubled->setObjectName("PLabel1");
+    doubled->setGeometry(240, 80, 200, 30);
+    doubled->Hint = "$Exp.Podwojona";
+    doubled->ChangeColor = true;
+    doubled->HiHiLimit = 30;
+    doubled->HiHiColor = 0x0000FF;
+    doubled->HiLoLimit = 30;
+    doubled->LoHiLimit = 0;
+    doubled->LoLoLimit = 0;
+    doubled->NormalColor = 0x00FF00;
+
+    auto* setPoint = new TPLabel(first);
+    setPoint->setObjectName("PLabel2");
+    setPoint->setGeometry(240, 120, 200, 30);
+    setPoint->Hint = "$Exp.Zadana";
+    setPoint->SetColor(0xC0C0C0);
+
+    auto* state = new TPCLabel(first);
+    state->setObjectName("PCLabel1");
+    state->setGeometry(20, 160, 200, 24);
+    state->Hint = measured;
+    state->Mode = mmCondition;
+    state->Lines = {"5=niski", "15=normalny", "1000=wysoki"};
+
+    auto* level = new TPGauge(second);
+    level->setObjectName("PGauge3");
+    level->setGeometry(20, 20, 60, 200);
+    level->Hint = "$Exp.Zadana";
+    level->SetKind(gkVerticalBar);
+    level->SetForeColor(0xFF0000);
+
+    platform::ByteWriter out;
+    w->SaveToStream(out);
+    return out.data();
+}
+
 int main(int argc, char** argv)
 {
+    // The screens are written by the screen windows themselves, which need a GUI application
+    // but no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kalvero-demo FOLDER\n");
         return 64;
@@ -204,9 +286,8 @@ int main(int argc, char** argv)
     if (!s.SaveValues((config / "Exp.dat").string(), &error))
         return Fail("cannot write Exp.dat: " + error);
 
-    platform::ByteWriter screens;
-    screens::WriteEmptyScreenRecord(screens, "Okno\nZakład demonstracyjny", {"Obraz 0", "Obraz 1"});
-    if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens.data(), &error))
+    const std::vector<uint8_t> screens = DemoScreens("$Licznik." + measured);
+    if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens, &error))
         return Fail("cannot write Obrazy.gfc: " + error);
 
     std::printf("%s\n", root.string().c_str());

@@ -1,0 +1,661 @@
+#include "kalvero/screens/ElementClasses.h"
+
+#include <deque>
+#include <mutex>
+
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+
+Q_LOGGING_CATEGORY(lcScreenFile, "kalvero.screens.file")
+
+namespace kalvero {
+
+using screens::StreamValue;
+
+namespace {
+
+// --- Values ------------------------------------------------------------------------------------
+
+std::optional<StreamValue> IntOr(int64_t v, int64_t def)
+{
+    if (v == def)
+        return std::nullopt;
+    return StreamValue::Int(v);
+}
+
+// Floating-point properties are stored unless 0, whatever the new element holds.
+std::optional<StreamValue> FloatOr0(double v)
+{
+    if (v == 0)
+        return std::nullopt;
+    return StreamValue::Float(v);
+}
+
+std::optional<StreamValue> BoolOr(bool v, bool def)
+{
+    if (v == def)
+        return std::nullopt;
+    return StreamValue::Bool(v);
+}
+
+std::optional<StreamValue> TextAlways(const QString& s) { return StreamValue::Str(s.toStdString()); }
+
+std::optional<StreamValue> ColorOr(TColor c, std::optional<TColor> def)
+{
+    if (def && c == *def)
+        return std::nullopt;
+    if (const auto name = ColorName(c))
+        return StreamValue::Ident(*name);
+    return StreamValue::Int(c);
+}
+
+std::optional<int64_t> ToInt(const StreamValue& v) { return v.Integer(); }
+
+std::optional<bool> ToBool(const StreamValue& v)
+{
+    if (!v.IsBool())
+        return std::nullopt;
+    return v.type == screens::vaTrue;
+}
+
+std::optional<double> ToFloat(const StreamValue& v) { return v.Number(); }
+
+std::optional<QString> ToText(const StreamValue& v)
+{
+    const auto t = v.Text();
+    if (!t)
+        return std::nullopt;
+    return QString::fromStdString(*t);
+}
+
+std::optional<TColor> ToColor(const StreamValue& v)
+{
+    if (v.type == screens::vaIdent)
+        return ColorFromName(v.bytes);
+    if (const auto n = v.Integer())
+        return static_cast<TColor>(*n);
+    return std::nullopt;
+}
+
+template <size_t N> std::optional<int> ToEnum(const StreamValue& v, const char* const (&names)[N])
+{
+    if (v.type != screens::vaIdent)
+        return std::nullopt;
+    for (size_t i = 0; i < N; ++i)
+        if (v.bytes == names[i])
+            return static_cast<int>(i);
+    return std::nullopt;
+}
+
+template <size_t N> std::optional<StreamValue> EnumOr(int v, int def, const char* const (&names)[N])
+{
+    if (v == def || v < 0 || static_cast<size_t>(v) >= N)
+        return std::nullopt;
+    return StreamValue::Ident(names[v]);
+}
+
+const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+const char* const kLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
+const char* const kKinds[] = {"gkText", "gkHorizontalBar", "gkVerticalBar", "gkPie", "gkNeedle"};
+const char* const kBorders[] = {"rsNone", "rsSingle", "rsDown", "rsUp"};
+const char* const kChangeColors[] = {"ccNone", "ccBack", "ccFore"};
+const char* const kModes[] = {"mmIndex", "mmKey", "mmCondition", "mmStatus", "mmText"};
+const char* const kAligns[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
+
+// --- Property makers ------------------------------------------------------------------------------
+
+template <class W> using Getter = std::function<std::optional<StreamValue>(const W&)>;
+template <class W> using Setter = std::function<bool(W&, const StreamValue&)>;
+
+template <class W> PropertyDesc Prop(std::string name, Getter<W> get, Setter<W> set)
+{
+    PropertyDesc d;
+    d.name = std::move(name);
+    d.get = [get](const QObject& o) { return get(static_cast<const W&>(o)); };
+    d.set = [set](QObject& o, const StreamValue& v) { return set(static_cast<W&>(o), v); };
+    return d;
+}
+
+// A property whose writer takes the converted value.
+template <class W, class T, class Conv>
+PropertyDesc Typed(std::string name, Getter<W> get, Conv conv, std::function<void(W&, T)> apply)
+{
+    return Prop<W>(std::move(name), std::move(get), [conv, apply](W& w, const StreamValue& v) {
+        const auto x = conv(v);
+        if (!x)
+            return false;
+        apply(w, static_cast<T>(*x));
+        return true;
+    });
+}
+
+// Left, Top, Width, Height: always stored.
+template <class W> void AddBounds(std::vector<PropertyDesc>& props)
+{
+    props.push_back(Typed<W, int>("Left", [](const W& w) { return StreamValue::Int(w.x()); }, ToInt,
+                                  [](W& w, int v) { w.move(v, w.y()); }));
+    props.push_back(Typed<W, int>("Top", [](const W& w) { return StreamValue::Int(w.y()); }, ToInt,
+                                  [](W& w, int v) { w.move(w.x(), v); }));
+    props.push_back(Typed<W, int>("Width", [](const W& w) { return StreamValue::Int(w.width()); }, ToInt,
+                                  [](W& w, int v) { w.resize(std::max(0, v), w.height()); }));
+    props.push_back(Typed<W, int>("Height", [](const W& w) { return StreamValue::Int(w.height()); }, ToInt,
+                                  [](W& w, int v) { w.resize(w.width(), std::max(0, v)); }));
+}
+
+template <class W> PropertyDesc HintProp()
+{
+    return Typed<W, QString>(
+        "Hint", [](const W& w) -> std::optional<StreamValue> {
+            if (w.Hint.isEmpty())
+                return std::nullopt;
+            return TextAlways(w.Hint);
+        },
+        ToText, [](W& w, QString v) { w.Hint = v; });
+}
+
+template <class W> PropertyDesc VisibleProp()
+{
+    return Typed<W, bool>("Visible", [](const W& w) { return BoolOr(!w.isHidden(), true); }, ToBool,
+                          [](W& w, bool v) { w.setVisible(v); });
+}
+
+// Font.Charset, Font.Color, Font.Height, Font.Name, Font.Style of a widget's Font field.
+template <class W> void AddFont(std::vector<PropertyDesc>& props)
+{
+    props.push_back(Prop<W>(
+        "Font.Charset",
+        [](const W& w) -> std::optional<StreamValue> {
+            return w.Font.charset == 1 ? StreamValue::Ident("DEFAULT_CHARSET") : StreamValue::Int(w.Font.charset);
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type == screens::vaIdent) {
+                w.Font.charset = v.bytes == "DEFAULT_CHARSET" ? 1 : v.bytes == "ANSI_CHARSET" ? 0
+                                 : v.bytes == "EASTEUROPE_CHARSET"                          ? 238
+                                                                                            : 1;
+                return true;
+            }
+            if (const auto n = v.Integer()) {
+                w.Font.charset = static_cast<int>(*n);
+                return true;
+            }
+            return false;
+        }));
+    props.push_back(Typed<W, TColor>("Font.Color", [](const W& w) { return ColorOr(w.Font.color, std::nullopt); },
+                                     ToColor, [](W& w, TColor c) { w.Font.color = c; w.update(); }));
+    props.push_back(Typed<W, int>("Font.Height", [](const W& w) { return StreamValue::Int(w.Font.height); }, ToInt,
+                                  [](W& w, int v) { w.Font.height = v; w.update(); }));
+    props.push_back(Typed<W, QString>("Font.Name", [](const W& w) { return TextAlways(w.Font.name); }, ToText,
+                                      [](W& w, QString v) { w.Font.name = v; w.update(); }));
+    props.push_back(Prop<W>(
+        "Font.Style",
+        [](const W& w) -> std::optional<StreamValue> {
+            std::vector<std::string> m;
+            if (w.Font.bold) m.push_back("fsBold");
+            if (w.Font.italic) m.push_back("fsItalic");
+            if (w.Font.underline) m.push_back("fsUnderline");
+            if (w.Font.strikeOut) m.push_back("fsStrikeOut");
+            return StreamValue::Set(std::move(m));
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaSet)
+                return false;
+            auto has = [&](const char* s) { return std::find(v.set.begin(), v.set.end(), s) != v.set.end(); };
+            w.Font.bold = has("fsBold");
+            w.Font.italic = has("fsItalic");
+            w.Font.underline = has("fsUnderline");
+            w.Font.strikeOut = has("fsStrikeOut");
+            w.update();
+            return true;
+        }));
+}
+
+// The five limit colours and four limits that the gauge and the label share.
+template <class W> void AddLimits(std::vector<PropertyDesc>& props)
+{
+    const std::pair<const char*, TColor W::*> colors[] = {{"HiHiColor", &W::HiHiColor},
+                                                          {"HiLoColor", &W::HiLoColor},
+                                                          {"LoHiColor", &W::LoHiColor},
+                                                          {"LoLoColor", &W::LoLoColor},
+                                                          {"NormalColor", &W::NormalColor}};
+    for (const auto& [name, member] : colors)
+        props.push_back(Typed<W, TColor>(
+            name, [m = member](const W& w) { return ColorOr(w.*m, 0); }, ToColor,
+            [m = member](W& w, TColor c) { w.*m = c; }));
+    const std::pair<const char*, double W::*> limits[] = {{"HiHiLimit", &W::HiHiLimit},
+                                                          {"HiLoLimit", &W::HiLoLimit},
+                                                          {"LoHiLimit", &W::LoHiLimit},
+                                                          {"LoLoLimit", &W::LoLoLimit}};
+    for (const auto& [name, member] : limits)
+        props.push_back(Typed<W, double>(
+            name, [m = member](const W& w) { return FloatOr0(w.*m); }, ToFloat,
+            [m = member](W& w, double v) { w.*m = v; }));
+}
+
+// --- The classes ------------------------------------------------------------------------------------
+
+ElementClass GaugeClass()
+{
+    using W = TPGauge;
+    ElementClass c;
+    c.name = "TPGauge";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },
+                              [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
+    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
+                                 [](W& w, TColor v) { w.Color = v; }));
+    p.push_back(Typed<W, bool>("Enabled", [](const W& w) { return BoolOr(w.isEnabled(), true); }, ToBool,
+                               [](W& w, bool v) { w.setEnabled(v); }));
+    p.push_back(Typed<W, int>("Kind", [](const W& w) { return EnumOr(w.Kind(), gkText, kKinds); },
+                              [](const StreamValue& v) { return ToEnum(v, kKinds); },
+                              [](W& w, int v) { w.SetKind(TGaugeKind(v)); }));
+    p.push_back(Typed<W, bool>("ShowText", [](const W& w) { return BoolOr(w.ShowText(), true); }, ToBool,
+                               [](W& w, bool v) { w.SetShowText(v); }));
+    AddFont<W>(p);
+    p.push_back(Typed<W, int>("BorderStyle", [](const W& w) { return EnumOr(w.BorderStyle(), rsSingle, kBorders); },
+                              [](const StreamValue& v) { return ToEnum(v, kBorders); },
+                              [](W& w, int v) { w.SetBorderStyle(TBStyle(v)); }));
+    p.push_back(Typed<W, TColor>("ForeColor", [](const W& w) { return ColorOr(w.ForeColor(), 0); }, ToColor,
+                                 [](W& w, TColor v) { w.SetForeColor(v); }));
+    p.push_back(Typed<W, TColor>("BackColor", [](const W& w) { return ColorOr(w.BackColor(), 0xFFFFFF); }, ToColor,
+                                 [](W& w, TColor v) { w.SetBackColor(v); }));
+    p.push_back(Typed<W, int>("ForeIndex", [](const W& w) { return IntOr(w.ForeIndex, 0); }, ToInt,
+                              [](W& w, int v) { w.ForeIndex = v; }));
+    // Declared default 1 while a new gauge has 15: a gauge with 1 reads back with 15.
+    p.push_back(Typed<W, int>("BackIndex", [](const W& w) { return IntOr(w.BackIndex, 1); }, ToInt,
+                              [](W& w, int v) { w.BackIndex = v; }));
+    for (const char* name : {"MinValue", "MaxValue", "Progress"}) {
+        PropertyDesc d;
+        d.name = name;
+        const std::string n = name;
+        d.get = [n](const QObject& o) {
+            const auto& w = static_cast<const W&>(o);
+            return FloatOr0(n == "MinValue" ? w.MinValue() : n == "MaxValue" ? w.MaxValue() : w.Progress());
+        };
+        d.set = [n](QObject& o, const StreamValue& v) {
+            auto& w = static_cast<W&>(o);
+            const auto x = v.Number();
+            if (!x)
+                return false;
+            const auto f = static_cast<float>(*x);
+            if (n == "MinValue")
+                w.SetMinValue(f);
+            else if (n == "MaxValue")
+                w.SetMaxValue(f);
+            else
+                w.SetProgress(f);
+            return true;
+        };
+        d.deferred = true;
+        p.push_back(std::move(d));
+    }
+    p.push_back(Typed<W, QString>("Text", [](const W& w) { return TextAlways(w.Text()); }, ToText,
+                                  [](W& w, QString v) { w.SetText(v); }));
+    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent(), false); }, ToBool,
+                               [](W& w, bool v) { w.SetTransparent(v); }));
+    p.push_back(Typed<W, bool>("Gradient", [](const W& w) { return BoolOr(w.Gradient(), false); }, ToBool,
+                               [](W& w, bool v) { w.SetGradient(v); }));
+    p.push_back(Typed<W, bool>("ShowHint", [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {}));
+    p.push_back(VisibleProp<W>());
+    p.push_back(Typed<W, int>("Alignment", [](const W& w) { return EnumOr(w.Alignment(), taCenter, kAlignments); },
+                              [](const StreamValue& v) { return ToEnum(v, kAlignments); },
+                              [](W& w, int v) { w.SetAlignment(TAlignment(v)); }));
+    p.push_back(Typed<W, int>("ChangeColor", [](const W& w) { return EnumOr(w.ChangeColor, ccNone, kChangeColors); },
+                              [](const StreamValue& v) { return ToEnum(v, kChangeColors); },
+                              [](W& w, int v) { w.ChangeColor = TChangeColor(v); }));
+    AddLimits<W>(p);
+    // A stored range is applied as a pair: read one after the other, a MinValue above the new
+    // gauge's MaxValue would be refused.
+    c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {
+        auto& w = static_cast<W&>(widget);
+        auto get = [&](const char* n, float current) {
+            const auto it = deferred.find(n);
+            const auto x = it == deferred.end() ? std::nullopt : it->second.Number();
+            return x ? static_cast<float>(*x) : current;
+        };
+        w.SetRange(get("MinValue", w.MinValue()), get("MaxValue", w.MaxValue()), get("Progress", w.Progress()));
+    };
+    return c;
+}
+
+// The properties of the class library's label that both labels store.
+template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment alignDefault, TTextLayout layoutDefault)
+{
+    AddBounds<W>(p);
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, int>("Alignment",
+                              [alignDefault](const W& w) { return EnumOr(w.Alignment, alignDefault, kAlignments); },
+                              [](const StreamValue& v) { return ToEnum(v, kAlignments); },
+                              [](W& w, int v) { w.Alignment = TAlignment(v); w.update(); }));
+    p.push_back(Typed<W, bool>("AutoSize", [](const W& w) { return BoolOr(w.AutoSize, true); }, ToBool,
+                               [](W& w, bool v) { w.AutoSize = v; }));
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
+                                  [](W& w, QString v) { w.SetCaption(v); }));
+    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color(), clBtnFace); }, ToColor,
+                                 [](W& w, TColor v) { w.SetColor(v); }));
+    AddFont<W>(p);
+    p.push_back(Typed<W, int>("Layout",
+                              [layoutDefault](const W& w) { return EnumOr(w.Layout, layoutDefault, kLayouts); },
+                              [](const StreamValue& v) { return ToEnum(v, kLayouts); },
+                              [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
+    p.push_back(Typed<W, bool>("ParentColor", [](const W&) { return StreamValue::Bool(false); }, ToBool,
+                               [](W&, bool) {}));
+    p.push_back(Typed<W, bool>("ParentFont", [](const W&) { return StreamValue::Bool(false); }, ToBool,
+                               [](W&, bool) {}));
+    p.push_back(Typed<W, bool>("ShowHint", [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {}));
+    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
+                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    p.push_back(VisibleProp<W>());
+    p.push_back(Typed<W, bool>("WordWrap", [](const W& w) { return BoolOr(w.WordWrap, false); }, ToBool,
+                               [](W& w, bool v) { w.WordWrap = v; w.update(); }));
+}
+
+ElementClass LabelClass()
+{
+    using W = TPLabel;
+    ElementClass c;
+    c.name = "TPLabel";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
+    AddLabelBase<W>(c.properties, taCenter, tlCenter);
+    c.properties.push_back(Typed<W, bool>("ChangeColor", [](const W& w) { return BoolOr(w.ChangeColor, false); },
+                                          ToBool, [](W& w, bool v) { w.ChangeColor = v; }));
+    AddLimits<W>(c.properties);
+    return c;
+}
+
+ElementClass CLabelClass()
+{
+    using W = TPCLabel;
+    ElementClass c;
+    c.name = "TPCLabel";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };
+    auto& p = c.properties;
+    AddLabelBase<W>(p, taLeftJustify, tlTop);
+    p.push_back(Typed<W, int>("Mode", [](const W& w) { return EnumOr(w.Mode, mmIndex, kModes); },
+                              [](const StreamValue& v) { return ToEnum(v, kModes); },
+                              [](W& w, int v) { w.Mode = TMsgMode(v); }));
+    p.push_back(Typed<W, bool>("BitField", [](const W& w) { return BoolOr(w.BitField, false); }, ToBool,
+                               [](W& w, bool v) { w.BitField = v; }));
+    p.push_back(Typed<W, int>("BitNumber", [](const W& w) { return IntOr(w.BitNumber, 0); }, ToInt,
+                              [](W& w, int v) { w.BitNumber = v; }));
+    p.push_back(Typed<W, int>("BitsCount", [](const W& w) { return IntOr(w.BitsCount, 1); }, ToInt,
+                              [](W& w, int v) { w.BitsCount = v; }));
+    p.push_back(Prop<W>(
+        "Lines.Strings",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (w.Lines.isEmpty())
+                return std::nullopt;
+            std::vector<StreamValue> items;
+            for (const QString& line : w.Lines)
+                items.push_back(StreamValue::Str(line.toStdString()));
+            return StreamValue::List(std::move(items));
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaList)
+                return false;
+            QStringList lines;
+            for (const StreamValue& item : v.list) {
+                const auto t = ToText(item);
+                if (!t)
+                    return false;
+                lines << *t;
+            }
+            w.Lines = lines;
+            return true;
+        }));
+    return c;
+}
+
+ElementClass TabSheetClass()
+{
+    using W = TPTabSheet;
+    ElementClass c;
+    c.name = "TPTabSheet";
+    c.container = true;
+    c.create = [](QWidget* parent) -> QWidget* {
+        auto* page = new TPTabSheet;
+        if (auto* pc = qobject_cast<TPageControl*>(parent))
+            pc->AddPage(page);
+        else
+            page->setParent(parent);
+        return page;
+    };
+    auto& p = c.properties;
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
+                                  [](W& w, QString v) { w.SetCaption(v); }));
+    p.push_back(Typed<W, int>("ImageIndex", [](const W& w) { return IntOr(w.ImageIndex(), 0); }, ToInt,
+                              [](W& w, int v) { w.SetImageIndex(v); }));
+    // The page's own handlers: stored with the page's stream, set again by the page itself.
+    for (const char* name : {"OnShow", "OnHide"}) {
+        PropertyDesc d = Prop<W>(
+            name,
+            [name](const W&) -> std::optional<StreamValue> {
+                return StreamValue::Ident(std::string_view(name) == "OnShow" ? "tabShow" : "tabHide");
+            },
+            [](W&, const StreamValue& v) { return v.type == screens::vaIdent; });
+        d.rootOnly = true;
+        p.push_back(std::move(d));
+    }
+    // Bounds that files of other origins may carry; the page control places its pages.
+    for (const char* name : {"Left", "Top", "Width", "Height", "PageIndex", "TabVisible"})
+        p.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
+    return c;
+}
+
+ElementClass PageControlClass()
+{
+    using W = TPageControl;
+    ElementClass c;
+    c.name = "TPageControl";
+    c.container = true;
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(Prop<W>(
+        "ActivePage",
+        [](const W& w) -> std::optional<StreamValue> {
+            const TPTabSheet* page = w.ActivePage();
+            if (!page || page->objectName().isEmpty())
+                return std::nullopt;
+            return StreamValue::Ident(page->objectName().toStdString());
+        },
+        [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
+    p.back().deferred = true;
+    p.push_back(Typed<W, int>("Align", [](const W&) { return StreamValue::Ident("alClient"); },
+                              [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw, false); }, ToBool,
+                               [](W& w, bool v) { w.OwnerDraw = v; }));
+    for (const char* name : {"Images", "TabOrder", "TabIndex", "ParentShowHint", "ShowHint", "MultiLine"})
+        p.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
+    c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {
+        auto& w = static_cast<W&>(widget);
+        const auto it = deferred.find("ActivePage");
+        if (it == deferred.end())
+            return;
+        for (int i = 0; i < w.PageCount(); ++i)
+            if (w.Page(i)->objectName().toStdString() == it->second.bytes)
+                w.setCurrentIndex(i);
+    };
+    return c;
+}
+
+ElementClass PanelClass()
+{
+    using W = TPanel;
+    ElementClass c;
+    c.name = "TPanel";
+    c.container = true;
+    c.create = [](QWidget* parent) -> QWidget* { return new TPanel(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption); }, ToText,
+                                  [](W& w, QString v) { w.Caption = v; w.update(); }));
+    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
+                                 [](W& w, TColor v) { w.Color = v; w.update(); }));
+    p.push_back(VisibleProp<W>());
+    p.push_back(Typed<W, int>("TabOrder", [](const W&) { return std::nullopt; }, ToInt, [](W&, int) {}));
+    return c;
+}
+
+struct Registry {
+    std::mutex lock;
+    std::deque<ElementClass> classes; // a deque keeps the tables in place as classes are added
+};
+
+Registry& TheRegistry()
+{
+    static Registry* r = [] {
+        auto* reg = new Registry;
+        // The classes a screen file may name, in the order the program registered them.
+        const char* const known[] = {"TPGauge", "TPLabel", "TPCLabel", "TPTabSheet", "TPImgButton",
+                                     "TPImage", "TPChart", "TPStringGrid", "TLineSeries", "TPointSeries",
+                                     "TPageControl", "TOkno", "TTrackBar", "TProgressBar", "TPSpeedButton",
+                                     "TPImgBox", "TPanel", "TPTrackBar", "TButton", "TWinControl"};
+        for (const char* name : known) {
+            ElementClass c;
+            c.name = name;
+            reg->classes.push_back(std::move(c));
+        }
+        for (ElementClass c : {GaugeClass(), LabelClass(), CLabelClass(), TabSheetClass(), PageControlClass(),
+                               PanelClass()})
+            for (ElementClass& slot : reg->classes)
+                if (slot.name == c.name)
+                    slot = c;
+        return reg;
+    }();
+    return *r;
+}
+
+void CreateChildren(const screens::StreamComponent& stored, QWidget& parent)
+{
+    for (const screens::StreamComponent& child : stored.children)
+        CreateComponent(child, &parent);
+}
+
+void ApplyProperties(QWidget& widget, const ElementClass& cls, const screens::StreamComponent& stored,
+                     std::map<std::string, StreamValue>& deferred)
+{
+    for (const screens::StreamProperty& prop : stored.properties) {
+        const PropertyDesc* d = cls.Find(prop.name);
+        if (!d) {
+            qCWarning(lcScreenFile) << "Skipping unknown property" << QString::fromStdString(prop.name) << "of"
+                                    << QString::fromStdString(stored.className) << QString::fromStdString(stored.name);
+            continue;
+        }
+        if (d->deferred) {
+            deferred[prop.name] = prop.value;
+            continue;
+        }
+        if (!d->set(widget, prop.value))
+            qCWarning(lcScreenFile) << "Skipping property" << QString::fromStdString(prop.name) << "of"
+                                    << QString::fromStdString(stored.name) << ": value of type" << prop.value.type
+                                    << "does not fit";
+    }
+}
+
+} // namespace
+
+const PropertyDesc* ElementClass::Find(std::string_view property) const
+{
+    for (const PropertyDesc& d : properties)
+        if (d.name == property)
+            return &d;
+    return nullptr;
+}
+
+const ElementClass* FindElementClass(std::string_view name)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    for (const ElementClass& c : r.classes)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+const ElementClass* ElementClassOf(const QObject& widget)
+{
+    return FindElementClass(ClassNameOf(widget).toStdString());
+}
+
+void RegisterElementClass(ElementClass cls)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    for (ElementClass& slot : r.classes)
+        if (slot.name == cls.name) {
+            slot = std::move(cls);
+            return;
+        }
+    r.classes.push_back(std::move(cls));
+}
+
+QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent)
+{
+    const ElementClass* cls = FindElementClass(stored.className);
+    if (!cls)
+        throw screens::ScreenStreamError("class " + stored.className + " is not registered");
+    if (!cls->create) {
+        qCWarning(lcScreenFile) << "Keeping" << QString::fromStdString(stored.className)
+                                << QString::fromStdString(stored.name) << "as read: not shown by this program";
+        return new TKeptComponent(stored, parent);
+    }
+    QWidget* w = cls->create(parent);
+    w->setObjectName(QString::fromStdString(stored.name));
+    ApplyComponent(*w, stored);
+    return w;
+}
+
+void ApplyComponent(QWidget& widget, const screens::StreamComponent& stored, QWidget* childParent)
+{
+    const ElementClass* cls = ElementClassOf(widget);
+    if (!cls)
+        throw screens::ScreenStreamError("class " + ClassNameOf(widget).toStdString() + " is not registered");
+    std::map<std::string, StreamValue> deferred;
+    ApplyProperties(widget, *cls, stored, deferred);
+    CreateChildren(stored, childParent ? *childParent : widget);
+    if (cls->loaded)
+        cls->loaded(widget, deferred);
+    else
+        for (const auto& [name, value] : deferred)
+            cls->Find(name)->set(widget, value);
+}
+
+screens::StreamComponent StoreComponent(const QWidget& widget, bool root)
+{
+    if (const auto* kept = qobject_cast<const TKeptComponent*>(&widget))
+        return kept->Stored();
+    screens::StreamComponent c;
+    const ElementClass* cls = ElementClassOf(widget);
+    if (!cls)
+        throw screens::ScreenStreamError("class " + ClassNameOf(widget).toStdString() + " is not registered");
+    c.className = cls->name;
+    c.name = widget.objectName().toStdString();
+    for (const PropertyDesc& d : cls->properties) {
+        if (d.rootOnly && !root)
+            continue;
+        if (auto v = d.get(widget))
+            c.properties.push_back({d.name, std::move(*v)});
+    }
+    if (cls->container && !qobject_cast<const TPageControl*>(&widget))
+        for (QObject* o : widget.children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && (qobject_cast<TKeptComponent*>(w) || ElementClassOf(*w)))
+                c.children.push_back(StoreComponent(*w, false));
+    return c;
+}
+
+bool SetPropertyByName(QWidget& widget, std::string_view property, const StreamValue& value)
+{
+    const ElementClass* cls = ElementClassOf(widget);
+    const PropertyDesc* d = cls ? cls->Find(property) : nullptr;
+    return d && d->set(widget, value);
+}
+
+} // namespace kalvero

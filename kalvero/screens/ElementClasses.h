@@ -1,0 +1,71 @@
+#pragma once
+// One table per screen class: how a widget of that class is made and which properties the
+// screen file stores of it, in the order they are written. The reader, the writer (and the
+// tools that edit elements by property name) all go through these tables; a class added later
+// registers its own table.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kalvero/screens/ScreenStream.h"
+
+class QObject;
+class QWidget;
+
+namespace kalvero {
+
+struct PropertyDesc {
+    std::string name;
+    // The value to store, or nothing when it equals the declared default (not stored).
+    std::function<std::optional<screens::StreamValue>(const QObject&)> get;
+    // Applies a stored value through the property's writer; false when the value's type does
+    // not fit the property.
+    std::function<bool(QObject&, const screens::StreamValue&)> set;
+    // Stored only when the component is the root of its stream (handlers that are methods of
+    // the root's own class).
+    bool rootOnly = false;
+    // Read, then handed to `loaded` instead of `set` (properties that must be applied together).
+    bool deferred = false;
+};
+
+struct ElementClass {
+    std::string name;
+    // Makes a new widget of the class on parent; null for a class that files may hold and this
+    // program does not show yet (its components are kept as read).
+    std::function<QWidget*(QWidget* parent)> create;
+    std::vector<PropertyDesc> properties;
+    // After the properties and children of a read component: the deferred values by name.
+    std::function<void(QWidget&, const std::map<std::string, screens::StreamValue>&)> loaded;
+    // True for containers whose children are stored with them (pages, panels).
+    bool container = false;
+
+    const PropertyDesc* Find(std::string_view property) const;
+};
+
+// The class of that name, or null when no class of that name is registered.
+const ElementClass* FindElementClass(std::string_view name);
+// The class table of a widget, by its class name.
+const ElementClass* ElementClassOf(const QObject& widget);
+// Adds or replaces a class table.
+void RegisterElementClass(ElementClass cls);
+
+// Reads a stored component onto parent: creates it (or keeps it as read, for a class shown
+// nowhere yet), applies its properties and creates its children. An unknown property is
+// skipped with a warning; a class that is not registered at all throws ScreenStreamError.
+QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent);
+// Applies the stored properties and children to an existing widget of the stored class (the
+// roots of the screen streams: the page control and the pages). Children are created on
+// `childParent` (the widget itself when null).
+void ApplyComponent(QWidget& widget, const screens::StreamComponent& stored, QWidget* childParent = nullptr);
+// The stored form of a widget: its class, name and the properties its table stores; with
+// children for containers.
+screens::StreamComponent StoreComponent(const QWidget& widget, bool root);
+
+// Stream properties by name, for the tools that set properties of elements by name (the
+// slider, the inspector). False when the class has no such property or the value does not fit.
+bool SetPropertyByName(QWidget& widget, std::string_view property, const screens::StreamValue& value);
+
+} // namespace kalvero

@@ -1,0 +1,103 @@
+#pragma once
+// TPGauge: a screen element showing one number as a text field, a horizontal or vertical
+// bar, a pie or a needle dial, optionally recolouring itself by four limits.
+#include <optional>
+
+#include "kalvero/screens/ScreenColors.h"
+#include "kalvero/screens/ScreenElement.h"
+
+class QPainter;
+
+namespace kalvero {
+
+enum TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
+enum TBStyle { rsNone, rsSingle, rsDown, rsUp };
+enum TChangeColor { ccNone, ccBack, ccFore };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// A font as the screen files describe it: Height is in pixels, negative for the character
+// height without internal leading (-16 is 12 points at 96 dpi).
+struct TFontSpec {
+    QString name = QStringLiteral("Arial");
+    int height = -16;
+    TColor color = clBlack;
+    int charset = 1; // DEFAULT_CHARSET
+    bool bold = false, italic = false, underline = false, strikeOut = false;
+
+    QFont ToQFont() const;
+    bool operator==(const TFontSpec&) const = default;
+};
+
+// Pixel height of a font of the given point size at 96 dpi, as the font's Height stores it.
+int FontHeightOfSize(int points);
+
+class TPGauge : public TScreenElement {
+    Q_OBJECT
+public:
+    explicit TPGauge(QWidget* parent = nullptr);
+
+    // Property writers; an unchanged value does nothing.
+    void SetKind(TGaugeKind v);
+    void SetShowText(bool v);
+    void SetBorderStyle(TBStyle v);
+    void SetForeColor(TColor v);
+    void SetBackColor(TColor v);
+    void SetTransparent(bool v);
+    void SetGradient(bool v);
+    void SetAlignment(TAlignment v);
+    // Ignored above MaxValue; pulls Progress up to it.
+    void SetMinValue(float v);
+    // Not compared with MinValue; pulls Progress down to it.
+    void SetMaxValue(float v);
+    // Recolours by the limits (ChangeColor), clamps to the range and stores the value.
+    void SetProgress(float v);
+    // Repaints only the kinds that draw the text.
+    void SetText(const QString& text);
+    // The whole range at once, as a stored gauge had it (no order between the two ends), with
+    // Progress clamped to it afterwards.
+    void SetRange(float minValue, float maxValue, float progress);
+
+    // Progress as a percentage of the range; 100 for an empty range.
+    long double Percent() const;
+
+    // Draws the gauge on p in its own coordinates.
+    void Paint(QPainter& p);
+
+    TGaugeKind Kind() const { return kind_; }
+    bool ShowText() const { return showText_; }
+    TBStyle BorderStyle() const { return borderStyle_; }
+    TColor ForeColor() const { return foreColor_; }
+    TColor BackColor() const { return backColor_; }
+    bool Transparent() const { return transparent_; }
+    bool Gradient() const { return gradient_; }
+    TAlignment Alignment() const { return alignment_; }
+    float MinValue() const { return minValue_; }
+    float MaxValue() const { return maxValue_; }
+    float Progress() const { return progress_; }
+    const QString& Text() const { return text_; }
+
+    int ForeIndex = 0;
+    int BackIndex = 15;
+    TChangeColor ChangeColor = ccNone;
+    TColor HiHiColor = 0, HiLoColor = 0, LoHiColor = 0, LoLoColor = 0, NormalColor = 0;
+    double HiHiLimit = 0, HiLoLimit = 0, LoHiLimit = 0, LoLoLimit = 0;
+    TFontSpec Font;
+    TColor Color = clBtnFace; // stored only; painting does not use it
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TGaugeKind kind_ = gkText;
+    bool showText_ = true;
+    TBStyle borderStyle_ = rsSingle;
+    TColor foreColor_ = clBlack;
+    TColor backColor_ = clWhite;
+    bool transparent_ = false;
+    bool gradient_ = false;
+    TAlignment alignment_ = taCenter;
+    float minValue_ = 0, maxValue_ = 100, progress_ = 0;
+    QString text_;
+};
+
+} // namespace kalvero

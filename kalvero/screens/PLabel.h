@@ -1,0 +1,80 @@
+#pragma once
+// The two text elements of a screen page: TPLabel shows a variable's value text and can
+// colour its background by four limits; TPCLabel turns the value (or a bit field of it) into
+// one of its lines and lets the operator write a line's index by picking it.
+#include <optional>
+
+#include <QStringList>
+
+#include "kalvero/screens/PGauge.h"
+
+namespace kalvero {
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TMsgMode { mmIndex, mmKey, mmCondition, mmStatus, mmText };
+
+// What both labels share: a framed, opaque caption.
+class TLabelBase : public TScreenElement {
+    Q_OBJECT
+public:
+    explicit TLabelBase(QWidget* parent = nullptr);
+
+    void SetCaption(const QString& text);
+    const QString& Caption() const { return caption_; }
+    void SetColor(TColor c);
+    TColor Color() const { return color_; }
+
+    TAlignment Alignment = taLeftJustify;
+    TTextLayout Layout = tlTop;
+    bool Transparent = false;
+    bool WordWrap = false;
+    bool AutoSize = false;
+    TFontSpec Font;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString caption_;
+    TColor color_ = clBtnFace;
+};
+
+class TPLabel : public TLabelBase {
+    Q_OBJECT
+public:
+    explicit TPLabel(QWidget* parent = nullptr);
+
+    // Colours the background by the limits when ChangeColor is on and v is new.
+    void UpdateColor(double v);
+
+    bool ChangeColor = false;
+    TColor HiHiColor = 0, HiLoColor = 0, LoHiColor = 0, LoLoColor = 0, NormalColor = 0;
+    double HiHiLimit = 0, HiLoLimit = 0, LoHiLimit = 0, LoLoLimit = 0;
+    // The value last coloured by; none until the first one, so a first 0 colours too.
+    std::optional<double> LastValue;
+};
+
+class TPCLabel : public TLabelBase {
+    Q_OBJECT
+public:
+    explicit TPCLabel(QWidget* parent = nullptr);
+
+    // Shows the line that v (or its bit field) chooses; "***" for no value.
+    void ShowValue(double v);
+    // In index mode, on a writable bound variable: the operator picks a line and its index is
+    // written to the variable's dictionary.
+    void ListClick();
+
+    TMsgMode Mode = mmIndex;
+    bool BitField = false;
+    int BitNumber = 0;
+    int BitsCount = 1;
+    QStringList Lines;
+    double LastValue = 0;
+};
+
+// The value of the first "name=value" line whose name equals key without regard to case;
+// empty when none.
+QString LineValue(const QStringList& lines, const QString& key);
+
+} // namespace kalvero

@@ -1,0 +1,89 @@
+#include "kalvero/screens/PageControl.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace kalvero {
+
+namespace {
+
+// Tab pictures: 0 an inactive page, 1 the active page.
+QIcon TabImage(int index)
+{
+    QPixmap pm(10, 10);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(index == 1 ? QColor(0, 160, 0) : QColor(160, 160, 160));
+    p.drawEllipse(1, 1, 7, 7);
+    return QIcon(pm);
+}
+
+} // namespace
+
+TPTabSheet::TPTabSheet(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+}
+
+void TPTabSheet::SetCaption(const QString& text)
+{
+    caption_ = text;
+    if (auto* pc = qobject_cast<TPageControl*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        pc->RefreshTab(this);
+}
+
+void TPTabSheet::SetImageIndex(int index)
+{
+    imageIndex_ = index;
+    if (auto* pc = qobject_cast<TPageControl*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
+        pc->RefreshTab(this);
+}
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("PageControl1"));
+}
+
+void TPageControl::AddPage(TPTabSheet* page)
+{
+    const int current = currentIndex();
+    addTab(page, TabImage(page->ImageIndex()), page->Caption());
+    if (current >= 0)
+        setCurrentIndex(current);
+}
+
+TPTabSheet* TPageControl::Page(int index) const { return qobject_cast<TPTabSheet*>(widget(index)); }
+
+TPTabSheet* TPageControl::ActivePage() const { return qobject_cast<TPTabSheet*>(currentWidget()); }
+
+void TPageControl::RefreshTab(TPTabSheet* page)
+{
+    const int i = indexOf(page);
+    if (i < 0)
+        return;
+    setTabText(i, page->Caption());
+    setTabIcon(i, TabImage(page->ImageIndex()));
+}
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent) { resize(185, 41); }
+
+void TPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ToQColor(Color));
+    p.setPen(Qt::gray);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.setPen(Qt::black);
+    p.drawText(rect(), Qt::AlignCenter, Caption);
+}
+
+TKeptComponent::TKeptComponent(screens::StreamComponent stored, QWidget* parent)
+    : QWidget(parent), stored_(std::move(stored))
+{
+    setObjectName(QString::fromStdString(stored_.name));
+    hide();
+}
+
+} // namespace kalvero

@@ -1,0 +1,72 @@
+#pragma once
+// The containers of a screen window: the page control, its pages (TPTabSheet) and panels,
+// and the stand-in that keeps a stored component of a class this program does not show.
+#include <QTabWidget>
+#include <QWidget>
+
+#include "kalvero/screens/ScreenColors.h"
+#include "kalvero/screens/ScreenStream.h"
+
+namespace kalvero {
+
+class TPTabSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPTabSheet(QWidget* parent = nullptr);
+
+    // The tab text; the page control shows it.
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& text);
+    // 1 on the active page's tab, 0 on the others.
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+    void tabShow() { SetImageIndex(1); }
+    void tabHide() { SetImageIndex(0); }
+
+private:
+    QString caption_;
+    int imageIndex_ = 0;
+};
+
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* parent = nullptr);
+
+    // Appends a page as the last tab; the active page stays.
+    void AddPage(TPTabSheet* page);
+    int PageCount() const { return count(); }
+    TPTabSheet* Page(int index) const;
+    TPTabSheet* ActivePage() const;
+    // Shows the tab texts and images of the pages again.
+    void RefreshTab(TPTabSheet* page);
+
+    QString Hint;
+    bool OwnerDraw = false;
+};
+
+class TPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+    QString Caption;
+    QString Hint;
+    TColor Color = clBtnFace;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A stored component of a class that the file format knows and this program does not show
+// (yet): kept hidden in its place and written back as it was read.
+class TKeptComponent : public QWidget {
+    Q_OBJECT
+public:
+    TKeptComponent(screens::StreamComponent stored, QWidget* parent);
+    const screens::StreamComponent& Stored() const { return stored_; }
+
+private:
+    screens::StreamComponent stored_;
+};
+
+} // namespace kalvero

@@ -1,0 +1,41 @@
+#pragma once
+// What every value element of a screen page shares: the binding path in its Hint, the bound
+// variable in its Tag (run mode only), and a click handler that the screen window or the
+// element itself sets.
+#include <functional>
+
+#include <QString>
+#include <QWidget>
+
+namespace kalvero {
+
+class TZmienna;
+
+class TScreenElement : public QWidget {
+    Q_OBJECT
+public:
+    explicit TScreenElement(QWidget* parent = nullptr);
+
+    // The binding path ("$Dictionary.Variable") or, unbound, any text.
+    QString Hint;
+    // The variable found by the last bind pass; null when unbound or in edit mode.
+    TZmienna* Tag = nullptr;
+    // Runs on a click (release inside the element).
+    std::function<void(TScreenElement*)> OnClick;
+
+    // The element's class as the screen file names it: the most derived class, so a class
+    // derived from an element never passes for that element.
+    QString ClassName() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// The class name of any widget without its namespace ("TPLabel", "QWidget").
+QString ClassNameOf(const QObject& o);
+
+} // namespace kalvero

@@ -1,0 +1,165 @@
+#include "kalvero/screens/ScreenServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "kalvero/model/Flags.h"
+#include "kalvero/model/Slownik.h"
+#include "kalvero/model/Zmienna.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+
+namespace kalvero {
+
+namespace {
+
+// The dialog of the pickers and the list: the message and room below it, OK and Cancel.
+class PromptDialog : public QDialog {
+public:
+    PromptDialog(QWidget* parent, const QString& caption, const QString& prompt) : QDialog(parent)
+    {
+        setWindowTitle(caption);
+        layout_ = new QVBoxLayout(this);
+        layout_->addWidget(new QLabel(prompt, this));
+    }
+    void Add(QWidget* w) { layout_->addWidget(w); }
+    bool Run()
+    {
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout_->addWidget(buttons);
+        return exec() == QDialog::Accepted;
+    }
+
+private:
+    QVBoxLayout* layout_;
+};
+
+QDateTime ToQDateTime(double days)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+}
+
+double FromQDateTime(const QDateTime& t)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return static_cast<double>(epoch.msecsTo(t)) / 86400000.0;
+}
+
+class RealPrompts : public TScreenPrompts {
+public:
+    std::optional<QString> InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                                      const QString& value) override
+    {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer;
+    }
+    void Message(QWidget* parent, const QString& caption, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+    void Error(QWidget* parent, const QString& text) override
+    {
+        QMessageBox::critical(parent, QApplication::applicationName(), text);
+    }
+    std::optional<DateTimeAnswer> PickDateTime(QWidget* parent, const QString& caption, const QString& prompt,
+                                               double day, double time) override
+    {
+        PromptDialog dlg(parent, caption, prompt);
+        auto* date = new QDateEdit(ToQDateTime(day).date(), &dlg);
+        date->setCalendarPopup(true);
+        auto* clock = new QTimeEdit(ToQDateTime(time).time(), &dlg);
+        clock->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        dlg.Add(date);
+        dlg.Add(clock);
+        if (!dlg.Run())
+            return std::nullopt;
+        const QDateTime dayTime(date->date(), QTime(0, 0));
+        // The time picker keeps its day (the start's one day) and only its time changes.
+        const QDateTime timeTime(ToQDateTime(time).date(), clock->time());
+        return DateTimeAnswer{FromQDateTime(dayTime), FromQDateTime(timeTime)};
+    }
+    std::optional<int> PickIndex(QWidget* parent, const QString& caption, const QString& prompt,
+                                 const QStringList& lines, int selected) override
+    {
+        PromptDialog dlg(parent, caption, prompt);
+        auto* list = new QComboBox(&dlg);
+        list->addItems(lines);
+        list->setCurrentIndex(selected >= 0 && selected < lines.size() ? selected : -1);
+        list->setFixedWidth(130);
+        dlg.Add(list);
+        if (!dlg.Run() || list->currentIndex() < 0)
+            return std::nullopt;
+        return list->currentIndex();
+    }
+};
+
+} // namespace
+
+TScreenPrompts::~TScreenPrompts() = default;
+
+TScreenPrompts& DefaultScreenPrompts()
+{
+    static RealPrompts prompts;
+    return prompts;
+}
+
+TScreenServices& ScreenServices()
+{
+    static TScreenServices services;
+    return services;
+}
+
+TScreenPrompts& Prompts()
+{
+    TScreenPrompts* p = ScreenServices().prompts;
+    return p ? *p : DefaultScreenPrompts();
+}
+
+double ScreenNow()
+{
+    const platform::Clock* c = ScreenServices().clock;
+    return c ? c->now() : platform::systemClock().now();
+}
+
+QString ScreenStr(int id) { return QString::fromStdString(LoadStrUtf8(id)); }
+
+QString ValueText(TZmienna& obj, double* value)
+{
+    std::string text;
+    const double v = obj.GetValue(&text);
+    if (value)
+        *value = v;
+    return QString::fromStdString(platform::cp1250ToUtf8(text));
+}
+
+bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text)
+{
+    TSlownik* dict = obj.Parent();
+    if (!dict)
+        return false;
+    std::string message;
+    const std::string ansi = platform::utf8ToCp1250(text);
+    if (dict->WriteParam(-obj.id, ansi.c_str(), message) == 1)
+        return true;
+    Prompts().Message(parent, ScreenStr(40032), QString::fromStdString(platform::cp1250ToUtf8(message)));
+    return false;
+}
+
+} // namespace kalvero

@@ -1,0 +1,74 @@
+#pragma once
+// What the screens need of the program around them: the configuration's tree to resolve
+// binding paths, the operator's answers (input boxes, pickers, message boxes) and the clock.
+// The main window sets them once; tests answer the prompts themselves.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace platform {
+class Clock;
+}
+
+namespace kalvero {
+
+class TSystem;
+class TZmienna;
+
+class TScreenPrompts {
+public:
+    virtual ~TScreenPrompts();
+    // An input box with OK and Cancel; the answer, or nothing on Cancel.
+    virtual std::optional<QString> InputQuery(QWidget* parent, const QString& caption, const QString& prompt,
+                                              const QString& value) = 0;
+    // A box with only OK and no icon.
+    virtual void Message(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The application's error box (conversion errors and the like).
+    virtual void Error(QWidget* parent, const QString& text) = 0;
+    // The date and time pickers: the date picker starts at the whole day `day`, the time picker
+    // at `time` (a fraction of a day plus one day). Returns the two pickers' values after OK.
+    struct DateTimeAnswer {
+        double day = 0;
+        double time = 0;
+    };
+    virtual std::optional<DateTimeAnswer> PickDateTime(QWidget* parent, const QString& caption,
+                                                       const QString& prompt, double day, double time) = 0;
+    // A drop-down list of lines with `selected` chosen (-1: none). The index chosen after OK,
+    // or nothing on Cancel or with no item chosen.
+    virtual std::optional<int> PickIndex(QWidget* parent, const QString& caption, const QString& prompt,
+                                         const QStringList& lines, int selected) = 0;
+};
+
+// The real dialogs.
+TScreenPrompts& DefaultScreenPrompts();
+
+struct TScreenServices {
+    TSystem* system = nullptr;          // none: every binding path stays unresolved
+    TScreenPrompts* prompts = nullptr;  // none: the real dialogs
+    const platform::Clock* clock = nullptr; // none: the system clock
+    // The open configuration's folder ("konfiguracja.ooo" is read from it).
+    QString configurationFolder;
+};
+
+// The services every screen window uses.
+TScreenServices& ScreenServices();
+TScreenPrompts& Prompts();
+double ScreenNow();
+
+// A text of the string table as a QString.
+QString ScreenStr(int id);
+
+// A variable's value text (UTF-8), or empty.
+QString ValueText(TZmienna& obj, double* value = nullptr);
+
+// Sends text to the variable through its parent dictionary's WriteParam; a refusal shows its
+// message in the "Komunikat" box. A variable without a parent is not written. True when the
+// value was accepted.
+bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text);
+
+} // namespace kalvero

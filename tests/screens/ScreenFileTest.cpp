@@ -1,0 +1,279 @@
+// Screen windows through their records: three pages with every element kind and back, the
+// window's name and caption in the page control's Hint, and what a reader of files of other
+// origins must tolerate.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/ScreenStream.h"
+#include "platform/binio/ByteStream.h"
+#include "tests/screens/ScreenFixture.h"
+
+namespace kalvero::test {
+namespace {
+
+using screens::StreamComponent;
+using screens::StreamValue;
+
+std::vector<uint8_t> Save(TOkno& w)
+{
+    platform::ByteWriter out;
+    w.SaveToStream(out);
+    return out.data();
+}
+
+TOkno* Load(QMdiArea& area, const std::vector<uint8_t>& bytes)
+{
+    auto* w = new TOkno(area);
+    platform::ByteReader in(bytes.data(), bytes.size());
+    w->LoadFromStream(in);
+    EXPECT_TRUE(in.atEnd());
+    return w;
+}
+
+// Every stored property of every element of every page, as text, for comparing windows.
+std::string Describe(TOkno& w)
+{
+    std::string out;
+    for (int i = 0; i < w.PageCount(); ++i) {
+        const StreamComponent page = StoreComponent(*w.Page(i), true);
+        out += "page " + w.PageCaption(i).toStdString() + "\n";
+        std::function<void(const StreamComponent&, int)> walk = [&](const StreamComponent& c, int depth) {
+            out += std::string(depth * 2, ' ') + c.className + " " + c.name;
+            for (const auto& p : c.properties) {
+                platform::ByteWriter v;
+                StreamComponent one;
+                one.properties = {p};
+                screens::WriteComponentStream(v, one);
+                out += " " + p.name + ":" + std::to_string(v.size());
+                if (const auto t = p.value.Text())
+                    out += "=" + *t;
+                else if (const auto n = p.value.Number())
+                    out += "=" + std::to_string(*n);
+                else if (p.value.type == screens::vaIdent)
+                    out += "=" + p.value.bytes;
+            }
+            out += "\n";
+            for (const auto& child : c.children)
+                walk(child, depth + 1);
+        };
+        walk(page, 1);
+    }
+    return out;
+}
+
+using ScreenFileTest = ScreenFixture;
+
+TEST_F(ScreenFileTest, ThreePagesComeBackWithEveryElement)
+{
+    auto* w = new TOkno(area);
+    w->setObjectName("Hala");
+    w->setWindowTitle("Hala główna\nlinia 2");
+    for (int i = 0; i < 3; ++i)
+        w->Obraz1Click();
+    w->Page(1)->SetCaption("Kotłownia");
+
+    auto* gauge = new TPGauge(w->Page(0));
+    gauge->setObjectName("PGauge1");
+    gauge->setGeometry(5, 6, 120, 70);
+    gauge->Hint = "$Exp.Moc";
+    gauge->SetKind(gkPie);
+    gauge->SetBorderStyle(rsUp);
+    gauge->SetForeColor(0x123456);
+    gauge->SetRange(150, 200, 175);
+    gauge->ChangeColor = ccBack;
+    gauge->HiHiLimit = 190.5;
+    gauge->HiHiColor = 0x0000FF;
+    gauge->BackIndex = 1;
+    gauge->SetGradient(true);
+    gauge->Font.bold = true;
+
+    auto* label = new TPLabel(w->Page(1));
+    label->setObjectName("PLabel1");
+    label->Hint = "$Dev.U1";
+    label->ChangeColor = true;
+    label->LoLoLimit = -3.25;
+    label->LoLoColor = 0xFF00FF;
+    label->SetColor(0xC0DCC0);
+    label->Alignment = taRightJustify;
+    label->WordWrap = true;
+
+    auto* panel = new TPanel(w->Page(2));
+    panel->setObjectName("Panel1");
+    panel->setGeometry(10, 10, 200, 100);
+    panel->Caption = "Pompy";
+    auto* list = new TPCLabel(panel);
+    list->setObjectName("PCLabel1");
+    list->Mode = mmStatus;
+    list->BitField = true;
+    list->BitNumber = 4;
+    list->BitsCount = 3;
+    list->Lines = {"0.1=praca", "1.1=awaria", QString(300, QChar('x'))};
+    auto* second = new TPCLabel(w->Page(2));
+    second->setObjectName("PCLabel2");
+    second->Hint = "";
+
+    const std::vector<uint8_t> bytes = Save(*w);
+    TOkno* back = Load(area, bytes);
+    EXPECT_EQ(back->objectName(), "Okno") << "the stored name belongs to the first window";
+    EXPECT_EQ(back->windowTitle(), TOkno::kDefaultCaption);
+    ASSERT_EQ(back->PageCount(), 3);
+    EXPECT_EQ(back->PageCaption(0), "Obraz 0");
+    EXPECT_EQ(back->PageCaption(1), "Kotłownia");
+    EXPECT_EQ(back->PageCaption(2), "Obraz 2");
+
+    auto* g = back->Page(0)->findChild<TPGauge*>("PGauge1");
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->MinValue(), 150) << "the range is applied as a pair";
+    EXPECT_FLOAT_EQ(g->MaxValue(), 200);
+    EXPECT_FLOAT_EQ(g->Progress(), 175);
+    EXPECT_EQ(g->BackIndex, 15) << "1 is the declared default and is not stored";
+    EXPECT_EQ(g->Tag, nullptr) << "elements are unbound until the next bind pass";
+    auto* l = back->Page(2)->findChild<TPCLabel*>("PCLabel1");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->parentWidget()->objectName(), "Panel1");
+    EXPECT_EQ(l->Lines, list->Lines);
+
+    // Everything else comes back as it was, and saved again the window gives the same bytes.
+    gauge->BackIndex = 15;
+    EXPECT_EQ(Describe(*back), Describe(*w));
+    back->setObjectName(w->objectName());
+    back->setWindowTitle(w->windowTitle());
+    EXPECT_EQ(Save(*back), Save(*w));
+    EXPECT_NE(Save(*w), bytes) << "BackIndex 15 is stored, 1 is not";
+}
+
+TEST_F(ScreenFileTest, NameAndCaptionFromTheHint)
+{
+    auto* other = new TOkno(area);
+    other->setObjectName("Zajete");
+    const struct {
+        const char* what;
+        QString hint;
+        QString name; // null: the window's own
+        QString caption;
+    } cases[] = {
+        {"name and caption", "Hala\nHala główna", "Hala", "Hala główna"},
+        {"caption with line feeds", "Hala\na\nb", "Hala", "a\nb"},
+        {"no line feed: all caption", "Tylko podpis", {}, "Tylko podpis"},
+        {"leading line feed: no name", "\nPodpis", {}, "Podpis"},
+        {"name of another window", "Zajete\nPodpis", {}, TOkno::kDefaultCaption},
+        {"not an identifier", "1abc\nPodpis", {}, TOkno::kDefaultCaption},
+    };
+    for (const auto& c : cases) {
+        auto* src = new TOkno(area);
+        src->Obraz1Click();
+        src->setObjectName("Zrodlo");
+        src->setWindowTitle("x");
+        std::vector<uint8_t> bytes = Save(*src);
+        // Put the case's Hint in place of the one written.
+        platform::ByteReader in(bytes.data(), bytes.size());
+        screens::ScreenRecord record = screens::ReadScreenRecord(in);
+        for (auto& p : record.pageControl.properties)
+            if (p.name == "Hint")
+                p.value = StreamValue::Str(c.hint.toStdString());
+        platform::ByteWriter out;
+        screens::WriteScreenRecord(out, record);
+        src->Free();
+
+        TOkno* w = Load(area, out.data());
+        const QString ownName = w->objectName();
+        EXPECT_EQ(w->objectName(), c.name.isNull() ? ownName : c.name) << c.what;
+        EXPECT_EQ(w->windowTitle(), c.caption) << c.what;
+        w->Free();
+    }
+}
+
+TEST_F(ScreenFileTest, OtherOriginsAreReadWithWhatCanBeShown)
+{
+    // A page holding a chart (a class files may hold, shown by no element here yet), a label
+    // with a property this program does not know, and a gauge whose range comes in the stored
+    // order, minimum first.
+    StreamComponent chart{0, std::nullopt, "TPChart", "PChart1", {{"Left", StreamValue::Int(3)}}, {}};
+    chart.children.push_back({0, std::nullopt, "TLineSeries", "Series1", {{"Title", StreamValue::Str("U")}}, {}});
+    StreamComponent label{0, std::nullopt, "TPLabel", "PLabel1",
+                          {{"Hint", StreamValue::Str("$Exp.Moc")},
+                           {"Glow", StreamValue::Int(5)},
+                           {"Caption", StreamValue::Str("z pliku")}},
+                          {}};
+    StreamComponent gauge{0, std::nullopt, "TPGauge", "PGauge1",
+                          {{"MinValue", StreamValue::Float(150)}, {"MaxValue", StreamValue::Float(200)}},
+                          {}};
+    StreamComponent page{0, std::nullopt, "TPTabSheet", "TabSheet1", {{"Caption", StreamValue::Str("A")}}, {}};
+    screens::ScreenRecord record;
+    record.pageControl = {0, std::nullopt, "TPageControl", "PageControl1", {}, {page}};
+    page.children = {chart, label, gauge};
+    record.pages = {page};
+    platform::ByteWriter out;
+    screens::WriteScreenRecord(out, record);
+
+    TOkno* w = Load(area, out.data());
+    ASSERT_EQ(w->PageCount(), 1);
+    auto* l = w->Page(0)->findChild<TPLabel*>("PLabel1");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Caption(), "z pliku") << "the properties after an unknown one are read";
+    auto* g = w->Page(0)->findChild<TPGauge*>("PGauge1");
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->MinValue(), 150);
+    EXPECT_FLOAT_EQ(g->MaxValue(), 200);
+
+    // The chart is written back as it was read, in its place.
+    platform::ByteWriter again;
+    w->SaveToStream(again);
+    platform::ByteReader in(again.data().data(), again.size());
+    const screens::ScreenRecord saved = screens::ReadScreenRecord(in);
+    ASSERT_EQ(saved.pages[0].children.size(), 3u);
+    EXPECT_EQ(saved.pages[0].children[0].className, "TPChart");
+    EXPECT_EQ(saved.pages[0].children[0].children[0].TextOf("Title"), "U");
+
+    // A class that is not registered at all makes the record unreadable.
+    record.pages[0].children.push_back({0, std::nullopt, "TObcy", "X", {}, {}});
+    platform::ByteWriter bad;
+    screens::WriteScreenRecord(bad, record);
+    auto* w2 = new TOkno(area);
+    platform::ByteReader badIn(bad.data().data(), bad.size());
+    EXPECT_THROW(w2->LoadFromStream(badIn), screens::ScreenStreamError);
+}
+
+TEST_F(ScreenFileTest, KonfiguracjaAddsPagesWithoutElements)
+{
+    const std::string folder = ::testing::TempDir() + "/screens_konfiguracja";
+    std::filesystem::create_directories(folder);
+    auto* src = new TOkno(area);
+    src->Obraz1Click();
+    src->Obraz1Click();
+    new TPLabel(src->Page(0));
+    const std::vector<uint8_t> record = Save(*src);
+    platform::ByteReader recordIn(record.data(), record.size());
+    platform::ByteWriter out;
+    screens::WriteComponentStream(out, screens::ReadComponentStream(recordIn));
+    {
+        std::ofstream f(folder + "/konfiguracja.ooo", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(out.data().data()), static_cast<std::streamsize>(out.size()));
+    }
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    ScreenServices().configurationFolder = QString::fromStdString(folder);
+    w->Odczytaj1Click();
+    ASSERT_EQ(w->PageCount(), 3);
+    EXPECT_EQ(w->PageCaption(1), "Obraz 0");
+    EXPECT_EQ(w->PageCaption(2), "Obraz 1");
+    EXPECT_EQ(w->Page(1)->findChild<TPLabel*>(), nullptr) << "pages come without their elements";
+    EXPECT_TRUE(prompts.errors.empty());
+
+    ScreenServices().configurationFolder = QString::fromStdString(folder + "/missing");
+    w->Odczytaj1Click();
+    EXPECT_EQ(prompts.errors.size(), 1u) << "a missing file goes to the error box";
+}
+
+} // namespace
+} // namespace kalvero::test

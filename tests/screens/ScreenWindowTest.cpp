@@ -1,0 +1,324 @@
+// The screen window offscreen: the bind pass, the refresh, value writes and the window's own
+// commands, on a tree with a fake device.
+#include <QCursor>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "kalvero/model/NoValue.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "platform/ansi/Cp1250.h"
+#include "tests/screens/ScreenFixture.h"
+
+namespace kalvero {
+
+// A class derived from a label: the bind pass matches exact class names only.
+class TMyLabel : public TPLabel {
+    Q_OBJECT
+public:
+    using TPLabel::TPLabel;
+};
+
+namespace test {
+namespace {
+
+template <class T> T* Add(QWidget* parent, const QString& hint)
+{
+    auto* e = new T(parent);
+    e->Hint = hint;
+    return e;
+}
+
+using ScreenWindowTest = ScreenFixture;
+
+TEST_F(ScreenWindowTest, BindPassByExactClassAndMode)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    QWidget* page = w->Page(0);
+    auto* writable = Add<TPLabel>(page, "$Exp.Moc");
+    auto* readOnly = Add<TPLabel>(page, "$Exp.Stan");
+    auto* noDollar = Add<TPLabel>(page, "Exp.Moc");
+    auto* missing = Add<TPLabel>(page, "$Exp.Brak");
+    auto* empty = Add<TPLabel>(page, "");
+    auto* gauge = Add<TPGauge>(page, "$Dev.U1");
+    auto* indexLabel = Add<TPCLabel>(page, "$Dev.U1");
+    auto* keyLabel = Add<TPCLabel>(page, "$Dev.U1");
+    keyLabel->Mode = mmKey;
+    auto* unboundList = Add<TPCLabel>(page, "$Nic.Nic");
+    auto* panel = new TPanel(page);
+    auto* inPanel = Add<TPLabel>(panel, "$Exp.Moc");
+    auto* derived = Add<TMyLabel>(page, "$Exp.Moc");
+
+    struct Case {
+        const char* what;
+        TScreenElement* element;
+        TZmienna* tag;
+        Qt::CursorShape cursor;
+        QString shown; // caption or gauge text after binding; null: left as it was
+    };
+    auto shown = [](TScreenElement* e) {
+        if (auto* g = qobject_cast<TPGauge*>(e))
+            return g->Text();
+        return static_cast<TLabelBase*>(e)->Caption();
+    };
+
+    w->FormShow(false);
+    const Case run[] = {
+        {"writable label", writable, moc, Qt::PointingHandCursor, "Tekst"},
+        {"read-only label", readOnly, stan, Qt::ArrowCursor, "Tekst"},
+        {"path without $", noDollar, nullptr, Qt::ArrowCursor, "Exp.Moc"},
+        {"unknown variable", missing, nullptr, Qt::ArrowCursor, "$Exp.Brak"},
+        {"empty path", empty, nullptr, Qt::ArrowCursor, ""},
+        {"gauge on a device", gauge, u1, Qt::PointingHandCursor, "Pole"},
+        {"list label in index mode", indexLabel, u1, Qt::PointingHandCursor, "***"},
+        {"list label in key mode", keyLabel, u1, Qt::ArrowCursor, "***"},
+        {"list label unbound", unboundList, nullptr, Qt::ArrowCursor, "$Nic.Nic"},
+        {"label inside a panel", inPanel, nullptr, Qt::ArrowCursor, "Tekst"},
+        {"derived class", derived, nullptr, Qt::ArrowCursor, "Tekst"},
+    };
+    for (const Case& c : run) {
+        EXPECT_EQ(c.element->Tag, c.tag) << c.what;
+        EXPECT_EQ(c.element->cursor().shape(), c.cursor) << c.what;
+        EXPECT_EQ(shown(c.element), c.shown) << c.what;
+    }
+    EXPECT_TRUE(writable->OnClick);
+    EXPECT_TRUE(missing->OnClick) << "the click handler is set also without a variable";
+    EXPECT_FALSE(inPanel->OnClick);
+    EXPECT_FALSE(derived->OnClick);
+
+    w->FormShow(true);
+    for (TScreenElement* e : {static_cast<TScreenElement*>(writable), static_cast<TScreenElement*>(gauge),
+                              static_cast<TScreenElement*>(indexLabel)}) {
+        EXPECT_EQ(e->Tag, nullptr);
+        EXPECT_EQ(shown(e), e->Hint);
+    }
+    EXPECT_EQ(derived->Caption(), "Tekst") << "edit mode does not visit other classes either";
+}
+
+TEST_F(ScreenWindowTest, RefreshReachesHiddenPagesAndStopsInEditMode)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    w->Obraz1Click();
+    ASSERT_EQ(w->PageControl1()->currentIndex(), 0);
+    auto* hiddenLabel = Add<TPLabel>(w->Page(1), "$Exp.Moc");
+    auto* hiddenGauge = Add<TPGauge>(w->Page(1), "$Dev.U1");
+    hiddenGauge->SetRange(0, 400, 0);
+    auto* list = Add<TPCLabel>(w->Page(1), "$Exp.Stan");
+    list->Lines = {"zero", "jeden", "dwa", "trzy"};
+    w->FormShow(false);
+    w->Timer1Timer();
+    EXPECT_EQ(hiddenLabel->Caption(), ValueText(*moc));
+    EXPECT_TRUE(hiddenLabel->Caption().startsWith("12"));
+    EXPECT_EQ(hiddenGauge->Text(), ValueText(*u1));
+    EXPECT_FLOAT_EQ(hiddenGauge->Progress(), 230.f);
+    EXPECT_EQ(list->Caption(), "trzy");
+
+    // Edit mode: paths shown, and the refresh leaves them.
+    w->FormShow(true);
+    moc->Update(99);
+    w->Timer1Timer();
+    EXPECT_EQ(hiddenLabel->Caption(), "$Exp.Moc");
+    EXPECT_EQ(hiddenGauge->Text(), "$Dev.U1");
+}
+
+TEST(CleanValueText, KeepsWhatANumberNeeds)
+{
+    const struct {
+        const char* answer;
+        const char* sent;
+    } cases[] = {
+        {"12,5 kW", "12.5 "},     {"1,000,5", "1.0005"}, {"-3.25e2", "-3.252"},
+        {"12:30:00", "12:30:00"}, {"+7", "+7"},         {"łódź 5", " 5"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanValueText(c.answer), c.sent) << c.answer;
+}
+
+TEST_F(ScreenWindowTest, ClickWritesTheCleanedAnswerAndShowsARefusal)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    auto* label = Add<TPLabel>(w->Page(0), "$Dev.U1");
+    auto* readOnly = Add<TPLabel>(w->Page(0), "$Exp.Stan");
+    w->FormShow(false);
+
+    prompts.answers = {QString("12,5 kW")};
+    label->OnClick(label);
+    ASSERT_EQ(device->writes.size(), 1u);
+    EXPECT_EQ(device->writes[0].index, -7);
+    EXPECT_EQ(device->writes[0].text, "12.5 ");
+    ASSERT_EQ(prompts.queries.size(), 1u);
+    EXPECT_EQ(prompts.queries[0].caption, "Zmiana wartości");
+    EXPECT_EQ(prompts.queries[0].prompt, "Podaj nową wartość");
+    EXPECT_EQ(prompts.queries[0].value, ValueText(*u1));
+    EXPECT_TRUE(prompts.messages.empty()) << "an accepted write shows nothing";
+
+    device->answerStatus = 33;
+    device->answerMessage = "Przekroczenie zakresu";
+    prompts.answers = {QString("999")};
+    label->OnClick(label);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Komunikat");
+    EXPECT_EQ(prompts.messages[0].text, "Przekroczenie zakresu");
+
+    // Cancel writes nothing; a read-only variable is not even asked for.
+    prompts.answers = {QString()};
+    label->OnClick(label);
+    readOnly->OnClick(readOnly);
+    EXPECT_EQ(device->writes.size(), 2u);
+    EXPECT_EQ(prompts.queries.size(), 3u);
+
+    // In edit mode nothing is bound, so a click writes nothing.
+    w->FormShow(true);
+    label->OnClick(label);
+    EXPECT_EQ(prompts.queries.size(), 3u);
+}
+
+TEST_F(ScreenWindowTest, DateTimeVariablesUseThePickers)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    auto* label = Add<TPLabel>(w->Page(0), "$Exp.Czas");
+    w->FormShow(false);
+    const double now = clock.now();
+    const struct {
+        const char* what;
+        std::optional<double> value; // none: invalid
+        double start;
+    } cases[] = {
+        {"invalid: now", std::nullopt, now},
+        {"a valid value", 45000.75, 45000.75},
+        {"after 1 January 9000: now", 2600000.5, now},
+    };
+    for (const auto& c : cases) {
+        if (c.value)
+            czas->Update(*c.value);
+        else
+            czas->SetFlags(zfValid, 0);
+        prompts.pickerStarts.clear();
+        prompts.dateAnswer.reset();
+        label->OnClick(label);
+        ASSERT_EQ(prompts.pickerStarts.size(), 1u) << c.what;
+        EXPECT_DOUBLE_EQ(prompts.pickerStarts[0].day, std::trunc(c.start)) << c.what;
+        EXPECT_DOUBLE_EQ(prompts.pickerStarts[0].time, c.start - std::trunc(c.start) + 1) << c.what;
+    }
+    // OK: the chosen day at the chosen time, stored in memory, nothing sent anywhere.
+    prompts.dateAnswer = TScreenPrompts::DateTimeAnswer{45100, 1.5};
+    label->OnClick(label);
+    EXPECT_DOUBLE_EQ(czas->GetValue(nullptr), 45100.5);
+    EXPECT_TRUE(device->writes.empty());
+}
+
+TEST_F(ScreenWindowTest, ListLabelWritesThePickedIndex)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    auto* list = Add<TPCLabel>(w->Page(0), "$Dev.U1");
+    list->Lines = {"stop", "start", "auto"};
+    w->FormShow(false);
+    u1->Update(1);
+    w->Timer1Timer();
+    EXPECT_EQ(list->Caption(), "start");
+
+    prompts.indexAnswer = 2;
+    list->OnClick(list);
+    ASSERT_EQ(prompts.listShown.size(), 1u);
+    EXPECT_EQ(prompts.listShown[0].selected, 1);
+    EXPECT_EQ(prompts.listShown[0].lines, list->Lines);
+    ASSERT_EQ(device->writes.size(), 1u);
+    EXPECT_EQ(device->writes[0].text, "2");
+    EXPECT_EQ(list->Caption(), "start") << "the next refresh shows the new value";
+
+    device->answerStatus = 0;
+    device->answerMessage = platform::utf8ToCp1250("Brak transmisji z urządzeniem");
+    list->OnClick(list);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Brak transmisji z urządzeniem");
+
+    // Other modes do not write.
+    list->Mode = mmText;
+    list->OnClick(list);
+    EXPECT_EQ(device->writes.size(), 2u);
+}
+
+TEST_F(ScreenWindowTest, ScaleShowPagesAndClose)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    w->Obraz1Click();
+    w->PageControl1()->setCurrentIndex(1);
+    w->Obraz1Click();
+    EXPECT_EQ(w->PageCaption(2), "Obraz 2");
+    EXPECT_EQ(w->PageControl1()->currentIndex(), 1) << "a new page does not become active";
+
+    auto* gauge = Add<TPGauge>(w->Page(0), "$Exp.Moc");
+    gauge->setGeometry(10, 20, 100, 40);
+    const struct {
+        const char* answer;
+        QRect geometry;
+        int fontHeight;
+        bool error;
+    } cases[] = {
+        {"200", QRect(20, 40, 200, 80), -32, false},
+        {"0", QRect(20, 40, 200, 80), -32, false},
+        {"-50", QRect(20, 40, 200, 80), -32, false},
+        {"abc", QRect(20, 40, 200, 80), -32, true},
+        {"50", QRect(10, 20, 100, 40), -16, false},
+    };
+    for (const auto& c : cases) {
+        prompts.errors.clear();
+        prompts.answers = {QString(c.answer)};
+        w->Skaluj1Click();
+        EXPECT_EQ(gauge->geometry(), c.geometry) << c.answer;
+        EXPECT_EQ(gauge->Font.height, c.fontHeight) << c.answer;
+        EXPECT_EQ(prompts.errors.size(), c.error ? 1u : 0u) << c.answer;
+    }
+    EXPECT_EQ(prompts.queries.back().caption, "Skalowanie");
+    EXPECT_EQ(prompts.queries.back().value, "100");
+
+    prompts.answers = {QString("800")};
+    w->Poka1Click();
+    EXPECT_EQ(w->HorzRange(), 800);
+    EXPECT_EQ(w->VertRange(), 0);
+    prompts.answers = {QString("640,480")};
+    w->Poka1Click();
+    EXPECT_EQ(prompts.queries.back().value, "800,0");
+    EXPECT_EQ(w->VertRange(), 480);
+
+    // The close button does not close a screen window.
+    EXPECT_FALSE(w->SubWindow()->close());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+}
+
+TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    auto action = [&](const char* name) { return w->PopupMenu1()->findChild<QAction*>(name); };
+    for (const char* enabled : {"Obraz1", "Skaluj1", "Poka1", "NoweOkno1"}) {
+        ASSERT_NE(action(enabled), nullptr) << enabled;
+        EXPECT_TRUE(action(enabled)->isEnabled()) << enabled;
+    }
+    for (const char* later : {"Edycja1", "Pole1", "Usun1", "Kopiuj1", "UndoMove1", "Properties1"}) {
+        ASSERT_NE(action(later), nullptr) << later;
+        EXPECT_FALSE(action(later)->isEnabled()) << later;
+        EXPECT_FALSE(action(later)->toolTip().isEmpty()) << later;
+    }
+    EXPECT_FALSE(action("Odczytaj1")->isVisible());
+
+    action("NoweOkno1")->trigger();
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    ASSERT_EQ(Okno->objectName(), "Okno_1");
+    EXPECT_EQ(Okno->PageCount(), 1);
+}
+
+} // namespace
+} // namespace test
+} // namespace kalvero
+
+#include "ScreenWindowTest.moc"
