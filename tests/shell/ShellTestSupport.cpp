@@ -41,4 +41,10 @@ QWidget* RecordingParts::CreateTableWindow()
     return MdiChild(main_, "Tabele");
 }
 
+void RecordingParts::Attach(TMainForm& main)
+{
+    main_ = &main;
+    screens.Attach(main);
+}
+
 } // namespace kalvero::test

@@ -166,11 +166,7 @@ public:
         return parts;
     }
     // The view windows become MDI children of this window.
-    void Attach(TMainForm& main)
-    {
-        main_ = &main;
-        screens.Attach(main);
-    }
+    void Attach(TMainForm& main);
 
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
