@@ -201,6 +201,7 @@ TableLayout eventsLayout()
 bool DataTableWriter::open(const std::filesystem::path& folder, YearMonth month)
 {
     error_.clear();
+    appenderDamaged_ = false;
     const std::string name = dataTableName(month);
     const TableLayout layout = dataTableLayout(name);
     if (!platform::tables::openTableFile(db_, folder / tableFileName(name),
@@ -208,6 +209,7 @@ bool DataTableWriter::open(const std::filesystem::path& folder, YearMonth month)
         return false;
     if (!appender_.open(db_, layout)) {
         error_ = appender_.error();
+        appenderDamaged_ = appender_.damaged();
         db_.close();
         return false;
     }
@@ -217,8 +219,10 @@ bool DataTableWriter::open(const std::filesystem::path& folder, YearMonth month)
 bool DataTableWriter::append(TimeMs time, int32_t id, double result)
 {
     const platform::tables::Value row[3] = {time, int64_t{id}, result};
+    error_.clear();
     if (!appender_.append(row)) {
         error_ = appender_.error();
+        appenderDamaged_ = appender_.damaged();
         return false;
     }
     return true;

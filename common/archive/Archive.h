@@ -69,6 +69,11 @@ inline constexpr const char* kVariableTable = "Variable";
 inline constexpr const char* kAlarmTable = "Alarm";
 inline constexpr const char* kEventsTable = "Events";
 
+// Event number of the Events table for a damaged file that the program found and will not use
+// as it is (a month's table moved aside, a users file passed over); the description names it.
+// 1 to 4 are the program's start, end, login and logout.
+inline constexpr int32_t kEventDamagedFile = 5;
+
 // Field positions of the monthly data table, read by position.
 enum DataField : int { DataTime = 0, DataId = 1, DataResult = 2 };
 // Field positions of the alarm history table.
@@ -94,13 +99,18 @@ public:
     bool begin() { return db_.begin(); }
     bool append(TimeMs time, int32_t id, double result);
     bool commit() { return db_.commit(); }
+    bool rollback() { return db_.rollback(); }
     void close() { db_.close(); }
     const std::string& error() const { return error_.empty() ? db_.error() : error_; }
+    // The last failure found the month's file damaged or no database (see
+    // platform::tables::isDamageCode), not merely locked or full.
+    bool damaged() const { return error_.empty() ? db_.damaged() : appenderDamaged_; }
 
 private:
     platform::tables::Database db_;
     platform::tables::Appender appender_;
     std::string error_;
+    bool appenderDamaged_ = false;
 };
 
 } // namespace archive

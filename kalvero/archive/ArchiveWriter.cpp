@@ -131,23 +131,81 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why)
     fs::create_directories(folder_, ec);
     if (!table_.open(folder_, m)) {
         why = table_.error();
-        return false;
+        if (!table_.damaged() || !MoveAside(month, why) || !table_.open(folder_, m)) {
+            if (why.empty())
+                why = table_.error();
+            return false;
+        }
     }
     tableFile_ = platform::tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
-    // The record number shown is the row count of the month's table; counted once per open.
+    // The record number shown is the row count of the month's table; counted once per open. The
+    // count reads every page, so a damaged page found here is a damaged table too.
     recordCount_ = 0;
     platform::tables::Database reader;
-    if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly))
-        recordCount_ = reader.rowCount(archive::dataTableName(m)).value_or(0);
+    if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly)) {
+        const auto rows = reader.rowCount(archive::dataTableName(m));
+        if (!rows && reader.damaged()) {
+            reader.close();
+            table_.close();
+            why = reader.error();
+            if (!MoveAside(month, why) || !table_.open(folder_, m)) {
+                if (why.empty())
+                    why = table_.error();
+                return false;
+            }
+        }
+        recordCount_ = rows.value_or(0);
+    }
     tableOpen_ = true;
     tableMonth_ = month;
     return true;
+}
+
+bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
+{
+    Close();
+    const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
+    const auto found = platform::tables::findFileNoCase(folder_, fileName);
+    if (!found)
+        return true; // gone already: a new table is made in its place
+    const archive::CivilTime c = archive::civilOf(archive::daysToMs(clock_.now()));
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
+    const std::string stem = found->stem().string();
+    const std::string ext = found->extension().string();
+    fs::path target = folder_ / (stem + stamp + ext);
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
+        target = folder_ / (stem + stamp + "-" + std::to_string(n) + ext);
+    fs::rename(*found, target, ec);
+    if (ec) {
+        why += "; cannot move " + found->string() + " aside: " + ec.message();
+        return false;
+    }
+    // The write-ahead log may hold the last committed rows: it goes along, under the name
+    // SQLite looks for beside the moved file.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const fs::path from = found->string() + companion;
+        if (fs::exists(from, ec))
+            fs::rename(from, target.string() + companion, ec);
+    }
+    setAside_.push_back({*found, target});
+    return true;
+}
+
+std::vector<TArchiveWriter::SetAside> TArchiveWriter::TakeSetAside()
+{
+    std::vector<SetAside> out;
+    out.swap(setAside_);
+    return out;
 }
 
 bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
 {
     int32_t errors = list.errorCount;
     bool ok = true;
+    int32_t setAsideMonth = -1; // a month moved aside in this flush: its new file must do
     while (ok && count_ > 0) {
         const int32_t month = At(0).month;
         if (!OpenMonth(month, why)) {
@@ -156,11 +214,17 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
         }
         if (!table_.begin()) {
             why = table_.error();
+            const bool damaged = table_.damaged();
             Close();
+            if (damaged && setAsideMonth != month && MoveAside(month, why)) {
+                setAsideMonth = month;
+                continue;
+            }
             ok = false;
             break;
         }
         size_t tried = 0, good = 0;
+        bool damaged = false;
         for (; tried < count_ && At(tried).month == month; ++tried) {
             const Row& r = At(tried);
             if (table_.append(r.time, r.id, r.value)) {
@@ -171,12 +235,36 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             } else {
                 // The rest waits for a later tick; what went in so far is committed.
                 why = table_.error();
+                damaged = table_.damaged();
                 ++errors;
                 ok = false;
                 break;
             }
         }
+        if (damaged && setAsideMonth != month) {
+            // Nothing of this batch goes into the damaged file: all of it is written again
+            // into the month's new table.
+            table_.rollback();
+            Close();
+            if (MoveAside(month, why)) {
+                setAsideMonth = month;
+                ok = true;
+                continue;
+            }
+            break;
+        }
         if (!table_.commit()) {
+            if (table_.damaged() && setAsideMonth != month) {
+                why = table_.error();
+                table_.rollback();
+                Close();
+                if (MoveAside(month, why)) {
+                    setAsideMonth = month;
+                    ok = true;
+                    continue;
+                }
+                break;
+            }
             // Nothing of this batch is stored: all of it stays queued.
             why = table_.error();
             Close();

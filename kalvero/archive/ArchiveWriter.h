@@ -13,6 +13,12 @@
 //
 // The month's table stays open between ticks (WAL lets the report program read meanwhile); it
 // is reopened when the month changes, when the file was removed by hand, and after a failure.
+//
+// A month's file that SQLite finds damaged or no database at all, on opening or on writing, is
+// no passing outage: appending to it would only bury the samples. It is moved aside under a
+// name that says so ("D2026-12.damaged-20261214-120500.DB", its -wal and -shm beside it, for
+// recovery with the sqlite3 shell), a new table is started for the queued rows, and the move is
+// reported through TakeSetAside.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -70,6 +76,13 @@ public:
     // Closes the month's table (program end, configuration closed). Queued rows stay.
     void Close();
 
+    struct SetAside {
+        std::filesystem::path original; // the damaged month's file
+        std::filesystem::path movedTo;  // where it went
+    };
+    // The damaged tables moved aside since the last call, oldest first.
+    std::vector<SetAside> TakeSetAside();
+
     int32_t Status() const { return status_; }
     size_t Pending() const { return count_; }
     uint64_t Dropped() const { return dropped_; }
@@ -91,6 +104,8 @@ private:
     // Writes queued rows; false on an outage (reason in why).
     bool Flush(TSlownik& list, std::string& why);
     bool OpenMonth(int32_t month, std::string& why);
+    // Moves the damaged file of the month's table aside; false (reason in why) when it cannot.
+    bool MoveAside(int32_t month, std::string& why);
     std::string Fail(TSlownik& list, const std::string& why);
 
     const platform::Clock& clock_;
@@ -112,6 +127,7 @@ private:
 
     int64_t retryAtMs_ = 0, retryDelayMs_ = 0;
     std::string reported_; // the failure last reported; empty after a success
+    std::vector<SetAside> setAside_;
 };
 
 } // namespace kalvero

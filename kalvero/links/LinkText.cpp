@@ -25,6 +25,7 @@ bool AnswerLinkRequest(TZmienna& root, std::string_view request, std::string& re
     if (const size_t zero = request.find('\0'); zero != std::string_view::npos)
         request = request.substr(0, zero);
     bool first = true;
+    size_t paths = 0;
     const size_t lines = ForEachLine(request, [&](std::string_view line) {
         if (first) {
             first = false;
@@ -34,6 +35,10 @@ bool AnswerLinkRequest(TZmienna& root, std::string_view request, std::string& re
             }
             reply.assign("%1");
             return true;
+        }
+        if (++paths > kMaxLinkPaths) {
+            reply.assign("%Err");
+            return false;
         }
         reply.push_back('\r');
         TZmienna* obj = line.empty() ? nullptr : root.FindByPath(line, 0);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ struct TOknoTCP::Connection {
     QTimer pause;
     TLinkRequestCollector request;
     std::string out;
+    std::string peer;       // remote address bytes; connections are counted per address
+    int64_t lastHeard = 0;  // monotonic ms of the last bytes received (or of the accept)
     bool peerClosed = false; // the client sends no more; close once the replies are out
     bool dead = false;
 
@@ -73,7 +76,35 @@ TOknoTCP::TOknoTCP(TSystem& tree, const platform::Clock& clock, QObject* parent)
             PollClients(clock_.now());
     });
     timer_.start();
+    QObject::connect(&idleTimer_, &QTimer::timeout, this, [this] { CloseIdle(); });
+    SetIdleLimitMs(kDefaultIdleLimitMs);
 }
+
+namespace {
+
+// The remote address of a connected socket as bytes (the port left out), so that the
+// connections of one host are counted together.
+std::string PeerAddress(int fd)
+{
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return {};
+    if (sa.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(sa).sin_addr;
+        return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+    }
+    if (sa.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr;
+        // An IPv4 client of a dual-stack socket counts as its IPv4 address.
+        if (IN6_IS_ADDR_V4MAPPED(&a))
+            return std::string(reinterpret_cast<const char*>(&a) + 12, 4);
+        return std::string(reinterpret_cast<const char*>(&a), sizeof a);
+    }
+    return {};
+}
+
+} // namespace
 
 TOknoTCP::~TOknoTCP()
 {
@@ -121,18 +152,67 @@ size_t TOknoTCP::ConnectionCount() const
 
 int TOknoTCP::ServerPort() const { return ServerActive() ? int(server_->serverPort()) : 0; }
 
+size_t TOknoTCP::LargestConnectionBuffer() const
+{
+    size_t most = 0;
+    for (const auto& c : connections_)
+        if (!c->dead)
+            most = std::max(most, c->request.Request().size() + c->out.size());
+    return most;
+}
+
+void TOknoTCP::SetIdleLimitMs(int64_t ms)
+{
+    idleLimitMs_ = std::max<int64_t>(ms, 1);
+    idleTimer_.setInterval(int(std::clamp<int64_t>(idleLimitMs_ / 4, 1, 1000)));
+    if (!idleTimer_.isActive())
+        idleTimer_.start();
+}
+
+void TOknoTCP::CloseIdle()
+{
+    const int64_t now = clock_.monotonicMs();
+    for (auto& c : connections_)
+        if (!c->dead && now - c->lastHeard > idleLimitMs_)
+            DropConnection(c.get());
+}
+
+void TOknoTCP::MakeRoomFor(const std::string& peer)
+{
+    Connection* oldestOfPeer = nullptr;
+    Connection* oldest = nullptr;
+    size_t ofPeer = 0, live = 0;
+    for (auto& c : connections_) {
+        if (c->dead)
+            continue;
+        ++live;
+        // Ties go to the earlier connection: the table is in accept order.
+        if (!oldest || c->lastHeard < oldest->lastHeard)
+            oldest = c.get();
+        if (c->peer == peer) {
+            ++ofPeer;
+            if (!oldestOfPeer || c->lastHeard < oldestOfPeer->lastHeard)
+                oldestOfPeer = c.get();
+        }
+    }
+    if (ofPeer >= kMaxPerAddress)
+        DropConnection(oldestOfPeer);
+    else if (live >= kMaxConnections)
+        DropConnection(oldest);
+}
+
 void TOknoTCP::Accept(long long fd)
 {
     const int s = int(fd);
-    if (ConnectionCount() >= kMaxConnections) {
-        ::close(s);
-        return;
-    }
+    std::string peer = PeerAddress(s);
+    MakeRoomFor(peer);
     ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
     ::fcntl(s, F_SETFD, FD_CLOEXEC);
     auto c = std::make_unique<Connection>();
     Connection* raw = c.get();
     c->fd = s;
+    c->peer = std::move(peer);
+    c->lastHeard = clock_.monotonicMs();
     c->readable = std::make_unique<QSocketNotifier>(s, QSocketNotifier::Read);
     c->writable = std::make_unique<QSocketNotifier>(s, QSocketNotifier::Write);
     c->writable->setEnabled(false);
@@ -156,6 +236,7 @@ void TOknoTCP::ReadConnection(Connection& c)
     for (;;) {
         const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
+            c.lastHeard = clock_.monotonicMs();
             std::string_view chunk(buf, size_t(n));
             while (!chunk.empty()) {
                 chunk.remove_prefix(c.request.Take(chunk));

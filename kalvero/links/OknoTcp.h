@@ -10,9 +10,15 @@
 // client's end of sending; every complete request gets one reply on the same connection, which
 // stays open for the next request. Likewise a client list takes a reply once its lines are in
 // and the bytes have paused.
+//
+// Nobody can lock the server: when the connection table is full, the connection silent the
+// longest gives way to a new one; one remote address holds at most a quarter of the table (its
+// own longest-silent connection gives way); and a connection silent for longer than the idle
+// limit is closed. Each connection holds at most one request and a bounded backlog of replies.
 #include <QObject>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,10 +40,15 @@ public:
     static constexpr int kTimerMs = 1000;
     // Pause that ends a request (server) or a reply (client) sent without a terminator.
     static constexpr int kDefaultPauseMs = 30;
-    // Connections served at once; further ones are closed at once.
+    // Connections served at once.
     static constexpr size_t kMaxConnections = 64;
-    // Reply bytes a connection has not taken yet beyond this drop it.
-    static constexpr size_t kMaxPendingReply = 1 << 20;
+    // Connections one remote address may hold at once.
+    static constexpr size_t kMaxPerAddress = kMaxConnections / 4;
+    // Silence after which a connection is closed: 10 minutes, well above any list's period.
+    static constexpr int64_t kDefaultIdleLimitMs = 600'000;
+    // Reply bytes a connection has not taken yet beyond this drop it (one reply is at most
+    // about 16 KiB).
+    static constexpr size_t kMaxPendingReply = 256 << 10;
     // A client reply that grows past this without completing is taken as it is.
     static constexpr size_t kMaxReply = 1 << 20;
 
@@ -57,6 +68,21 @@ public:
     int ServerPort() const;
     // Connections open right now.
     size_t ConnectionCount() const;
+    // The most bytes any open connection holds in its request and reply buffers.
+    size_t LargestConnectionBuffer() const;
+
+    // Milliseconds of silence (nothing received) after which a connection is closed; at
+    // least 1. The check runs every quarter of the limit, at most every second.
+    void SetIdleLimitMs(int64_t ms);
+    int64_t IdleLimitMs() const { return idleLimitMs_; }
+    // Closes every connection silent for longer than the idle limit (the check's work).
+    void CloseIdle();
+
+    // The window's list box: lines the program adds (a service that could not be published,
+    // for example); "Czyść" empties it.
+    void AddMessage(std::string text) { messages_.push_back(std::move(text)); }
+    const std::vector<std::string>& Messages() const { return messages_; }
+    void ClearMessages() { messages_.clear(); }
 
     // Run mode begins: every top-level TClientTCP gets state 1, a period of at least 1 s and,
     // when it has a host and a port, a client socket that starts connecting.
@@ -76,6 +102,9 @@ private:
     struct ClientLink;
 
     void Accept(long long fd);
+    // Makes room for a new connection from peer: the longest-silent connection of that address
+    // when it holds its share, else the longest-silent of all when the table is full.
+    void MakeRoomFor(const std::string& peer);
     void ReadConnection(Connection& c);
     void Answer(Connection& c);
     void FlushConnection(Connection& c);
@@ -94,6 +123,9 @@ private:
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<std::unique_ptr<ClientLink>> clients_;
     QTimer timer_;
+    QTimer idleTimer_;
+    int64_t idleLimitMs_ = kDefaultIdleLimitMs;
+    std::vector<std::string> messages_;
     bool runMode_ = false;
     int pauseMs_ = kDefaultPauseMs;
     std::string reply_;   // reused

@@ -5,9 +5,12 @@
 #include "kalvero/links/SvrDde.h"
 #include "kalvero/model/System.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 namespace kalvero {
+
+Q_LOGGING_CATEGORY(lcLinkPart, "kalvero.links")
 
 TLinkWindowPart::TLinkWindowPart(TSystem& system, const platform::Clock& clock)
     : system_(system), clock_(clock), tcp_(std::make_unique<TOknoTCP>(system, clock)),
@@ -24,10 +27,26 @@ TLinkWindowPart::~TLinkWindowPart()
     dde_.reset();
 }
 
+void TLinkWindowPart::SetIdleLimitMs(int64_t ms)
+{
+    idleLimitMs_ = ms;
+    tcp_->SetIdleLimitMs(ms);
+    if (dde_)
+        dde_->Server().SetIdleLimitMs(ms);
+}
+
 void TLinkWindowPart::CreateDdeServer()
 {
-    if (!dde_)
-        dde_ = std::make_unique<TSvrDde>(system_, clock_);
+    if (dde_)
+        return;
+    dde_ = std::make_unique<TSvrDde>(system_, clock_);
+    dde_->Server().SetIdleLimitMs(idleLimitMs_);
+    if (!dde_->Published()) {
+        // Nobody else would notice: other programs simply find no service.
+        const std::string text = "DDE " + dde_->Service() + ": " + dde_->PublishError();
+        qCWarning(lcLinkPart, "%s", text.c_str());
+        tcp_->AddMessage(text);
+    }
 }
 
 bool TLinkWindowPart::HasDdeServer() const { return dde_ != nullptr; }

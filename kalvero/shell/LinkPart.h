@@ -5,6 +5,7 @@
 // The LinkTCP window exists from construction (its own 1 s timer polls the client lists
 // between OpenTcpClients and CloseTcpClients); the DDE server exists between CreateDdeServer
 // and FreeDdeServer; the DDE client lists are polled from the main window's 100 ms timer.
+#include <cstdint>
 #include <memory>
 
 #include "kalvero/shell/ShellParts.h"
@@ -37,6 +38,9 @@ public:
     void OpenTcpClients() override;
     void CloseTcpClients() override;
 
+    // [TcpServer] IdleTimeout: silence that closes a LinkTCP connection or a DDE conversation.
+    void SetIdleLimitMs(int64_t ms);
+
     TOknoTCP& TcpWindow() { return *tcp_; }
     TSvrDde* DdeServer() const { return dde_.get(); }
     TDdeClientLinks& DdeClients() { return *ddeClients_; }
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<TOknoTCP> tcp_;
     std::unique_ptr<TSvrDde> dde_;
     std::unique_ptr<TDdeClientLinks> ddeClients_;
+    int64_t idleLimitMs_ = 600'000;
 };
 
 } // namespace kalvero

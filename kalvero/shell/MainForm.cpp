@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -339,6 +340,8 @@ void TMainForm::BuildActions()
 
 QString TMainForm::HintText() const { return hintPanel_->text(); }
 
+void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
+
 void TMainForm::SetArchiveStatus(int status)
 {
     archiveStatus_ = status;
@@ -454,9 +457,17 @@ void TMainForm::FormClose()
         SaveValuesFile();
 }
 
+void TMainForm::EndWithoutAsking()
+{
+    endWithoutAsking_ = true;
+    close();
+    // Also ends the loop of a modal dialog that may be open, and the main loop with it.
+    QCoreApplication::quit();
+}
+
 void TMainForm::closeEvent(QCloseEvent* e)
 {
-    if (!FormCloseQuery()) {
+    if (!endWithoutAsking_ && !FormCloseQuery()) {
         e->ignore();
         return;
     }

@@ -85,6 +85,8 @@ public:
     QToolBar* ToolBar() const { return toolBar_; }
     QTimer& Timer1() { return timer1_; }
     QString HintText() const;
+    // Puts a notice where the hints go, until the next hint replaces it.
+    void ShowStatusText(const QString& text) override;
     // The logged-in user's level, or the default level when nobody is logged in.
     int EffectiveLevel() const;
     TUsersList* Users() const;
@@ -95,6 +97,11 @@ public:
     // True when the program may close (level above 1, and Yes to the question when asked).
     bool FormCloseQuery();
     void FormClose();
+    // Ends the program as "W&yjście" does, but without the level test and the question: the
+    // values file written, the polling ended, and the event loop left so that the window's
+    // destruction closes the ports, logs the end and removes the DDE socket. For the end
+    // signals (a logout, a service manager).
+    void EndWithoutAsking();
     void UpdateMenuItems();
     void StatusBarDblClick();
 
@@ -165,6 +172,7 @@ private:
     double nextRepaint_ = 0.0;
     double nextSave_ = 0.0;
     bool shown_ = false;
+    bool endWithoutAsking_ = false;
     bool valuesSaveFailed_ = false;
 
     std::unique_ptr<TScheduler> scheduler_;

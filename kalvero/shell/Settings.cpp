@@ -1,5 +1,7 @@
 #include "kalvero/shell/Settings.h"
 
+#include <algorithm>
+
 #include "platform/ini/IniFile.h"
 
 namespace kalvero {
@@ -18,6 +20,7 @@ void ReadSettings(const platform::IniFile& ini, TKalveroSettings& s)
     if (ini.hasSection("TcpServer")) {
         s.tcp = ini.readInteger("TcpServer", "Active", s.tcp);
         s.tcpPort = ini.readInteger("TcpServer", "Port", s.tcpPort);
+        s.tcpIdleSeconds = std::max(1, ini.readInteger("TcpServer", "IdleTimeout", s.tcpIdleSeconds));
     }
     if (ini.hasKey("Users", "Key")) {
         if (auto key = ParseScrambleKey(ini.readString("Users", "Key", "")))

@@ -2,7 +2,8 @@
 // The settings of Kalvero.ini that the main window reads once at start:
 //
 //   [Application] Test, Edit, Tcp, TcpPort, ExitDlg, ShowMode (integers), AppDir (text)
-//   [TcpServer]   Active (replaces Tcp), Port (replaces TcpPort)
+//   [TcpServer]   Active (replaces Tcp), Port (replaces TcpPort), IdleTimeout (seconds of
+//                 silence after which a LinkTCP or DDE connection is closed)
 //   [Users]       Key: the 17-byte scrambling key of secure.zzz as 34 hexadecimal digits
 //
 // A section is read only when it exists, and each key's default is the value the setting
@@ -24,6 +25,7 @@ struct TKalveroSettings {
     int edit = 1;       // non-zero: the switch to edit mode may be used
     int tcp = 1;        // non-zero: the LinkTCP server starts with the program
     int tcpPort = 4001; // port of the LinkTCP server
+    int tcpIdleSeconds = 600; // silence that closes a server connection; at least 1
     int exitDlg = 0;    // non-zero: closing asks "Czy zakończyć program?"
     int showMode = 0;   // 1: the main window starts maximised
     std::string appDir; // configuration folder inside the program folder (Windows-1250); empty:

@@ -49,6 +49,8 @@ public:
     virtual void SetArchiveStatus(int status) = 0;
     virtual int StartMarker() const = 0;
     virtual void SetStartMarker(int flag) = 0;
+    // A notice where the hints go, until the next hint replaces it.
+    virtual void ShowStatusText(const QString& text) { (void)text; }
 };
 
 // The data module: event log, data folder tables, archive writing and its information boxes.

@@ -20,6 +20,7 @@
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/System.h"
 #include "kalvero/shell/AboutBox.h"
+#include "kalvero/shell/EndSignals.h"
 #include "kalvero/shell/MainForm.h"
 #include "kalvero/shell/Settings.h"
 #include "kalvero/shell/ProgramParts.h"
@@ -73,9 +74,11 @@ int main(int argc, char** argv)
             TProgramParts parts(system, *env.clock);
             auto mainForm = std::make_unique<TMainForm>(system, parts.Parts(), env);
             parts.Attach(*mainForm);
+            parts.Links().SetIdleLimitMs(int64_t(mainForm->Settings().tcpIdleSeconds) * 1000);
             mainForm->SetAboutBox(new TAboutBox(mainForm.get()));
             mainForm->SetUsersDialog(
                 new TUsersDlg(programFolder, mainForm->Settings().usersKey, *env.messages, mainForm.get()));
+            TEndSignals endSignals([&](int) { mainForm->EndWithoutAsking(); });
             mainForm->show();
             rc = app.exec();
         }

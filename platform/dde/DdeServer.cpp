@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <poll.h>
 #include <set>
@@ -22,6 +23,7 @@ struct DdeServer::Conversation {
     LineReader reader;
     std::string out;
     std::set<ItemId> advised;
+    std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
     bool ended = false; // the client sends no more: close once the replies are out
     bool dead = false;
 
@@ -97,6 +99,12 @@ void DdeServer::Close()
     path_.clear();
     advised_.store(0);
     conversations_.store(0);
+}
+
+void DdeServer::SetIdleLimitMs(int64_t ms)
+{
+    idleLimitMs_.store(std::max<int64_t>(ms, 1), std::memory_order_relaxed);
+    Wake(); // the thread's next wait uses the new limit
 }
 
 void DdeServer::Wake()
@@ -282,8 +290,13 @@ void DdeServer::Run()
         fds.push_back({listenFd_, POLLIN, 0});
         for (auto& c : convs)
             fds.push_back({c->fd, short((c->ended ? 0 : POLLIN) | (c->out.empty() ? 0 : POLLOUT)), 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+        // Wakes at least every quarter of the idle limit (at most every second) to close
+        // silent conversations.
+        const int64_t idleLimit = idleLimitMs_.load(std::memory_order_relaxed);
+        const int waitMs = convs.empty() ? -1 : int(std::clamp<int64_t>(idleLimit / 4, 1, 1000));
+        if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR)
             break;
+        const auto now = std::chrono::steady_clock::now();
 
         if (fds[0].revents & POLLIN) {
             uint64_t n;
@@ -330,6 +343,7 @@ void DdeServer::Run()
                 for (;;) {
                     ssize_t r = ::recv(c.fd, buf, sizeof buf, 0);
                     if (r > 0) {
+                        c.lastHeard = now;
                         c.reader.Feed(buf, size_t(r));
                         while (c.reader.Next(line))
                             Handle(c, line);
@@ -366,6 +380,8 @@ void DdeServer::Run()
             }
             if (c.out.size() > kMaxPendingOutput || (c.ended && c.out.empty()))
                 c.dead = true;
+            if (now - c.lastHeard > std::chrono::milliseconds(idleLimit))
+                c.dead = true;
         }
         std::erase_if(convs, [this](const std::unique_ptr<Conversation>& c) {
             if (c->dead)
@@ -379,8 +395,13 @@ void DdeServer::Run()
                 if (fd < 0)
                     break;
                 if (convs.size() >= kMaxConversations) {
-                    ::close(fd);
-                    continue;
+                    // The longest silent gives way (ties: the earliest, the table is in
+                    // accept order).
+                    auto oldest = std::min_element(convs.begin(), convs.end(), [](const auto& a, const auto& b) {
+                        return a->lastHeard < b->lastHeard;
+                    });
+                    advised_.fetch_sub(int((*oldest)->advised.size()), std::memory_order_relaxed);
+                    convs.erase(oldest);
                 }
                 auto c = std::make_unique<Conversation>();
                 c->fd = fd;

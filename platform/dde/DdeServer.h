@@ -6,8 +6,14 @@
 //
 // The owner adds items and sets their texts from its own thread; the server thread reads them
 // under a lock. Item handles stay valid until RemoveItems.
+//
+// Nobody can lock the service: when the conversation table is full the conversation silent the
+// longest (nothing received from it) gives way to a new one, and one silent for longer than the
+// idle limit is closed. A client that only waits for advise notices must still speak within the
+// limit.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -23,8 +29,10 @@ class DdeServer {
 public:
     using ItemId = int;
 
-    // Most conversations served at once; further connections are closed at once.
+    // Most conversations served at once.
     static constexpr size_t kMaxConversations = 64;
+    // Silence after which a conversation is closed: 10 minutes, well above any poll period.
+    static constexpr int64_t kDefaultIdleLimitMs = 600'000;
     // Replies a slow client has not read yet beyond this drop its conversation.
     static constexpr size_t kMaxPendingOutput = 4 << 20;
 
@@ -57,6 +65,11 @@ public:
 
     // Ends every conversation; clients find their link closed and may connect again.
     void DisconnectAll();
+    // Milliseconds of silence after which a conversation is closed; at least 1. Takes effect
+    // within a second.
+    void SetIdleLimitMs(int64_t ms);
+    int64_t IdleLimitMs() const { return idleLimitMs_.load(std::memory_order_relaxed); }
+
     // Conversations open right now (as the server thread last counted them).
     size_t ConversationCount() const { return conversations_.load(std::memory_order_relaxed); }
 
@@ -89,6 +102,7 @@ private:
 
     std::atomic<int> advised_{0}; // advise links open: texts are only tracked while any exist
     std::atomic<size_t> conversations_{0};
+    std::atomic<int64_t> idleLimitMs_{kDefaultIdleLimitMs};
     int listenFd_ = -1;
     int wakeFd_ = -1;
     std::filesystem::path path_;

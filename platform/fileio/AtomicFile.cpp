@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,47 @@ bool writeAll(int fd, const uint8_t* p, size_t n, int& err)
     return true;
 }
 
+// The process id in a temporary file name ".<name>.tmp<pid>-<n>", or 0 when the name is not
+// one of ours.
+pid_t temporaryOwner(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.')
+        return 0;
+    const size_t dash = name.rfind('-');
+    const size_t tmp = name.rfind(".tmp", dash);
+    if (dash == std::string::npos || tmp == std::string::npos || tmp == 0 || dash + 1 == name.size())
+        return 0;
+    for (size_t i = dash + 1; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+    pid_t pid = 0;
+    for (size_t i = tmp + 4; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 100'000'000)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& dir)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t pid = temporaryOwner(name);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        // A live process (or one of another user, EPERM) may still rename its file.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlink(it->path().c_str());
+    }
+}
+
 } // namespace
 
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
@@ -52,6 +94,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
+    removeStaleTemporaries(dir);
 
     // The temporary file lives in the target's folder: rename() replaces atomically only
     // within one file system.

@@ -14,6 +14,10 @@ namespace platform {
 // Replaces the file at path with bytes. False on any failure, with the reason in *error when
 // given; the old file is then unchanged and no temporary file is left behind. A replaced file
 // keeps its permissions.
+//
+// Temporary files are named ".<name>.tmp<pid>-<n>". A process killed between creating one and
+// renaming it leaves it behind, so each write first removes the temporary files in its folder
+// that belong to this user and to a process that is no longer running.
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 

@@ -82,7 +82,7 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& o) noexcept
-    : stmt_(o.stmt_), db_(o.db_), error_(std::move(o.error_))
+    : stmt_(o.stmt_), db_(o.db_), error_(std::move(o.error_)), errorCode_(o.errorCode_)
 {
     o.stmt_ = nullptr;
     o.db_ = nullptr;
@@ -96,6 +96,7 @@ Statement& Statement::operator=(Statement&& o) noexcept
         stmt_ = o.stmt_;
         db_ = o.db_;
         error_ = std::move(o.error_);
+        errorCode_ = o.errorCode_;
         o.stmt_ = nullptr;
         o.db_ = nullptr;
     }
@@ -119,11 +120,16 @@ bool Statement::bind(int index, const Value& v)
         const std::string u = cp1250ToUtf8(a->bytes);
         rc = sqlite3_bind_text(stmt_, index, u.data(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
     }
-    if (rc != SQLITE_OK) {
-        error_ = sqlite3_errmsg(db_);
-        return false;
-    }
+    if (rc != SQLITE_OK)
+        return failHere();
     return true;
+}
+
+bool Statement::failHere()
+{
+    error_ = sqlite3_errmsg(db_);
+    errorCode_ = sqlite3_extended_errcode(db_);
+    return false;
 }
 
 bool Statement::bindInt(int index, int64_t v) { return bind(index, Value(v)); }
@@ -139,7 +145,7 @@ Statement::Step Statement::step()
         return Step::Row;
     if (rc == SQLITE_DONE)
         return Step::Done;
-    error_ = sqlite3_errmsg(db_);
+    failHere();
     return Step::Error;
 }
 
@@ -175,7 +181,8 @@ std::string Statement::ansiAt(int column) const
 Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
-    : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), error_(std::move(o.error_))
+    : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), error_(std::move(o.error_)),
+      errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
 }
@@ -188,6 +195,7 @@ Database& Database::operator=(Database&& o) noexcept
         path_ = std::move(o.path_);
         readOnly_ = o.readOnly_;
         error_ = std::move(o.error_);
+        errorCode_ = o.errorCode_;
         o.db_ = nullptr;
     }
     return *this;
@@ -196,11 +204,25 @@ Database& Database::operator=(Database&& o) noexcept
 bool Database::fail(std::string_view what)
 {
     error_ = std::string(what);
+    errorCode_ = 0;
     if (db_) {
         error_ += ": ";
         error_ += sqlite3_errmsg(db_);
+        errorCode_ = sqlite3_extended_errcode(db_);
     }
     return false;
+}
+
+void Database::takeFailure(const Statement& st)
+{
+    error_ = st.error();
+    errorCode_ = st.errorCode();
+}
+
+bool isDamageCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 static void removeWithCompanions(const fs::path& file)
@@ -215,6 +237,7 @@ bool Database::open(const fs::path& file, Mode mode)
 {
     close();
     error_.clear();
+    errorCode_ = 0;
     fs::path target = file;
     const auto found = findFileNoCase(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
                                       file.filename().string());
@@ -264,6 +287,8 @@ bool Database::open(const fs::path& file, Mode mode)
         if (!prepare("SELECT count(*) FROM sqlite_schema", probe) ||
             probe.step() != Statement::Step::Row) {
             const std::string e = error_.empty() ? probe.error() : error_;
+            if (errorCode_ == 0)
+                errorCode_ = probe.errorCode();
             close();
             error_ = "cannot read " + p + ": " + e;
             return false;
@@ -288,6 +313,7 @@ bool Database::exec(std::string_view sql)
     const std::string s(sql);
     if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
         error_ = msg ? msg : sqlite3_errmsg(db_);
+        errorCode_ = sqlite3_extended_errcode(db_);
         sqlite3_free(msg);
         return false;
     }
@@ -304,6 +330,7 @@ bool Database::prepare(std::string_view sql, Statement& out)
                            &st, nullptr) != SQLITE_OK) {
         fail("cannot prepare");
         out.error_ = error_;
+        out.errorCode_ = errorCode_;
         return false;
     }
     out.stmt_ = st;
@@ -391,7 +418,7 @@ std::optional<bool> Database::hasRows(std::string_view table)
     case Statement::Step::Done:
         return false;
     default:
-        error_ = st.error();
+        takeFailure(st);
         return std::nullopt;
     }
 }
@@ -402,7 +429,7 @@ std::optional<int64_t> Database::rowCount(std::string_view table)
     if (!prepare("SELECT count(*) FROM " + quoteIdentifier(table), st))
         return std::nullopt;
     if (st.step() != Statement::Step::Row) {
-        error_ = st.error();
+        takeFailure(st);
         return std::nullopt;
     }
     return st.int64At(0);
@@ -512,6 +539,7 @@ bool Appender::open(Database& db, const TableLayout& layout)
         "INSERT INTO " + quoteIdentifier(layout.name) + " (" + names + ") VALUES (" + params + ")";
     if (!db.prepare(sql, stmt_)) {
         error_ = db.error();
+        errorCode_ = db.errorCode();
         return false;
     }
     return true;
@@ -535,11 +563,13 @@ bool Appender::append(std::span<const Value> values)
         }
         if (!stmt_.bind(static_cast<int>(i + 1), v)) {
             error_ = stmt_.error();
+            errorCode_ = stmt_.errorCode();
             return false;
         }
     }
     if (stmt_.step() != Statement::Step::Done) {
         error_ = stmt_.error();
+        errorCode_ = stmt_.errorCode();
         stmt_.reset();
         return false;
     }

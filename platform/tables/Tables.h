@@ -65,6 +65,10 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
 // The table name a file holds: its name without the extension.
 std::string tableNameOf(const std::filesystem::path& file);
 
+// Whether an SQLite result code says the file is damaged (SQLITE_CORRUPT) or is no database
+// at all (SQLITE_NOTADB), as opposed to a passing condition such as a lock or a full disk.
+bool isDamageCode(int code);
+
 // A bound or stored value. Text is UTF-8, Ansi is Windows-1250 (converted on the way in).
 struct Ansi {
     std::string_view bytes;
@@ -102,12 +106,18 @@ public:
     std::string ansiAt(int column) const;
 
     const std::string& error() const { return error_; }
+    // SQLite's result code of the last failure; 0 when there was none.
+    int errorCode() const { return errorCode_; }
+    bool damaged() const { return isDamageCode(errorCode_); }
 
 private:
     friend class Database;
+    bool failHere();
+
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
     std::string error_;
+    int errorCode_ = 0;
 };
 
 class Database {
@@ -151,15 +161,22 @@ public:
     std::optional<int64_t> rowCount(std::string_view table);
 
     const std::string& error() const { return error_; }
+    // SQLite's result code of the last failure (kept after close); 0 when there was none.
+    int errorCode() const { return errorCode_; }
+    // The last failure found the file damaged or no database.
+    bool damaged() const { return isDamageCode(errorCode_); }
     sqlite3* handle() const { return db_; }
 
 private:
     bool fail(std::string_view what);
+    // Keeps the message and code of a statement's failure.
+    void takeFailure(const Statement& st);
 
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     bool readOnly_ = false;
     std::string error_;
+    int errorCode_ = 0;
 };
 
 // Opens (or creates) the file of one table and its table.
@@ -179,6 +196,7 @@ public:
     bool next();
     bool failed() const { return failed_; }
     const std::string& error() const { return stmt_.error(); }
+    bool damaged() const { return failed_ && stmt_.damaged(); }
 
     int64_t int64At(int column) const { return stmt_.int64At(column); }
     double realAt(int column) const { return stmt_.realAt(column); }
@@ -201,10 +219,12 @@ public:
     bool begin() { return db_ && db_->begin(); }
     bool commit() { return db_ && db_->commit(); }
     const std::string& error() const { return error_; }
+    bool damaged() const { return isDamageCode(errorCode_); }
 
 private:
     Database* db_ = nullptr;
     Statement stmt_;
+    int errorCode_ = 0;
     std::vector<int> widths_; // per bound column, 0 = unbounded text or not text
     std::string error_;
 };

@@ -36,15 +36,35 @@ bool MonthWalk::search()
     }
 }
 
+void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damaged) const
+{
+    // The message names the month's file: a report from part of a damaged table would look
+    // like a complete one, and the user must know which file to recover.
+    out.dataFailed = true;
+    out.damaged = damaged;
+    const std::string file = current_.string();
+    if (damaged) {
+        // SQLite's own words, without the path the table layer may have put before them.
+        const size_t colon = why.rfind(": ");
+        const std::string reason = colon == std::string::npos ? why : why.substr(colon + 2);
+        out.error = "Uszkodzona tabela " + file + (reason.empty() ? std::string() : " (" + reason + ")");
+    }
+    else if (why.find(file) != std::string::npos)
+        out.error = why;
+    else
+        out.error = "cannot read " + file + (why.empty() ? std::string() : ": " + why);
+}
+
 bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
 {
     cursor_ = Cursor();
-    if (!db_.open(file, Database::Mode::ReadOnly) ||
-        !cursor_.open(db_, platform::tables::tableNameOf(file), p_.columns, p_.orderBy, 1)) {
-        out.dataFailed = true;
-        out.error = db_.error().empty() ? cursor_.error() : db_.error();
-        if (out.error.empty())
-            out.error = "cannot read " + file.string();
+    current_ = file;
+    if (!db_.open(file, Database::Mode::ReadOnly)) {
+        tableFailed(out, db_.error(), db_.damaged());
+        return false;
+    }
+    if (!cursor_.open(db_, platform::tables::tableNameOf(file), p_.columns, p_.orderBy, 1)) {
+        tableFailed(out, db_.error().empty() ? cursor_.error() : db_.error(), db_.damaged() || cursor_.damaged());
         return false;
     }
     return true;
@@ -64,8 +84,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
             t = cursor_.int64At(0);
             atEnd = false;
         } else if (cursor_.failed()) {
-            out.dataFailed = true;
-            out.error = cursor_.error();
+            tableFailed(out, cursor_.error(), cursor_.damaged());
             db_.close();
             return out;
         } else {
@@ -109,8 +128,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
                 if (cursor_.next()) {
                     atEnd = false;
                 } else if (cursor_.failed()) {
-                    out.dataFailed = true;
-                    out.error = cursor_.error();
+                    tableFailed(out, cursor_.error(), cursor_.damaged());
                     break;
                 }
             }
@@ -126,8 +144,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
             break;
         if (!cursor_.next()) {
             if (cursor_.failed()) {
-                out.dataFailed = true;
-                out.error = cursor_.error();
+                tableFailed(out, cursor_.error(), cursor_.damaged());
                 break;
             }
             atEnd = true;

@@ -70,7 +70,8 @@ public:
 
 struct WalkOutcome {
     bool dataFailed = false; // a table that exists could not be read
-    std::string error;
+    bool damaged = false;    // ... because SQLite found it damaged or no database
+    std::string error;       // names the table's file
     bool cancelled = false;
     int64_t records = 0; // records handed to the sink
     TimeMs t0 = 0;
@@ -88,6 +89,7 @@ public:
 private:
     std::optional<std::filesystem::path> tableOf(archive::YearMonth m) const;
     bool openTable(const std::filesystem::path& file, WalkOutcome& out);
+    void tableFailed(WalkOutcome& out, const std::string& why, bool damaged) const;
 
     std::filesystem::path dataDir_;
     TimeMs start_;
@@ -95,6 +97,7 @@ private:
     WalkControl ctl_;
     archive::YearMonth month_;
     std::optional<std::filesystem::path> first_;
+    std::filesystem::path current_; // the table being read
     platform::tables::Database db_;
     platform::tables::Cursor cursor_;
 };

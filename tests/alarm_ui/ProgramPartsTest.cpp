@@ -215,6 +215,26 @@ TEST_F(ProgramPartsTest, ArchiveOutageIsShownOnceAfterTheTick)
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
 }
 
+TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
+{
+    fs::create_directories(Data());
+    std::ofstream(Data() / "D2024-03.DB") << std::string(8192, 'Z');
+    SampleDue(clock.now());
+    Tick();
+    SampleDue(clock.now());
+    Tick();
+    const std::string aside = "D2024-03.damaged-20240311-120000.DB";
+    EXPECT_TRUE(fs::exists(Data() / aside));
+    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03"), 3); // marker and both samples
+    EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                    "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = 'Uszkodzona tabela: " +
+                        aside + "'"),
+              1);
+    EXPECT_EQ(main->HintText(), QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside));
+    EXPECT_TRUE(messages.texts.empty()); // not an outage: no box
+    EXPECT_EQ(main->ArchiveStatus(), 3);
+}
+
 TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
 {
     auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ArchiveWorld.h"
+#include "tests/support/DamagedFile.h"
 
 namespace kalvero::test {
 namespace {
@@ -209,15 +210,54 @@ TEST_F(ArchiveWriterTest, RetriesWaitForTheBackoff)
     EXPECT_EQ(ReadMonth(writer.DataFolder(), march).size(), 1u);
 }
 
-TEST_F(ArchiveWriterTest, DamagedTableFileIsAnOutageNotACrash)
+// A month's file that SQLite finds damaged is moved aside whole, and the samples go into a new
+// table of the month at once: no outage, nothing lost, nothing appended to the damaged file.
+TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
 {
+    struct Case {
+        const char* what;
+        bool wholeFile; // garbage from the first byte; else one page in the middle
+    };
+    const Case cases[] = {{"a file of garbage", true}, {"a good file with one damaged page", false}};
     auto& a = world.AddTrigger(5);
-    fs::create_directories(writer.DataFolder());
-    std::ofstream(writer.DataFolder() / "D2024-03.DB") << std::string(4096, 'Z');
-    world.Due(a, At(2024, 3, 11, 12), 1.0);
-    EXPECT_NE(Tick(), "");
-    EXPECT_EQ(writer.Pending(), 1u);
-    EXPECT_EQ(writer.Status(), kArchiveError);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        TArchiveWriter w(world.clock);
+        w.SetDataFolder(dir.path() / "DANE");
+        fs::create_directories(w.DataFolder());
+        const fs::path file = w.DataFolder() / "D2024-03.DB";
+        {
+            // Last week's samples, one a minute.
+            archive::DataTableWriter old;
+            ASSERT_TRUE(old.open(w.DataFolder(), march));
+            ASSERT_TRUE(old.begin());
+            for (int i = 0; i < 5000; ++i)
+                ASSERT_TRUE(old.append(Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, i));
+            ASSERT_TRUE(old.commit());
+        }
+        if (c.wholeFile)
+            test_support::OverwriteWithGarbage(file);
+        else
+            ASSERT_TRUE(test_support::DamageMiddlePage(file));
+        const std::string damagedBytes = Shell("cat '" + file.string() + "' | md5sum");
+
+        world.Due(a, At(2024, 3, 11, 12), 1.5);
+        EXPECT_EQ(w.WriteArchive(world.sys, world.clock.now()), ""); // not an outage
+
+        const fs::path aside = w.DataFolder() / "D2024-03.damaged-20240311-120000.DB";
+        const auto moved = w.TakeSetAside();
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0].original, file);
+        EXPECT_EQ(moved[0].movedTo, aside);
+        EXPECT_TRUE(w.TakeSetAside().empty()); // reported once
+        EXPECT_EQ(Shell("cat '" + aside.string() + "' | md5sum"), damagedBytes); // kept as it was
+        const std::vector<DataRow> expected = {{Ms(At(2024, 3, 11, 12)), 5, 1.5}};
+        EXPECT_EQ(ReadMonth(w.DataFolder(), march), expected);
+        EXPECT_EQ(w.Pending(), 0u);
+        EXPECT_EQ(w.Status(), 1);
+        EXPECT_EQ(world.List().CommState(), kCommOk);
+    }
 }
 
 TEST_F(ArchiveWriterTest, FullQueueDropsTheOldestRows)

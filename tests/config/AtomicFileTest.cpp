@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +62,49 @@ TEST(AtomicFile, FailuresLeaveNothingBehind)
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"sub"});
         EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
     }
+}
+
+// A process id that is no longer running: a child that has ended and been reaped.
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+TEST(AtomicFile, StaleTemporariesOfEndedProcessesAreRemoved)
+{
+    TempDir dir;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(::getppid());
+    const std::string self = std::to_string(::getpid());
+    // Left by a kill between creating and renaming: any of our files in the folder.
+    const std::vector<std::string> stale = {".Exp.dat.tmp" + dead + "-0", ".Vavizoz.cfg.tmp" + dead + "-12"};
+    // Still wanted, or not ours to judge.
+    std::vector<std::string> kept = {
+        ".Exp.dat.tmp" + live + "-1",    // its process runs and may rename it yet
+        ".Exp.dat.tmp" + self + "-99",   // this process: another thread may be writing it
+        "notes.tmp" + dead + "-1",       // not a hidden temporary name
+        ".Exp.dat.tmp" + dead + "-x",    // no counter
+        ".Exp.dat.tmp-1",                // no process id
+        "Exp.dat",
+    };
+    for (const auto& name : stale)
+        WriteBytes(dir / name, {1});
+    for (const auto& name : kept)
+        WriteBytes(dir / name, {1});
+    std::filesystem::create_directory(dir / (".Obrazy.gfc.tmp" + dead + "-3")); // a folder: left alone
+    kept.push_back(".Obrazy.gfc.tmp" + dead + "-3");
+
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomic(dir / "Exp.dat", std::vector<uint8_t>{7}, &error)) << error;
+    std::vector<std::string> names = dir.Names();
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
 }
 
 TEST(AtomicFile, ReadFile)

@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -273,3 +276,102 @@ TEST_F(Dde, LateRepliesAreNotTakenForLaterRequests)
 }
 
 } // namespace
+
+namespace {
+
+// A raw connection to the service socket that says nothing (retried while the server's
+// backlog is full).
+int HoldSilent(const fs::path& socket)
+{
+    int fd = -EAGAIN;
+    linktest::WaitFor([&] { return (fd = ConnectTo(socket)) != -EAGAIN; }, 3000);
+    EXPECT_GE(fd, 0);
+    return fd;
+}
+
+} // namespace
+
+TEST_F(Dde, HeldConversationsLockNobodyOut)
+{
+    DdeServer s;
+    Publish(s);
+    // A full table of silent connections and then as many one-byte-a-second ones: a real
+    // client still gets its answer at once, and the silent ones went first.
+    std::vector<int> silent, trickle;
+    for (size_t k = 0; k < DdeServer::kMaxConversations; ++k)
+        silent.push_back(HoldSilent(s.SocketPath()));
+    ASSERT_TRUE(linktest::WaitFor([&] { return s.ConversationCount() == DdeServer::kMaxConversations; }));
+    for (size_t k = 0; k < DdeServer::kMaxConversations; ++k)
+        trickle.push_back(HoldSilent(s.SocketPath()));
+    const std::string slow = "CONNECT Dane\n";
+    for (size_t round = 0; round < 2; ++round) {
+        for (int fd : trickle)
+            ::send(fd, &slow[round], 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    DdeConversation c;
+    ASSERT_TRUE(c.Connect("Kalvero", "Dane", 1000));
+    EXPECT_EQ(c.Request("Meter1_U", 1000), "230.5 V");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LE(s.ConversationCount(), DdeServer::kMaxConversations);
+    EXPECT_TRUE(linktest::ClosedByPeer(silent.back(), 2000));
+    EXPECT_FALSE(linktest::ClosedByPeer(trickle.back(), 50));
+    for (int fd : silent)
+        ::close(fd);
+    for (int fd : trickle)
+        ::close(fd);
+}
+
+TEST_F(Dde, SilentConversationsAreClosedAfterTheIdleLimit)
+{
+    DdeServer s;
+    EXPECT_EQ(s.IdleLimitMs(), 600'000); // ten minutes unless set
+    Publish(s);
+    s.SetIdleLimitMs(400);
+    const int silent = HoldSilent(s.SocketPath());
+    DdeConversation talker;
+    ASSERT_TRUE(talker.Connect("Kalvero", "Dane", 1000));
+    // The talker asks every 100 ms and keeps its conversation; the silent one is closed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    while (std::chrono::steady_clock::now() < end) {
+        EXPECT_EQ(talker.Request("Meter1_U", 1000), "230.5 V");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(linktest::ClosedByPeer(silent, 2000));
+    EXPECT_TRUE(talker.Alive());
+    ::close(silent);
+}
+
+TEST_F(Dde, UnusableSocketFolderIsReported)
+{
+    const fs::path folder = runtime / "kalvero-dde";
+    const fs::path elsewhere = runtime / "elsewhere";
+    fs::create_directory(elsewhere);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a file", [&] { std::ofstream(folder) << "x"; }},
+        {"a symbolic link", [&] { fs::create_directory_symlink(elsewhere, folder); }},
+        {"another user's folder", [&] {
+             fs::create_directory(folder);
+             ASSERT_EQ(::chown(folder.c_str(), ::getuid() + 1, ::getgid()), 0) << "needs to own files for others";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "another user's folder" && ::getuid() != 0)
+            continue; // only root can give a folder away
+        fs::remove_all(folder);
+        c.make();
+        DdeServer s;
+        std::string why;
+        EXPECT_FALSE(s.Open("Kalvero", &why));
+        EXPECT_FALSE(s.IsOpen());
+        EXPECT_NE(why.find(folder.string()), std::string::npos) << why;
+        EXPECT_FALSE(fs::exists(elsewhere / "kalvero.dde"));
+    }
+}

@@ -3,6 +3,8 @@
 // event loop turning, a plain blocking TCP peer, shell commands run beside the event loop,
 // and tiny object trees.
 #include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
@@ -113,6 +115,43 @@ inline std::string TcpTalk(int port, const std::vector<Piece>& pieces, bool shut
     }
     ::close(fd);
     return got;
+}
+
+// A blocking TCP connection to the loopback port from the local address `from` (any
+// 127.x.y.z), so tests can play several hosts; -1 on failure.
+inline int ConnectFrom(int port, const char* from = "127.0.0.1")
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other side has closed the connection (end of stream or reset), waiting up to
+// timeoutMs; bytes that arrive first are read and dropped.
+inline bool ClosedByPeer(int fd, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd pf{fd, POLLIN, 0};
+        if (::poll(&pf, 1, int(std::max<long long>(left.count(), 0))) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno == ECONNRESET))
+            return true;
+    }
 }
 
 // Switches the process to a locale with a decimal comma: an installed one, or one built with

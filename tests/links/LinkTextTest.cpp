@@ -68,7 +68,17 @@ TEST_F(LinkAnswer, RepliesByteForByte)
         bool answered;
         std::string reply;
     };
+    // At the path limit every path is answered; one more, or a flood of bare line breaks that
+    // would buy a reply five times the request, gets "%Err" alone.
+    std::string atLimit = "#1", atLimitReply = "%1";
+    for (size_t i = 0; i < kMaxLinkPaths; ++i) {
+        atLimit += "\r$D.V";
+        atLimitReply += "\r12.5";
+    }
     const Case cases[] = {
+        {atLimit, true, atLimitReply},
+        {atLimit + "\r$D.V", true, "%Err"},
+        {"#1" + std::string(TLinkRequestCollector::kMaxRequest - 2, '\n'), true, "%Err"},
         {std::string("#1\r$D.V"), true, "%1\r12.5"},
         {std::string("#1\r$D.X"), true, "%1\r****"},        // names nothing
         {std::string("#1\r$D.W"), true, "%1\r****"},        // not valid
@@ -87,8 +97,8 @@ TEST_F(LinkAnswer, RepliesByteForByte)
     };
     for (const Case& c : cases) {
         std::string reply = "left over";
-        EXPECT_EQ(AnswerLinkRequest(tree, c.request, reply), c.answered) << c.request;
-        EXPECT_EQ(reply, c.reply) << c.request;
+        EXPECT_EQ(AnswerLinkRequest(tree, c.request, reply), c.answered) << c.request.substr(0, 40);
+        EXPECT_EQ(reply, c.reply) << c.request.substr(0, 40);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "WalkTool.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/support/DamagedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,35 @@ TEST(WalkTest, RefusalsAndFailuresAreReported)
         EXPECT_EQ(w.status, 1);
         EXPECT_TRUE(w.lines.empty());
         EXPECT_NE(w.messages.find(c.message), std::string::npos) << w.messages;
+    }
+}
+
+// A month table that SQLite finds damaged is named in the error; no report is made from the part
+// that could be read.
+TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    const struct {
+        const char* what;
+        bool wholeFile;
+    } cases[] = {{"a file of garbage", true}, {"one damaged page in the middle", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        std::vector<Sample> samples;
+        for (int i = 0; i < 5000; ++i)
+            samples.push_back({s + i * archive::kMsPerMinute, 1, double(i)});
+        writeSamples(dir.path(), samples);
+        const fs::path file = dir.path() / "D2026-09.DB";
+        if (c.wholeFile)
+            test_support::OverwriteWithGarbage(file);
+        else
+            ASSERT_TRUE(test_support::DamageMiddlePage(file));
+        const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "suma")}), dir.path(), s,
+                                msOf(2026, 9, 30));
+        EXPECT_EQ(w.status, 1);
+        EXPECT_TRUE(w.lines.empty());
+        EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string()), std::string::npos) << w.messages;
     }
 }
 

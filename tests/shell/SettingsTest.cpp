@@ -60,6 +60,28 @@ TEST(Settings, SectionsKeysAndDefaults)
     }
 }
 
+TEST(Settings, IdleTimeoutOfServerConnections)
+{
+    const struct {
+        const char* ini;
+        int seconds;
+    } cases[] = {
+        {"", 600},                                           // ten minutes
+        {"[TcpServer]\r\nIdleTimeout=90\r\n", 90},
+        {"[TcpServer]\r\nIdleTimeout=0\r\n", 1},             // never "no limit"
+        {"[TcpServer]\r\nIdleTimeout=-5\r\n", 1},
+        {"[Application]\r\nIdleTimeout=90\r\n", 600},        // only under [TcpServer]
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        platform::IniFile ini;
+        ini.loadBytes(c.ini);
+        TKalveroSettings s;
+        ReadSettings(ini, s);
+        EXPECT_EQ(s.tcpIdleSeconds, c.seconds);
+    }
+}
+
 TEST(Settings, UsersKey)
 {
     struct KeyCase {

@@ -70,6 +70,16 @@ void TDataModulePart::WriteArchive(double now)
     const std::string error = writer.WriteArchive(host_->System(), now);
     if (!error.empty())
         tickMessage_.Show(QString::fromStdString(error));
+    for (const TArchiveWriter::SetAside& moved : writer.TakeSetAside()) {
+        // File names are ours ("D2026-12.damaged-....DB"): plain ASCII in any code page.
+        const std::string original = moved.original.filename().string();
+        const std::string movedTo = moved.movedTo.filename().string();
+        dm_.LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
+        const QString text = QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
+                                 .arg(QString::fromStdString(original), QString::fromStdString(movedTo));
+        qCWarning(lcDataPart) << text;
+        host_->ShowStatusText(text);
+    }
     if (writer.Status() != host_->ArchiveStatus())
         host_->SetArchiveStatus(writer.Status());
 }
