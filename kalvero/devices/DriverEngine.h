@@ -8,13 +8,18 @@
 // Threads: Update runs in the polling thread; ParamName, ReadParam and WriteParam in the GUI
 // thread. Both hold the device's port lock for one request and its answer.
 #include <atomic>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/devices/DeviceDateTime.h"
 #include "kalvero/devices/DriverTables.h"
+#include "kalvero/devices/PickLists.h"
 #include "kalvero/model/Slownik.h"
 
 namespace kalvero {
@@ -37,6 +42,8 @@ public:
     // Item 0 reads the group into the value caches; item n formats the cached value. A negative
     // index gives the pick list in `list` instead of the unit.
     /* 26 */ void ReadParam(int index, std::string& text, std::string* list) override;
+    // n >= 0 writes a parameter, -id the value of the variable of that id (by the family's
+    // value-write policy).
     /* 27 */ int WriteParam(int index, const char* text, std::string& message) override;
     /* 30 */ void CreateVariables() override;
     /* 31 */ void DataTypeNames(std::string& text) override;
@@ -46,11 +53,44 @@ public:
     int DecimalPoint() const { return decimalPoint_.load(std::memory_order_relaxed); }
     void SetDecimalPoint(int dp) { decimalPoint_.store(int16_t(dp), std::memory_order_relaxed); }
 
-    // The parameter text of a row's cached raw value by its format; `next` is the row after it
-    // in its group (null for the last), whose value is the low word of a 32-bit format. False
-    // (text "????") when the cache holds no value.
-    bool FormatValue(const TRegisterRow& row, const TRegisterRow* next, std::string& text, std::string* list,
-                     bool listRequest) const;
+    // The family's own state of this device (status words, decimal points): a trivially
+    // copyable struct of at most 8 bytes, read and replaced as a whole, atomically, so the
+    // polling thread and the GUI thread never see half of it. Zero after construction.
+    template <class S> S State() const
+    {
+        static_assert(std::is_trivially_copyable_v<S> && sizeof(S) <= sizeof(uint64_t));
+        const uint64_t bits = state_.load(std::memory_order_acquire);
+        S s;
+        std::memcpy(&s, &bits, sizeof(S));
+        return s;
+    }
+    template <class S, class F> void ChangeState(F&& change)
+    {
+        static_assert(std::is_trivially_copyable_v<S> && sizeof(S) <= sizeof(uint64_t));
+        uint64_t old = state_.load(std::memory_order_acquire);
+        for (;;) {
+            S s;
+            std::memcpy(&s, &old, sizeof(S));
+            change(s);
+            uint64_t bits = old;
+            std::memcpy(&bits, &s, sizeof(S));
+            if (state_.compare_exchange_weak(old, bits, std::memory_order_acq_rel))
+                return;
+        }
+    }
+
+    // The cached raw value of an item of this device (its own cache, or the class's row when
+    // the family shares caches); NoValue for no such item.
+    double Cached(int group, int item) const;
+    // Whether a parameter goes into parameter files: not a secret item, not a group node.
+    bool SavedInParamFile(int index) const;
+
+    // The parameter text of an item's cached raw value by its format; `listRequest` puts the
+    // list of a list format into `list`. False (text "????") when the cache holds no value.
+    bool FormatValue(int group, int item, std::string& text, std::string* list, bool listRequest) const;
+
+    // Pick list n of the family (see TDriverFamily), whole; empty beyond the lists.
+    std::string_view ListText(int n) const;
 
 protected:
     // Parts of the poll template the families may call from their own hooks.
@@ -60,23 +100,40 @@ protected:
     // The group of a parameter index (null when the group number is out of range) and the item.
     TParamGroup* GroupOf(int index, int& item) const;
     TRegisterRow* ItemRow(const TParamGroup& g, int item) const;
+    const TTypeFormat* TypeRule(int type) const;
+    TValueFormat FormatOf(int type) const;
+    bool IsListType(int type) const;
+    // The device register of an item row of a group, by the group's third field.
+    int DeviceRegister(const TParamGroup& g, const TRegisterRow& row) const;
+    int GroupOffset(const TParamGroup& g) const;
 
 private:
+    // The shared preamble of ReadParam and WriteParam: the group and item of a parameter index.
+    TParamGroup* Locate(int index, int& group, int& item) const;
+    void ReadGroup(int group);
+    // Steps of WriteParam, replaceable one by one: the value to write, then the write.
+    int EncodeParam(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire,
+                    uint8_t& function, int& registers);
+    int SendParam(const TParamGroup& g, const TRegisterRow& row, const TWireValue& wire, uint8_t function,
+                  int registers);
+    int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
+    int WriteVariable(int id, const char* text, std::string& message);
+    double& CacheSlot(int group, int item);
+    const double* CacheSlotOrNull(int group, int item) const;
+    double DecodeRegister(TPort& port, int reg, int which, const TRegisterRow* row, int& span);
+    void StoreFormulas(double now);
+    int RowRegisters(const TRegisterRow& row) const;
+
     const TDriverFamily* family_;
     uint16_t modelMask_ = 0;
     std::atomic<int16_t> decimalPoint_{1};
+    std::atomic<uint64_t> state_{0};
+    // Own parameter caches: the items of group g from cacheStart_[g] on.
+    std::vector<double> caches_;
+    std::vector<size_t> cacheStart_;
 };
 
-// Converts a family's UTF-8 row and group texts to Windows-1250, once per family.
+// Converts a family's UTF-8 row, group and list texts to Windows-1250, once per family.
 void PrepareFamily(const TDriverFamily& family);
-
-// The date-and-time format of device values: seconds, shown as the EST5EDT local time of
-// (value - 3600 s), "yy/mm/dd hh:nn"; 0 gives an empty text.
-std::string FormatDeviceDateTime(double seconds);
-
-// Entry `number` of a CR-separated pick list whose first entry is `first`; empty when none.
-std::string_view PickListEntry(std::string_view list, int first, int number);
-// The number of `text` in the list (entries numbered from `first`), or -1.
-int PickListNumber(std::string_view list, int first, std::string_view text);
 
 } // namespace kalvero

@@ -18,12 +18,46 @@ class TDriver;
 class TPort;
 class TZmienna;
 
+// Flags in the type word of a row, above the model bits (model masks are 16-bit, so these bits
+// never take part in a model test).
+inline constexpr uint32_t rfReadOnly = 0x01000000u; // item: writes refused with 16
+inline constexpr uint32_t rfSecret = 0x02000000u;   // item: a password or security code: shown
+                                                     // masked, left out of parameter files, writable
+inline constexpr uint32_t rfBit = 0x04000000u;      // item: one bit of its register, the bit number
+                                                     // in the row's minimum
+// Flags in a group's model word.
+inline constexpr uint32_t gfReadOnly = 0x01000000u; // every item of the group is read-only
+
 // Where a family keeps the number of items of a parameter group.
 enum class TItemCount : uint8_t {
     LowByte,           // family A: the low byte of the group's model word
-    Field,             // family B: the group's item count field
-    FieldOrRegisters,  // the item count field, or the register count when that is 0
+    Field,             // family B: the group's third field
+    FieldOrRegisters,  // the third field, or the register count when that is 0
     Registers,         // the register count itself
+};
+
+// What the third 16-bit field of a group means when it is not the item count.
+enum class TGroupField : uint8_t {
+    ItemCount,     // the item count (see TItemCount); no offset
+    ReadOffset,    // added to the first register where the group's read starts; items are
+                   // matched and written at their own registers
+    ItemOffset,    // added to every item row's register: an item lives at row register + offset;
+                   // the read starts at the group's first register as it is
+    DeviceOffset,  // added to every device register of the group: the read start and the writes;
+                   // items keep their logical registers
+};
+
+// How a group read spreads the reply over the item rows.
+enum class TGroupRead : uint8_t {
+    ItemsInOrder,  // register by register, each successive row of that register takes its value
+    ByRegister,    // the value at read start + k goes to every row whose register is first + k
+    FromFirstItem, // the read starts at the first item row's register; rows take values in order,
+                   // each as wide as its type; bit rows take no register of their own and are fed
+                   // the current one, or skipped (see TDriverFamily::feedBitItems)
+    Placeholders,  // rows take values in order, each as wide as its type; rows hidden by their
+                   // model take no register
+    UntilFilled,   // repeated transfers of the register count, each from the first row still
+                   // without a value, until every row has one
 };
 
 // How a cached parameter value is shown.
@@ -32,14 +66,40 @@ enum class TValueFormat : uint8_t {
     Unsigned,     // truncated to an unsigned 16-bit number, "%0.0f"
     Tenths,       // value x 0.1, "%0.1f"; written x 10
     Hundredths,   // value x 0.01, "%0.2f"; written x 100
+    Power,        // value / 10^power with power decimals; written x 10^power
     Tenths32,     // high word this row, low word the next row, x 0.1, "%0.1f"
+    Unsigned32,   // high word this row, low word the next row, unsigned, "%u"
     DecimalPoint, // value / 10^decimal point, 0 to 2 decimals, "????" at 3; written x 10^dp
+    OffsetPoint,  // (value - offset) / 10^decimal point, 0 to 2 decimals; written x 10^dp + offset
     FourStep,     // |v| < 1 "%0.3f", < 10 "%0.2f", < 1000 "%0.1f", else "%0.0f"
     TwoStep,      // |v| >= 10 "%0.5g", else "%0.4f"
     Fixed2,       // "%0.2f"
     Fixed4,       // "%0.4f"
+    Binary,       // the truncated value in binary digits, no leading zeros
+    Bit,          // bit (row minimum) of the value, "%d"
+    BitList,      // bit (row minimum) of the value as the text of the type's list
+    FieldList,    // the field of the mask in the row's minimum, as the text of list (row maximum)
+    Hex4,         // the value as a 16-bit integer, "0x%.4hx"
+    Zero8,        // "%08d"
+    Statistics,   // "%0.1f%%  %0.0f/%0.0f": this value, then the values `far` and `near` rows on
     DateTime,     // seconds; EST5EDT local time of (value - 3600 s), "yy/mm/dd hh:nn"
+    Date3,        // year, month*100+day, hour*100+minute over this row and the next two
+    Hms32,        // seconds: low word this row, high word the next, "%d:%02d:%02d"
+    HhMm,         // two bytes, high then low, "%02d:%02d"
     PickList,     // entry of the type's pick list
+};
+
+// How a parameter text becomes the value written.
+enum class TWriteEncoding : uint8_t {
+    Number,     // the text as a number, scaled as the format shows it (tenths x 10, power,
+                // decimal point, offset), rounded
+    PickList,   // the position of the exact text in the type's list
+    HhMm,       // "hh:mm": hh x 256 + mm
+    MaskBit,    // the position p of the text in the list; (1 << b) << 8 | p << b, b = row minimum
+    MaskField,  // the position e of the text in list (row maximum); mask m = row minimum;
+                // (m << 8) | e shifted to m's lowest bit
+    BitRmw,     // 0 or 1 (or the list text) into bit (row minimum): read, change, write back
+    ReadOnly,   // refused with 16
 };
 
 struct TKindMask {
@@ -47,35 +107,110 @@ struct TKindMask {
     uint16_t mask;
 };
 
+// Everything a data type of the parameter rows varies in. Types without a row take the family's
+// default format and write a 16-bit integer with the family's function.
 struct TTypeFormat {
     uint8_t type;
     TValueFormat format;
+    TWriteEncoding write = TWriteEncoding::Number;
+    char letter = 'i';       // value letter written: 'i' 16-bit, 'l' 32-bit, 'f' float, 'w' ...
+    uint8_t registers = 1;   // register numbers the value takes (writes and group reads)
+    uint8_t function = 0;    // 6 or 16; 0 the family's writeFunction
+    int8_t power = 0;        // Power: the decimals
+    int16_t offset = 0;      // OffsetPoint: the raw offset (9999 for 0.0)
+    int8_t far = 0;          // Statistics: rows on to the first count shown
+    int8_t near = 0;         // Statistics: rows on to the second count shown
+    bool isUnsigned = false; // read and checked as an unsigned number
+};
+
+// A range of registers with one value letter: what one value there takes in replies.
+struct TRegisterArea {
+    int32_t first;
+    int32_t last;
+    char letter;           // 'i' 16-bit (signed unless isUnsigned), 'l', 'f', 'w'
+    uint8_t registers = 1; // register numbers one value spans: 'f' over two 16-bit registers is 2,
+                           // 'f' in one 32-bit register number is 1
+    bool isUnsigned = false;
+};
+
+// How two floats make one value: first x multiplier + second (counters of two floats, energies
+// over four registers).
+enum class TCombine : uint8_t { None, FloatPair };
+
+// How the poll decodes a variable of a data type.
+struct TPollType {
+    uint8_t type;
+    char letter;             // 'i', 'l', 'f', 'w'
+    uint8_t registers = 1;   // register numbers the value takes: the block grows by as many
+    bool isUnsigned = false;
+    TCombine combine = TCombine::None;
+    double multiplier = 1.0; // FloatPair: the first float's factor
+};
+
+// How value writes to the measured variables (negative parameter index) are taken.
+enum class TValueWrites : uint8_t {
+    Refused,  // "Opcja niedostępna dla %s"
+    ByType,   // (value - offset) / scale packed as the variable's type says (variableTypes)
+    BitField, // as ByType, and type 8 bit fields ($X >> A) & B: mask B in the high byte, the value
+              // bits shifted by A in the low byte
+};
+
+// One data type of a value write: letter, registers and function.
+struct TVariableWrite {
+    uint8_t type;
+    char letter = 'i';
+    uint8_t registers = 1;
+    uint8_t function = 16;
+    bool isUnsigned = false;
+};
+
+struct TRegisterSpan {
+    int32_t first;
+    int32_t last;
 };
 
 // Named hooks; a null hook takes the engine's default.
 struct TDriverHooks {
     // The value of register `reg` in the asynchronous reply, for the variable waiting to be
-    // filled (null when none is left). Default: a 16-bit value, unsigned when the waiting
-    // variable has data type 1, otherwise signed.
+    // filled (null when none is left). Default: the type table, the register areas, else a
+    // 16-bit value, unsigned when the waiting variable has data type 1, otherwise signed.
     double (*pollValue)(TDriver& d, TPort& port, int reg, const TZmienna* waiting) = nullptr;
-    // The value of register `reg` in a blocking group read. Default: signed 16-bit.
+    // The value of register `reg` in a blocking group read. Default: the register areas, else
+    // signed 16-bit (unsigned for a row whose range needs it).
     double (*groupValue)(TDriver& d, TPort& port, int reg) = nullptr;
     // Sees every register value taken from a reply (poll or group read), e.g. a status register
-    // that sets the device's decimal point.
+    // that sets the device's decimal point or status words in its state.
     void (*registerSeen)(TDriver& d, int reg, double value) = nullptr;
     // The raw value stored into a variable from the value read for it. Default: unchanged.
     double (*storedValue)(const TDriver& d, const TZmienna& v, double value) = nullptr;
-    // Bytes one register number takes in a reply. Default: 2.
+    // True when the device's state says the value of `reg` is not valid now (a sensor out of
+    // range): the variable gets no value.
+    bool (*suppressed)(const TDriver& d, int reg) = nullptr;
+    // Bytes one register number takes in a reply. Default: from the register areas, else 2.
     int (*registerBytes)(const TDriver& d, int reg) = nullptr;
+    // The decimal point that shows a row (formats DecimalPoint and OffsetPoint). Default: the
+    // device's decimal point.
+    int (*decimalPointOf)(const TDriver& d, const TRegisterRow& row) = nullptr;
 };
 
+// A family declares itself as one constant TDriverFamily: its class name, the kind codes of its
+// models, its measured-variable rows and parameter groups (static arrays; item rows of a group
+// follow each other), and only the fields below where it differs from the defaults. Data types
+// are described once in `formats` (display and write), `pollTypes` (poll decoding) and
+// `variableTypes` (value writes); register ranges with 32-bit or float values in `areas`. What
+// tables cannot say goes into a named hook. See the synthetic families of the engine tests.
 struct TDriverFamily {
     const char* className;
-    std::span<const TKindMask> models;  // kind code -> model mask; other codes give mask 0
-    std::span<TRegisterRow> rows;       // measured variables, ascending registers
-    std::span<TParamGroup> groups;      // parameter tree
+    std::span<const TKindMask> models{};  // kind code -> model mask; other codes give mask 0
+    std::span<TRegisterRow> rows{};       // measured variables, ascending registers
+    std::span<TParamGroup> groups{};      // parameter tree
     TItemCount itemCount = TItemCount::LowByte;
     int stride = 100;                   // parameter index = group x stride + item
+    TGroupField groupField = TGroupField::ItemCount;
+    TGroupRead groupRead = TGroupRead::ItemsInOrder;
+    int groupChunk = 0;                 // most registers one group transfer asks for; 0: all
+    int statusRegister = 0;             // read alone before a group starting above it; 0: none
+    bool feedBitItems = true;           // FromFirstItem: bit rows get the current register's value
 
     // Constructor defaults.
     uint32_t firstRegister = 0;
@@ -83,14 +218,19 @@ struct TDriverFamily {
     int32_t blockLimit = 25;
     int16_t decimalPoint = 1;
 
-    // Pick lists: data types listFirst..listLast show list (listBase + type - 10).
+    // Pick lists: data types listFirst..listLast show list (type - listFirst). The lists are
+    // the string-table texts from listBase (list n is string listBase + n + listFirst - 10),
+    // or, when listTexts is given, the driver's own CR-separated texts (list n is listTexts[n]).
     int listBase = 0;
     uint8_t listFirst = 10;
     uint8_t listLast = 26;
     bool listFromMinimum = true;        // entries numbered from the row's minimum, else from 0
+    std::span<const char* const> listTexts{};
 
-    std::span<const TTypeFormat> formats; // display format by data type
+    std::span<const TTypeFormat> formats{}; // display and write by data type
     TValueFormat defaultFormat = TValueFormat::Whole;
+    std::span<const TRegisterArea> areas{}; // value letters by register range (poll and groups)
+    std::span<const TPollType> pollTypes{}; // poll decoding by the waiting variable's type
 
     const char* dataTypeNames = nullptr;  // CR-separated; null: the dictionary default
 
@@ -98,8 +238,16 @@ struct TDriverFamily {
     TPollPolicy poll{};                 // disabled and test mode, retries and giving up
     bool stopBelowCursor = true;        // block planning stops at a register below the cursor's
     bool storeEveryVariable = false;    // every variable of a register gets its value
+    bool formulasInPoll = false;        // type-9 variables are recomputed after every stored block
 
     uint8_t writeFunction = 6;          // Modbus function of parameter writes (6 or 16)
+    std::span<const TRegisterSpan> readOnlyRegisters{}; // parameter writes refused with 16
+    TValueWrites valueWrites = TValueWrites::Refused;
+    std::span<const TVariableWrite> variableTypes{};
+    // Parameter value caches: true keeps them in the static rows, shared by every device of the
+    // class (a value read from one device shows under the others until they are read);
+    // false (the default) gives each device its own.
+    bool sharedCaches = false;
 
     TDriverHooks hooks{};
 };

@@ -83,6 +83,7 @@ const TDriverFamily gFamily{
     .stopBelowCursor = false,
     .storeEveryVariable = true,
     .writeFunction = 16,
+    .sharedCaches = true, // the format cases put values straight into the rows
     .hooks = {.pollValue = FloatOrInt, .registerBytes = FloatBytes},
 };
 

@@ -1,0 +1,201 @@
+// Parameter reads of the driver engine: a group read into the value caches by the family's
+// strategy, and the text of one cached item.
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "kalvero/comm/Port.h"
+#include "kalvero/devices/DriverEngine.h"
+
+namespace kalvero {
+
+namespace {
+
+// A row whose range holds values above the signed 16-bit range is read unsigned.
+bool NeedsUnsigned(const TRegisterRow& row) { return row.scaleOrMin >= 0.0f && row.offsetOrMax > 32767.0f; }
+
+uint32_t ModelBits(uint32_t word) { return word & 0x00FFFF00u; }
+
+} // namespace
+
+double TDriver::DecodeRegister(TPort& port, int reg, int which, const TRegisterRow* row, int& span)
+{
+    const TDriverFamily& f = *family_;
+    span = 1;
+    if (f.hooks.groupValue)
+        return f.hooks.groupValue(*this, port, reg);
+    char letter = 'i';
+    bool isUnsigned = row && NeedsUnsigned(*row);
+    const TTypeFormat* rule = row ? TypeRule(int(row->type & 0xFF)) : nullptr;
+    const TRegisterArea* area = nullptr;
+    for (const TRegisterArea& a : f.areas)
+        if (reg >= a.first && reg <= a.last)
+            area = &a;
+    if (rule && (rule->letter != 'i' || rule->registers > 1)) {
+        letter = rule->letter;
+        span = std::max<int>(1, rule->registers);
+        isUnsigned = isUnsigned || rule->isUnsigned;
+    } else if (area) {
+        letter = area->letter;
+        span = std::max<int>(1, area->registers);
+        isUnsigned = isUnsigned || area->isUnsigned;
+    } else if (rule) {
+        isUnsigned = isUnsigned || rule->isUnsigned;
+    }
+    switch (letter) {
+    case 'i':
+        return isUnsigned ? UnpackedValue<uint16_t>(port, 'i', which) : UnpackedValue<int16_t>(port, 'i', which);
+    case 'l':
+        return isUnsigned ? UnpackedValue<uint32_t>(port, 'l', which) : UnpackedValue<int32_t>(port, 'l', which);
+    default: return UnpackedValue<float>(port, letter, which);
+    }
+}
+
+void TDriver::ReadParam(int index, std::string& text, std::string* list)
+{
+    text.clear();
+    if (list)
+        list->clear();
+    const bool listRequest = index < 0;
+    if (listRequest)
+        index = index == INT_MIN ? INT_MAX : -index;
+    int group = 0, n = 0;
+    TParamGroup* g = Locate(index, group, n);
+    if (!g || CommState() != kCommOk)
+        return;
+    if (n == 0) {
+        ReadGroup(group);
+        return;
+    }
+    const TRegisterRow* row = ItemRow(*g, n);
+    if (!row)
+        return;
+    // No value shows "????" alone: neither the unit nor the list.
+    if (!FormatValue(group, n, text, list, listRequest))
+        return;
+    if (!listRequest && list && row->unitOrFormula)
+        list->assign(row->unitOrFormula);
+}
+
+void TDriver::ReadGroup(int group)
+{
+    const TDriverFamily& f = *family_;
+    TParamGroup& g = f.groups[size_t(group)];
+    const int count = g.items ? ItemCount(g) : 0;
+    TPort* port = DevicePort();
+    auto lock = LockPort(port);
+    const int offset = GroupOffset(g);
+    const int logicalShift = f.groupField == TGroupField::DeviceOffset ? offset : 0;
+    auto seen = [&](int deviceReg, double value) {
+        if (f.hooks.registerSeen && !IsNoValue(value))
+            f.hooks.registerSeen(*this, deviceReg - logicalShift, value);
+    };
+    auto read = [&](int reg, int n) { return port ? port->ReadRegisters(int(address), reg, n) : int(psNotFit); };
+
+    // A status register read alone first, so the group's values are shown with the device's
+    // current decimal point or status.
+    if (f.statusRegister && g.firstRegister > f.statusRegister && read(f.statusRegister, 1) == psRegisters)
+        seen(f.statusRegister + logicalShift, UnpackedValue<uint16_t>(*port, 'i', 1));
+
+    std::vector<char> filled(size_t(count), 0);
+    auto rowAt = [&](int k) -> TRegisterRow& { return g.items[k]; };
+    auto put = [&](int k, double value) {
+        CacheSlot(group, k + 1) = value;
+        filled[size_t(k)] = 1;
+    };
+    const int chunk = f.groupChunk > 0 ? f.groupChunk : std::max<int>(1, g.registerCount);
+
+    switch (f.groupRead) {
+    case TGroupRead::ItemsInOrder:
+    case TGroupRead::ByRegister: {
+        int start = g.firstRegister;
+        if (f.groupField == TGroupField::ReadOffset || f.groupField == TGroupField::DeviceOffset)
+            start += offset;
+        int k = 0; // ItemsInOrder: the next row to match
+        for (int done = 0; done < g.registerCount;) {
+            const int n = std::min(chunk, g.registerCount - done);
+            const bool ok = read(start + done, n) == psRegisters;
+            for (int i = 0; i < n;) {
+                const int reg = start + done + i;
+                // The first row of this register tells how it is decoded.
+                const TRegisterRow* first = nullptr;
+                for (int j = 0; j < count && !first; ++j)
+                    if (DeviceRegister(g, rowAt(j)) == reg)
+                        first = &rowAt(j);
+                int span = 1;
+                const double value = ok ? DecodeRegister(*port, reg, 1, first, span) : NoValue;
+                seen(reg, value);
+                if (f.groupRead == TGroupRead::ByRegister) {
+                    for (int j = 0; j < count; ++j)
+                        if (DeviceRegister(g, rowAt(j)) == reg)
+                            put(j, value);
+                } else {
+                    while (k < count && DeviceRegister(g, rowAt(k)) < reg)
+                        ++k; // a row outside the group's registers keeps its cache
+                    while (k < count && DeviceRegister(g, rowAt(k)) == reg)
+                        put(k++, value);
+                }
+                i += span;
+            }
+            done += n;
+        }
+        break;
+    }
+    case TGroupRead::FromFirstItem:
+    case TGroupRead::Placeholders: {
+        if (count == 0)
+            break;
+        const int start = f.groupRead == TGroupRead::FromFirstItem ? DeviceRegister(g, rowAt(0))
+                                                                    : g.firstRegister + logicalShift;
+        const bool ok = read(start, g.registerCount) == psRegisters;
+        int reg = start;
+        double current = NoValue;
+        for (int j = 0; j < count; ++j) {
+            TRegisterRow& row = rowAt(j);
+            if (f.groupRead == TGroupRead::Placeholders && !(ModelBits(row.type) & modelMask_))
+                continue; // a row of another model takes no register
+            if (row.type & rfBit) {
+                if (f.feedBitItems)
+                    put(j, current);
+                continue;
+            }
+            int span = 1;
+            current = ok && reg < start + g.registerCount ? DecodeRegister(*port, reg, 1, &row, span) : NoValue;
+            seen(reg, current);
+            put(j, current);
+            reg += span;
+        }
+        break;
+    }
+    case TGroupRead::UntilFilled: {
+        // Each transfer starts at the first row still without a value; the rows after it take
+        // the values by register offset for as long as they follow in register order.
+        for (int transfers = 0; transfers <= count; ++transfers) {
+            const auto u = int(std::find(filled.begin(), filled.end(), 0) - filled.begin());
+            if (u >= count)
+                break;
+            const int base = DeviceRegister(g, rowAt(u));
+            const int n = chunk;
+            const bool ok = read(base, n) == psRegisters;
+            int j = u;
+            for (int i = 0; i < n; ++i) {
+                int span = 1;
+                const double value = ok ? DecodeRegister(*port, base + i, 1, j < count ? &rowAt(j) : nullptr, span)
+                                        : NoValue;
+                seen(base + i, value);
+                while (j < count && DeviceRegister(g, rowAt(j)) == base + i)
+                    put(j++, value);
+                i += span - 1;
+            }
+            if (!ok) {
+                for (int r = u; r < count; ++r)
+                    if (!filled[size_t(r)])
+                        put(r, NoValue);
+            }
+        }
+        break;
+    }
+    }
+}
+
+} // namespace kalvero

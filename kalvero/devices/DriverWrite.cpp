@@ -1,0 +1,246 @@
+// Parameter writes and value writes of the driver engine. WriteParam is a shared preamble
+// (variables, link, the item, read-only checks) followed by two steps: the encoding of the text
+// into the value sent (EncodeParam) and the request that sends it (SendParam).
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+
+#include "kalvero/comm/Port.h"
+#include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/ZmiennaNum.h"
+
+namespace kalvero {
+
+namespace {
+
+constexpr int32_t kKindFormula = 9;
+constexpr int32_t kKindBitField = 8;
+
+double Pow10(int n)
+{
+    double f = 1.0;
+    for (int i = 0; i < n; ++i)
+        f *= 10.0;
+    return f;
+}
+
+int SendWrite(TPort& port, int address, int reg, uint8_t function, int registers)
+{
+    return function == 16 ? port.WriteRegisters(address, reg, registers) : port.WriteRegister(address, reg);
+}
+
+} // namespace
+
+int TDriver::WriteParam(int index, const char* text, std::string& message)
+{
+    const TDriverFamily& f = *family_;
+    if (index < 0)
+        return WriteVariable(index == INT_MIN ? INT_MAX : -index, text, message);
+    if (CommState() != kCommOk)
+        return NoLinkWrite(message);
+    int group = 0, n = 0;
+    TParamGroup* g = Locate(index, group, n);
+    if (!g)
+        return wsFailed; // the message stays as it was
+    TRegisterRow* row = ItemRow(*g, n);
+    message.clear();
+    if (!row)
+        return FinishWrite(wsImpossible, message);
+
+    const TTypeFormat* rule = TypeRule(int(row->type & 0xFF));
+    const int reg = DeviceRegister(*g, *row);
+    bool readOnly = (row->type & rfReadOnly) || (g->modelWord & gfReadOnly)
+                    || (rule && rule->write == TWriteEncoding::ReadOnly);
+    for (const TRegisterSpan& span : f.readOnlyRegisters)
+        readOnly = readOnly || (reg >= span.first && reg <= span.last);
+    if (readOnly)
+        return FinishWrite(wsReadOnly, message);
+
+    TWireValue wire;
+    uint8_t function = rule && rule->function ? rule->function : f.writeFunction;
+    int registers = rule ? std::max<int>(1, rule->registers) : 1;
+    int status = rule && rule->write == TWriteEncoding::BitRmw ? WriteBit(*g, *row, text, wire)
+                                                                : EncodeParam(*g, *row, text, wire, function, registers);
+    if (status == wsWritten && !(rule && rule->write == TWriteEncoding::BitRmw))
+        status = SendParam(*g, *row, wire, function, registers);
+    if (status == wsWritten)
+        CacheSlot(group, n) = WireRaw(wire);
+    return FinishWrite(status, message);
+}
+
+int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char* text, TWireValue& wire,
+                         uint8_t&, int&)
+{
+    const TDriverFamily& f = *family_;
+    const int type = int(row.type & 0xFF);
+    const TTypeFormat* rule = TypeRule(type);
+    const TWriteEncoding encoding =
+        rule ? rule->write : IsListType(type) ? TWriteEncoding::PickList : TWriteEncoding::Number;
+    const std::string_view given = text ? std::string_view(text) : std::string_view();
+    const int minimum = int(row.scaleOrMin);
+    const char letter = rule ? rule->letter : 'i';
+    const bool isUnsigned = type == 1 || (rule && rule->isUnsigned)
+                            || (row.scaleOrMin >= 0.0f && row.offsetOrMax > 32767.0f);
+
+    double value = 0.0;
+    switch (encoding) {
+    case TWriteEncoding::MaskBit: {
+        // The mask of the bit in the high byte, the bit itself in the low byte.
+        const int p = PickListNumber(ListText(0), 0, given);
+        const int b = std::clamp(minimum, 0, 7);
+        if (p < 0 || ((p << b) & ~(1 << b)))
+            return wsLimits;
+        wire = TWireValue{'i', ((1 << b) << 8) | (p << b), 0.0f};
+        return wsWritten;
+    }
+    case TWriteEncoding::MaskField: {
+        const int e = PickListNumber(ListText(int(row.offsetOrMax)), 0, given);
+        const unsigned m = unsigned(minimum) & 0xFF;
+        if (e < 0 || m == 0)
+            return wsLimits;
+        const unsigned shifted = unsigned(e) << std::countr_zero(m);
+        if (shifted & ~m)
+            return wsLimits;
+        wire = TWireValue{'i', int64_t(m << 8 | shifted), 0.0f};
+        return wsWritten;
+    }
+    case TWriteEncoding::PickList: {
+        const TValueFormat fmt = FormatOf(type);
+        const int first = f.listFromMinimum ? minimum : 0;
+        const int list = fmt == TValueFormat::PickList ? type - f.listFirst : 0;
+        value = PickListNumber(ListText(list), first, given);
+        break;
+    }
+    case TWriteEncoding::HhMm: value = ParseHhMm(text); break;
+    case TWriteEncoding::Number: {
+        // Decimal texts are read whole as a double and rounded after scaling; anything else in
+        // the text refuses the write.
+        if (!ParseWriteNumber(text, value))
+            return wsLimits;
+        const int dp = f.hooks.decimalPointOf ? f.hooks.decimalPointOf(*this, row) : DecimalPoint();
+        switch (FormatOf(type)) {
+        case TValueFormat::Tenths:
+        case TValueFormat::Tenths32: value *= 10.0; break;
+        case TValueFormat::Hundredths: value *= 100.0; break;
+        case TValueFormat::Power: value *= Pow10(rule ? std::clamp<int>(rule->power, 0, 9) : 0); break;
+        case TValueFormat::DecimalPoint: value *= Pow10(std::clamp(dp, 0, 3)); break;
+        case TValueFormat::OffsetPoint:
+            if (dp < 0 || dp > 3)
+                return wsImpossible;
+            value = value * Pow10(dp) + (rule ? rule->offset : 0);
+            break;
+        default: break;
+        }
+        break;
+    }
+    case TWriteEncoding::BitRmw:
+    case TWriteEncoding::ReadOnly: return wsReadOnly;
+    }
+    // The raw value must fit both the parameter's range and what the register holds.
+    if (letter == 'f' || letter == 'w' || letter == 'g') {
+        if (!(value >= row.scaleOrMin) || value > row.offsetOrMax)
+            return wsLimits;
+        return EncodeWire(letter, true, value, wire) ? wsWritten : wsLimits;
+    }
+    int64_t raw = 0;
+    if (!RoundToRange(value, row.scaleOrMin, row.offsetOrMax, raw))
+        return wsLimits;
+    return EncodeWire(letter, !isUnsigned, double(raw), wire) ? wsWritten : wsLimits;
+}
+
+int TDriver::SendParam(const TParamGroup& g, const TRegisterRow& row, const TWireValue& wire, uint8_t function,
+                       int registers)
+{
+    const int reg = DeviceRegister(g, row);
+    const int r = SendValues({wire}, [&](TPort& port) { return SendWrite(port, int(address), reg, function, registers); });
+    return r == function ? wsWritten : wsImpossible;
+}
+
+int TDriver::WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire)
+{
+    // One bit of a register shared with other items: the register is read, the bit changed and
+    // the word written back, all under one hold of the port's lock.
+    const std::string_view given = text ? std::string_view(text) : std::string_view();
+    int bit = PickListNumber(ListText(0), 0, given);
+    double number = 0.0;
+    if (bit < 0 && ParseWriteNumber(text, number) && (number == 0.0 || number == 1.0))
+        bit = int(number);
+    if (bit < 0)
+        return wsLimits;
+    const int b = std::clamp(int(row.scaleOrMin), 0, 15);
+    const int reg = DeviceRegister(g, row);
+    const uint8_t function = family_->writeFunction;
+    TPort* port = DevicePort();
+    if (!port)
+        return wsImpossible;
+    auto lock = LockPort(port);
+    if (port->ReadRegisters(int(address), reg, 1) != psRegisters)
+        return wsImpossible;
+    uint16_t word = 0;
+    if (port->Unpack('i', word, 1) != 0)
+        return wsImpossible;
+    word = uint16_t(bit ? word | (1u << b) : word & ~(1u << b));
+    wire = TWireValue{'i', word, 0.0f};
+    const int r = SendValues({wire}, [&](TPort& p) { return SendWrite(p, int(address), reg, function, 1); });
+    return r == function ? wsWritten : wsImpossible;
+}
+
+int TDriver::WriteVariable(int id, const char* text, std::string& message)
+{
+    const TDriverFamily& f = *family_;
+    if (f.valueWrites == TValueWrites::Refused)
+        return UnavailableWrite(Name(), message);
+    const int32_t state = CommState();
+    if (state != kCommUnknown && state != kCommOk)
+        return NoLinkWrite(message);
+    TZmienna* c = ChildWithRegister(id);
+    auto* num = dynamic_cast<TZmiennaNum*>(c);
+    if (!c || !num)
+        return FinishWrite(wsImpossible, message);
+    if (!c->TestFlags(zfWritable) || c->kind == kKindFormula)
+        return FinishWrite(wsReadOnly, message);
+
+    TVariableWrite how{uint8_t(c->kind)};
+    for (const TVariableWrite& w : f.variableTypes)
+        if (w.type == c->kind)
+            how = w;
+
+    TWireValue wire;
+    double stored = 0.0;
+    const bool bitField = f.valueWrites == TValueWrites::BitField && c->kind == kKindBitField;
+    if (bitField) {
+        double value = 0.0;
+        if (!ParseWriteNumber(text, value) || !(value >= num->minimum) || value > num->maximum)
+            return FinishWrite(wsLimits, message);
+        const int a = int(num->scale);
+        const int64_t b = int64_t(num->offset);
+        int64_t whole = 0;
+        if (!RoundToRange(value, 0, 65535, whole) || a < 0 || a > 8 || (whole & ~b))
+            return FinishWrite(wsLimits, message);
+        // The mask unshifted in the high byte, the value bits shifted by A in the low byte.
+        wire = TWireValue{'i', (b & 0xFF) << 8 | (((whole & b) << a) & 0xFF), 0.0f};
+        stored = double(whole & b);
+    } else {
+        double raw = 0.0;
+        if (const int s = ValueWriteRaw(*num, text, raw); s != wsWritten)
+            return FinishWrite(s, message);
+        if (!EncodeWire(how.letter, !how.isUnsigned, raw, wire))
+            return FinishWrite(wsLimits, message);
+        stored = WireRaw(wire);
+    }
+    const int r = SendValues(
+        {wire}, [&](TPort& port) { return SendWrite(port, int(address), c->id, how.function, std::max<int>(1, how.registers)); });
+    if (r != how.function)
+        return FinishWrite(wsImpossible, message);
+    if (bitField) {
+        // A bit field takes the value itself, as the poll stores it.
+        num->StoreValue(stored);
+        num->SetFlags(zfValid, 1);
+    } else {
+        num->Update(stored);
+    }
+    return FinishWrite(wsWritten, message);
+}
+
+} // namespace kalvero
