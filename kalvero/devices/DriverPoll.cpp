@@ -142,6 +142,9 @@ void TDriver::StoreBlock(TPort& port, double now)
         reg += span;
         k += span;
     }
+    // Formula variables are computed, never read: the cursor moves past them.
+    while (f.formulasInPoll && v && v->kind == kKindFormula)
+        v = v->Next();
     pollCursor_ = v;
 }
 

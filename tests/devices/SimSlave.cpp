@@ -213,8 +213,8 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         const uint8_t fn = pdu[1];
         if (pdu.size() >= 6) {
             r.reg = Word(pdu, 2);
-            if (fn == 6)
-                r.data.assign(pdu.begin() + 4, pdu.begin() + 6);
+            if (fn == 6) // two bytes, or four where a device takes a float in one request
+                r.data.assign(pdu.begin() + 4, pdu.end());
             else
                 r.count = Word(pdu, 4);
             if (fn == 16 && pdu.size() >= 7)
