@@ -14,6 +14,7 @@
 #include "kalvero/comm/TamsorbusFrame.h"
 #include "kalvero/comm/Zadanie.h"
 #include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/DriverEngine.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -135,6 +136,74 @@ void Exercise(TSlownik& d, int items)
     d.WriteParam(-4000, "3", text);
 }
 
+// A family made of tables only: every poll decoding, group-read strategy and display format
+// of the engine meets the reply.
+const TKindMask kTableModels[] = {{1, 256}};
+TRegisterRow tableRows[] = {
+    {4000, 1 | 256, "a", "", 1, 0, nullptr, 0, 0, 0.0}, {4001, 5 | 256, "b", "", 1, 0, nullptr, 0, 0, 0.0},
+    {4005, 6 | 256, "c", "", 1, 0, nullptr, 0, 0, 0.0}, {4007, 8 | 256, "d", "", 2, 3, nullptr, 0, 0, 0.0},
+    {4008, 9 | 256, "e", "", 1, 0, "1+2", 0, 0, 0.0},   {7500, 2 | 256, "f", "", 1, 0, nullptr, 0, 0, 0.0},
+};
+TRegisterRow tableItems[] = {
+    {4000, 30 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4001, 31 | 256 | rfBit, "", "", 3, 0, nullptr, 0, 0, 0.0},
+    {4001, 32 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4003, 33 | 512, "", "", 0, 0, nullptr, 0, 0, 0.0},
+    {4004, 34 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4005, 35 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0},
+    {4006, 36 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4010, 37 | 256, "", "", 12, 1, nullptr, 0, 0, 0.0},
+    {4011, 10 | 256, "", "", 0, 1, nullptr, 0, 0, 0.0}, {7500, 38 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0},
+};
+TParamGroup tableGroups[] = {{256 | 10, tableItems, "g", 4000, 12, 2, 0}};
+const TTypeFormat kTableTypes[] = {
+    {.type = 30, .format = TValueFormat::Date3},
+    {.type = 31, .format = TValueFormat::Bit},
+    {.type = 32, .format = TValueFormat::Hms32, .letter = 'l', .registers = 2},
+    {.type = 33, .format = TValueFormat::Statistics, .far = 3, .near = 1},
+    {.type = 34, .format = TValueFormat::Unsigned32},
+    {.type = 35, .format = TValueFormat::DateTime, .letter = 'l', .registers = 2, .isUnsigned = true},
+    {.type = 36, .format = TValueFormat::HhMm, .write = TWriteEncoding::HhMm},
+    {.type = 37, .format = TValueFormat::FieldList, .write = TWriteEncoding::MaskField},
+    {.type = 38, .format = TValueFormat::FourStep, .letter = 'f'},
+};
+const TRegisterArea kTableAreas[] = {{7500, 7999, 'f', 1}};
+const TPollType kTablePollTypes[] = {
+    {.type = 5, .letter = 'f', .registers = 4, .combine = TCombine::FloatPair, .multiplier = 1000},
+    {.type = 6, .letter = 'l', .registers = 2},
+};
+const char* const kTableLists[] = {"nie\rtak", "a\rb\rc"};
+
+void ExerciseTables(uint8_t mode)
+{
+    static const TGroupRead reads[] = {TGroupRead::ItemsInOrder, TGroupRead::ByRegister, TGroupRead::FromFirstItem,
+                                       TGroupRead::Placeholders, TGroupRead::UntilFilled};
+    static const TGroupField fields[] = {TGroupField::ItemCount, TGroupField::DeviceOffset, TGroupField::ItemOffset,
+                                         TGroupField::ReadOffset};
+    const TDriverFamily family{
+        .className = "TFuzz",
+        .models = kTableModels,
+        .rows = tableRows,
+        .groups = tableGroups,
+        .groupField = fields[(mode >> 6) & 3],
+        .groupRead = reads[((mode >> 4) & 3) + ((mode >> 3) & 1)],
+        .groupChunk = 5,
+        .statusRegister = 3000,
+        .blockLimit = 200,
+        .listFirst = 10,
+        .listLast = 11,
+        .listTexts = kTableLists,
+        .formats = kTableTypes,
+        .areas = kTableAreas,
+        .pollTypes = kTablePollTypes,
+        .formulasInPoll = true,
+        .valueWrites = TValueWrites::BitField,
+    };
+    TDriver d(family, "T", "", 1);
+    d.CreateVariables();
+    Exercise(d, 10);
+    std::string text;
+    d.WriteParam(-4007, "1", text);
+    d.WriteParam(7, "10:20", text);
+    d.WriteParam(8, "b", text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -158,6 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int t : {6, 1, 4, 2, 7, 3, 5, 8, 9})
             AddVariable(d, 10 + t, t);
         Exercise(d, 10);
+    } else if (mode & 16) {
+        ExerciseTables(mode);
     } else if (mode & 8) {
         TAmbro d("Ambro", "", kKindAmbro);
         d.CreateVariables();
