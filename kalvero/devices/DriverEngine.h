@@ -107,20 +107,29 @@ protected:
     int DeviceRegister(const TParamGroup& g, const TRegisterRow& row) const;
     int GroupOffset(const TParamGroup& g) const;
 
-private:
-    // The shared preamble of ReadParam and WriteParam: the group and item of a parameter index.
+    // The shared preamble of ReadParam and WriteParam: the group and item of a parameter index
+    // (null when the group number is out of range).
     TParamGroup* Locate(int index, int& group, int& item) const;
-    void ReadGroup(int group);
-    // Steps of WriteParam, replaceable one by one: the value to write, then the write.
-    int EncodeParam(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire,
-                    uint8_t& function, int& registers);
-    int SendParam(const TParamGroup& g, const TRegisterRow& row, const TWireValue& wire, uint8_t function,
-                  int registers);
-    int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
-    int WriteVariable(int id, const char* text, std::string& message);
+    // The steps after the preamble, each replaceable by a family class of its own. ReadGroup
+    // reads group `group` into the caches by the family's strategy. EncodeParam turns the text
+    // into the value sent (it may change the function and register count); SendParam sends it
+    // to the item's device register; WriteVariable is the value write of a variable by id.
+    // The write steps return a TWriteStatus.
+    virtual void ReadGroup(int group);
+    virtual int EncodeParam(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire,
+                            uint8_t& function, int& registers);
+    virtual int SendParam(const TParamGroup& g, const TRegisterRow& row, const TWireValue& wire, uint8_t function,
+                          int registers);
+    virtual int WriteVariable(int id, const char* text, std::string& message);
+    // The cache of an item of a group (see Cached); the item must exist.
     double& CacheSlot(int group, int item);
+    // One value of a group read at register `reg`, decoded for `row` (null: no row there) by the
+    // family's hook, the row's type or the register areas; `span` gets the registers it took.
+    double DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row, int& span);
+
+private:
+    int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
     const double* CacheSlotOrNull(int group, int item) const;
-    double DecodeRegister(TPort& port, int reg, int which, const TRegisterRow* row, int& span);
     void StoreFormulas(double now);
     int RowRegisters(const TRegisterRow& row) const;
 

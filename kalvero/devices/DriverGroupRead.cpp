@@ -18,12 +18,13 @@ uint32_t ModelBits(uint32_t word) { return word & 0x00FFFF00u; }
 
 } // namespace
 
-double TDriver::DecodeRegister(TPort& port, int reg, int which, const TRegisterRow* row, int& span)
+double TDriver::DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row,
+                               int& span)
 {
     const TDriverFamily& f = *family_;
     span = 1;
     if (f.hooks.groupValue)
-        return f.hooks.groupValue(*this, port, reg);
+        return f.hooks.groupValue(*this, port, g, reg);
     char letter = 'i';
     bool isUnsigned = row && NeedsUnsigned(*row);
     const TTypeFormat* rule = row ? TypeRule(int(row->type & 0xFF)) : nullptr;
@@ -123,7 +124,7 @@ void TDriver::ReadGroup(int group)
                     if (DeviceRegister(g, rowAt(j)) == reg)
                         first = &rowAt(j);
                 int span = 1;
-                const double value = ok ? DecodeRegister(*port, reg, 1, first, span) : NoValue;
+                const double value = ok ? DecodeRegister(*port, g, reg, 1, first, span) : NoValue;
                 seen(reg, value);
                 if (f.groupRead == TGroupRead::ByRegister) {
                     for (int j = 0; j < count; ++j)
@@ -160,7 +161,7 @@ void TDriver::ReadGroup(int group)
                 continue;
             }
             int span = 1;
-            current = ok && reg < start + g.registerCount ? DecodeRegister(*port, reg, 1, &row, span) : NoValue;
+            current = ok && reg < start + g.registerCount ? DecodeRegister(*port, g, reg, 1, &row, span) : NoValue;
             seen(reg, current);
             put(j, current);
             reg += span;
@@ -180,7 +181,7 @@ void TDriver::ReadGroup(int group)
             int j = u;
             for (int i = 0; i < n; ++i) {
                 int span = 1;
-                const double value = ok ? DecodeRegister(*port, base + i, 1, j < count ? &rowAt(j) : nullptr, span)
+                const double value = ok ? DecodeRegister(*port, g, base + i, 1, j < count ? &rowAt(j) : nullptr, span)
                                         : NoValue;
                 seen(base + i, value);
                 while (j < count && DeviceRegister(g, rowAt(j)) == base + i)

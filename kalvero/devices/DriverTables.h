@@ -175,9 +175,10 @@ struct TDriverHooks {
     // filled (null when none is left). Default: the type table, the register areas, else a
     // 16-bit value, unsigned when the waiting variable has data type 1, otherwise signed.
     double (*pollValue)(TDriver& d, TPort& port, int reg, const TZmienna* waiting) = nullptr;
-    // The value of register `reg` in a blocking group read. Default: the register areas, else
-    // signed 16-bit (unsigned for a row whose range needs it).
-    double (*groupValue)(TDriver& d, TPort& port, int reg) = nullptr;
+    // The value of register `reg` in a blocking group read of group `g` (its first register,
+    // register count and third field at hand). Default: the item's type, the register areas,
+    // else signed 16-bit (unsigned for a row whose range needs it).
+    double (*groupValue)(TDriver& d, TPort& port, const TParamGroup& g, int reg) = nullptr;
     // Sees every register value taken from a reply (poll or group read), e.g. a status register
     // that sets the device's decimal point or status words in its state.
     void (*registerSeen)(TDriver& d, int reg, double value) = nullptr;

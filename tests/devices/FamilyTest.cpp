@@ -366,6 +366,7 @@ TEST(FamilyGroupReads, EachStrategyLandsOnItsRegisters)
         int chunk;
         std::vector<Block> reads;
         std::vector<const char*> shown; // the items' texts after the read
+        bool feedBits = true;
     };
     // Register r of the slave holds r - 3990 (4000 holds 10), and 5000 up hold r - 4900.
     const std::vector<Case> cases = {
@@ -383,6 +384,8 @@ TEST(FamilyGroupReads, EachStrategyLandsOnItsRegisters)
          {{4000, 3}}, {"12", "10", "11"}},
         {"from the first item", TGroupRead::FromFirstItem, TGroupField::ItemCount, {M, gBits, "g", 3990, 3, 3, 0}, 0,
          {{4000, 3}}, {"10", "1", "720908"}}, // 10 = 0b1010: bit 3 set; 4001-4002 as one 32-bit value
+        {"bit items skipped", TGroupRead::FromFirstItem, TGroupField::ItemCount, {M, gBits, "g", 3990, 3, 3, 0}, 0,
+         {{4000, 3}}, {"10", "0", "720908"}, false},
         {"placeholders", TGroupRead::Placeholders, TGroupField::ItemCount, {M, gModels, "g", 4000, 2, 3, 0}, 0,
          {{4000, 2}}, {"10", "0", "11"}}, // the other model's row takes no register
         {"until filled", TGroupRead::UntilFilled, TGroupField::ItemCount, {M, gSpread, "g", 4000, 4, 5, 0}, 0,
@@ -400,6 +403,7 @@ TEST(FamilyGroupReads, EachStrategyLandsOnItsRegisters)
             .groupField = c.field,
             .groupRead = c.read,
             .groupChunk = c.chunk,
+            .feedBitItems = c.feedBits,
             .formats = kWriteTypes,
         };
         const TDriverFamily* f = &family;
