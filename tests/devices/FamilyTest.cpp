@@ -646,7 +646,8 @@ TEST(FamilyPoll, TypeTableCombinersStateAndFormulas)
     d.slave.SetFloat(18, 2.25f);
     const auto value = [&](int reg) { return dynamic_cast<TZmiennaNum*>(d.dev->FindById(reg))->Value(); };
 
-    EXPECT_EQ(rig.FirstCycle(*d.dev), (std::vector<int>{25, 0}));
+    // One step for the port's quiet time, one that sends, one that stores.
+    EXPECT_EQ(rig.FirstCycle(*d.dev), (std::vector<int>{25, 25, 0}));
     // One block from 10 to the float at 18-19; the formula is computed, never read.
     EXPECT_EQ(devtest::ReadBlocks(d.slave.log, {3}), (std::vector<Block>{{10, 10}}));
     EXPECT_EQ(value(11), -7);
