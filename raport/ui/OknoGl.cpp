@@ -7,7 +7,10 @@
 #include "raport/core/WorkTable.h"
 #include "raport/ui/DataModule.h"
 #include "raport/ui/DateTimePicker.h"
+#include "raport/ui/DlgAbout.h"
+#include "raport/ui/DlgMode.h"
 #include "raport/ui/DlgWykonuje.h"
+#include "raport/ui/FolderBrowser.h"
 #include "raport/ui/RaportIni.h"
 #include "raport/ui/UiTexts.h"
 
@@ -62,27 +65,6 @@ QStringList itemsOf(const std::array<std::string_view, N>& names)
 // A widget's own enabled switch, whatever its parents say.
 bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 
-// Column 8 of the grid: a colour swatch of SeriesColors by the cell's index.
-class ColorSwatchDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        bool ok = false;
-        const int i = index.data(Qt::DisplayRole).toString().trimmed().toInt(&ok);
-        if (!ok || i < 0 || i >= static_cast<int>(text::SeriesColors.size())) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
-        }
-        const unsigned c = text::SeriesColors[static_cast<size_t>(i)];
-        p->save();
-        p->setPen(Qt::black);
-        p->setBrush(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-        p->drawRect(option.rect.adjusted(1, 1, -2, -2));
-        p->restore();
-    }
-};
-
 } // namespace
 
 QTreeWidgetItem* TOknoGl::addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
@@ -91,18 +73,9 @@ QTreeWidgetItem* TOknoGl::addReportNode(QTreeWidgetItem* group, const QString& n
     auto* item = new QTreeWidgetItem(group, QStringList{name});
     item->setData(0, RoleTemplateFile, templateFile);
     item->setData(0, RoleDataDir, dataDir);
+    if (OknoGl)
+        OknoGl->setNodeImage(item, 1);
     return item;
-}
-
-template <class F>
-void TOknoGl::guarded(F&& f)
-{
-    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
-    try {
-        f();
-    } catch (const std::exception& e) {
-        message(QString::fromLocal8Bit(e.what()), u(text::AppTitle).trimmed(), MsgIcon::Error);
-    }
 }
 
 TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(owner), services_(services)
@@ -136,6 +109,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(o
     setCentralWidget(PageControl1);
     buildMenus();
     buildToolBars();
+    buildTreeMenu();
+    buildGridEditor();
+    connectEditor();
     setGridHeader();
 
     // 2.
@@ -173,8 +149,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(o
     // 8.
     BuildDate = u(text::BuildDate);
     // 9.
-    TreeReady = services_.readReportTree ? services_.readReportTree(ConfigDir.toStdString()) : false;
-    LabTreeStandIn->setVisible(!services_.readReportTree);
+    TreeReady = ReadReportTree(ConfigDir);
     // 10.
     TreeModified = false;
     ConfigMode = 0;
@@ -185,6 +160,8 @@ TOknoGl::~TOknoGl()
     // FormDestroy: the report engine project and the start-up hint go with the window.
     if (OknoGl == this)
         OknoGl = nullptr;
+    delete DlgMode;
+    DlgMode = nullptr;
 }
 
 // ---- the form ----
@@ -211,13 +188,9 @@ QWidget* TOknoGl::buildReportPage()
     LabErrTree->setObjectName(QStringLiteral("LabErrTree"));
     LabErrTree->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     LabErrTree->hide();
-    LabTreeStandIn = new QLabel(u(text::TreeNotAvailable));
-    LabTreeStandIn->setObjectName(QStringLiteral("LabTreeStandIn"));
-    LabTreeStandIn->setWordWrap(true);
     left->addWidget(LabMode);
     left->addWidget(RapTree, 1);
     left->addWidget(LabErrTree);
-    left->addWidget(LabTreeStandIn);
     split->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -351,7 +324,6 @@ QWidget* TOknoGl::buildParametersPage()
     StringGridPkt->verticalHeader()->hide();
     StringGridPkt->horizontalHeader()->setMinimumSectionSize(8);
     StringGridPkt->setWordWrap(false);
-    StringGridPkt->setItemDelegateForColumn(gcKolor, new ColorSwatchDelegate(StringGridPkt));
     l->addWidget(StringGridPkt, 1);
 
     // The in-cell selectors of columns 5, 7 and 8; the editor shows them over a cell.
@@ -556,8 +528,9 @@ void TOknoGl::buildMenus()
     auto plain = [this](QAction* a, void (TOknoGl::*h)()) {
         connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    auto stand = [this](QAction* a) {
-        connect(a, &QAction::triggered, this, [this] { standIn(); });
+    auto stand = [](QAction* a) {
+        a->setEnabled(false);
+        a->setToolTip(u(text::NotAvailable));
     };
 
     mSciezka = act("PlikSciezka", QStringLiteral("Ścieżka..."));
@@ -592,21 +565,21 @@ void TOknoGl::buildMenus()
     plain(mZapiszJako, &TOknoGl::BtnZapiszJakoClick);
     plain(mKoniec, &TOknoGl::BtnKoniecClick);
     plain(mGenerujrap, &TOknoGl::BtnRaportClick);
-    plain(mTabela, &TOknoGl::BtnTabelaClick);
-    for (QAction* a : {mSciezka, mZmienne, mWykres, mZdarzenia, mPodglad, mOprogramie, mPomoc, mPodpowiedz})
+    plain(mSciezka, &TOknoGl::SpeedSciezkaClick);
+    plain(mZmienne, &TOknoGl::TabelaClick);
+    plain(mTrybKonfig, &TOknoGl::OpcjeKonfigExecute);
+    plain(mTrybRaport, &TOknoGl::OpcjeRaportExecute);
+    plain(mPokaz, &TOknoGl::OpcjePokazExecute);
+    plain(mOprogramie, &TOknoGl::Image1Click);
+    plain(mPodpowiedz, &TOknoGl::mShowClick);
+    mShowHidden = act("OpcjeShow", QStringLiteral("Wyświetl podpowiedź"));
+    mShowHidden->setVisible(false);
+    plain(mShowHidden, &TOknoGl::mShowClick);
+    for (QAction* a : {mPodglad, mPomoc})
         stand(a);
-    // The mode switches keep the mode's marks until configuration mode has its commands.
-    for (QAction* a : {mTrybRaport, mTrybKonfig})
-        connect(a, &QAction::triggered, this, [this] {
-            mTrybRaport->setChecked(ConfigMode == 0);
-            mTrybKonfig->setChecked(ConfigMode == 1);
-            standIn();
-        });
-    // The hint switch keeps its mark until the hint settings can be written.
-    connect(mPokaz, &QAction::triggered, this, [this] {
-        mPokaz->setChecked(HintOff == 0);
-        standIn();
-    });
+    plain(mTabela, &TOknoGl::BtnTabelaClick);
+    // The chart view: enabled by generation, it says that it is not available yet.
+    connect(mWykres, &QAction::triggered, this, [this] { standIn(); });
     // The template file commands run only while a template is edited.
     for (QAction* a : {mNowy, mOtworz, mZapisz, mZapiszJako})
         a->setEnabled(false);
@@ -621,6 +594,7 @@ void TOknoGl::buildMenus()
     opcje->addActions({mTrybRaport, mTrybKonfig});
     opcje->addSeparator();
     opcje->addAction(mPokaz);
+    opcje->addAction(mShowHidden);
     QMenu* raport = menuBar()->addMenu(QStringLiteral("Raport"));
     raport->addAction(mGenerujrap);
     raport->addSeparator();
@@ -629,6 +603,13 @@ void TOknoGl::buildMenus()
     raport->addAction(mPodglad);
     QMenu* pomoc = menuBar()->addMenu(QStringLiteral("Pomoc"));
     pomoc->addActions({mOprogramie, mPomoc, mPodpowiedz});
+    Image1 = new QToolButton;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAutoRaise(true);
+    Image1->setText(QStringLiteral("Tamsor"));
+    Image1->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
+    connect(Image1, &QToolButton::clicked, this, [this] { guarded([this] { Image1Click(); }); });
+    menuBar()->setCornerWidget(Image1, Qt::TopRightCorner);
 }
 
 void TOknoGl::buildToolBars()
@@ -644,7 +625,10 @@ void TOknoGl::buildToolBars()
     auto plain = [this](QToolButton* b, void (TOknoGl::*h)()) {
         connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    auto stand = [this](QToolButton* b) { connect(b, &QToolButton::clicked, this, [this] { standIn(); }); };
+    auto stand = [](QToolButton* b) {
+        b->setEnabled(false);
+        b->setToolTip(u(text::NotAvailable));
+    };
 
     ToolBar2 = addToolBar(QStringLiteral("Raport"));
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -660,14 +644,14 @@ void TOknoGl::buildToolBars()
     plain(BtnRaport, &TOknoGl::BtnRaportClick);
     plain(BtnTabela, &TOknoGl::BtnTabelaClick);
     plain(end2, &TOknoGl::BtnKoniecClick);
-    for (QToolButton* b : {BtnWykres, BtnPodglad, BtnCfgDir, help2})
+    plain(BtnCfgDir, &TOknoGl::SpeedSciezkaClick);
+    for (QToolButton* b : {BtnPodglad, help2})
         stand(b);
+    connect(BtnWykres, &QToolButton::clicked, this, [this] { standIn(); });
     // A check button that opens the event viewer; it pops up again while that is not built.
     BtnAlarm->setCheckable(true);
-    connect(BtnAlarm, &QToolButton::clicked, this, [this] {
-        BtnAlarm->setChecked(false);
-        standIn();
-    });
+    BtnAlarm->setToolTip(u(text::NotAvailable));
+    connect(BtnAlarm, &QToolButton::clicked, this, [this] { BtnAlarm->setChecked(false); });
 
     ToolBar1 = addToolBar(QStringLiteral("Konfiguracja"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -687,14 +671,8 @@ void TOknoGl::buildToolBars()
     plain(BtnZapisz, &TOknoGl::BtnZapiszClick);
     plain(BtnZapiszJako, &TOknoGl::BtnZapiszJakoClick);
     plain(end1, &TOknoGl::BtnKoniecClick);
-    connect(BtnKonfiguracja, &QToolButton::clicked, this, [this] {
-        BtnKonfiguracja->setChecked(ConfigMode == 1);
-        standIn();
-    });
-    connect(BtnEdit, &QToolButton::clicked, this, [this] {
-        BtnEdit->setChecked(TemplateEditing);
-        standIn();
-    });
+    plain(BtnKonfiguracja, &TOknoGl::BtnKonfiguracjaClick);
+    plain(BtnEdit, &TOknoGl::BtnEditClick);
     stand(help1);
     for (QToolButton* b : {BtnNowy, BtnOtworz, BtnZapisz, BtnZapiszJako, BtnEdit})
         b->setEnabled(false);
@@ -728,6 +706,16 @@ MsgResult TOknoGl::ask(const QString& text, MsgResult defaultButton)
 
 void TOknoGl::standIn() { message(u(text::NotAvailable), u(text::Informacja), MsgIcon::Information); }
 
+int TOknoGl::runModal(QDialog& d) { return services_.runModal ? services_.runModal(d) : d.exec(); }
+
+QString TOknoGl::selectFolder(QWidget* owner, const QString& initial, const QString& pattern, const QString& title)
+{
+    if (services_.selectFolder)
+        return services_.selectFolder(owner, initial, pattern, title);
+    QString chosen;
+    return SelectFolderWithFile(owner, initial, pattern, &chosen, title, 259) == 0 ? chosen : QString();
+}
+
 // ---- showing, splash, end ----
 
 void TOknoGl::showEvent(QShowEvent* e)
@@ -751,15 +739,38 @@ void TOknoGl::FormShow()
     }
     // 2.
     PageControl1->setCurrentWidget(TabSheet1);
-    // 3. The start-up hint window comes with the hint and splash code.
+    // 3.
+    DlgMode = new TDlgMode(*this);
+    if (HintOff == 0)
+        runModal(*DlgMode);
     // 4.
     SetConfigMode(ConfigMode);
     // 5.
     mPokaz->setChecked(HintOff == 0);
     RapTree->setFocus();
+    TemplEditm->setEnabled(false);
     ToolBar1->hide();
     // 6.
     ReportProjectFile = WorkDir + u(text::ReportProject);
+}
+
+void TOknoGl::mShowClick()
+{
+    if (DlgMode)
+        DlgMode->show();
+}
+
+void TOknoGl::OpcjePokazExecute()
+{
+    // The action has already flipped its mark: it had one before the click when it has none now.
+    HintOff = mPokaz->isChecked() ? 0 : 1;
+    writeRaportIniHintOff(WorkDir.toStdString(), HintOff);
+}
+
+void TOknoGl::Image1Click()
+{
+    if (DlgAbout)
+        runModal(*DlgAbout);
 }
 
 void TOknoGl::SplashTimerTick()
@@ -786,12 +797,18 @@ void TOknoGl::mousePressEvent(QMouseEvent* e)
     FormClick();
 }
 
-void TOknoGl::BtnKoniecClick()
+void TOknoGl::BtnKoniecClick() { close(); }
+
+void TOknoGl::closeEvent(QCloseEvent* e)
 {
-    if (TreeModified && services_.writeReportTree && services_.writeReportTree(ConfigDir.toStdString()))
-        TreeModified = false;
-    Rows.assign({});
-    close();
+    // Every way of closing the window saves a changed tree, not only the Koniec command.
+    if (!ending_) {
+        ending_ = true;
+        if (TreeModified)
+            WriteReportTree(ConfigDir);
+        Rows.assign({});
+    }
+    QMainWindow::closeEvent(e);
 }
 
 // ---- Generate and busy states ----
@@ -998,8 +1015,8 @@ void TOknoGl::SetConfigMode(int mode)
     mSciezka->setEnabled(true);
     LabMode->setText(u(text::ModeReporting));
     // 3.
-    if (TreeModified && services_.writeReportTree && services_.writeReportTree(ConfigDir.toStdString()))
-        TreeModified = false;
+    if (TreeModified)
+        WriteReportTree(ConfigDir);
     // 4.
     LockGenerate(!TreeReady);
     LabErrTree->setVisible(!TreeReady);
@@ -1014,7 +1031,6 @@ void TOknoGl::SetTemplateEditing(bool on)
     };
     BtnEdit->setChecked(on);
     if (on) {
-        FillEventLists();
         BtnEdit->setEnabled(true);
         const int type = ComboTyp->currentIndex();
         showTab(TabTyp, true);
@@ -1063,6 +1079,7 @@ void TOknoGl::RapTreeClick()
     if (ConfigMode == 1) {
         // 2.-3.
         BtnEdit->setEnabled(report);
+        TemplEditm->setEnabled(report);
         if (!report) {
             Memo2->clear();
             RapTree->setToolTip(QString());

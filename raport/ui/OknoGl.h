@@ -4,15 +4,15 @@
 // of the last generation), the report variable grid, the controls a template is loaded into
 // and saved from, the command frame (menus and two tool bars) and the Generate and busy states.
 //
-// Commands whose windows are not built yet (the tree commands and folder choice, the variable
-// browser, the chart view, printed output, the event viewer, help, the about box and the start-up
-// hint) stand in the menus and tool bars and say that they are not available yet.
+// Commands whose windows are not built yet (the views, printed output and help) stand in the
+// menus and tool bars, disabled, with a tooltip saying that they are not available yet.
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +22,8 @@
 #include "raport/ui/UiServices.h"
 
 class QAction;
+class QDialog;
+class QMenu;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -77,6 +79,7 @@ public:
     // Item data of a report node of RapTree (a child of a group): its TRap.
     static constexpr int RoleTemplateFile = 0x0101; // Qt::UserRole + 1
     static constexpr int RoleDataDir = 0x0102;
+    static constexpr int RoleImage = 0x0103; // image index: 0 group, report type + 1
     // Adds a report node under a group node, as the tree reader does.
     static QTreeWidgetItem* addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
                                           const QString& dataDir);
@@ -134,6 +137,59 @@ public:
 
     void SetConfigMode(int mode);
     void SetTemplateEditing(bool on);
+    void EditSelectedTemplate();
+
+    // ---- the report tree ("raport.drz" of a configuration folder) ----
+    bool ReadReportTree(const QString& folder);
+    // False (after telling the user) when the file could not be written.
+    bool WriteReportTree(const QString& folder);
+    // TemplatePath (a bare file name) is used by no other report; with `newNode` false the
+    // selected report's own name is allowed.
+    bool IsTemplateFileUnique(bool newNode) const;
+    void setNodeImage(QTreeWidgetItem* node, int image);
+    void NodeGrAddmClick();
+    void NodeAddmClick();
+    void NodeEditmClick();
+    void TemplEditmClick();
+    void NodeDelmClick();
+    void BtnEditClick();
+    void BtnKonfiguracjaClick();
+    void OpcjeKonfigExecute();
+    void OpcjeRaportExecute();
+    void SpeedSciezkaClick();
+
+    // ---- the template editor ----
+    void ComboTypChange();
+    void RadioCzasClick();
+    void ModifyTempl();
+    void CheckAAutoClick(QObject* sender);
+    void CheckBAutoClick(QObject* sender);
+    void CheckAMinMaxClick();
+    void CheckBMinMaxClick();
+    // The grid asks for the text of a cell about to be edited: places the selector of columns
+    // 5, 7 and 8 over it.
+    void StringGridPktGetEditText(int col, int row);
+    void StringGridPktSelectCell();
+    void StringGridPktTopLeftChanged();
+    void StringGridPktRowMoved(int from, int to);
+    void ComboWartChange();
+    void ComboWykresChange();
+    void ComboColorChange();
+    void PopupMenuPopup();
+    void DodajClick();
+    void KopiujClick();
+    void UsunClick();
+    void UsunWszyClick();
+    void TabelaClick();
+    // Whether the variable browser may add a row now (the page "Parametry raportu" is active).
+    bool variablePageActive() const;
+    // Appends a variable row as the browser adds it.
+    void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript);
+
+    // ---- start-up hint, about box, help ----
+    void mShowClick();
+    void OpcjePokazExecute();
+    void Image1Click();
     // The selection handling of the report tree.
     void RapTreeClick();
     // A time parameter changed (pickers, period fields, interval list).
@@ -171,7 +227,6 @@ public:
     QTreeWidget* RapTree;
     QLabel* LabErrTree;
     QLabel* LabMode;
-    QLabel* LabTreeStandIn;
     DateTimePicker *FDatePicker, *FTimePicker, *LDatePicker, *LTimePicker;
     QPlainTextEdit* Memo2;
 
@@ -202,11 +257,24 @@ public:
     QAction *mSciezka, *mZmienne, *mNowy, *mOtworz, *mZapisz, *mZapiszJako, *mKoniec;
     QAction *mTrybRaport, *mTrybKonfig, *mPokaz;
     QAction *mGenerujrap, *mTabela, *mWykres, *mZdarzenia, *mPodglad;
-    QAction *mOprogramie, *mPomoc, *mPodpowiedz;
+    QAction *mOprogramie, *mPomoc, *mPodpowiedz, *mShowHidden;
+    QMenu* RapTreeMnu;
+    QAction *NodeGrAddm, *NodeAddm, *NodeEditm, *TemplEditm, *NodeDelm;
+    QMenu* PopupMenu; // the grid's row commands
+    QAction *pmDodaj, *pmKopiuj, *pmUsun, *pmUsunWszy, *pmZmienne;
+    QToolButton* Image1; // the logo in the top right corner: the about box
+
+    // ---- seams shared with the program's dialogs ----
+    const RaportServices& services() const { return services_; }
+    void message(const QString& text, const QString& caption, MsgIcon icon);
+    MsgResult ask(const QString& text, MsgResult defaultButton);
+    int runModal(QDialog& d);
+    QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern, const QString& title);
 
 protected:
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildMenus();
@@ -231,17 +299,31 @@ private:
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void message(const raport::Message& m);
-    void message(const QString& text, const QString& caption, MsgIcon icon);
-    MsgResult ask(const QString& text, MsgResult defaultButton);
     // A command whose window is not built yet.
     void standIn();
+    void buildTreeMenu();
+    void buildGridEditor();
+    void connectEditor();
+    void hideSelectors();
+    void updateRowCount();
+    QTreeWidgetItem* selectedNode() const;
+    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
     template <class F>
-    void guarded(F&& f);
+    void guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            message(QString::fromLocal8Bit(e.what()), QStringLiteral("Raport"), MsgIcon::Error);
+        }
+    }
 
     RaportServices services_;
     bool shown_ = false;
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
+    int selCol_ = -1, selRow_ = -1; // the cell the visible selector edits
+    bool ending_ = false;
 };
 
 // The program-wide reference, set while the main window exists.

@@ -1,6 +1,8 @@
 #include "raport/ui/RaportApp.h"
 
 #include "raport/ui/DataModule.h"
+#include "raport/ui/DlgAbout.h"
+#include "raport/ui/Splash.h"
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/UiTexts.h"
@@ -18,6 +20,7 @@ RaportWindows& RaportWindows::operator=(RaportWindows&&) noexcept = default;
 
 RaportWindows::~RaportWindows()
 {
+    DlgAbout = nullptr;
     progress.reset();
     dm.reset();
     main.reset();
@@ -31,6 +34,8 @@ RaportWindows createRaportWindows(const RaportServices& services)
     // Not owned by the main window: a busy main window is disabled, and the progress window
     // must stay usable.
     w.progress = std::make_unique<TDlgWykonuje>();
+    w.about = new TDlgAbout(*w.main);
+    DlgAbout = w.about;
     return w;
 }
 
@@ -40,12 +45,15 @@ int runRaport(int argc, char** argv)
     const QString title = QString::fromUtf8(text::AppTitle.data(), static_cast<qsizetype>(text::AppTitle.size()));
     QApplication::setApplicationName(title.trimmed());
     // The help file (text::HelpFile) is named here once the help pages exist.
+    ShowSplash();
     try {
         QtMessageService messages;
         QtFileDialogs files;
+        QtSplash splash;
         RaportServices services;
         services.messages = &messages;
         services.files = &files;
+        services.splash = &splash;
         RaportWindows windows = createRaportWindows(services);
         windows.main->show();
         return app.exec();

@@ -11,11 +11,13 @@ namespace raport::ui {
 class TOknoGl;
 class TDM;
 class TDlgWykonuje;
+class TDlgAbout;
 
 struct RaportWindows {
     std::unique_ptr<TOknoGl> main;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TDlgWykonuje> progress;
+    TDlgAbout* about = nullptr; // owned by the main window
 
     RaportWindows();
     RaportWindows(RaportWindows&&) noexcept;
@@ -24,7 +26,7 @@ struct RaportWindows {
 };
 
 // Creates OknoGl (its constructor reads "RAPORT.INI" and the report tree before the data
-// module exists), then DM, then DlgWykonuje.
+// module exists), then DM, then DlgWykonuje, then DlgAbout.
 RaportWindows createRaportWindows(const RaportServices& services);
 
 // The program: application title and help file, the windows, the message loop. An exception

@@ -61,4 +61,15 @@ bool writeRaportIniDir(const fs::path& programFolder, const QString& configDir)
     return !ini.modified() || ini.save(path);
 }
 
+bool writeRaportIniHintOff(const fs::path& programFolder, int hintOff)
+{
+    const fs::path path = iniPath(programFolder);
+    platform::IniFile ini;
+    if (!ini.loadFile(path))
+        return false;
+    if (!ini.writeInteger(std::string(text::IniSection), "Dlgoff", hintOff))
+        return false;
+    return !ini.modified() || ini.save(path);
+}
+
 } // namespace raport::ui

@@ -18,6 +18,8 @@ RaportIniSettings readRaportIni(const std::filesystem::path& programFolder);
 // Writes [Raport] Dir (Windows-1250, as the original stored it); false when the file cannot
 // be written.
 bool writeRaportIniDir(const std::filesystem::path& programFolder, const QString& configDir);
+// Writes [Raport] Dlgoff as an integer; false when the file cannot be written.
+bool writeRaportIniHintOff(const std::filesystem::path& programFolder, int hintOff);
 
 // A folder as the file gives it: backslashes become "/", and a trailing "/" is added.
 QString folderFromIniText(const QString& text);

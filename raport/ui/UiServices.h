@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -65,11 +66,15 @@ struct RaportServices {
     // The folder of the program file; empty: the folder of the running executable.
     std::filesystem::path programFolder;
     SplashWindow* splash = nullptr;
-    // Reads the report tree of a configuration folder into the main window's tree and tells
-    // whether it can serve reports; writes it back. Empty until the tree file is supported:
-    // the tree then stays empty and is never written.
-    std::function<bool(const std::filesystem::path& configDir)> readReportTree;
-    std::function<bool(const std::filesystem::path& configDir)> writeReportTree;
+    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected); tests answer
+    // the dialog through it. Empty: QDialog::exec().
+    std::function<int(QDialog&)> runModal;
+    // The folder browser whose OK needs a file matching `pattern` in the folder: the folder
+    // chosen, or an empty text when cancelled. Empty: SelectFolderWithFile.
+    std::function<QString(QWidget* owner, const QString& initial, const QString& pattern, const QString& title)>
+        selectFolder;
+    // Shows a help page by context number (0: the contents). Empty: nothing is shown.
+    std::function<void(int context)> showHelp;
     // Opens a document with the desktop's program for its type; empty: the desktop services.
     std::function<bool(const QString& file)> openDocument;
 };

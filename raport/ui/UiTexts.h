@@ -55,4 +55,28 @@ inline constexpr std::array<std::string_view, 16> ColorNames = {
     "clBlack", "clMaroon", "clGreen", "clOlive", "clNavy", "clPurple", "clTeal", "clGray",
     "clSilver", "clRed", "clLime", "clYellow", "clBlue", "clFuchsia", "clAqua", "clWhite"};
 
+// The report tree, the node and group dialogs and the folder browser.
+inline constexpr std::string_view AskDeleteGroup = "Czy usunąć grupę raportów %1?"; // 50044
+inline constexpr std::string_view AskDeleteReport = "Czy usunąć raport %1?";       // 50045
+inline constexpr std::string_view AskSaveTemplate = "Szablon %1 został zmieniony. Czy zapisać zmiany?"; // 50042
+inline constexpr std::string_view ModeTemplate = "Edycja szablonu raportu"; // 50046
+inline constexpr std::string_view MemoFile = "Nazwa pliku:   ";      // 50048
+inline constexpr std::string_view MemoData = "Katalog danych:  ";    // 50049
+inline constexpr std::string_view ChooseConfigDir = "Wybierz katalog konfiguracji"; // 50031
+inline constexpr std::string_view ChooseDataDir = "Wybierz katalog danych raportu"; // 50062
+inline constexpr std::string_view GroupNameMissing = "Wpisz nazwę grupy raportów"; // 50061
+inline constexpr std::string_view FieldsMissing = "Wszystkie pola muszą być wypełnione."; // 50063
+inline constexpr std::string_view FileNotUnique =
+    "Nazwa pliku raportu musi być unikalna\nInny raport bazuje na wskazanym pliku!."; // 50064
+inline constexpr std::string_view ImportNameMissing = "Musi być podana nazwa pliku docelowego!"; // 50065
+inline constexpr std::string_view ImportSourceMissing = "Źródłowy plik nie istnieje!"; // 50066
+inline constexpr std::string_view ImportTitle = "Wybierz plik szablonu do importu";
+inline constexpr std::string_view ImportFailed = "Nie można skopiować pliku szablonu:"; // followed by the paths
+inline constexpr std::string_view TreeWriteFailed = "Nie można zapisać drzewka raportów:"; // followed by the path
+inline constexpr std::string_view ValueTooLong = "Tekst jest za długi: plik drzewka raportów przechowuje najwyżej 253 znaki.";
+inline constexpr std::string_view VariableTableMissing = "Nie można otworzyć pliku opisu zmiennych."; // 50028
+inline constexpr std::string_view ValueKindLast = "ostatnia";  // 50077
+inline constexpr std::string_view SeriesStyleFirst = "A-liniowy"; // 50078
+inline constexpr std::string_view DefaultFormat = "###0.###";
+
 } // namespace raport::ui::text

@@ -70,18 +70,22 @@ TEST_F(RaportUiTest, FirstShowingFollowsTheTreeAndTheIniFile)
         SCOPED_TRACE(c.what);
         std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\nDlgoff=" << c.dlgoff
                                               << "\r\n";
-        treeReady = c.treeReady;
-        treeReads.clear();
+        fs::remove(config / "raport.drz");
+        if (c.treeReady) {
+            writeTemplate("a.rap", ReportTemplate{});
+            std::ofstream(config / "raport.drz")
+                << "[WEZEL01]\r\nWName=G\r\nR01Name=A\r\nR01File=a.rap\r\nR01Data=" << data.string() << "\r\n";
+        }
         start();
-        ASSERT_EQ(treeReads.size(), 1u);
-        EXPECT_EQ(treeReads[0], fs::path(config.string() + "/"));
+        EXPECT_EQ(w->RapTree->topLevelItemCount(), c.treeReady ? 1 : 0);
         EXPECT_EQ(w->ConfigDir.toStdString(), config.string() + "/");
         EXPECT_EQ(w->WorkDir.toStdString(), program.string() + "/"); // case kept
         EXPECT_EQ(w->HintOff, c.dlgoff);
         EXPECT_EQ(w->mPokaz->isChecked(), c.dlgoff == 0);
         EXPECT_EQ(w->TreeReady, c.treeReady);
-        EXPECT_EQ(w->BtnRaport->isEnabled(), c.treeReady);
-        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.treeReady);
+        // The first node, a group, is selected: no report to generate either way.
+        EXPECT_FALSE(w->BtnRaport->isEnabled());
+        EXPECT_FALSE(w->mGenerujrap->isEnabled());
         EXPECT_EQ(w->LabErrTree->isVisible(), !c.treeReady);
         EXPECT_EQ(w->LabErrTree->text(), QStringLiteral("Utwórz drzewko raportów !"));
         EXPECT_EQ(w->ReportProjectFile.toStdString(), program.string() + "/DoveZaruzori.rav");
@@ -173,47 +177,36 @@ TEST_F(RaportUiTest, KoniecWritesAChangedTreeOnlyAndFreesTheRowRecords)
 {
     for (const bool modified : {false, true}) {
         SCOPED_TRACE(modified ? "tree changed" : "tree unchanged");
-        treeWrites.clear();
+        fs::remove(config / "raport.drz");
         start();
+        new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Grupa")});
         w->TreeModified = modified;
         w->Rows.assign({rec_db{}, rec_db{}});
         w->BtnKoniecClick();
-        EXPECT_EQ(treeWrites.size(), modified ? 1u : 0u);
-        if (modified) {
-            EXPECT_EQ(treeWrites[0], fs::path(config.string() + "/"));
-        }
+        EXPECT_EQ(fs::exists(config / "raport.drz"), modified);
+        EXPECT_FALSE(w->TreeModified);
         EXPECT_TRUE(w->Rows.Rows.empty());
         EXPECT_FALSE(w->isVisible());
         windows = RaportWindows();
     }
 }
 
-TEST_F(RaportUiTest, CommandsWithoutTheirWindowSayTheyAreNotAvailable)
+TEST_F(RaportUiTest, CommandsWithoutTheirWindowAreDisabledOrSaySo)
 {
     start();
-    struct Use {
-        const char* what;
-        std::function<void()> run;
-    };
-    const Use uses[] = {
-        {"Ścieżka...", [&] { w->BtnCfgDir->click(); }},
-        {"Zmienne...", [&] { w->mZmienne->trigger(); }},
-        {"Tryb konfiguracji", [&] { w->mTrybKonfig->trigger(); }},
-        {"Zdarzenia", [&] { w->BtnAlarm->click(); }},
-        {"O programie", [&] { w->mOprogramie->trigger(); }},
-        {"Wyświetl podpowiedź przy starcie", [&] { w->mPokaz->trigger(); }},
-    };
-    for (const Use& u : uses) {
-        SCOPED_TRACE(u.what);
+    // Print preview and help have no window yet: disabled, with a tooltip that says so.
+    for (QAction* a : {w->mPodglad, w->mPomoc}) {
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_FALSE(a->isEnabled());
+        EXPECT_TRUE(a->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
+    }
+    EXPECT_FALSE(w->BtnPodglad->isEnabled());
+    // The views follow generation's enabling and say that they are not built yet.
+    for (QAction* a : {w->mTabela, w->mWykres}) {
         messages.shown.clear();
-        u.run();
+        a->setEnabled(true);
+        a->trigger();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
-        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("nie jest jeszcze dostępna")));
     }
-    // Nothing changed state on the way.
-    EXPECT_EQ(w->ConfigMode, 0);
-    EXPECT_TRUE(w->mTrybRaport->isChecked());
-    EXPECT_FALSE(w->BtnAlarm->isChecked());
-    EXPECT_EQ(w->mPokaz->isChecked(), w->HintOff == 0);
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -176,13 +178,21 @@ protected:
         services.files = &files;
         services.clock = &clock;
         services.programFolder = program;
-        services.readReportTree = [this](const fs::path& p) {
-            treeReads.push_back(p);
-            return treeReady;
+        // Modal dialogs are shown without a modal loop and answered by `onModal`; unanswered
+        // ones are cancelled.
+        services.runModal = [this](QDialog& d) {
+            modalShown.push_back(d.objectName());
+            d.show();
+            QCoreApplication::processEvents();
+            int r = QDialog::Rejected;
+            if (onModal)
+                r = onModal(d);
+            d.hide();
+            return r;
         };
-        services.writeReportTree = [this](const fs::path& p) {
-            treeWrites.push_back(p);
-            return true;
+        services.selectFolder = [this](QWidget*, const QString& initial, const QString& pattern, const QString& title) {
+            folderAsks.push_back({initial, pattern, title});
+            return nextFolder;
         };
     }
 
@@ -240,8 +250,13 @@ protected:
     FakeFiles files;
     platform::ManualClock clock{platform::EncodeDateTime(2026, 3, 15, 13, 45, 0, 0)};
     RaportServices services;
-    bool treeReady = true;
-    std::vector<fs::path> treeReads, treeWrites;
+    std::function<int(QDialog&)> onModal;
+    std::vector<QString> modalShown;
+    struct FolderAsk {
+        QString initial, pattern, title;
+    };
+    std::vector<FolderAsk> folderAsks;
+    QString nextFolder;
     RaportWindows windows;
     TOknoGl* w = nullptr;
     QTreeWidgetItem* group = nullptr;

@@ -1,0 +1,131 @@
+#include "raport/ui/DlgBaza.h"
+
+#include "platform/tables/Tables.h"
+#include "raport/ui/DataModule.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace raport::ui {
+
+TDlgBaza* DlgBaza = nullptr;
+
+namespace {
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+} // namespace
+
+TDlgBaza::TDlgBaza(TOknoGl& main, DmTable& variables) : QDialog(&main), main_(main), variables_(variables)
+{
+    setObjectName(QStringLiteral("DlgBaza"));
+    setWindowTitle(QStringLiteral("Opis zmiennych"));
+    auto* l = new QVBoxLayout(this);
+    DBGrid = new QTableWidget(0, 4);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Id"), QStringLiteral("Nazwa"), QStringLiteral("Jednostka"), QStringLiteral("Opis")});
+    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid->verticalHeader()->hide();
+    DBGrid->setColumnWidth(0, 53);
+    DBGrid->setColumnWidth(1, 102);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    l->addWidget(DBGrid, 1);
+    connect(DBGrid, &QTableWidget::cellDoubleClicked, this, [this] { DBGridDblClick(); });
+    auto* menu = new QMenu(this);
+    mDodaj = menu->addAction(QStringLiteral("Dodaj zmienną do raportu"));
+    connect(mDodaj, &QAction::triggered, this, [this] { DBGridDblClick(); });
+    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(DBGrid->viewport()->mapToGlobal(at)); });
+
+    auto* bar = new QHBoxLayout;
+    auto button = [&bar](const QString& text) {
+        auto* b = new QToolButton;
+        b->setText(text);
+        bar->addWidget(b);
+        return b;
+    };
+    NavFirst = button(QStringLiteral("|<"));
+    NavPrior = button(QStringLiteral("<"));
+    NavNext = button(QStringLiteral(">"));
+    NavLast = button(QStringLiteral(">|"));
+    bar->addStretch(1);
+    BtnPomoc = button(QStringLiteral("Pomoc"));
+    BtnZamknij = button(QStringLiteral("Zamknij"));
+    BtnPomoc->setEnabled(false);
+    BtnPomoc->setToolTip(u(text::NotAvailable));
+    l->addLayout(bar);
+    auto go = [this](auto where) {
+        return [this, where] {
+            const int n = DBGrid->rowCount();
+            if (n > 0)
+                DBGrid->selectRow(std::clamp(where(DBGrid->currentRow(), n), 0, n - 1));
+        };
+    };
+    connect(NavFirst, &QToolButton::clicked, this, go([](int, int) { return 0; }));
+    connect(NavPrior, &QToolButton::clicked, this, go([](int r, int) { return r - 1; }));
+    connect(NavNext, &QToolButton::clicked, this, go([](int r, int) { return r + 1; }));
+    connect(NavLast, &QToolButton::clicked, this, go([](int, int n) { return n - 1; }));
+    connect(BtnZamknij, &QToolButton::clicked, this, &QDialog::accept);
+    resize(460, 320);
+}
+
+bool TDlgBaza::load()
+{
+    namespace t = platform::tables;
+    t::Statement st;
+    if (!variables_.database().prepare("SELECT Id, Name, Unit, Descript FROM " +
+                                           t::quoteIdentifier(variables_.tableName()) + " ORDER BY Id",
+                                       st)) {
+        error = QString::fromStdString(variables_.database().error());
+        return false;
+    }
+    while (st.step() == t::Statement::Step::Row) {
+        const int r = DBGrid->rowCount();
+        DBGrid->insertRow(r);
+        auto* id = new QTableWidgetItem;
+        id->setData(Qt::DisplayRole, static_cast<qlonglong>(st.int64At(0)));
+        DBGrid->setItem(r, 0, id);
+        for (int c = 1; c < 4; ++c)
+            DBGrid->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(st.textAt(c).data(),
+                                                                          static_cast<qsizetype>(st.textAt(c).size()))));
+    }
+    if (DBGrid->rowCount() > 0)
+        DBGrid->selectRow(0);
+    return true;
+}
+
+void TDlgBaza::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!moved_) {
+        // Beside the grid it fills rather than over it.
+        moved_ = true;
+        const QRect m = main_.geometry();
+        move(m.center() - rect().center() + QPoint(200, 200));
+    }
+}
+
+void TDlgBaza::DBGridDblClick()
+{
+    const int r = DBGrid->currentRow();
+    if (r < 0 || !main_.variablePageActive())
+        return;
+    auto text = [this, r](int c) { return DBGrid->item(r, c) ? DBGrid->item(r, c)->text() : QString(); };
+    main_.addVariableRow(DBGrid->item(r, 0)->data(Qt::DisplayRole).toLongLong(), text(1), text(2), text(3));
+}
+
+void TDlgBaza::done(int r)
+{
+    variables_.close();
+    QDialog::done(r);
+}
+
+} // namespace raport::ui

@@ -1,0 +1,41 @@
+#pragma once
+// TDlgBaza, "Opis zmiennych": the data folder's Variable table, from which variables are added
+// to the report grid one after another.
+#include <QDialog>
+
+class QAction;
+class QTableWidget;
+class QToolButton;
+
+namespace raport::ui {
+
+class TOknoGl;
+class DmTable;
+
+class TDlgBaza : public QDialog {
+    Q_OBJECT
+public:
+    // The table must be open; false from load() when its rows cannot be read.
+    TDlgBaza(TOknoGl& main, DmTable& variables);
+    bool load();
+    // Adds the current row to the report grid when the page "Parametry raportu" is active.
+    void DBGridDblClick();
+
+    QTableWidget* DBGrid;
+    QToolButton *NavFirst, *NavPrior, *NavNext, *NavLast, *BtnPomoc, *BtnZamknij;
+    QAction* mDodaj;
+    QString error;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+
+private:
+    TOknoGl& main_;
+    DmTable& variables_;
+    bool moved_ = false;
+};
+
+extern TDlgBaza* DlgBaza;
+
+} // namespace raport::ui

@@ -1,0 +1,67 @@
+#include "raport/ui/DlgRapgrp.h"
+
+#include "raport/core/ReportTree.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace raport::ui {
+
+TDlgRapgrp* DlgRapgrp = nullptr;
+
+namespace {
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+} // namespace
+
+TDlgRapgrp::TDlgRapgrp(TOknoGl& main) : QDialog(&main), main_(main)
+{
+    setObjectName(QStringLiteral("DlgRapgrp"));
+    setWindowTitle(QStringLiteral("Grupa raportów"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(new QLabel(QStringLiteral("Podaj nazwę grupy raportów:")));
+    LabeledEdit1 = new QLineEdit;
+    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
+    // What the tree file cannot give back is not taken.
+    LabeledEdit1->setMaxLength(static_cast<int>(kTreeValueMax));
+    l->addWidget(LabeledEdit1);
+    auto* box = new QDialogButtonBox;
+    BtnOK = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    BtnAnuluj = box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    BtnOK->setDefault(true);
+    l->addWidget(box);
+    connect(BtnOK, &QPushButton::clicked, this, &TDlgRapgrp::BtnOKClick);
+    connect(BtnAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDlgRapgrp::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    LabeledEdit1->setText(main_.NodeName);
+    closeAllowed = true;
+}
+
+void TDlgRapgrp::BtnOKClick()
+{
+    const QString name = LabeledEdit1->text();
+    if (name.isEmpty()) {
+        closeAllowed = false;
+        main_.message(u(text::GroupNameMissing), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    if (!treeValueFits(name.toStdString())) {
+        closeAllowed = false;
+        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    closeAllowed = true;
+    main_.NodeName = name;
+    accept();
+}
+
+} // namespace raport::ui

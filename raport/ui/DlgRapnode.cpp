@@ -1,0 +1,205 @@
+#include "raport/ui/DlgRapnode.h"
+
+#include "raport/core/ReportTree.h"
+#include "raport/ui/FolderBrowser.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace raport::ui {
+
+TDlgRapnode* DlgRapnode = nullptr;
+
+namespace {
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+} // namespace
+
+TDlgRapnode::TDlgRapnode(TOknoGl& main) : QDialog(&main), main_(main)
+{
+    setObjectName(QStringLiteral("DlgRapnode"));
+    setWindowTitle(QStringLiteral("Właściwości raportu"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* g = new QGridLayout(this);
+    EditName = new QLineEdit;
+    EditName->setObjectName(QStringLiteral("EditName"));
+    ComboFile = new QComboBox;
+    ComboFile->setObjectName(QStringLiteral("ComboFile"));
+    ComboFile->setEditable(true);
+    ComboFile->setInsertPolicy(QComboBox::NoInsert);
+    ImportBtn = new QToolButton;
+    ImportBtn->setObjectName(QStringLiteral("ImportBtn"));
+    ImportBtn->setText(QStringLiteral("Import"));
+    EditPath = new QLineEdit;
+    EditPath->setObjectName(QStringLiteral("EditPath"));
+    EditPath->setReadOnly(true);
+    EditPath->setStyleSheet(QStringLiteral("background: #d4d0c8"));
+    SpeedButton2 = new QToolButton;
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("Wybierz"));
+    // The tree file gives back at most this much of a value: longer input is refused here.
+    const int max = static_cast<int>(kTreeValueMax);
+    EditName->setMaxLength(max);
+    ComboFile->lineEdit()->setMaxLength(max);
+
+    g->addWidget(new QLabel(QStringLiteral("Nazwa raportu:")), 0, 0);
+    g->addWidget(EditName, 0, 1, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Nazwa pliku raportu:")), 1, 0);
+    g->addWidget(ComboFile, 1, 1);
+    g->addWidget(ImportBtn, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Katalog danych raportu:")), 2, 0);
+    g->addWidget(EditPath, 2, 1);
+    g->addWidget(SpeedButton2, 2, 2);
+    auto* box = new QDialogButtonBox;
+    BtnOK = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    BtnAnuluj = box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    BtnOK->setDefault(true);
+    g->addWidget(box, 3, 0, 1, 3);
+    resize(480, sizeHint().height());
+
+    connect(BtnOK, &QPushButton::clicked, this, &TDlgRapnode::BtnOKClick);
+    connect(BtnAnuluj, &QPushButton::clicked, this, [this] {
+        closeAllowed = true;
+        reject();
+    });
+    connect(ImportBtn, &QToolButton::clicked, this, &TDlgRapnode::ImportBtnClick);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TDlgRapnode::SpeedButton2Click);
+    connect(ComboFile, &QComboBox::editTextChanged, this, [this] {
+        MatchTemplateItem();
+        SwitchBtn();
+    });
+}
+
+void TDlgRapnode::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TDlgRapnode::FormShow()
+{
+    closeAllowed = true;
+    EditName->setText(main_.NodeName);
+    EditPath->setText(main_.NodeDataDir);
+    ListTemplates();
+    ComboFile->setEditText(QString::fromStdString(fileNamePart(main_.TemplatePath.toStdString())));
+    MatchTemplateItem();
+    SwitchBtn();
+    newNode = main_.NodeName.isEmpty();
+}
+
+void TDlgRapnode::ListTemplates()
+{
+    const QString typed = ComboFile->currentText();
+    const QSignalBlocker block(ComboFile);
+    ComboFile->clear();
+    // "*.rap" matched without regard to case, as the original's file system did.
+    QDir dir(main_.ConfigDir);
+    dir.setNameFilters({QStringLiteral("*.rap")});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setSorting(QDir::Unsorted);
+    ComboFile->addItems(dir.entryList());
+    ComboFile->setCurrentIndex(-1);
+    ComboFile->setEditText(typed);
+}
+
+void TDlgRapnode::MatchTemplateItem()
+{
+    const QString typed = ComboFile->currentText();
+    const int i = ComboFile->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QSignalBlocker block(ComboFile);
+    ComboFile->setCurrentIndex(i);
+    ComboFile->setEditText(typed);
+}
+
+void TDlgRapnode::SwitchBtn() { ImportBtn->setEnabled(ComboFile->currentIndex() < 0); }
+
+void TDlgRapnode::BtnOKClick()
+{
+    closeAllowed = true;
+    if (EditName->text().isEmpty() || ComboFile->currentText().isEmpty() || EditPath->text().isEmpty()) {
+        closeAllowed = false;
+        main_.message(u(text::FieldsMissing), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    main_.NodeName = EditName->text();
+    main_.NodeDataDir = EditPath->text();
+    // A typed folder would be dropped when the tree is read back: only the file name is kept.
+    main_.TemplatePath = QString::fromStdString(
+        NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString())));
+    if (!treeValueFits(main_.TemplatePath.toStdString())) {
+        closeAllowed = false;
+        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    closeAllowed = main_.IsTemplateFileUnique(newNode);
+    if (!closeAllowed) {
+        main_.message(u(text::FileNotUnique), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    accept();
+}
+
+void TDlgRapnode::ImportBtnClick()
+{
+    if (ComboFile->currentIndex() >= 0)
+        return;
+    if (ComboFile->currentText().isEmpty()) {
+        main_.message(u(text::ImportNameMissing), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    const QString target =
+        QString::fromStdString(NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString())));
+    const QString targetPath = main_.ConfigDir + target;
+    const QString source = main_.services().files->openFile(this, main_.ConfigDir, u(text::TemplateFilter),
+                                                            QStringLiteral("rap"));
+    if (!source.isEmpty()) {
+        if (!QFileInfo::exists(source)) {
+            main_.message(u(text::ImportSourceMissing), u(text::Uwaga), MsgIcon::Information);
+        } else {
+            // Never over an existing file; a name that differs only in case counts as existing.
+            QDir dir(main_.ConfigDir);
+            dir.setNameFilters({target});
+            const bool exists = !dir.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+            QFile in(source);
+            if (!exists && in.copy(targetPath)) {
+                const QSignalBlocker block(ComboFile);
+                ComboFile->addItem(target);
+            } else {
+                main_.message(u(text::ImportFailed) + '\n' + source + '\n' + targetPath +
+                                  (exists ? QString() : '\n' + in.errorString()),
+                              u(text::Uwaga), MsgIcon::Information);
+            }
+        }
+    }
+    ComboFile->setEditText(target);
+    MatchTemplateItem();
+    SwitchBtn();
+}
+
+void TDlgRapnode::SpeedButton2Click()
+{
+    const QString chosen = main_.selectFolder(this, main_.ConfigDir, QStringLiteral("Variable.DB"),
+                                              u(text::ChooseDataDir));
+    if (chosen.isEmpty())
+        return;
+    QString path = chosen;
+    if (!path.endsWith('/'))
+        path += '/';
+    if (!treeValueFits(path.toStdString())) {
+        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        return;
+    }
+    EditPath->setText(path);
+}
+
+} // namespace raport::ui

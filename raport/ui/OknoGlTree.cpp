@@ -1,0 +1,356 @@
+// The report tree of the main window: "raport.drz" in and out, the tree commands, the two
+// working modes, template editing on and off, and the choice of the configuration folder.
+#include "raport/ui/OknoGl.h"
+
+#include "raport/core/ReportTree.h"
+#include "raport/ui/DlgRapgrp.h"
+#include "raport/ui/DlgRapnode.h"
+#include "raport/ui/RaportIni.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace raport::ui {
+
+namespace {
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The tree's seven pictures: a group, then one per report type.
+const QIcon& treeImage(int index)
+{
+    static const std::array<QIcon, 7> images = [] {
+        std::array<QIcon, 7> a;
+        static const char* const letters[7] = {"G", "T", "Z", "W", "E", "S", "N"};
+        static const QColor colours[7] = {QColor(200, 160, 40), QColor(40, 110, 190), QColor(40, 150, 90),
+                                          QColor(190, 60, 60),  QColor(140, 70, 170), QColor(200, 120, 30),
+                                          QColor(30, 140, 150)};
+        for (int i = 0; i < 7; ++i) {
+            QPixmap pm(16, 16);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setPen(Qt::black);
+            p.setBrush(colours[i]);
+            p.drawRect(0, 0, 15, 15);
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            f.setPixelSize(11);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(letters[i]));
+            a[static_cast<size_t>(i)] = QIcon(pm);
+        }
+        return a;
+    }();
+    static const QIcon none;
+    return index >= 0 && index < 7 ? images[static_cast<size_t>(index)] : none;
+}
+
+std::string s8(const QString& s) { return s.toStdString(); }
+QString q8(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+void TOknoGl::setNodeImage(QTreeWidgetItem* node, int image)
+{
+    node->setData(0, RoleImage, image);
+    node->setIcon(0, treeImage(image));
+}
+
+QTreeWidgetItem* TOknoGl::selectedNode() const { return RapTree->currentItem(); }
+
+void TOknoGl::buildTreeMenu()
+{
+    RapTreeMnu = new QMenu(this);
+    RapTreeMnu->setObjectName(QStringLiteral("RapTreeMnu"));
+    auto item = [this](const char* name, const QString& caption, void (TOknoGl::*h)()) {
+        QAction* a = RapTreeMnu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
+        return a;
+    };
+    NodeGrAddm = item("NodeGrAddm", QStringLiteral("Dodaj grupę raportów"), &TOknoGl::NodeGrAddmClick);
+    NodeAddm = item("NodeAddm", QStringLiteral("Dodaj raport"), &TOknoGl::NodeAddmClick);
+    NodeEditm = item("NodeEditm", QStringLiteral("Edytuj właściwości"), &TOknoGl::NodeEditmClick);
+    TemplEditm = item("TemplEditm", QStringLiteral("Edytuj szablon"), &TOknoGl::TemplEditmClick);
+    NodeDelm = item("NodeDelm", QStringLiteral("Usuń"), &TOknoGl::NodeDelmClick);
+    TemplEditm->setEnabled(false);
+    RapTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The menu opens only in configuration mode.
+    connect(RapTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (ConfigMode == 1)
+            RapTreeMnu->popup(RapTree->viewport()->mapToGlobal(at));
+    });
+}
+
+bool TOknoGl::ReadReportTree(const QString& folder)
+{
+    {
+        const QSignalBlocker block(RapTree);
+        RapTree->clear();
+    }
+    const TreeRead t = readReportTree(s8(folder));
+    if (!t.exists)
+        return false;
+    QTreeWidgetItem* first = nullptr;
+    for (const TreeGroup& g : t.groups) {
+        auto* group = new QTreeWidgetItem(RapTree, QStringList{q8(g.name)});
+        setNodeImage(group, 0);
+        first = first ? first : group;
+        for (const TreeReport& r : g.reports)
+            setNodeImage(addReportNode(group, q8(r.name), q8(r.file), q8(r.data)), r.image);
+    }
+    if (first) {
+        {
+            const QSignalBlocker block(RapTree);
+            RapTree->setCurrentItem(first);
+        }
+        RapTreeClick();
+    }
+    return t.complete;
+}
+
+bool TOknoGl::WriteReportTree(const QString& folder)
+{
+    std::vector<TreeGroup> groups;
+    bool anyReport = false;
+    for (int g = 0; g < RapTree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* node = RapTree->topLevelItem(g);
+        TreeGroup group{s8(node->text(0)), {}};
+        for (int r = 0; r < node->childCount(); ++r) {
+            const QTreeWidgetItem* rep = node->child(r);
+            group.reports.push_back({s8(rep->text(0)), s8(rep->data(0, RoleTemplateFile).toString()),
+                                     s8(rep->data(0, RoleDataDir).toString()), rep->data(0, RoleImage).toInt()});
+            anyReport = true;
+        }
+        groups.push_back(std::move(group));
+    }
+    std::string error;
+    if (!writeReportTree(s8(folder), groups, &error)) {
+        // The old file is left whole and the tree stays marked, so the next save point tries again.
+        message(u(text::TreeWriteFailed) + '\n' + folder + u(kTreeFileName) + '\n' + q8(error), u(text::Blad),
+                MsgIcon::Error);
+        return false;
+    }
+    TreeReady = anyReport;
+    TreeModified = false;
+    return true;
+}
+
+bool TOknoGl::IsTemplateFileUnique(bool newNode) const
+{
+    const QTreeWidgetItem* selected = selectedNode();
+    for (int g = 0; g < RapTree->topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = RapTree->topLevelItem(g);
+        for (int r = 0; r < group->childCount(); ++r) {
+            const QTreeWidgetItem* rep = group->child(r);
+            if (!newNode && rep == selected)
+                continue;
+            if (sameTemplateFile(s8(TemplatePath), s8(rep->data(0, RoleTemplateFile).toString())))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- tree commands ----
+
+void TOknoGl::NodeGrAddmClick()
+{
+    NodeName.clear();
+    TDlgRapgrp d(*this);
+    DlgRapgrp = &d;
+    const int r = runModal(d);
+    DlgRapgrp = nullptr;
+    if (r != QDialog::Accepted)
+        return;
+    auto* group = new QTreeWidgetItem(RapTree, QStringList{NodeName});
+    setNodeImage(group, 0);
+    {
+        const QSignalBlocker block(RapTree);
+        RapTree->setCurrentItem(group);
+    }
+    TreeModified = true;
+    RapTreeClick();
+}
+
+void TOknoGl::NodeAddmClick()
+{
+    NodeName.clear();
+    TemplatePath.clear();
+    NodeDataDir.clear();
+    QTreeWidgetItem* selected = selectedNode();
+    if (!selected)
+        return;
+    TDlgRapnode d(*this);
+    DlgRapnode = &d;
+    const int r = runModal(d);
+    DlgRapnode = nullptr;
+    if (r != QDialog::Accepted)
+        return;
+    QTreeWidgetItem* parent = selected->parent() ? selected->parent() : selected;
+    QTreeWidgetItem* node = addReportNode(parent, NodeName, TemplatePath, NodeDataDir);
+    const QString file = TemplatePath;
+    setNodeImage(node, LoadNodeTemplate(file) + 1);
+    parent->setExpanded(true);
+    {
+        const QSignalBlocker block(RapTree);
+        RapTree->setCurrentItem(node);
+    }
+    TreeModified = true;
+    RapTreeClick();
+}
+
+void TOknoGl::NodeEditmClick()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return;
+    if (!node->parent()) {
+        NodeName = node->text(0);
+        TDlgRapgrp d(*this);
+        DlgRapgrp = &d;
+        runModal(d);
+        DlgRapgrp = nullptr;
+        node->setText(0, NodeName);
+        TreeModified = true;
+        return;
+    }
+    NodeName = node->text(0);
+    TemplatePath = node->data(0, RoleTemplateFile).toString();
+    NodeDataDir = node->data(0, RoleDataDir).toString();
+    TDlgRapnode d(*this);
+    DlgRapnode = &d;
+    const int r = runModal(d);
+    DlgRapnode = nullptr;
+    if (r != QDialog::Accepted)
+        return;
+    node->setData(0, RoleTemplateFile, TemplatePath);
+    node->setData(0, RoleDataDir, NodeDataDir);
+    node->setText(0, NodeName);
+    setNodeImage(node, LoadNodeTemplate(TemplatePath) + 1);
+    TreeModified = true;
+}
+
+void TOknoGl::TemplEditmClick()
+{
+    if (!TemplateEditing)
+        EditSelectedTemplate();
+}
+
+void TOknoGl::NodeDelmClick()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return;
+    const bool group = !node->parent();
+    const QString question = u(group ? text::AskDeleteGroup : text::AskDeleteReport).arg(node->text(0));
+    if (services_.messages->show(this, question, u(text::Uwaga), MsgIcon::Question, MsgButtons::YesNo,
+                                 MsgResult::Yes) != MsgResult::Yes)
+        return;
+    if (node == GeneratedNode || (group && GeneratedNode && GeneratedNode->parent() == node))
+        GeneratedNode = nullptr;
+    delete node; // a group takes its reports with it
+    TreeModified = true;
+}
+
+// ---- template editing ----
+
+void TOknoGl::EditSelectedTemplate()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node || !node->parent())
+        return;
+    NodeName = node->text(0);
+    DataDir = folderFromIniText(node->data(0, RoleDataDir).toString());
+    TemplatePath = ConfigDir + node->data(0, RoleTemplateFile).toString();
+    // The lists are refilled before the template is loaded, so the stored selection of the
+    // event filter is applied to the fresh lists instead of being checked over.
+    FillEventLists();
+    if (QFileInfo::exists(TemplatePath))
+        LoadTemplate(TemplatePath);
+    else
+        ResetTemplate();
+    EditTitle->setText(NodeName);
+    TemplateEditing = true;
+    LabMode->setText(u(text::ModeTemplate));
+    SetTemplateEditing(true);
+    TemplateModified = false;
+}
+
+void TOknoGl::BtnEditClick()
+{
+    if (!TemplateEditing) {
+        EditSelectedTemplate();
+        BtnEdit->setChecked(TemplateEditing);
+        return;
+    }
+    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
+        SaveTemplate(TemplatePath);
+    TemplateEditing = false;
+    SetTemplateEditing(false);
+    LabMode->setText(u(text::ModeConfiguration));
+    if (QTreeWidgetItem* node = selectedNode(); node && node->parent())
+        setNodeImage(node, ComboTyp->currentIndex() + 1);
+    TreeModified = true;
+}
+
+// ---- modes ----
+
+void TOknoGl::OpcjeKonfigExecute()
+{
+    ConfigMode = 1;
+    ToolBar2->hide();
+    ToolBar1->show();
+    SetConfigMode(1);
+}
+
+void TOknoGl::OpcjeRaportExecute()
+{
+    ConfigMode = 0;
+    ToolBar1->hide();
+    ToolBar2->show();
+    SetConfigMode(0);
+}
+
+void TOknoGl::BtnKonfiguracjaClick()
+{
+    if (ConfigMode == 1)
+        OpcjeRaportExecute();
+    else
+        OpcjeKonfigExecute();
+}
+
+void TOknoGl::SpeedSciezkaClick()
+{
+    // 1. A changed tree goes into the folder it came from.
+    if (TreeModified)
+        WriteReportTree(ConfigDir);
+    // 2.
+    const QString chosen = selectFolder(this, ConfigDir, QStringLiteral("*.cfg"), u(text::ChooseConfigDir));
+    if (chosen.isEmpty())
+        return;
+    // 3.
+    ConfigDir = withTrailingSlash(chosen);
+    writeRaportIniDir(WorkDir.toStdString(), ConfigDir);
+    // 4.
+    ResetTemplate();
+    Memo2->clear();
+    TreeReady = ReadReportTree(ConfigDir);
+    TreeModified = false;
+    LockGenerate(!TreeReady);
+    LabErrTree->setVisible(!TreeReady);
+}
+
+} // namespace raport::ui
