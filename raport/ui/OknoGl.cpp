@@ -938,8 +938,11 @@ void TOknoGl::BtnRaportClick()
     DlgWykonuje->endGeneration();
     for (const raport::Message& m : r.messages)
         message(m);
-    Interval = r.Interval;
-    Gap = r.Gap;
+    // An events run has no interval: the previous run's interval and gap stay for its views.
+    if (input.head.reportType != rtZdarzenia) {
+        Interval = r.Interval;
+        Gap = r.Gap;
+    }
     if (r.stage == GenerateResult::Stage::NoReader) {
         LockGenerate(!generateBefore);
         return;

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -278,10 +280,22 @@ void TOknoGl::EditSelectedTemplate()
     // The lists are refilled before the template is loaded, so the stored selection of the
     // event filter is applied to the fresh lists instead of being checked over.
     FillEventLists();
-    if (QFileInfo::exists(TemplatePath))
+    const bool exists = QFileInfo::exists(TemplatePath);
+    if (exists)
+        for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG})
+            for (int i = 0; i < f->List->count(); ++i)
+                f->List->item(i)->setCheckState(Qt::Unchecked);
+    if (exists)
         LoadTemplate(TemplatePath);
     else
         ResetTemplate();
+    // "wszystkie" stands for every item, also those added to the Alarm table since.
+    for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG}) {
+        if (f->Wszy->isChecked())
+            for (int i = 0; i < f->List->count(); ++i)
+                f->List->item(i)->setCheckState(Qt::Checked);
+        f->List->setEnabled(f->Wyb->isChecked());
+    }
     EditTitle->setText(NodeName);
     TemplateEditing = true;
     LabMode->setText(u(text::ModeTemplate));

@@ -20,7 +20,8 @@ RaportWindows& RaportWindows::operator=(RaportWindows&&) noexcept = default;
 
 RaportWindows::~RaportWindows()
 {
-    DlgAbout = nullptr;
+    if (main && DlgAbout == about)
+        DlgAbout = nullptr;
     progress.reset();
     dm.reset();
     main.reset();

@@ -61,3 +61,30 @@ TEST_F(RaportUiTest, MainWindowWithATemplateLoaded)
     w->PageControl1->setCurrentWidget(w->TabSheet3);
     savePicture(w, dir.path(), "raport-template-grid.png");
 }
+
+TEST_F(RaportUiTest, ReportTreeAndTemplateEditorInConfigurationMode)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = rtWykres;
+    t.rows = {cells("1", "średnia"), cells("2", "maksimum")};
+    t.rows[1][gcWykres] = "B-liniowy";
+    t.rows[1][gcKolor] = "9";
+    writeTemplate("moc.rap", t);
+    std::ofstream(config / "raport.drz")
+        << platform::utf8ToCp1250("[WEZEL01]\r\nWName=Ciepłownia\r\nR01Name=Moc\r\nR01File=moc.rap\r\nR01Data=" +
+                                  data.string() + "/\r\nR01IMG=3\r\nR02Name=Zdarzenia\r\nR02File=zd.rap\r\nR02Data=" +
+                                  data.string() + "/\r\nR02IMG=4\r\n[WEZEL02]\r\nWName=Woda\r\n");
+    start();
+    w->mTrybKonfig->trigger();
+    w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(0));
+    ASSERT_TRUE(w->Memo2->toPlainText().startsWith(QStringLiteral("Nazwa pliku:   ")));
+    savePicture(w, dir.path(), "raport-report-tree.png");
+
+    w->BtnEdit->click();
+    ASSERT_TRUE(w->TemplateEditing);
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    w->StringGridPkt->setCurrentCell(1, gcKolor);
+    w->StringGridPkt->editItem(w->StringGridPkt->item(1, gcKolor));
+    ASSERT_TRUE(w->ComboColor->isVisible());
+    savePicture(w, dir.path(), "raport-template-editor.png");
+}

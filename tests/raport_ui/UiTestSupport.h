@@ -25,6 +25,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QMouseEvent>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -155,6 +159,49 @@ inline WorkTable readWorkTable(const fs::path& workDir, const platform::tables::
         w.values.push_back(std::move(v));
     }
     return w;
+}
+
+struct AlarmRow {
+    int64_t id, pr;
+    std::string group, name, descript; // UTF-8
+};
+
+// An Alarm table with these rows in a folder.
+inline void writeAlarmRows(const fs::path& folder, const std::vector<AlarmRow>& rows, const std::string& file = "Alarm.DB")
+{
+    platform::tables::Database db;
+    const auto layout = archive::alarmLayout();
+    ASSERT_TRUE(platform::tables::openTableFile(db, folder / file, platform::tables::Database::Mode::Create, &layout))
+        << db.error();
+    platform::tables::Appender a;
+    ASSERT_TRUE(a.open(db, layout));
+    for (const AlarmRow& r : rows) {
+        const platform::tables::Value v[] = {r.id, r.pr, std::string_view(r.group), std::string_view(r.name),
+                                             std::string_view(r.descript)};
+        ASSERT_TRUE(a.append(v)) << a.error();
+    }
+}
+
+struct VariableRow {
+    int64_t id;
+    std::string name, unit, descript; // UTF-8
+};
+
+// A Variable table with these rows in a folder.
+inline void writeVariableRows(const fs::path& folder, const std::vector<VariableRow>& rows)
+{
+    platform::tables::Database db;
+    const auto layout = archive::variableLayout();
+    ASSERT_TRUE(platform::tables::openTableFile(db, folder / "Variable.DB", platform::tables::Database::Mode::Create,
+                                                &layout))
+        << db.error();
+    platform::tables::Appender a;
+    ASSERT_TRUE(a.open(db, layout));
+    for (const VariableRow& r : rows) {
+        const platform::tables::Value v[] = {r.id, std::string_view(r.name), std::string_view(r.unit),
+                                             std::string_view(r.descript)};
+        ASSERT_TRUE(a.append(v)) << a.error();
+    }
 }
 
 // The program folder, its RAPORT.INI naming the configuration folder, and a data folder.

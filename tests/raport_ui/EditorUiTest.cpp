@@ -1,0 +1,341 @@
+// The template editor: the variable grid's row commands and in-cell selectors, the type
+// switch, the chart axis options, the variable browser and the event lists of a template.
+#include "raport/ui/DlgBaza.h"
+#include "tests/raport_ui/UiTestSupport.h"
+
+#include <QMenu>
+
+namespace uitest {
+
+namespace {
+
+class EditorUiTest : public RaportUiTest {
+protected:
+    // A report in configuration mode with template editing on.
+    void editReport(const ReportTemplate& t)
+    {
+        writeTemplate("r.rap", t);
+        std::ofstream(config / "raport.drz") << "[WEZEL01]\r\nWName=G\r\nR01Name=R\r\nR01File=r.rap\r\nR01Data="
+                                             << data.string() << "/\r\n";
+        start();
+        w->mTrybKonfig->trigger();
+        w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(0));
+        w->BtnEdit->click();
+        ASSERT_TRUE(w->TemplateEditing);
+    }
+    static ReportTemplate fresh()
+    {
+        ReportTemplate t;
+        resetTemplate(t);
+        return t;
+    }
+    QString cell(int row, int col) const
+    {
+        const QTableWidgetItem* it = w->StringGridPkt->item(row, col);
+        return it ? it->text() : QString();
+    }
+    void setCell(int row, int col, const QString& text)
+    {
+        if (QTableWidgetItem* it = w->StringGridPkt->item(row, col))
+            it->setText(text);
+        else
+            w->StringGridPkt->setItem(row, col, new QTableWidgetItem(text));
+    }
+};
+
+} // namespace
+
+TEST_F(EditorUiTest, RowCommandsKeepTheOrderAndGiveColoursByPosition)
+{
+    editReport(fresh());
+    QTableWidget* g = w->StringGridPkt;
+    w->PopupMenuPopup();
+    EXPECT_FALSE(w->pmUsun->isEnabled());
+    EXPECT_FALSE(w->pmKopiuj->isEnabled());
+    EXPECT_FALSE(w->pmUsunWszy->isEnabled());
+    EXPECT_TRUE(w->pmDodaj->isEnabled());
+    for (int i = 0; i < 17; ++i)
+        w->pmDodaj->trigger();
+    EXPECT_EQ(w->Label10->text(), QStringLiteral("17"));
+    EXPECT_EQ(cell(0, gcKolor), QStringLiteral("0"));
+    EXPECT_EQ(cell(1, gcKolor), QStringLiteral("1"));
+    EXPECT_EQ(cell(16, gcKolor), QStringLiteral("0"));
+    EXPECT_EQ(cell(0, gcWartosc), QStringLiteral("ostatnia"));
+    EXPECT_EQ(cell(0, gcFormat), QStringLiteral("###0.###"));
+    EXPECT_EQ(cell(0, gcWykres), QStringLiteral("A-liniowy"));
+    EXPECT_TRUE(w->TemplateModified);
+    w->PopupMenuPopup();
+    EXPECT_TRUE(w->pmUsun->isEnabled());
+
+    // Copy takes every cell of the current row, the colour included.
+    for (int r = 0; r < g->rowCount(); ++r)
+        setCell(r, gcId, QString::number(100 + r));
+    setCell(1, gcMin, QStringLiteral("$0*2"));
+    g->setCurrentCell(1, gcId);
+    w->pmKopiuj->trigger();
+    ASSERT_EQ(g->rowCount(), 18);
+    for (int c = gcId; c < kGridColumns; ++c)
+        EXPECT_EQ(cell(17, c), cell(1, c)) << c;
+    // Deleting a row moves the rows below it up, in their order.
+    g->setCurrentCell(2, gcId);
+    w->pmUsun->trigger();
+    EXPECT_EQ(g->rowCount(), 17);
+    EXPECT_EQ(cell(1, gcId), QStringLiteral("101"));
+    EXPECT_EQ(cell(2, gcId), QStringLiteral("103"));
+    EXPECT_EQ(w->Label10->text(), QStringLiteral("17"));
+    // A row dragged to another place is stored there.
+    w->StringGridPktRowMoved(0, 3);
+    EXPECT_EQ(cell(0, gcId), QStringLiteral("101"));
+    EXPECT_EQ(cell(3, gcId), QStringLiteral("100"));
+    EXPECT_EQ(w->generationInput().rows[3][gcId], "100");
+
+    w->pmUsunWszy->trigger();
+    EXPECT_EQ(g->rowCount(), 0);
+    EXPECT_EQ(w->Label10->text(), QStringLiteral("0"));
+    w->pmDodaj->trigger();
+    EXPECT_EQ(cell(0, gcId), QString()); // a row added later starts empty
+}
+
+TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
+{
+    ReportTemplate t = fresh();
+    t.head.reportType = rtWykres;
+    t.rows = {cells("7", "suma"), cells("8", "nie-ma-takiej")};
+    t.rows[0][gcWykres] = "B-punktowy";
+    t.rows[0][gcKolor] = "x";
+    t.rows[1][gcKolor] = "1";
+    editReport(t);
+    QTableWidget* g = w->StringGridPkt;
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char* what;
+        int row, col;
+        QComboBox* selector;
+        int index; // the item shown
+    };
+    const Case cases[] = {
+        {"a known value kind", 0, gcWartosc, w->ComboWart, 3},
+        {"an unknown value kind shows no item", 1, gcWartosc, w->ComboWart, -1},
+        {"a chart style", 0, gcWykres, w->ComboWykres, 9},
+        {"a colour cell without a number is colour 0", 0, gcKolor, w->ComboColor, 0},
+        {"a colour by number", 1, gcKolor, w->ComboColor, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->TemplateModified = false;
+        g->setCurrentCell(c.row, c.col);
+        g->editItem(g->item(c.row, c.col));
+        EXPECT_TRUE(c.selector->isVisible());
+        EXPECT_EQ(c.selector->currentIndex(), c.index);
+        EXPECT_TRUE(w->TemplateModified);
+        const QRect r = g->visualRect(g->model()->index(c.row, c.col));
+        EXPECT_EQ(c.selector->geometry().topLeft(), r.topLeft() + QPoint(1, 1));
+        g->setCurrentCell(c.row, gcId); // leave: the selector goes
+        EXPECT_FALSE(c.selector->isVisible());
+    }
+    // The unknown value kind became empty when its selector was left; colour "x" kept its text.
+    EXPECT_EQ(cell(1, gcWartosc), QString());
+    EXPECT_EQ(cell(0, gcKolor), QStringLiteral("x"));
+
+    // Choosing an item writes it into the cell.
+    g->setCurrentCell(0, gcWartosc);
+    g->editItem(g->item(0, gcWartosc));
+    w->ComboWart->setCurrentIndex(15);
+    emit w->ComboWart->activated(15);
+    EXPECT_EQ(cell(0, gcWartosc), QStringLiteral("exp"));
+    EXPECT_FALSE(w->ComboWart->isVisible());
+    g->setCurrentCell(0, gcKolor);
+    g->editItem(g->item(0, gcKolor));
+    w->ComboColor->setCurrentIndex(12);
+    emit w->ComboColor->activated(12);
+    EXPECT_EQ(cell(0, gcKolor), QStringLiteral("12"));
+    // A text column gets the grid's own editor and no selector.
+    g->setCurrentCell(0, gcMin);
+    g->editItem(g->item(0, gcMin));
+    for (QComboBox* c : {w->ComboWart, w->ComboWykres, w->ComboColor})
+        EXPECT_FALSE(c->isVisible());
+}
+
+TEST_F(EditorUiTest, TheTypeSwitchShowsThePagesAndColumnsOfTheType)
+{
+    editReport(fresh());
+    QTableWidget* g = w->StringGridPkt;
+    auto tab = [this](QWidget* p) { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(p)); };
+    struct Case {
+        int type;
+        bool params, chart, events, peaks;
+        std::vector<int> hidden;
+        bool format;
+    };
+    const Case cases[] = {
+        {rtTabela, true, false, false, false, {gcWykres, gcKolor}, false},
+        {rtZmienne, true, false, false, false, {gcFormat, gcWykres, gcKolor}, true},
+        {rtWykres, true, true, false, false, {gcFormat}, false},
+        {rtZdarzenia, false, false, true, false, {}, false},
+        {rtZestawienie, true, false, false, true, {gcFormat, gcWykres, gcKolor}, true},
+        {rtNTabela, true, false, false, false, {gcWykres, gcKolor}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        w->ComboTyp->setCurrentIndex(c.type);
+        w->ComboTypChange();
+        EXPECT_TRUE(tab(w->TabTyp));
+        EXPECT_EQ(tab(w->TabSheet3), c.params);
+        EXPECT_EQ(tab(w->TabWykres), c.chart);
+        EXPECT_EQ(tab(w->TabZdarzenia), c.events);
+        EXPECT_EQ(tab(w->TabOkresy), c.peaks);
+        for (int col : {gcFormat, gcWykres, gcKolor})
+            EXPECT_EQ(g->isColumnHidden(col), std::find(c.hidden.begin(), c.hidden.end(), col) != c.hidden.end())
+                << col;
+        EXPECT_EQ(w->EditFormat->isEnabled(), c.format);
+    }
+    // zestawienie puts the default peak periods back each time.
+    w->PeakPickers[2]->setValue(w->PeakPickers[2]->value() + 0.1);
+    w->ComboTyp->setCurrentIndex(rtZestawienie);
+    w->ComboTypChange();
+    EXPECT_DOUBLE_EQ(w->PeakPickers[2]->value(), defaultPeakPeriods().values[2]);
+}
+
+TEST_F(EditorUiTest, AxisOptionsFollowEachOtherOnOneChartOnly)
+{
+    ReportTemplate t = fresh();
+    t.head.reportType = rtWykres;
+    editReport(t);
+    ChartControls& a = w->ChartA;
+    ChartControls& b = w->ChartB;
+    const bool bAutoMax = b.AutoMax->isEnabled(), bMax = b.Max->isEnabled();
+    a.Auto->setChecked(false);
+    w->CheckAAutoClick(a.Auto);
+    EXPECT_TRUE(a.AutoMax->isEnabled());
+    EXPECT_TRUE(a.AutoMin->isEnabled());
+    EXPECT_EQ(a.Max->isEnabled(), !a.AutoMax->isChecked());
+    a.AutoMax->setChecked(false);
+    w->CheckAAutoClick(a.AutoMax);
+    EXPECT_TRUE(a.Max->isEnabled());
+    EXPECT_TRUE(a.CMax->isEnabled());
+    a.CMax->setChecked(true);
+    w->CheckAMinMaxClick();
+    EXPECT_TRUE(a.DMax->isEnabled());
+    // "auto maks" again takes "dostępne maks" off.
+    a.AutoMax->setChecked(true);
+    w->CheckAAutoClick(a.AutoMax);
+    EXPECT_FALSE(a.CMax->isChecked());
+    EXPECT_FALSE(a.Max->isEnabled());
+    // "automatyczna skala" checks both autos and clears both limits.
+    a.CMin->setChecked(true);
+    a.Auto->setChecked(true);
+    w->CheckAAutoClick(a.Auto);
+    EXPECT_TRUE(a.AutoMax->isChecked());
+    EXPECT_TRUE(a.AutoMin->isChecked());
+    EXPECT_FALSE(a.CMin->isChecked());
+    EXPECT_FALSE(a.AutoMax->isEnabled());
+    EXPECT_FALSE(a.Min->isEnabled());
+    EXPECT_EQ(b.AutoMax->isEnabled(), bAutoMax);
+    EXPECT_EQ(b.Max->isEnabled(), bMax);
+}
+
+TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
+{
+    writeVariableRows(data, {{3, "Moc", "kW", "Moc czynna"}, {5, "Temp", "°C", "Temperatura wody"}});
+    editReport(fresh());
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    onModal = [this](QDialog& d) {
+        auto* b = dynamic_cast<TDlgBaza*>(&d);
+        EXPECT_EQ(b->DBGrid->rowCount(), 2);
+        b->DBGrid->selectRow(1);
+        b->DBGridDblClick();
+        b->NavFirst->click();
+        b->mDodaj->trigger();
+        // Another page active: nothing is added.
+        w->PageControl1->setCurrentWidget(w->TabTyp);
+        b->DBGridDblClick();
+        w->PageControl1->setCurrentWidget(w->TabSheet3);
+        b->BtnZamknij->click();
+        return d.result();
+    };
+    w->TemplateModified = false;
+    w->pmZmienne->trigger();
+    ASSERT_EQ(w->StringGridPkt->rowCount(), 2);
+    EXPECT_EQ(cell(0, gcId), QStringLiteral("5"));
+    EXPECT_EQ(cell(0, gcJednostka), QStringLiteral("°C"));
+    EXPECT_EQ(cell(0, gcOpis), QStringLiteral("Temperatura wody"));
+    EXPECT_EQ(cell(1, gcNazwa), QStringLiteral("Moc"));
+    EXPECT_EQ(cell(1, gcKolor), QStringLiteral("1"));
+    EXPECT_EQ(w->generationInput().rows[0][gcNumber], " ");
+    EXPECT_TRUE(w->TemplateModified);
+    EXPECT_FALSE(DM->TableVariable.active());
+
+    // Without a Variable table: the message names the file, no browser.
+    fs::remove(data / "Variable.DB");
+    messages.shown.clear();
+    modalShown.clear();
+    w->pmZmienne->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + q(data) + "/variable.db");
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_TRUE(modalShown.empty());
+}
+
+TEST_F(EditorUiTest, EditingKeepsTheStoredEventSelection)
+{
+    writeAlarmRows(data, {{0, 0, "System", "Reset", ""}, {10, 3, "Kotłownia", "Pompa", ""},
+                          {11, 1, "Hala", "Drzwi", ""}, {12, 3, "Hala", "Okno", ""}});
+    // The template stores "wybrane" with the second alarm name (Okno) of the sorted list.
+    ReportTemplate t = fresh();
+    t.head.reportType = rtZdarzenia;
+    t.set(tfRadioWszyA, false);
+    t.lines[tlAlarms] = checkListToText({false, false, true});
+    editReport(t);
+    QListWidget* names = w->FilterA.List;
+    ASSERT_EQ(names->count(), 3);
+    EXPECT_EQ(names->item(0)->text(), QStringLiteral("Drzwi"));
+    EXPECT_EQ(names->item(2)->text(), QStringLiteral("Pompa"));
+    EXPECT_EQ(names->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(names->item(2)->checkState(), Qt::Checked);
+    EXPECT_TRUE(w->FilterA.Wyb->isChecked());
+    EXPECT_EQ(w->FilterP.List->count(), 2); // priorities and groups once each
+    EXPECT_EQ(w->FilterG.List->count(), 2);
+    EXPECT_FALSE(w->TemplateModified);
+}
+
+TEST_F(EditorUiTest, EditsAreSavedAsTheGoldenTemplate)
+{
+    ReportTemplate t = fresh();
+    t.header = {platform::utf8ToCp1250("Kotłownia K1")};
+    editReport(t);
+    w->ComboTyp->setCurrentIndex(rtWykres);
+    w->ComboTypChange();
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    w->pmDodaj->trigger();
+    w->pmDodaj->trigger();
+    QTableWidget* g = w->StringGridPkt;
+    setCell(0, gcId, QStringLiteral("3"));
+    setCell(0, gcNazwa, QStringLiteral("Moc"));
+    setCell(1, gcId, QStringLiteral("5"));
+    setCell(1, gcMin, QStringLiteral("$0*2"));
+    g->setCurrentCell(1, gcWartosc);
+    g->editItem(g->item(1, gcWartosc));
+    w->ComboWart->setCurrentIndex(15);
+    emit w->ComboWart->activated(15);
+    g->setCurrentCell(1, gcWykres);
+    g->editItem(g->item(1, gcWykres));
+    w->ComboWykres->setCurrentIndex(5);
+    emit w->ComboWykres->activated(5);
+    w->ChartA.Auto->setChecked(false);
+    w->CheckAAutoClick(w->ChartA.Auto);
+    w->ChartA.Title->setText(QStringLiteral("Moc w kW"));
+    w->ModifyTempl();
+    w->BtnZapisz->click();
+    EXPECT_FALSE(w->TemplateModified);
+    const auto saved = testsupport::readBytes(config / "r.rap");
+    const auto golden = testsupport::readBytes(fs::path(KALVERO_SOURCE_DIR) / "tests/raport_ui/golden/edited.rap");
+    EXPECT_EQ(saved, golden);
+    if (saved != golden) // for a reviewed update of the golden file
+        std::ofstream(fs::path(KALVERO_BINARY_DIR) / "edited.rap.actual", std::ios::binary)
+            .write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+}
+
+} // namespace uitest

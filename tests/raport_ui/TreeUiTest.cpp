@@ -1,0 +1,419 @@
+// The report tree in the main window: reading and writing "raport.drz", the tree commands
+// through the real node and group dialogs, the modes and their save points.
+#include "raport/core/ReportTree.h"
+#include "raport/ui/DlgRapgrp.h"
+#include "raport/ui/DlgRapnode.h"
+#include "raport/ui/FolderBrowser.h"
+#include "tests/raport_ui/UiTestSupport.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+namespace uitest {
+
+namespace {
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TreeUiTest : public RaportUiTest {
+protected:
+    void writeTree(const std::string& text)
+    {
+        std::string bytes;
+        for (char c : text)
+            bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::ofstream(config / "raport.drz", std::ios::binary) << platform::utf8ToCp1250(bytes);
+    }
+    QTreeWidgetItem* report(int g, int r) { return w->RapTree->topLevelItem(g)->child(r); }
+    void configMode()
+    {
+        w->mTrybKonfig->trigger();
+        ASSERT_EQ(w->ConfigMode, 1);
+    }
+    // Answers the next group dialog with a name.
+    void answerGroup(const QString& name)
+    {
+        onModal = [name](QDialog& d) {
+            auto* g = dynamic_cast<TDlgRapgrp*>(&d);
+            if (!g)
+                return int(QDialog::Rejected);
+            g->LabeledEdit1->setText(name);
+            g->BtnOK->click();
+            return d.result();
+        };
+    }
+    // Answers the next node dialog: fields typed as given, then OK.
+    void answerNode(const QString& name, const QString& file, const QString& dataDir)
+    {
+        onModal = [name, file, dataDir](QDialog& d) {
+            auto* n = dynamic_cast<TDlgRapnode*>(&d);
+            if (!n)
+                return int(QDialog::Rejected);
+            n->EditName->setText(name);
+            n->ComboFile->setEditText(file);
+            n->EditPath->setText(dataDir);
+            n->BtnOK->click();
+            return d.result();
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(TreeUiTest, TheTreeIsReadWithItsPicturesAndAnIncompleteEntryShowsTheRedLabel)
+{
+    writeTemplate("moc.rap", ReportTemplate{});
+    writeTree("[WEZEL01]\nWName=Kotłownia\nR01Name=Moc\nR01File=C:\\stare\\moc.rap\nR01Data=" + data.string() +
+              "\nR01IMG=3\nR02Name=Bez pliku\nR02Data=x\n[WEZEL02]\nWName=Pusta\n");
+    start();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 2);
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(report(0, 0)->text(0), QStringLiteral("Moc"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("moc.rap"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), 3);
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->data(0, TOknoGl::RoleImage).toInt(), 0);
+    EXPECT_FALSE(w->TreeReady);
+    EXPECT_TRUE(w->LabErrTree->isVisible());
+    // A complete report whose template exists can still be generated.
+    select(report(0, 0));
+    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(w->ReportSelected);
+    EXPECT_EQ(w->TemplatePath, q(config) + QStringLiteral("/moc.rap"));
+}
+
+TEST_F(TreeUiTest, TreeCommandsBuildATreeThatIsWrittenOnLeavingConfigurationMode)
+{
+    fs::create_directories(data);
+    start();
+    configMode();
+    EXPECT_TRUE(w->ToolBar1->isVisibleTo(w));
+    EXPECT_FALSE(w->ToolBar2->isVisibleTo(w));
+    answerGroup(QStringLiteral("Kotłownia"));
+    w->NodeGrAddm->trigger();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    EXPECT_TRUE(w->TreeModified);
+
+    // A typed name with folders keeps only its file name, and ".rap" is added.
+    answerNode(QStringLiteral("Moc"), QStringLiteral("../inne/Moc.RAP"), q(data) + "/");
+    w->NodeAddm->trigger();
+    ASSERT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("Moc.rap"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), 1); // no file yet: a new tabela
+    EXPECT_EQ(w->RapTree->currentItem(), report(0, 0));
+    EXPECT_TRUE(w->TemplEditm->isEnabled());
+
+    // The same file in other letters is refused and the dialog stays open.
+    messages.shown.clear();
+    answerNode(QStringLiteral("Drugi"), QStringLiteral("MOC"), q(data) + "/");
+    w->NodeAddm->trigger();
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("Nazwa pliku raportu musi być unikalna\nInny raport bazuje na wskazanym pliku!."));
+    // Editing a report may keep its own file name.
+    answerNode(QStringLiteral("Moc czynna"), QStringLiteral("moc.rap"), q(data) + "/");
+    w->NodeEditm->trigger();
+    EXPECT_EQ(report(0, 0)->text(0), QStringLiteral("Moc czynna"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("moc.rap"));
+
+    ASSERT_FALSE(fs::exists(config / "raport.drz"));
+    w->mTrybRaport->trigger();
+    EXPECT_EQ(w->ConfigMode, 0);
+    EXPECT_FALSE(w->TreeModified);
+    EXPECT_TRUE(w->TreeReady);
+    const TreeRead back = readReportTree(config);
+    ASSERT_EQ(back.groups.size(), 1u);
+    EXPECT_EQ(back.groups[0].name, "Kotłownia");
+    ASSERT_EQ(back.groups[0].reports.size(), 1u);
+    EXPECT_EQ(back.groups[0].reports[0].name, "Moc czynna");
+    EXPECT_EQ(back.groups[0].reports[0].data, data.string() + "/");
+
+    // Leaving configuration mode again without a tree command does not touch the file.
+    const auto stamp = fs::last_write_time(config / "raport.drz");
+    fs::last_write_time(config / "raport.drz", stamp - std::chrono::hours(1));
+    configMode();
+    w->mTrybRaport->trigger();
+    EXPECT_EQ(fs::last_write_time(config / "raport.drz"), stamp - std::chrono::hours(1));
+}
+
+TEST_F(TreeUiTest, DialogsRefuseEmptyAndTooLongInput)
+{
+    writeTree("[WEZEL01]\nWName=G\n");
+    start();
+    configMode();
+    struct Case {
+        const char* what;
+        QString name, file, dataDir, message;
+    };
+    const QString all = QStringLiteral("Wszystkie pola muszą być wypełnione.");
+    const Case cases[] = {
+        {"no name", QString(), QStringLiteral("a"), QStringLiteral("/d/"), all},
+        {"no file", QStringLiteral("a"), QString(), QStringLiteral("/d/"), all},
+        {"no data folder", QStringLiteral("a"), QStringLiteral("a"), QString(), all},
+        {"a file name that the tree file would cut", QStringLiteral("a"), QString(260, 'f'), QStringLiteral("/d/"),
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        answerNode(c.name, c.file, c.dataDir);
+        w->NodeAddm->trigger();
+        EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 0);
+        if (!c.message.isEmpty()) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, c.message);
+            EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Uwaga"));
+        }
+    }
+    // The edit fields take no more than the file gives back.
+    onModal = [](QDialog& d) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&d);
+        n->EditName->setText(QString(300, 'x'));
+        EXPECT_EQ(n->EditName->text().size(), 253);
+        return int(QDialog::Rejected);
+    };
+    w->NodeAddm->trigger();
+    messages.shown.clear();
+    answerGroup(QString());
+    w->NodeGrAddm->trigger();
+    EXPECT_EQ(w->RapTree->topLevelItemCount(), 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Wpisz nazwę grupy raportów"));
+}
+
+TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
+{
+    writeTree("[WEZEL01]\nWName=G\n");
+    const fs::path outside = dir.path() / "zrodlo.rap";
+    std::ofstream(outside) << "nowy";
+    std::ofstream(config / "Istnieje.rap") << "stary";
+    start();
+    configMode();
+    struct Case {
+        const char* what;
+        QString typed;
+        bool copied;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a new name", QStringLiteral("nowy"), true, QString()},
+        {"an existing file in other letters", QStringLiteral("istnieje.RAP"), false,
+         QStringLiteral("Nie można skopiować pliku szablonu:")},
+        {"no name", QString(), false, QStringLiteral("Musi być podana nazwa pliku docelowego!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.shown.clear();
+        files.next = q(outside);
+        onModal = [&](QDialog& d) {
+            auto* n = dynamic_cast<TDlgRapnode*>(&d);
+            n->ComboFile->setEditText(c.typed);
+            EXPECT_TRUE(n->ImportBtn->isEnabled());
+            n->ImportBtn->click();
+            if (c.copied) {
+                EXPECT_EQ(n->ComboFile->currentText(), QStringLiteral("nowy.rap"));
+                EXPECT_GE(n->ComboFile->currentIndex(), 0);
+                EXPECT_FALSE(n->ImportBtn->isEnabled());
+            } else if (!c.typed.isEmpty()) {
+                EXPECT_TRUE(n->ImportBtn->isEnabled()); // the list is unchanged
+            }
+            return int(QDialog::Rejected);
+        };
+        w->NodeAddm->trigger();
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_TRUE(messages.shown[0].text.startsWith(c.message));
+        }
+    }
+    EXPECT_EQ(slurp(config / "nowy.rap"), "nowy");
+    EXPECT_EQ(slurp(config / "Istnieje.rap"), "stary");
+    // A source that is gone.
+    messages.shown.clear();
+    files.next = q(dir.path() / "brak.rap");
+    onModal = [](QDialog& d) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&d);
+        n->ComboFile->setEditText(QStringLiteral("x"));
+        n->ImportBtn->click();
+        return int(QDialog::Rejected);
+    };
+    w->NodeAddm->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Źródłowy plik nie istnieje!"));
+}
+
+TEST_F(TreeUiTest, TheDataFolderNeedsAVariableTable)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        bool ok;
+    };
+    for (const Case& c : {Case{"exact name", "Variable.DB", true}, Case{"other case", "variable.db", true},
+                          Case{"another table", "Alarm.DB", false}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder d;
+        std::ofstream(d.path() / c.file) << "";
+        EXPECT_EQ(folderHoldsMatch(q(d.path()), QStringLiteral("Variable.DB")), c.ok);
+    }
+    testsupport::TempFolder d;
+    std::ofstream(d.path() / "Vavizoz.CFG") << "";
+    EXPECT_TRUE(folderHoldsMatch(q(d.path()), QStringLiteral("*.cfg")));
+    EXPECT_FALSE(folderHoldsMatch(QString(), QStringLiteral("*.cfg")));
+    // Folder and pattern together must stay below 258 characters.
+    EXPECT_FALSE(folderHoldsMatch(q(d.path()) + QString(258 - d.path().string().size() - 5, '/'), QStringLiteral("*.cfg")));
+
+    // The node dialog's button: a chosen folder gets a trailing "/", a cancel changes nothing.
+    writeTree("[WEZEL01]\nWName=G\n");
+    start();
+    configMode();
+    QString shown;
+    onModal = [&](QDialog& dlg) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&dlg);
+        nextFolder = QStringLiteral("/dane/K1");
+        n->SpeedButton2->click();
+        nextFolder.clear();
+        shown = n->EditPath->text();
+        n->SpeedButton2->click();
+        EXPECT_EQ(n->EditPath->text(), shown);
+        return int(QDialog::Rejected);
+    };
+    w->NodeAddm->trigger();
+    EXPECT_EQ(shown, QStringLiteral("/dane/K1/"));
+    ASSERT_EQ(folderAsks.size(), 2u);
+    EXPECT_EQ(folderAsks[0].pattern, QStringLiteral("Variable.DB"));
+    EXPECT_EQ(folderAsks[0].title, QStringLiteral("Wybierz katalog danych raportu"));
+    EXPECT_EQ(folderAsks[0].initial, w->ConfigDir);
+}
+
+TEST_F(TreeUiTest, DeletingAsksAndLeavesTheTemplateFiles)
+{
+    writeTemplate("a.rap", ReportTemplate{});
+    writeTree("[WEZEL01]\nWName=G1\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() +
+              "\nR02Name=B\nR02File=b.rap\nR02Data=d\n[WEZEL02]\nWName=G2\n");
+    start();
+    configMode();
+    select(report(0, 0));
+    messages.answers = {MsgResult::No, MsgResult::Yes};
+    w->NodeDelm->trigger();
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 2);
+    EXPECT_FALSE(w->TreeModified);
+    w->NodeDelm->trigger();
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    EXPECT_TRUE(w->TreeModified);
+    EXPECT_EQ(messages.shown.back().text, QStringLiteral("Czy usunąć raport A?"));
+    EXPECT_TRUE(fs::exists(config / "a.rap"));
+    // A new report elsewhere may now take the freed name.
+    w->TemplatePath = QStringLiteral("A.RAP");
+    EXPECT_TRUE(w->IsTemplateFileUnique(true));
+    select(w->RapTree->topLevelItem(0));
+    messages.answer = MsgResult::Yes;
+    w->NodeDelm->trigger();
+    EXPECT_EQ(messages.shown.back().text, QStringLiteral("Czy usunąć grupę raportów G1?"));
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->text(0), QStringLiteral("G2"));
+}
+
+TEST_F(TreeUiTest, ClosingTheWindowSavesTheTree)
+{
+    writeTree("[WEZEL01]\nWName=Stara\n");
+    start();
+    configMode();
+    select(w->RapTree->topLevelItem(0));
+    answerGroup(QStringLiteral("Nowa"));
+    w->NodeEditm->trigger();
+    EXPECT_TRUE(w->TreeModified);
+    w->close(); // the window's close box, not Koniec
+    EXPECT_EQ(readReportTree(config).groups.at(0).name, "Nowa");
+}
+
+TEST_F(TreeUiTest, AFailedWriteIsReportedAndTheTreeStaysMarked)
+{
+    writeTree("[WEZEL01]\nWName=G\n");
+    start();
+    configMode();
+    w->RapTree->topLevelItem(0)->setText(0, QStringLiteral("a\nb")); // no line break fits the file
+    w->TreeModified = true;
+    messages.shown.clear();
+    w->mTrybRaport->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Nie można zapisać drzewka raportów:")));
+    EXPECT_TRUE(w->TreeModified);
+    EXPECT_EQ(readReportTree(config).groups.at(0).name, "G");
+}
+
+TEST_F(TreeUiTest, AnotherConfigurationFolderSavesTheOldTreeFirst)
+{
+    writeTree("[WEZEL01]\nWName=Stara\n");
+    const fs::path other = dir.path() / "Inna";
+    fs::create_directories(other);
+    std::ofstream(other / "Vavizoz.cfg") << "";
+    std::ofstream(other / "raport.drz") << "[WEZEL01]\r\nWName=Inna\r\nR01Name=r\r\nR01File=r.rap\r\nR01Data=d\r\n";
+    start();
+    w->RapTree->topLevelItem(0)->setText(0, QStringLiteral("Zmieniona"));
+    w->TreeModified = true;
+    nextFolder = q(other);
+    w->BtnCfgDir->click();
+    EXPECT_EQ(readReportTree(config).groups.at(0).name, "Zmieniona");
+    EXPECT_EQ(w->ConfigDir, q(other) + "/");
+    EXPECT_EQ(w->RapTree->topLevelItem(0)->text(0), QStringLiteral("Inna"));
+    EXPECT_TRUE(w->TreeReady);
+    EXPECT_FALSE(w->LabErrTree->isVisible());
+    EXPECT_NE(slurp(program / "RAPORT.INI").find("Dir=" + other.string() + "/"), std::string::npos);
+    ASSERT_FALSE(folderAsks.empty());
+    EXPECT_EQ(folderAsks.back().pattern, QStringLiteral("*.cfg"));
+    EXPECT_EQ(folderAsks.back().title, QStringLiteral("Wybierz katalog konfiguracji"));
+}
+
+TEST_F(TreeUiTest, TemplateEditingEndsWithTheTypePictureAndTheSaveQuestion)
+{
+    ReportTemplate t;
+    resetTemplate(t);
+    writeTemplate("a.rap", t);
+    writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "\n");
+    start();
+    configMode();
+    select(report(0, 0));
+    w->BtnEdit->click();
+    EXPECT_TRUE(w->TemplateEditing);
+    EXPECT_FALSE(w->TemplateModified);
+    EXPECT_EQ(w->LabMode->text(), QStringLiteral("Edycja szablonu raportu"));
+    EXPECT_EQ(w->EditTitle->text(), QStringLiteral("A"));
+    EXPECT_TRUE(w->BtnNowy->isEnabled());
+    w->ComboTyp->setCurrentIndex(rtWykres);
+    w->ComboTypChange();
+    messages.answer = MsgResult::No;
+    w->BtnEdit->click();
+    EXPECT_FALSE(w->TemplateEditing);
+    EXPECT_EQ(messages.shown.back().text, QStringLiteral("Szablon A został zmieniony. Czy zapisać zmiany?"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), rtWykres + 1); // also when not saved
+    EXPECT_TRUE(w->TreeModified);
+    ReportTemplate onDisk;
+    ASSERT_TRUE(loadTemplateFile(config / "a.rap", onDisk).ok());
+    EXPECT_EQ(onDisk.head.reportType, rtTabela);
+}
+
+TEST_F(TreeUiTest, AnEventsRunKeepsThePreviousIntervalAndGap)
+{
+    ReportTemplate t;
+    resetTemplate(t);
+    t.head.reportType = rtZdarzenia;
+    writeTemplate("z.rap", t);
+    writeTree("[WEZEL01]\nWName=G\nR01Name=Z\nR01File=z.rap\nR01Data=" + data.string() + "\n");
+    start();
+    select(report(0, 0));
+    w->Interval = 60000;
+    w->Gap = 60001;
+    setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
+    w->BtnRaport->click();
+    EXPECT_EQ(w->Interval, 60000);
+    EXPECT_EQ(w->Gap, 60001);
+}
+
+} // namespace uitest
