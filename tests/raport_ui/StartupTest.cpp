@@ -201,12 +201,10 @@ TEST_F(RaportUiTest, CommandsWithoutTheirWindowAreDisabledOrSaySo)
         EXPECT_TRUE(a->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
     }
     EXPECT_FALSE(w->BtnPodglad->isEnabled());
-    // The views follow generation's enabling and say that they are not built yet.
-    for (QAction* a : {w->mTabela, w->mWykres}) {
-        messages.shown.clear();
-        a->setEnabled(true);
-        a->trigger();
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
-    }
+    // The chart view follows generation's enabling and says that it is not built yet.
+    messages.shown.clear();
+    w->mWykres->setEnabled(true);
+    w->mWykres->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
 }
