@@ -6,6 +6,7 @@
 #include "kalvero/links/ClientDde.h"
 #include "kalvero/links/ClientTcp.h"
 #include "kalvero/model/Alarm.h"
+#include "kalvero/model/FixedLists.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/Link.h"
 #include "kalvero/model/Prototypes.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t kKindAverageDevice = 211;
 constexpr int32_t kKindLinkList = 300;
-constexpr int32_t kKindArchiveList = 204;
 constexpr int32_t kKindDdeClient = 209;
 constexpr int32_t kKindTcpClient = 210;
 constexpr int32_t kKindValues = 203;

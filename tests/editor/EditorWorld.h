@@ -6,6 +6,7 @@
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/Prototypes.h"
 #include "kalvero/model/Slownik.h"
 #include "platform/ansi/Cp1250.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "EditorWorld.h"
 #include "kalvero/model/ArchiveTrigger.h"
