@@ -3,6 +3,29 @@
 // screen file stores of it, in the order they are written. The reader, the writer (and the
 // tools that edit elements by property name) all go through these tables; a class added later
 // registers its own table.
+//
+// What the writer stores, in this order, each property only when it differs from its declared
+// default (Left, Top, Width, Height, texts and fonts always):
+//   TPGauge      Left Top Width Height Hint Color Enabled Kind ShowText Font.Charset Font.Color
+//                Font.Height Font.Name Font.Style BorderStyle ForeColor BackColor ForeIndex
+//                BackIndex MinValue MaxValue Progress Text Transparent Gradient Visible Alignment
+//                ChangeColor HiHiColor HiLoColor LoHiColor LoLoColor NormalColor HiHiLimit
+//                HiLoLimit LoHiLimit LoLoLimit (also read: Align, ShowHint)
+//   TPLabel      Left Top Width Height Hint Alignment AutoSize Caption Color Font.* Layout
+//                ParentColor ParentFont Transparent Visible WordWrap ChangeColor, the five
+//                colours and the four limits as the gauge (also read: ShowHint)
+//   TPCLabel     the label's properties up to WordWrap, then Mode BitField BitNumber BitsCount
+//                Lines.Strings
+//   TPTabSheet   Caption ImageIndex, and OnShow/OnHide in the page's own stream (also read and
+//                ignored: Left Top Width Height PageIndex TabVisible)
+//   TPageControl Left Top Width Height ActivePage Align Hint OwnerDraw (also read and ignored:
+//                Images TabOrder TabIndex ParentShowHint ShowHint MultiLine)
+//   TPanel       Left Top Width Height Hint Caption Color Visible, then its children (also
+//                read: TabOrder)
+// Floating-point properties are stored as 10-byte extended numbers and omitted when 0; colours
+// with a name as identifiers ("clRed"), others as integers. The other classes a file may name
+// (pictures, charts and their series, tables, buttons, sliders) are kept as read and written
+// back unchanged.
 #include <functional>
 #include <map>
 #include <optional>
