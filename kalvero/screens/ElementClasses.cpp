@@ -469,8 +469,8 @@ ElementClass PageControlClass()
     p.push_back(Typed<W, int>("Align", [](const W&) { return StreamValue::Ident("alClient"); },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
     p.push_back(HintProp<W>());
-    p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw, false); }, ToBool,
-                               [](W& w, bool v) { w.OwnerDraw = v; }));
+    p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw(), false); }, ToBool,
+                               [](W& w, bool v) { w.SetOwnerDraw(v); }));
     for (const char* name : {"Images", "TabOrder", "TabIndex", "ParentShowHint", "ShowHint", "MultiLine"})
         p.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
     c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QTabBar>
 
 namespace kalvero {
 
@@ -52,6 +53,14 @@ void TPageControl::AddPage(TPTabSheet* page)
     addTab(page, TabImage(page->ImageIndex()), page->Caption());
     if (current >= 0)
         setCurrentIndex(current);
+}
+
+void TPageControl::SetOwnerDraw(bool on)
+{
+    ownerDraw_ = on;
+    tabBar()->setStyleSheet(on ? QStringLiteral("QTabBar::tab { padding: 2px; text-align: left; }"
+                                                "QTabBar::tab:selected { background: #FF8080; }")
+                               : QString());
 }
 
 TPTabSheet* TPageControl::Page(int index) const { return qobject_cast<TPTabSheet*>(widget(index)); }

@@ -41,8 +41,14 @@ public:
     // Shows the tab texts and images of the pages again.
     void RefreshTab(TPTabSheet* page);
 
+    // Owner-drawn tabs: the active tab on light red (0x8080FF), the caption at 2, 2.
+    bool OwnerDraw() const { return ownerDraw_; }
+    void SetOwnerDraw(bool on);
+
     QString Hint;
-    bool OwnerDraw = false;
+
+private:
+    bool ownerDraw_ = false;
 };
 
 class TPanel : public QWidget {

@@ -81,6 +81,7 @@ TEST_F(ScreenFileTest, ThreePagesComeBackWithEveryElement)
     for (int i = 0; i < 3; ++i)
         w->Obraz1Click();
     w->Page(1)->SetCaption("Kotłownia");
+    w->PageControl1()->SetOwnerDraw(true);
 
     auto* gauge = new TPGauge(w->Page(0));
     gauge->setObjectName("PGauge1");
@@ -130,6 +131,7 @@ TEST_F(ScreenFileTest, ThreePagesComeBackWithEveryElement)
     EXPECT_EQ(back->PageCaption(0), "Obraz 0");
     EXPECT_EQ(back->PageCaption(1), "Kotłownia");
     EXPECT_EQ(back->PageCaption(2), "Obraz 2");
+    EXPECT_TRUE(back->PageControl1()->OwnerDraw());
 
     auto* g = back->Page(0)->findChild<TPGauge*>("PGauge1");
     ASSERT_NE(g, nullptr);
