@@ -3,6 +3,7 @@
 #include "platform/ansi/Cp1250.h"
 #include "raport/core/WorkTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -186,6 +187,25 @@ bool ViewRows::next()
         error_ = st_.error();
         return false;
     }
+}
+
+bool workTableFits(platform::tables::Database& db, const ViewSpec& spec, std::string& error)
+{
+    platform::tables::Statement st;
+    if (!db.prepare("PRAGMA table_info(" + platform::tables::quoteIdentifier(kWorkTableName) + ")", st)) {
+        error = db.error();
+        return false;
+    }
+    std::vector<std::string> fields;
+    while (st.step() == platform::tables::Statement::Step::Row)
+        fields.emplace_back(st.textAt(1));
+    for (const ViewColumn& c : spec.columns) {
+        if (std::find(fields.begin(), fields.end(), c.field) == fields.end()) {
+            error = "Field '" + c.field + "' not found";
+            return false;
+        }
+    }
+    return true;
 }
 
 int64_t workTableRows(platform::tables::Database& db, std::string& error)

@@ -71,6 +71,10 @@ private:
     std::string error_;
 };
 
+// Whether the work table has every field of the view (the table of another report type has
+// not); false with the missing field in `error`.
+bool workTableFits(platform::tables::Database& db, const ViewSpec& spec, std::string& error);
+
 // The number of rows of the work table, or -1 with the error in `error`.
 int64_t workTableRows(platform::tables::Database& db, std::string& error);
 

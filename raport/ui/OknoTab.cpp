@@ -132,6 +132,9 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     const int64_t rows = raport::workTableRows(db_, error);
     if (rows < 0)
         return false;
+    // The work table of another report type lacks this type's fields.
+    if (!raport::workTableFits(db_, spec, error))
+        return false;
     if (!spec.legend)
         Panel1->setFixedHeight(48); // the top of the legend: hidden
     for (size_t p = 0; p < Legend.size(); ++p)

@@ -217,6 +217,25 @@ TEST_F(TableViewTest, AMissingWorkTableIsReportedAndGenerateReleased)
     EXPECT_EQ(OknoTab, nullptr);
 }
 
+TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
+{
+    generate(rtZmienne);
+    QTreeWidgetItem* node = w->GeneratedNode;
+    w->ComboTyp->setCurrentIndex(rtZestawienie); // fields Top1 .. Total are not in the table
+    QTimer::singleShot(0, [] {
+        if (OknoTab) {
+            ADD_FAILURE() << "the table view was shown";
+            OknoTab->reject();
+        }
+    });
+    w->BtnTabelaClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(OknoTab, nullptr);
+    EXPECT_EQ(w->GeneratedNode, node) << "only a tabela failure forgets the generated report";
+}
+
 // A result far larger than a screen opens reading only the pages on screen, and jumping to its
 // end reads only the last page.
 TEST_F(TableViewTest, ALargeResultOpensWithoutReadingItWhole)
