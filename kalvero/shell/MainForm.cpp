@@ -28,6 +28,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/shell/AboutBox.h"
 #include "kalvero/shell/UsersDlg.h"
+#include "common/archive/Archive.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
@@ -395,12 +396,28 @@ void TMainForm::showEvent(QShowEvent* e)
     }
 }
 
+void TMainForm::ReportDamagedUsersFile()
+{
+    if (!usersDlg_ || !IsDamaged(usersDlg_->LoadResult()))
+        return;
+    const bool levelsOnly = usersDlg_->LoadResult() == UsersFileResult::BadLevels;
+    parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
+    const QString text =
+        levelsOnly ? QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony: nieznane poziomy uprawnień "
+                                    "odczytano jako 0.")
+                   : QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
+                                    "administratora obowiązuje konto ADMIN bez hasła.");
+    qCWarning(lcMain) << text;
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
+}
+
 void TMainForm::FormShow()
 {
     shown_ = true;
     const std::filesystem::path programPath(Native(programFolder_));
     parts_.data->OpenEvents(programPath);
     parts_.data->LogEvent(1, "System", LoadStr(40039));
+    ReportDamagedUsersFile();
     startMarker_ = 1;
     parts_.links->CreateDdeServer();
     if (!QDir(programFolder_).mkpath(QStringLiteral("Grafika")))

@@ -136,6 +136,8 @@ protected:
 
 private:
     void BuildActions();
+    // A damaged users file: one event and one message at start.
+    void ReportDamagedUsersFile();
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
     QAction* AddAction(const char* name, const char* caption, QMenu* menu);

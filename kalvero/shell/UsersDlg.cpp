@@ -136,7 +136,7 @@ TUsersDlg::TUsersDlg(const QString& programFolder, const ScrambleKey& key, TMess
     connect(buttonOdczytaj, &QPushButton::clicked, this, &TUsersDlg::OdczytajClick);
     connect(comboDefaultLevel, &QComboBox::activated, this, &TUsersDlg::DefaultLevelChange);
 
-    users_->LoadFromFile(UsersFilePath());
+    loadResult_ = users_->LoadFromFile(UsersFilePath());
 }
 
 TUsersDlg::~TUsersDlg() = default;
@@ -227,7 +227,9 @@ void TUsersDlg::ZmienHasloClick()
     }
     users_->SetPassword(*u, FieldBytes(editNew->text()));
     Message(40036);
-    ZachowajClick();
+    // A damaged file stays as it is for recovery until an administrator saves the accounts.
+    if (!IsDamaged(loadResult_) || MayManageAccounts(u->level))
+        ZachowajClick();
     editOld->clear();
 }
 
@@ -289,11 +291,13 @@ void TUsersDlg::ZachowajClick()
     std::string error;
     if (!users_->SaveToFile(UsersFilePath(), &error))
         messages_.Show(this, Utf8(kAppTitle), QString::fromStdString(error), MsgIcon::Error, MsgButtons::Ok);
+    else
+        loadResult_ = UsersFileResult::Read;
 }
 
 void TUsersDlg::OdczytajClick()
 {
-    users_->LoadFromFile(UsersFilePath());
+    loadResult_ = users_->LoadFromFile(UsersFilePath());
     FormShow();
 }
 

@@ -34,6 +34,8 @@ public:
     ~TUsersDlg() override;
 
     TUsersList& Users() { return *users_; }
+    // What the last reading of secure.zzz found; after a save by an administrator, Read.
+    UsersFileResult LoadResult() const { return loadResult_; }
     // programFolder/secure.zzz
     std::string UsersFilePath() const;
 
@@ -79,6 +81,7 @@ private:
     QString programFolder_;
     TMessageService& messages_;
     std::unique_ptr<TUsersList> users_;
+    UsersFileResult loadResult_ = UsersFileResult::Missing;
 };
 
 // Windows-1250 bytes of an entry field's text.

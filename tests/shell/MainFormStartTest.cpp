@@ -1,9 +1,11 @@
 // Start-up, the 100 ms timer and shut-down of the main window on a temporary program folder.
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusTipEvent>
 
+#include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 
 namespace kalvero::test {
@@ -219,6 +221,94 @@ TEST_F(StartTest, ClosingNeedsALevelAboveOneAndTheAnswerYes)
             EXPECT_EQ(msgs.shown[0].text, QString::fromUtf8("Czy zakończyć program?"));
             EXPECT_EQ(msgs.shown[0].buttons, MsgButtons::YesNo);
             EXPECT_EQ(msgs.shown[0].icon, MsgIcon::Question);
+        }
+    }
+}
+
+// A damaged users file is said aloud at start (a message and an Events row) and left as it is
+// for recovery until an administrator saves the accounts.
+TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
+{
+    TUsersList good;
+    auto user = [](const char* name, const char* password, int32_t level) {
+        auto u = std::make_unique<TUser>();
+        u->SetName(name);
+        u->SetPassword(password);
+        u->level = level;
+        return u;
+    };
+    good.AddUnique(user("Ewa", "x", 1));
+    good.AddUnique(user("Jan", "y", 4));
+    const std::vector<uint8_t> bytes = good.Encode();
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 16 + 68 + 10);
+    std::vector<uint8_t> flipped = bytes;
+    flipped[16 + 60 + 3] ^= 0x01; // Ewa's level 1 becomes 16777217
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool fallback;       // the protected ADMIN of a missing file, any password
+        const char* login;   // then logs in, changes the password ...
+        const char* password;
+        bool saves;          // ... and the file is written
+    } cases[] = {
+        {"garbage", std::vector<uint8_t>(200, 0x5a), true, "ADMIN", "anything", true},
+        {"cut inside a record", cut, true, "ADMIN", "anything", true},
+        {"a flipped level", flipped, false, "Ewa", "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder / "secure.zzz";
+        ASSERT_TRUE(platform::writeFileAtomic(path, c.file));
+        FakeMessages msgs;
+        RecordingParts recorder(clock);
+        TSystem sys;
+        TShellEnvironment env = Env();
+        env.messages = &msgs;
+        env.programFolder = folder.qpath();
+        TMainForm form(sys, recorder.Parts(), env);
+        recorder.Attach(form);
+        auto* dlg = new TUsersDlg(folder.qpath(), DefaultScrambleKey(), msgs, &form);
+        form.SetUsersDialog(dlg);
+        form.FormShow();
+        form.Zadanie()->Stop();
+
+        ASSERT_EQ(msgs.shown.size(), 1u);
+        EXPECT_TRUE(msgs.shown[0].text.contains(QStringLiteral("secure.zzz"))) << msgs.shown[0].text.toStdString();
+        EXPECT_EQ(msgs.shown[0].icon, MsgIcon::Warning);
+        platform::tables::Database events;
+        ASSERT_TRUE(events.open(folder / "Events.DB", platform::tables::Database::Mode::ReadOnly));
+        platform::tables::Statement st;
+        ASSERT_TRUE(events.prepare("SELECT Description FROM Events WHERE Id = 5", st));
+        ASSERT_EQ(st.step(), platform::tables::Statement::Step::Row);
+        EXPECT_EQ(st.textAt(0), "Uszkodzony plik: secure.zzz");
+        events.close();
+
+        TUsersList& list = dlg->Users();
+        if (c.fallback) {
+            ASSERT_EQ(list.Count(), 1u);
+            EXPECT_EQ(list.At(0)->Name(), "ADMIN");
+            EXPECT_EQ(list.At(0)->level, 4);
+        } else {
+            ASSERT_NE(list.FindUser("Ewa", "x"), nullptr);
+            EXPECT_EQ(list.FindUser("Ewa", "x")->level, 0); // the lowest, not 16777217
+        }
+        EXPECT_EQ(*platform::readFile(path), c.file);
+
+        dlg->editName->setText(QString::fromUtf8(c.login));
+        dlg->editPassword->setText(QString::fromUtf8(c.password));
+        dlg->ZalogujClick();
+        ASSERT_NE(list.LoggedIn(), nullptr);
+        dlg->editOld->setText(QString::fromUtf8(c.fallback ? "" : c.password));
+        dlg->editNew->setText(QStringLiteral("nowe"));
+        dlg->editRepeat->setText(QStringLiteral("nowe"));
+        dlg->ZmienHasloClick();
+        EXPECT_EQ(*platform::readFile(path) != c.file, c.saves);
+        if (c.saves) {
+            TUsersList reread;
+            EXPECT_EQ(reread.LoadFromFile(path), UsersFileResult::Read);
+            EXPECT_NE(reread.FindUser("ADMIN", "nowe"), nullptr);
         }
     }
 }

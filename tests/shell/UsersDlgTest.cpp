@@ -124,8 +124,9 @@ TEST_F(UsersDlgTest, WithoutAUsersFileAdminLogsInWithAnyPassword)
 
 TEST_F(UsersDlgTest, FallbackAdministratorOfAnEmptyFileCannotManageAccounts)
 {
-    // The right tag and no record: ADMIN of level 40.
-    std::vector<uint8_t> header = {0x02, 0x50, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The right header promising no record: ADMIN of level 40. (A count that the file does not
+    // hold is a damaged file, which gets the ADMIN of a missing file.)
+    std::vector<uint8_t> header = {0x02, 0x50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Scramble(header, DefaultScrambleKey());
     ASSERT_TRUE(platform::writeFileAtomic(folder / "secure.zzz", header));
     auto d = Make();

@@ -140,7 +140,9 @@ TEST(UsersFile, OutcomesOfDamagedAndMissingFiles)
     oneAndAHalf.resize(16 + 68 + 30);
     std::vector<uint8_t> shortHeader = PlainFile(kUsersFileTag, 1, 0, 1, {});
     shortHeader.resize(10);
-    const std::vector<LoadCase> cases = {
+    // One bit flipped in a stored level gave 16777218.
+    const FileUser flipped{"Jan", pw, 16777218, 0};
+    std::vector<LoadCase> cases = {
         {"missing", false, {}, UsersFileResult::Missing, {"ADMIN"}, {4}, 3},
         {"wrong tag", true, Scrambled(PlainFile(0x5003, 1, 0, 1, {jan})), UsersFileResult::BadTag, {"ADMIN"}, {4}, 3},
         {"empty file", true, {}, UsersFileResult::BadTag, {"ADMIN"}, {4}, 3},
@@ -148,14 +150,32 @@ TEST(UsersFile, OutcomesOfDamagedAndMissingFiles)
          UsersFileResult::BadTag, {"ADMIN"}, {4}, 3},
         {"complete", true, Scrambled(PlainFile(kUsersFileTag, 2, 7, 2, {jan, ewa})), UsersFileResult::Read,
          {"Jan", "Ewa"}, {2, 1}, 2},
-        {"count 2, one whole record", true, Scrambled(oneAndAHalf), UsersFileResult::Truncated, {"Jan"}, {2}, 1},
+        // A cut or overlong count: nothing of it is trusted, as for a missing file.
+        {"count 2, one whole record", true, Scrambled(oneAndAHalf), UsersFileResult::Truncated, {"ADMIN"}, {4}, 3},
         {"count 3, no record", true, Scrambled(PlainFile(kUsersFileTag, 3, 0, 1, {})), UsersFileResult::Truncated,
-         {"ADMIN"}, {40}, 1},
+         {"ADMIN"}, {4}, 3},
         {"count 0", true, Scrambled(PlainFile(kUsersFileTag, 0, 0, 1, {})), UsersFileResult::Read, {"ADMIN"}, {40}, 1},
         {"count far beyond the records", true, Scrambled(PlainFile(kUsersFileTag, 0xFFFFFFFFu, 0, 0, {jan, ewa})),
-         UsersFileResult::Truncated, {"Jan", "Ewa"}, {2, 1}, 0},
-        {"header cut after the tag", true, Scrambled(shortHeader), UsersFileResult::Truncated, {"ADMIN"}, {40}, 3},
+         UsersFileResult::Truncated, {"ADMIN"}, {4}, 3},
+        {"header cut after the tag", true, Scrambled(shortHeader), UsersFileResult::Truncated, {"ADMIN"}, {4}, 3},
+        // Levels nobody can set are the lowest, the user's and the default level alike.
+        {"a flipped level", true, Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {flipped, ewa})),
+         UsersFileResult::BadLevels, {"Jan", "Ewa"}, {0, 1}, 1},
+        {"a flipped default level", true, Scrambled(PlainFile(kUsersFileTag, 1, 0, 0x00010002, {ewa})),
+         UsersFileResult::BadLevels, {"Ewa"}, {1}, 0},
+        {"the fallback administrator's own level", true, Scrambled(PlainFile(kUsersFileTag, 1, 0, 1, {{"ADMIN", "", 40, 1}})),
+         UsersFileResult::Read, {"ADMIN"}, {40}, 1},
     };
+    // Every cut after the tag of a good file.
+    const std::vector<uint8_t> good = PlainFile(kUsersFileTag, 2, 7, 2, {jan, ewa});
+    static std::vector<std::string> cutNames;
+    cutNames.clear();
+    for (size_t cut = 4; cut < good.size(); ++cut)
+        cutNames.push_back("cut at byte " + std::to_string(cut));
+    for (size_t cut = 4; cut < good.size(); ++cut)
+        cases.push_back({cutNames[cut - 4].c_str(), true,
+                         Scrambled(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(cut))),
+                         UsersFileResult::Truncated, {"ADMIN"}, {4}, 3});
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
@@ -165,7 +185,8 @@ TEST(UsersFile, OutcomesOfDamagedAndMissingFiles)
         }
         TUsersList list;
         list.SetDefaultLevel(3);
-        EXPECT_EQ(list.LoadFromFile(path), c.result);
+        const UsersFileResult result = list.LoadFromFile(path);
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(Names(list), c.names);
         std::vector<int32_t> levels;
         for (size_t i = 0; i < list.Count(); ++i)

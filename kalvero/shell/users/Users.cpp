@@ -229,6 +229,7 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     // the lock.
     std::vector<std::unique_ptr<TUser>> read;
     UsersFileResult result = UsersFileResult::BadTag;
+    bool badLevels = false;
     uint32_t reserved = 0;
     std::optional<int32_t> defaultLevel;
     platform::ByteReader in(plain.data(), plain.size());
@@ -236,7 +237,12 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     if (in.u32(tag) && tag == kUsersFileTag) {
         result = UsersFileResult::Truncated;
         if (in.u32(count) && in.u32(reserved) && in.u32(level)) {
+            // One flipped bit must not hand anybody rights: unknown levels are the lowest.
             defaultLevel = static_cast<int32_t>(level);
+            if (*defaultLevel < 0 || *defaultLevel > kLevelFull) {
+                defaultLevel = 0;
+                badLevels = true;
+            }
             uint32_t n = 0;
             for (; n < count; ++n) {
                 bool ok = false;
@@ -245,13 +251,23 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
                     break;
                 if (!u.Password().empty() && !IsPasswordHash(u.Password()))
                     u.SetPassword(std::string(u.Password()));
+                if (!IsKnownLevel(u.level)) {
+                    u.level = 0;
+                    badLevels = true;
+                }
                 read.push_back(std::make_unique<TUser>(u));
             }
             if (n == count)
-                result = UsersFileResult::Read;
+                result = badLevels ? UsersFileResult::BadLevels : UsersFileResult::Read;
         } else {
             reserved = 0;
         }
+    }
+    if (result == UsersFileResult::Truncated) {
+        // Whatever was read of a cut file cannot be trusted: as for a missing file.
+        read.clear();
+        reserved = 0;
+        defaultLevel.reset();
     }
 
     std::unique_lock lock(mutex_);
@@ -261,7 +277,7 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     reserved_ = reserved;
     if (defaultLevel)
         defaultLevel_ = *defaultLevel;
-    if (result == UsersFileResult::BadTag)
+    if (result == UsersFileResult::BadTag || result == UsersFileResult::Truncated)
         AddFallbackAdmin(kLevelFull);
     else if (users_.empty())
         AddFallbackAdmin(kLevelFallbackAdmin);

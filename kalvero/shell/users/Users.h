@@ -86,14 +86,29 @@ void Scramble(std::span<uint8_t> bytes, const ScrambleKey& key);
 
 // --- The list ----------------------------------------------------------------------------------
 
-// What LoadFromFile found.
+// What LoadFromFile found. A damaged file (see IsDamaged) is never used as it stands: its
+// users are dropped for the fallback of a missing file (the protected ADMIN of level 4, any
+// password, the default level kept), except that levels nobody can set are read as level 0.
+// Reading never rewrites the file; the program reports a damaged one and leaves it until an
+// administrator saves the accounts.
 enum class UsersFileResult {
-    Read,        // the right tag and every record the count promised
+    Read,        // the right tag and every record the count promised (with none: ADMIN of level 40)
     Missing,     // no file: the protected ADMIN of level 4
-    Unreadable,  // the file exists but cannot be read: as Missing
-    BadTag,      // wrong tag (or not even a tag): the protected ADMIN of level 4
-    Truncated,   // right tag, fewer complete records than the count (with none: ADMIN of level 40)
+    Unreadable,  // damaged: the file exists but cannot be read
+    BadTag,      // damaged: wrong tag, or not even a tag
+    Truncated,   // damaged: right tag, the header cut or fewer complete records than the count
+    BadLevels,   // damaged: every record there, but a level (or the default level) outside the
+                 // known ones, read as level 0
 };
+
+inline bool IsDamaged(UsersFileResult r)
+{
+    return r != UsersFileResult::Read && r != UsersFileResult::Missing;
+}
+
+// The levels a record can hold: 0 to 4, and the fallback administrator's 40 (which the program
+// itself may save with a password change).
+inline bool IsKnownLevel(int32_t level) { return (level >= 0 && level <= 4) || level == 40; }
 
 class TUsersList {
 public:
