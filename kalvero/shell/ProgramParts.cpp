@@ -14,6 +14,7 @@ TShellParts TProgramParts::Parts()
     parts.alarms = &alarms_;
     parts.links = &links_;
     parts.screens = &screens_;
+    parts.configEditor = &studio_;
     return parts;
 }
 
@@ -23,6 +24,7 @@ void TProgramParts::Attach(TShellHost& host)
     data_.Attach(host);
     alarms_.Attach(host);
     screens_.Attach(host);
+    studio_.Attach(host);
 }
 
 } // namespace kalvero

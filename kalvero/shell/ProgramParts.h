@@ -11,6 +11,7 @@
 #include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/alarms/AlarmPart.h"
 #include "kalvero/shell/events/DataPart.h"
+#include "kalvero/shell/studio/StudioPart.h"
 
 namespace kalvero {
 
@@ -31,6 +32,7 @@ private:
     TAlarmWindowPart alarms_;
     TScreenWindowsPart screens_;
     TLinkWindowPart links_;
+    TStudioPart studio_;
 };
 
 } // namespace kalvero

@@ -1,0 +1,403 @@
+// The configuration editor and the picker driven as a user would, on a demo configuration.
+#include "kalvero/shell/studio/DialogStudio.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <memory>
+
+#include "StudioWorld.h"
+#include "kalvero/editor/PropertyPages.h"
+#include "kalvero/editor/ReloadRequests.h"
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/ArchiveTrigger.h"
+#include "kalvero/model/FixedLists.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/shell/ShellServices.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvero {
+namespace {
+
+using test::Q;
+
+class Messages final : public TMessageService {
+public:
+    int Show(QWidget*, const QString&, const QString& text, MsgIcon, MsgButtons) override
+    {
+        texts.push_back(text);
+        return mrOk;
+    }
+    std::vector<QString> texts;
+};
+
+struct Editor {
+    test::DemoConfig demo;
+    TDialogStudio studio;
+    Messages messages;
+    QString nextFile;
+
+    explicit Editor(int picker = 0)
+    {
+        studio.root = &demo.sys;
+        studio.listingMask = zfUser | zfPolled | zfStrictRefs | zfCopyable;
+        studio.pickerMode = picker;
+        studio.messages = &messages;
+        studio.chooseFile = [this](QWidget*, bool) -> std::optional<QString> {
+            if (nextFile.isEmpty())
+                return std::nullopt;
+            return nextFile;
+        };
+        studio.show();
+    }
+
+    QTreeWidgetItem* Node(const char* utf8Name)
+    {
+        const QList<QTreeWidgetItem*> found =
+            studio.TreeView1->findItems(QString::fromUtf8(utf8Name), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    QTreeWidgetItem* Row(const char* utf8Name)
+    {
+        const QList<QTreeWidgetItem*> found = studio.ListView1->findItems(QString::fromUtf8(utf8Name), Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    // Clicks as a user does: the node, then optionally a row.
+    void Pick(const char* node, const char* row = nullptr)
+    {
+        QTreeWidgetItem* n = Node(node);
+        ASSERT_NE(n, nullptr) << node;
+        n->treeWidget()->scrollToItem(n);
+        QTest::mouseClick(studio.TreeView1->viewport(), Qt::LeftButton, {},
+                          studio.TreeView1->visualItemRect(n).center());
+        ASSERT_EQ(studio.TreeView1->currentItem(), n);
+        if (row) {
+            QTreeWidgetItem* r = Row(row);
+            ASSERT_NE(r, nullptr) << row;
+            QTest::mouseClick(studio.ListView1->viewport(), Qt::LeftButton, {},
+                              studio.ListView1->visualItemRect(r).center());
+            ASSERT_TRUE(r->isSelected()) << row;
+        }
+        studio.ActionList1Update();
+    }
+    bool Drop(const char* node)
+    {
+        QTreeWidgetItem* n = Node(node);
+        QMimeData mime;
+        mime.setData(TStudioList::kMimeType, "x");
+        const QPointF at = studio.TreeView1->visualItemRect(n).center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(studio.TreeView1->viewport(), &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        move.ignore();
+        QCoreApplication::sendEvent(studio.TreeView1->viewport(), &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(studio.TreeView1->viewport(), &drop);
+        return true;
+    }
+    QStringList RootTexts() const
+    {
+        QStringList out;
+        for (int i = 0; i < studio.TreeView1->topLevelItemCount(); ++i)
+            out << studio.TreeView1->topLevelItem(i)->text(0);
+        return out;
+    }
+};
+
+TEST(DialogStudio, TreeShowsTemplatesAndTopLevelObjectsSorted)
+{
+    Editor e;
+    EXPECT_EQ(e.studio.windowTitle(), "Studio Projektu");
+    const QStringList roots = e.RootTexts();
+    EXPECT_TRUE(roots.contains("Szablony"));
+    EXPECT_TRUE(roots.contains("Licznik"));
+    EXPECT_EQ(roots.size(), e.demo.TopLevelCount() + 1);
+    QStringList sorted = roots;
+    sorted.sort();
+    EXPECT_EQ(roots, sorted);
+    EXPECT_GT(e.Node("Szablony")->childCount(), 0);
+
+    e.Pick("Licznik");
+    EXPECT_EQ(e.studio.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(e.studio.Opis->text(), "Licznik energii");
+    EXPECT_EQ(e.Row("Curr")->text(1), "10");
+    EXPECT_EQ(e.Row("Curr")->text(2), "Prąd");
+
+    Editor picker(1);
+    EXPECT_EQ(picker.studio.windowTitle(), "Zmienne");
+    EXPECT_FALSE(picker.RootTexts().contains("Szablony"));
+    EXPECT_TRUE(picker.RootTexts().contains("Licznik"));
+}
+
+TEST(DialogStudio, EnablingRules)
+{
+    Editor e;
+    const char* exp = e.demo.exp->Name();
+    const struct {
+        std::string node;
+        const char* row;
+        bool kopiuj, kasuj, wlasciwosci;
+    } cases[] = {
+        {"Szablony", nullptr, false, false, true},
+        {"Licznik", nullptr, true, true, true},
+        {"Licznik", "Curr", true, true, true},
+        {exp, nullptr, false, false, true},
+    };
+    for (const auto& c : cases) {
+        e.Pick(c.node.c_str(), c.row);
+        EXPECT_EQ(e.studio.CopyDev1->isEnabled(), c.kopiuj) << c.node;
+        EXPECT_EQ(e.studio.Delete1->isEnabled(), c.kasuj) << c.node;
+        EXPECT_EQ(e.studio.Properties1->isEnabled(), c.wlasciwosci) << c.node;
+    }
+    // A template row under "Szablony" can be copied but not deleted.
+    QTreeWidgetItem* firstTemplate = e.Node("Szablony")->child(0);
+    e.Pick("Szablony", firstTemplate->text(0).toUtf8().constData());
+    EXPECT_TRUE(e.studio.CopyDev1->isEnabled());
+    EXPECT_FALSE(e.studio.Delete1->isEnabled());
+    e.studio.PopupMenu2Popup();
+    EXPECT_FALSE(e.studio.ToArchiv1->isEnabled());
+    e.Pick("Licznik", "Curr");
+    e.studio.PopupMenu2Popup();
+    EXPECT_TRUE(e.studio.ToArchiv1->isEnabled());
+}
+
+TEST(DialogStudio, CopyOfATemplateJoinsAsLastObjectOnlyAfterOk)
+{
+    Editor e;
+    QTreeWidgetItem* firstTemplate = e.Node("Szablony")->child(0);
+    const std::string name = firstTemplate->text(0).toStdString();
+    const int before = e.demo.TopLevelCount();
+    const int32_t lastId = e.demo.LastTopLevel()->id;
+    {
+        test::DialogAnswers cancel(2);
+        e.Pick("Szablony", name.c_str());
+        e.studio.CopyDev1->trigger();
+        ASSERT_EQ(cancel.offered.size(), 1u);
+        EXPECT_EQ(e.demo.TopLevelCount(), before); // the copy is freed (ASan tells otherwise)
+    }
+    test::DialogAnswers ok(1);
+    ok.edit = [](TZmienna& obj) {
+        EXPECT_EQ(obj.id, kAutoId);
+        obj.SetName("Nowy");
+    };
+    e.Pick("Szablony", name.c_str());
+    e.studio.CopyDev1->trigger();
+    ASSERT_EQ(e.demo.TopLevelCount(), before + 1);
+    TZmienna* added = e.demo.LastTopLevel();
+    EXPECT_STREQ(added->Name(), "Nowy");
+    EXPECT_EQ(added->id, lastId + 1);
+    EXPECT_TRUE(added->TestFlags(zfUser));
+    EXPECT_NE(e.Node("Nowy"), nullptr);
+
+    // Dragging a template row onto the tree does the same.
+    ok.edit = [](TZmienna& obj) { obj.SetName("Drugi"); };
+    e.Pick("Szablony", name.c_str());
+    EXPECT_TRUE(e.Drop("Licznik"));
+    EXPECT_STREQ(e.demo.LastTopLevel()->Name(), "Drugi");
+    EXPECT_EQ(e.demo.LastTopLevel()->id, lastId + 2);
+}
+
+TEST(DialogStudio, AddAndDeleteVariables)
+{
+    Editor e;
+    unsigned reloads = 0;
+    SetDefinitionReloadHandler([&reloads](unsigned bits) { reloads |= bits; });
+    test::DialogAnswers ok(1);
+    ok.edit = [](TZmienna& obj) { obj.SetName("Nowa"); };
+    const std::string exp = e.demo.exp->Name();
+
+    e.Pick(exp.c_str());
+    e.studio.CopyZm1->trigger();
+    TZmienna* added = e.demo.exp->FindByPath("Nowa", 2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->kind, 9);
+    EXPECT_TRUE(added->TestFlags(zfUser));
+    EXPECT_NE(e.Row("Nowa"), nullptr);
+
+    ok.edit = [](TZmienna& obj) { obj.SetName("Kopia"); };
+    e.Pick("Licznik", "Curr");
+    e.studio.CopyZm1->trigger();
+    TZmienna* copy = e.demo.device->FindByPath("Kopia", 2);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->id, 10);
+    EXPECT_EQ(dynamic_cast<TZmiennaNum*>(copy)->unit, "A");
+
+    // "Kasuj" in the list deletes the row's object; on a fixed list in the tree nothing.
+    e.Pick("Licznik", "Kopia");
+    ASSERT_EQ(e.studio.FocusSide(), TDialogStudio::Side::List);
+    e.studio.Delete1->trigger();
+    EXPECT_EQ(e.demo.device->FindByPath("Kopia", 2), nullptr);
+    EXPECT_EQ(e.Row("Kopia"), nullptr);
+    EXPECT_EQ(reloads, kReloadTableDefinition | kReloadBarDefinition | kReloadTree);
+
+    const int before = e.demo.TopLevelCount();
+    e.Pick(exp.c_str());
+    ASSERT_EQ(e.studio.FocusSide(), TDialogStudio::Side::Tree);
+    e.studio.Delete1Execute();
+    EXPECT_EQ(e.demo.TopLevelCount(), before);
+    e.Pick("Licznik");
+    e.studio.Delete1->trigger();
+    EXPECT_EQ(e.demo.TopLevelCount(), before - 1);
+    EXPECT_EQ(e.Node("Licznik"), nullptr);
+    SetDefinitionReloadHandler(nullptr);
+}
+
+TEST(DialogStudio, VariablesBecomeTriggersAndAlarms)
+{
+    Editor e;
+    test::DialogAnswers ok(1);
+    auto* archive = dynamic_cast<TSlownik*>(e.demo.sys.FindList(kKindArchiveList));
+    auto* alarms = dynamic_cast<TSlownik*>(e.demo.sys.FindList(kKindAlarmList));
+
+    e.Pick("Licznik", "Curr");
+    EXPECT_FALSE(e.Drop("Licznik"));
+    EXPECT_FALSE(e.Drop(e.demo.exp->Name()));
+    ASSERT_TRUE(e.Drop(archive->Name()));
+    auto* trig = dynamic_cast<TZmiennaA*>(archive->FirstChild());
+    ASSERT_NE(trig, nullptr);
+    EXPECT_STREQ(trig->Name(), "Arch");
+    EXPECT_EQ(trig->mode, "TRUE");
+    EXPECT_EQ(trig->source, "$Licznik.Curr");
+    EXPECT_DOUBLE_EQ(trig->period, 60 * kOneSecond);
+    EXPECT_TRUE(trig->TestFlags(zfUser));
+
+    e.Pick("Licznik", "Curr");
+    e.studio.ToArchiv1->trigger();
+    ASSERT_NE(trig->Next(), nullptr);
+    EXPECT_STREQ(trig->Next()->Name(), "Licznik_Curr");
+
+    e.Pick("Licznik", "Curr");
+    e.studio.ToAlarm1->trigger();
+    auto* alarm = dynamic_cast<TAlarm*>(alarms->FirstChild());
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->condition, "$Licznik.Curr");
+    EXPECT_STREQ(alarm->Name(), "Alr");
+
+    test::DialogAnswers cancel(2);
+    e.Pick("Licznik", "Curr");
+    e.studio.ToAlarm1->trigger();
+    EXPECT_EQ(alarm->Next(), nullptr);
+}
+
+TEST(DialogStudio, PickerReturnsTheBuiltText)
+{
+    test::DemoConfig demo;
+    auto drive = [](std::function<void(TDialogStudio&)> act) {
+        test::OnNextModal([act](QWidget* w) {
+            auto* d = qobject_cast<TDialogStudio*>(w);
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    };
+    auto click = [](TDialogStudio& d, const char* node, const char* row) {
+        QTreeWidgetItem* n = d.TreeView1->findItems(node, Qt::MatchExactly).first();
+        QTest::mouseClick(d.TreeView1->viewport(), Qt::LeftButton, {}, d.TreeView1->visualItemRect(n).center());
+        QTreeWidgetItem* r = d.ListView1->findItems(row, Qt::MatchExactly).first();
+        QTest::mouseClick(d.ListView1->viewport(), Qt::LeftButton, {}, d.ListView1->visualItemRect(r).center());
+    };
+
+    QString text = "10*";
+    drive([&](TDialogStudio& d) {
+        EXPECT_EQ(d.EditLine->text(), "10*");
+        click(d, "Licznik", "Curr");
+        QTest::mouseClick(d.WstawBtn, Qt::LeftButton);
+        d.ComboBox1->setCurrentIndex(0);
+        emit d.ComboBox1->activated(0);
+        QTest::mouseClick(d.OkBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(PickVariableText(nullptr, demo.sys, text));
+    EXPECT_EQ(text, "10*$Licznik.Curr+");
+
+    drive([&](TDialogStudio& d) {
+        click(d, "Licznik", "Inp");
+        QTest::mouseDClick(d.ListView1->viewport(), Qt::LeftButton, {},
+                           d.ListView1->visualItemRect(d.ListView1->currentItem()).center());
+        QTest::mouseClick(d.CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_FALSE(PickVariableText(nullptr, demo.sys, text));
+    EXPECT_EQ(text, "10*$Licznik.Curr+");
+
+    drive([](TDialogStudio& d) { QTest::mouseClick(d.OkBtn, Qt::LeftButton); });
+    EXPECT_TRUE(PickVariableText(nullptr, demo.sys, text));
+    EXPECT_EQ(text, "10*$Licznik.Curr+");
+}
+
+TEST(DialogStudio, DictionaryFilesAndRegisterLists)
+{
+    Editor e;
+    test_support::TempDir dir("studio-files");
+    test::DialogAnswers ok(1);
+    ok.edit = [](TZmienna& obj) {
+        std::string name = std::string("F") + std::to_string(obj.kind);
+        obj.SetName(name.c_str());
+    };
+    const QString dev = QString::fromStdString((dir.path() / "licznik.dev").string());
+
+    e.Pick("Licznik");
+    e.nextFile = dev;
+    e.studio.DevToFile1Execute();
+    std::ifstream in(dev.toStdString(), std::ios::binary);
+    const std::vector<char> first((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(first.size(), 6u);
+
+    const int before = e.demo.TopLevelCount();
+    e.studio.DevFromFile1Execute();
+    ASSERT_EQ(e.demo.TopLevelCount(), before + 1);
+    auto* back = dynamic_cast<TSlownik*>(e.demo.LastTopLevel());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->kind, 88);
+    EXPECT_STREQ(back->FirstChild()->Name(), "Curr");
+    EXPECT_TRUE(back->TestFlags(zfUser));
+    EXPECT_TRUE(e.messages.texts.empty());
+
+    const std::string bad = (dir.path() / "bad.dev").string();
+    std::ofstream(bad, std::ios::binary) << "\x02\x05\x01\x00\x00\x00";
+    e.nextFile = QString::fromStdString(bad);
+    e.studio.DevFromFile1Execute();
+    ASSERT_EQ(e.messages.texts.size(), 1u);
+    EXPECT_EQ(e.messages.texts[0], "Zły format pliku");
+    EXPECT_EQ(e.demo.TopLevelCount(), before + 1);
+
+    const std::string csv = (dir.path() / "LISTA.CSV").string();
+    std::ofstream(csv) << "3;1;Pompa;Pompa wody\n1;1;Obroty;Obroty;rpm\n";
+    e.nextFile = QString::fromStdString(csv);
+    e.studio.DevFromFile1Execute();
+    ASSERT_EQ(e.demo.TopLevelCount(), before + 2);
+    auto* pump = dynamic_cast<TSlownik*>(e.demo.LastTopLevel());
+    EXPECT_EQ(pump->address, 3u);
+    EXPECT_STREQ(pump->FirstChild()->Name(), "Obroty");
+
+    std::ofstream(csv) << "3;1;Pompa;Pompa wody\n1;77;Obroty;Obroty;rpm\n";
+    e.studio.DevFromFile1Execute();
+    EXPECT_EQ(e.demo.TopLevelCount(), before + 2);
+    ASSERT_EQ(e.messages.texts.size(), 2u);
+    EXPECT_TRUE(e.messages.texts[1].startsWith("Wiersz 2:")) << e.messages.texts[1].toStdString();
+}
+
+TEST(DialogStudio, ScreenshotOfTheEditor)
+{
+    Editor e;
+    e.studio.resize(640, 420);
+    e.Pick("Licznik", "Curr");
+    const QImage image = e.studio.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    QDir().mkpath(KALVERO_SCREENSHOT_DIR);
+    EXPECT_TRUE(image.save(QString(KALVERO_SCREENSHOT_DIR) + "/configuration-editor.png"));
+}
+
+} // namespace
+} // namespace kalvero
