@@ -16,14 +16,15 @@ namespace kalvero {
 
 TScreenWindowsPart::~TScreenWindowsPart()
 {
-    if (host_ && ScreenServices().system == &host_->System())
+    // The host is gone by now; only the tree it lent is compared.
+    if (system_ && ScreenServices().system == system_)
         ScreenServices() = TScreenServices{};
 }
 
 void TScreenWindowsPart::Attach(TShellHost& host)
 {
-    host_ = &host;
-    ScreenServices().system = &host.System();
+    system_ = &host.System();
+    ScreenServices().system = system_;
     ScreenServices().clock = host.Environment().clock;
 }
 

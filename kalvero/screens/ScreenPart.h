@@ -20,7 +20,7 @@ public:
     void ShowScreens(QMdiArea& area, bool editing) override;
 
 private:
-    TShellHost* host_ = nullptr;
+    TSystem* system_ = nullptr;
 };
 
 } // namespace kalvero
