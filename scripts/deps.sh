@@ -9,6 +9,7 @@ pkgs=(
   python3 socat libmodbus-dev mbpoll python3-pymodbus
   libxlsxwriter-dev python3-openpyxl
   fp-compiler
+  qt6-svg-dev poppler-utils fonts-dejavu-core
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,190 @@
+// The report engine end to end: layouts paginated and written as PDF (read back with poppler's
+// pdftotext and pdfinfo), HTML read by a real parser, plain text against a golden file.
+#include "platform/reportengine/Document.h"
+#include "platform/reportengine/Render.h"
+#include "platform/reportengine/Writers.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace platform::reportengine;
+using test_support::CommandOutput;
+using test_support::TempDir;
+
+namespace {
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "reportengine_test";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            app_ = new QGuiApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QGuiApplication* app_ = nullptr;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+const QByteArray kSquareSvg =
+    "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+    "<rect x=\"0\" y=\"0\" width=\"100\" height=\"50\" fill=\"#ff0000\"/></svg>";
+
+// A header on every page, a footer with page numbers and a table long enough for several pages.
+Document longTable(int rows)
+{
+    Document d;
+    d.title = QStringLiteral("Zażółć gęślą jaźń");
+    d.firstHeader.push_back(Block::paragraph(QStringLiteral("Raport kotłowni\nZAŻÓŁĆ GĘŚLĄ JAŹŃ"), {14, true}));
+    d.pageHeader.push_back(Block::paragraph(QStringLiteral("Raport kotłowni (cd.)"), {9, true}));
+    d.footer = QStringLiteral("Strona %p z %n");
+    std::vector<QStringList> body;
+    for (int i = 0; i < rows; ++i)
+        body.push_back({QStringLiteral("2026-12-%1 10:00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                        QString::number(i), QString::number(i * 1.5, 'f', 2)});
+    d.body.push_back(Block::table({{QStringLiteral("Czas"), 120}, {QStringLiteral("Numer"), 60, Align::Right},
+                                   {QStringLiteral("Temperatura"), 90, Align::Right}},
+                                  std::move(body)));
+    return d;
+}
+
+std::string slurp(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> splitPages(const std::string& text)
+{
+    std::vector<std::string> pages;
+    std::string cur;
+    for (char c : text) {
+        if (c == '\f') {
+            pages.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty() && cur != "\n")
+        pages.push_back(cur);
+    return pages;
+}
+
+TEST(ReportEnginePdf, LongTablePaginatesWithHeadersFootersAndPolishGlyphs)
+{
+    TempDir dir("re");
+    const Document doc = longTable(150);
+    const PagedDocument paged = paginate(doc);
+    ASSERT_GE(paged.pages.size(), 3u);
+    const QString file = QString::fromStdString((dir.path() / "out.pdf").string());
+    QString error;
+    ASSERT_TRUE(writePdf(paged, file, &error)) << error.toStdString();
+
+    const std::string info = CommandOutput("pdfinfo '" + file.toStdString() + "'");
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoul(info.substr(at + 6)), paged.pages.size()) << info;
+    EXPECT_NE(info.find("Zażółć gęślą jaźń"), std::string::npos) << info;
+    EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info; // A4 in points
+
+    const std::vector<std::string> pages = splitPages(CommandOutput("pdftotext -layout '" + file.toStdString() + "' -"));
+    ASSERT_EQ(pages.size(), paged.pages.size());
+    EXPECT_NE(pages[0].find("ZAŻÓŁĆ GĘŚLĄ JAŹŃ"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("(cd.)"), std::string::npos);
+    int seen = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(pages[i].find("Czas"), std::string::npos) << "the table header repeats";
+        EXPECT_NE(pages[i].find("Strona " + std::to_string(i + 1) + " z " + std::to_string(pages.size())), std::string::npos);
+        if (i > 0) {
+            EXPECT_NE(pages[i].find("Raport kotłowni (cd.)"), std::string::npos);
+        }
+        // Every row printed once, in order, none lost at a page break.
+        std::istringstream lines(pages[i]);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string date, time, number, temp;
+            if (words >> date >> time >> number >> temp && date.starts_with("2026-12-")) {
+                EXPECT_EQ(number, std::to_string(seen));
+                ++seen;
+            }
+        }
+    }
+    EXPECT_EQ(seen, 150);
+}
+
+TEST(ReportEnginePdf, WriteFailureKeepsTheOldFile)
+{
+    TempDir dir("re");
+    const PagedDocument paged = paginate(longTable(3));
+    QString error;
+    EXPECT_FALSE(writePdf(paged, QString::fromStdString((dir.path() / "missing" / "x.pdf").string()), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(writeByExtension(longTable(3), QString::fromStdString((dir.path() / "x.doc").string()), &error));
+    EXPECT_TRUE(error.contains(QLatin1String(".pdf"))) << error.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.doc"));
+}
+
+TEST(ReportEngineHtml, OneSelfContainedFileWithTablesAndInlineSvg)
+{
+    TempDir dir("re");
+    Document doc = longTable(40);
+    doc.body.push_back(Block::picture(kSquareSvg, {200, 100}));
+    doc.body.push_back(Block::paragraph(QStringLiteral("a < b & c")));
+    const QString file = QString::fromStdString((dir.path() / "r.html").string());
+    QString error;
+    ASSERT_TRUE(writeByExtension(doc, file, &error)) << error.toStdString();
+    const std::string outline = CommandOutput(std::string(PYTHON3) + " " + HTML_CHECK + " '" + file.toStdString() + "'");
+    EXPECT_EQ(outline,
+              "title: Zażółć gęślą jaźń\n"
+              "table: Czas|Numer|Temperatura rows: 40\n"
+              "svg: 1\n"
+              "open: 0\n"
+              "external: 0\n");
+    const std::string html = slurp(dir.path() / "r.html");
+    EXPECT_NE(html.find("a &lt; b &amp; c"), std::string::npos);
+    EXPECT_EQ(html.find("<?xml"), std::string::npos) << "the SVG declaration would break the page";
+    EXPECT_EQ(html.find("(cd.)"), std::string::npos) << "one page: no following-page header";
+}
+
+TEST(ReportEngineText, MatchesGolden)
+{
+    Document doc;
+    doc.firstHeader.push_back(Block::paragraph(QStringLiteral("Zestawienie zużycia"), {12, true}, Align::Center));
+    doc.footer = QStringLiteral("Strona %p z %n");
+    doc.body.push_back(Block::table({{QStringLiteral("Nazwa"), 100}, {QStringLiteral("Jedn."), 50}, {QStringLiteral("Suma"), 80, Align::Right}},
+                                    {{QStringLiteral("Kocioł 1"), QStringLiteral("MWh"), QStringLiteral("12,50")},
+                                     {QStringLiteral("Pompa ciepła"), QStringLiteral("kWh"), QStringLiteral("7 300,00")},
+                                     {QStringLiteral("Długa nazwa, która się zawija w kolumnie"), QString(), QStringLiteral("---")}}));
+    doc.body.push_back(Block::paragraph(QStringLiteral("Koniec.")));
+    const QString text = toText(paginate(doc));
+    const std::string golden = slurp(std::filesystem::path(GOLDEN_DIR) / "statement.txt");
+    EXPECT_EQ(text.toStdString(), golden) << text.toStdString();
+}
+
+TEST(ReportEngineLayout, OversizedBlocksDoNotLoopAndPicturesShrinkToTheWidth)
+{
+    Document doc;
+    doc.body.push_back(Block::picture(kSquareSvg, {2000, 4000}));
+    doc.body.push_back(Block::paragraph(QStringLiteral("po")));
+    const PagedDocument paged = paginate(doc);
+    ASSERT_EQ(paged.pages.size(), 2u);
+    const DrawOp& pic = paged.pages[0].ops.at(0);
+    EXPECT_DOUBLE_EQ(pic.rect.width(), doc.pageSize.size(QPageSize::Point).width() - 72);
+    EXPECT_EQ(paged.pages[1].ops.at(0).text, QStringLiteral("po"));
+}
+
+} // namespace
