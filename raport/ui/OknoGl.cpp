@@ -578,6 +578,7 @@ void TOknoGl::buildMenus()
     for (QAction* a : {mPodglad, mPomoc})
         stand(a);
     plain(mTabela, &TOknoGl::BtnTabelaClick);
+    plain(mZdarzenia, &TOknoGl::RaportZdarzeniaExecute);
     // The chart view: enabled by generation, it says that it is not available yet.
     connect(mWykres, &QAction::triggered, this, [this] { standIn(); });
     // The template file commands run only while a template is edited.
@@ -648,10 +649,8 @@ void TOknoGl::buildToolBars()
     for (QToolButton* b : {BtnPodglad, help2})
         stand(b);
     connect(BtnWykres, &QToolButton::clicked, this, [this] { standIn(); });
-    // A check button that opens the event viewer; it pops up again while that is not built.
     BtnAlarm->setCheckable(true);
-    BtnAlarm->setToolTip(u(text::NotAvailable));
-    connect(BtnAlarm, &QToolButton::clicked, this, [this] { BtnAlarm->setChecked(false); });
+    plain(BtnAlarm, &TOknoGl::BtnAlarmClick);
 
     ToolBar1 = addToolBar(QStringLiteral("Konfiguracja"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

@@ -157,6 +157,10 @@ public:
     void OpcjeKonfigExecute();
     void OpcjeRaportExecute();
     void SpeedSciezkaClick();
+    // The event viewer: the check button opens and closes it, the menu entry shows it.
+    void BtnAlarmClick();
+    void RaportZdarzeniaExecute();
+    void ViewerClosed(QWidget* viewer);
 
     // ---- the template editor ----
     void ComboTypChange();
@@ -265,6 +269,16 @@ public:
     QToolButton* Image1; // the logo in the top right corner: the about box
 
     // ---- seams shared with the program's dialogs ----
+    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
+    template <class F>
+    void guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            message(QString::fromLocal8Bit(e.what()), QStringLiteral("Raport"), MsgIcon::Error);
+        }
+    }
     const RaportServices& services() const { return services_; }
     void message(const QString& text, const QString& caption, MsgIcon icon);
     MsgResult ask(const QString& text, MsgResult defaultButton);
@@ -307,16 +321,6 @@ private:
     void hideSelectors();
     void updateRowCount();
     QTreeWidgetItem* selectedNode() const;
-    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
-    template <class F>
-    void guarded(F&& f)
-    {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            message(QString::fromLocal8Bit(e.what()), QStringLiteral("Raport"), MsgIcon::Error);
-        }
-    }
 
     RaportServices services_;
     bool shown_ = false;

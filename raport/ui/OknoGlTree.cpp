@@ -3,6 +3,7 @@
 #include "raport/ui/OknoGl.h"
 
 #include "raport/core/ReportTree.h"
+#include "raport/ui/DlgAlarm.h"
 #include "raport/ui/DlgRapgrp.h"
 #include "raport/ui/DlgRapnode.h"
 #include "raport/ui/RaportIni.h"
@@ -365,6 +366,46 @@ void TOknoGl::SpeedSciezkaClick()
     TreeModified = false;
     LockGenerate(!TreeReady);
     LabErrTree->setVisible(!TreeReady);
+}
+
+// ---- the event viewer ----
+
+void TOknoGl::BtnAlarmClick()
+{
+    if (!BtnAlarm->isChecked()) {
+        if (DlgAlarm)
+            DlgAlarm->close();
+        return;
+    }
+    auto* viewer = new TDlgAlarm(*this);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    {
+        // Filling the lists is no edit of the template.
+        ++loading_;
+        struct Done {
+            int& n;
+            ~Done() { --n; }
+        } done{loading_};
+        FillEventLists();
+    }
+    viewer->show();
+}
+
+void TOknoGl::RaportZdarzeniaExecute()
+{
+    if (BtnAlarm->isChecked() && DlgAlarm) {
+        DlgAlarm->show();
+        DlgAlarm->raise();
+        return;
+    }
+    BtnAlarm->setChecked(true);
+    BtnAlarmClick();
+}
+
+void TOknoGl::ViewerClosed(QWidget*)
+{
+    BtnAlarm->setChecked(false);
+    BtnAlarm->repaint();
 }
 
 } // namespace raport::ui

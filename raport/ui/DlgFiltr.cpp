@@ -1,0 +1,158 @@
+#include "raport/ui/DlgFiltr.h"
+
+#include "raport/ui/DlgAlarm.h"
+#include "raport/ui/OknoGl.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace raport::ui {
+
+namespace {
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+void checkAll(QListWidget* list, bool on)
+{
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+std::vector<std::string> checkedTexts(const QListWidget* list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            out.push_back(list->item(i)->text().toStdString());
+    return out;
+}
+
+} // namespace
+
+TDlgFiltr::TDlgFiltr(TDlgAlarm& viewer, TOknoGl& main) : QDialog(&viewer), viewer_(viewer), main_(main)
+{
+    setObjectName(QStringLiteral("DlgFiltr"));
+    setWindowTitle(QStringLiteral("Filtr"));
+    resize(329, 281);
+    auto* l = new QVBoxLayout(this);
+    auto* groups = new QHBoxLayout;
+    struct Spec {
+        Group* g;
+        const char* caption;
+    };
+    for (const Spec& s : {Spec{&A, "Alarm"}, Spec{&P, "Priorytet"}, Spec{&G, "Grupa"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(s.caption));
+        auto* bl = new QVBoxLayout(box);
+        s.g->Wszy = new QRadioButton(QStringLiteral("wszystkie"));
+        s.g->Wyb = new QRadioButton(QStringLiteral("wybrane"));
+        s.g->List = new QListWidget;
+        s.g->List->setSortingEnabled(true);
+        s.g->List->setEnabled(false);
+        s.g->Wszy->setChecked(true);
+        bl->addWidget(s.g->Wszy);
+        bl->addWidget(s.g->Wyb);
+        bl->addWidget(s.g->List, 1);
+        groups->addWidget(box);
+        Group* g = s.g;
+        for (QRadioButton* r : {g->Wszy, g->Wyb})
+            connect(r, &QRadioButton::clicked, this, [this, g] { radioClick(*g); });
+    }
+    l->addLayout(groups, 1);
+    auto* box = new QDialogButtonBox;
+    ButtonOk = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ButtonAnuluj = box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
+    ButtonZastosuj = box->addButton(QStringLiteral("Zastosuj"), QDialogButtonBox::ApplyRole);
+    ButtonPomoc = box->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
+    ButtonPomoc->setEnabled(false);
+    ButtonPomoc->setToolTip(u(text::NotAvailable));
+    ButtonOk->setDefault(true);
+    l->addWidget(box);
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonOkClick(); }); });
+    connect(ButtonZastosuj, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonZastosujClick(); }); });
+    connect(ButtonAnuluj, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TDlgFiltr::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TDlgFiltr::FormShow()
+{
+    const std::pair<Group*, const EventFilterControls*> pairs[] = {
+        {&A, &main_.FilterA}, {&P, &main_.FilterP}, {&G, &main_.FilterG}};
+    for (auto [g, from] : pairs) {
+        g->List->clear();
+        for (int i = 0; i < from->List->count(); ++i)
+            g->List->addItem(from->List->item(i)->text());
+        checkAll(g->List, true);
+        g->List->setEnabled(g->Wyb->isChecked());
+    }
+}
+
+void TDlgFiltr::radioClick(Group& g)
+{
+    const bool chosen = g.Wyb->isChecked();
+    g.List->setEnabled(chosen);
+    checkAll(g.List, !chosen);
+}
+
+bool TDlgFiltr::BuildAlarmFilter()
+{
+    raport::AlarmSelection s;
+    if (A.Wyb->isChecked())
+        s.names = checkedTexts(A.List);
+    if (P.Wyb->isChecked()) {
+        std::vector<int64_t> pr;
+        for (const std::string& t : checkedTexts(P.List))
+            pr.push_back(std::stoll(t));
+        s.priorities = pr;
+    }
+    if (G.Wyb->isChecked())
+        s.groups = checkedTexts(G.List);
+    // 1.
+    if (!s.chosen()) {
+        viewer_.setAlarmFilter(std::nullopt);
+        return true;
+    }
+    // 3. Nothing checked in any chosen list: the filter stays as it was.
+    if (!s.anyItem())
+        return false;
+    if (!viewer_.openAlarmTexts())
+        return false;
+    std::vector<int64_t> ids;
+    std::string error;
+    if (!raport::matchingAlarmIds(main_.DataDir.toStdString(), s, ids, &error)) {
+        main_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+        return false;
+    }
+    viewer_.setAlarmFilter(std::move(ids));
+    return true;
+}
+
+void TDlgFiltr::ButtonOkClick()
+{
+    BuildAlarmFilter();
+    if (!viewer_.AlarmFilter.isEmpty())
+        viewer_.applyCombined(true);
+    accept();
+}
+
+void TDlgFiltr::ButtonZastosujClick()
+{
+    BuildAlarmFilter();
+    if (!viewer_.AlarmFilter.isEmpty()) {
+        viewer_.CheckFiltr->setChecked(true);
+        viewer_.applyCombined(true);
+    }
+}
+
+} // namespace raport::ui

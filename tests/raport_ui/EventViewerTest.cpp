@@ -1,0 +1,249 @@
+// The event viewer: one month's alarm history with the Alarm table's texts, narrowed by kind
+// and by alarms chosen by name, priority and group.
+#include "raport/core/EventHistory.h"
+#include "raport/ui/DlgAlarm.h"
+#include "raport/ui/DlgFiltr.h"
+#include "tests/raport_ui/UiTestSupport.h"
+
+namespace uitest {
+
+namespace {
+
+using archive::TimeMs;
+
+TimeMs at(int day, int hour, int minute = 0) { return archive::daysToMs(platform::EncodeDateTime(2026, 3, day, hour, minute, 0, 0)); }
+
+// Alarm history rows (Time, Id, Event) of March 2026 in a folder.
+void writeHistory(const fs::path& folder, const std::vector<std::array<int64_t, 3>>& rows)
+{
+    using namespace platform::tables;
+    const std::string name = archive::alarmTableName({2026, 3});
+    const TableLayout l = archive::alarmHistoryLayout(name);
+    Database db;
+    ASSERT_TRUE(openTableFile(db, folder / archive::tableFileName(name), Database::Mode::CreateAnew, &l)) << db.error();
+    Appender a;
+    ASSERT_TRUE(a.open(db, l)) << a.error();
+    for (const auto& h : rows) {
+        const Value v[] = {h[0], h[1], h[2]};
+        ASSERT_TRUE(a.append(v)) << a.error();
+    }
+}
+
+const std::vector<AlarmRow> kAlarms = {
+    {0, 0, "System", "Reset", ""},        {1, 0, "System", "Set", ""},
+    {2, 0, "System", "Ack", ""},          {10, 1, "Kotłownia", "Pompa", "Awaria pompy"},
+    {11, 2, "Kotłownia", "Palnik", "Brak płomienia"}, {12, 2, "Hala", "O'Brien", "Drzwi pana O'Briena"},
+    {13, 3, "Hala's", "Okno", ""},
+};
+
+class EventViewerTest : public RaportUiTest {
+protected:
+    void SetUp() override
+    {
+        RaportUiTest::SetUp();
+        writeAlarmRows(data, kAlarms);
+        writeHistory(data, {{at(1, 8), 10, 1}, {at(1, 9), 10, 2}, {at(2, 10), 11, 1}, {at(2, 11), 12, 1},
+                            {at(3, 12), 13, 1}, {at(3, 13), 10, 0}, {at(4, 7), 12, 0}});
+        std::ofstream(config / "raport.drz") << "[WEZEL01]\r\nWName=G\r\nR01Name=R\r\nR01File=r.rap\r\nR01Data="
+                                             << data.string() << "/\r\n";
+        ReportTemplate t;
+        resetTemplate(t);
+        writeTemplate("r.rap", t);
+        start();
+        select(w->RapTree->topLevelItem(0)->child(0));
+        w->BtnAlarm->click();
+        viewer = DlgAlarm;
+        ASSERT_NE(viewer, nullptr);
+    }
+    std::vector<int64_t> shownIds() const
+    {
+        std::vector<int64_t> ids;
+        for (const EventViewRow& r : viewer->rows())
+            ids.push_back(r.Id);
+        return ids;
+    }
+    void find(int day, int hour)
+    {
+        viewer->DatePicker->setValue(platform::EncodeDateTime(2026, 3, day, 0, 0, 0, 0));
+        viewer->TimePicker->setValue(1.0 + hour / 24.0);
+        viewer->ButtonOtworz->click();
+    }
+    TDlgAlarm* viewer = nullptr;
+};
+
+} // namespace
+
+TEST_F(EventViewerTest, FilterChoicesSelectTheirRows)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::vector<std::string>> names;
+        std::optional<std::vector<int64_t>> priorities;
+        std::optional<std::vector<std::string>> groups;
+        std::vector<int64_t> ids;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"two names", std::vector<std::string>{"Pompa", "Palnik"}, {}, {}, {10, 11}, "(Id=10 OR Id=11)"},
+        {"a name with an apostrophe", std::vector<std::string>{"O'Brien"}, {}, {}, {12}, "(Id=12)"},
+        {"a group with an apostrophe", {}, {}, std::vector<std::string>{"Hala's"}, {13}, "(Id=13)"},
+        {"priority and group together", {}, std::vector<int64_t>{2}, std::vector<std::string>{"Hala"}, {12}, "(Id=12)"},
+        {"priorities 1 and 2", {}, std::vector<int64_t>{1, 2}, {}, {10, 11, 12}, "(Id=10 OR Id=11 OR Id=12)"},
+        {"nothing matches", std::vector<std::string>{"Pompa"}, std::vector<int64_t>{3}, {}, {}, "(Id=-1)"},
+        {"names compare whole texts", std::vector<std::string>{"Pomp"}, {}, {}, {}, "(Id=-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AlarmSelection s{c.names, c.priorities, c.groups};
+        std::vector<int64_t> ids;
+        std::string error;
+        ASSERT_TRUE(matchingAlarmIds(data, s, ids, &error)) << error;
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(alarmFilterText(ids), c.text);
+    }
+    const std::pair<EventKinds, const char*> kinds[] = {
+        {{true, true, true}, "(Event=0 OR Event=1 OR Event=2)"},
+        {{false, false, true}, "(Event=-1 OR Event=-1 OR Event=2)"},
+        {{false, false, false}, "(Event=-1 OR Event=-1 OR Event=-1)"},
+    };
+    for (const auto& [k, text] : kinds)
+        EXPECT_EQ(kindFilterText(k), text);
+    EXPECT_EQ(alarmMonthFileName({2009, 3}), "a2009-03.db");
+}
+
+TEST_F(EventViewerTest, FindLandsOnTheFirstEventAtOrAfterTheStartWithItsTexts)
+{
+    EXPECT_EQ(viewer->DBGrid1->rowCount(), 0); // empty until the first Znajdź
+    find(2, 10);
+    ASSERT_EQ(viewer->DBGrid1->rowCount(), 7);
+    EXPECT_EQ(viewer->DBGrid1->currentRow(), 2);
+    const EventViewRow& r = viewer->rows()[3];
+    EXPECT_EQ(r.Eve, "Set");
+    EXPECT_EQ(r.Group, "Hala");
+    EXPECT_EQ(r.Name, "O'Brien");
+    EXPECT_EQ(r.Descript, "Drzwi pana O'Briena");
+    EXPECT_EQ(r.Pr, 2);
+    EXPECT_EQ(viewer->DBGrid1->item(3, 0)->text(), QStringLiteral("Set"));
+    EXPECT_EQ(viewer->DBGrid1->item(3, 1)->text(), QStringLiteral("2026-03-02 11:00:00"));
+    find(2, 10); // the same minute as an event: that event
+    EXPECT_EQ(viewer->DBGrid1->currentRow(), 2);
+    find(4, 8); // after the last event: the last
+    EXPECT_EQ(viewer->DBGrid1->currentRow(), 6);
+    EXPECT_EQ(viewer->TableFilter, QStringLiteral("(Event=0 OR Event=1 OR Event=2)"));
+    // The kind boxes shown are applied by Znajdź as well.
+    viewer->CheckZal->setChecked(false);
+    find(1, 0);
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{10, 10, 12}));
+    EXPECT_EQ(viewer->TableFilter, QStringLiteral("(Event=0 OR Event=-1 OR Event=2)"));
+}
+
+TEST_F(EventViewerTest, KindBoxesAndTheAlarmFilterNarrowTheMonth)
+{
+    find(1, 0);
+    viewer->CheckWyl->click();
+    viewer->CheckPot->click();
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{10, 11, 12, 13}));
+    // The filter dialog takes the main window's lists; "wybrane" starts from no item.
+    TDlgFiltr* f = viewer->DlgFiltr;
+    onModal = [&](QDialog& d) {
+        EXPECT_EQ(&d, f);
+        EXPECT_EQ(f->A.List->count(), 4);
+        f->A.Wyb->click();
+        EXPECT_TRUE(f->A.List->isEnabled());
+        for (int i = 0; i < f->A.List->count(); ++i)
+            if (f->A.List->item(i)->text() == QStringLiteral("O'Brien") ||
+                f->A.List->item(i)->text() == QStringLiteral("Pompa"))
+                f->A.List->item(i)->setCheckState(Qt::Checked);
+        f->ButtonZastosuj->click();
+        EXPECT_TRUE(viewer->CheckFiltr->isChecked());
+        return int(QDialog::Accepted);
+    };
+    viewer->ButtonFiltr->click();
+    EXPECT_EQ(viewer->AlarmFilter, QStringLiteral("(Id=10 OR Id=12)"));
+    EXPECT_EQ(viewer->TableFilter, QStringLiteral("(Event=-1 OR Event=1 OR Event=-1)AND(Id=10 OR Id=12)"));
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{10, 12}));
+    viewer->CheckFiltr->click(); // off: the kinds alone
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{10, 11, 12, 13}));
+
+    // A selection that matches nothing: "(Id=-1)" and, applied, no row.
+    onModal = [&](QDialog&) {
+        f->P.Wyb->click();
+        f->P.List->item(f->P.List->count() - 1)->setCheckState(Qt::Checked); // priority 3
+        f->A.Wyb->click();
+        f->A.List->item(0)->setCheckState(Qt::Checked); // O'Brien, priority 2
+        f->ButtonOk->click();
+        return int(QDialog::Accepted);
+    };
+    viewer->ButtonFiltr->click();
+    EXPECT_EQ(viewer->AlarmFilter, QStringLiteral("(Id=-1)"));
+    EXPECT_TRUE(viewer->rows().empty());
+    EXPECT_FALSE(viewer->CheckFiltr->isChecked()); // OK leaves the box as it was
+
+    // "wybrane" with nothing checked anywhere leaves the filter as it was (each showing checks
+    // every item again, so the chosen lists are emptied first).
+    onModal = [&](QDialog&) {
+        EXPECT_TRUE(f->P.Wyb->isChecked()); // the choice persists
+        EXPECT_EQ(f->P.List->item(0)->checkState(), Qt::Checked);
+        f->A.Wyb->click();
+        f->P.Wyb->click();
+        f->ButtonOk->click();
+        return int(QDialog::Accepted);
+    };
+    viewer->ButtonFiltr->click();
+    EXPECT_EQ(viewer->AlarmFilter, QStringLiteral("(Id=-1)"));
+}
+
+TEST_F(EventViewerTest, MissingFilesAreNamedAndAnotherFolderBringsItsTexts)
+{
+    find(1, 0);
+    ASSERT_EQ(viewer->rows().size(), 7u);
+    messages.shown.clear();
+    viewer->DatePicker->setValue(platform::EncodeDateTime(2026, 4, 1, 0, 0, 0, 0));
+    viewer->ButtonOtworz->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Brak pliku alarmów.\n") + q(data) + "/a2026-04.db");
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_EQ(viewer->rows().size(), 7u); // the previous month stays on view
+
+    // Another report's folder: its own Alarm texts, not the first folder's.
+    const fs::path other = dir.path() / "Inne";
+    fs::create_directories(other);
+    writeAlarmRows(other, {{10, 9, "Woda", "Zawór", "Zawór zamknięty"}});
+    writeHistory(other, {{at(5, 5), 10, 1}});
+    w->DataDir = q(other) + "/";
+    find(5, 0);
+    ASSERT_EQ(viewer->rows().size(), 1u);
+    EXPECT_EQ(viewer->rows()[0].Name, "Zawór");
+    EXPECT_EQ(viewer->rows()[0].Pr, 9);
+
+    // A folder without an Alarm table.
+    const fs::path bare = dir.path() / "Bez";
+    fs::create_directories(bare);
+    writeHistory(bare, {{at(5, 5), 10, 1}});
+    w->DataDir = q(bare) + "/";
+    messages.shown.clear();
+    find(5, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zdarzeń.\n") + q(bare) + "/alarm.db");
+}
+
+TEST_F(EventViewerTest, TheButtonOpensAndClosesTheViewer)
+{
+    EXPECT_TRUE(w->BtnAlarm->isChecked());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    w->mZdarzenia->trigger(); // shown again, not a second one
+    EXPECT_EQ(DlgAlarm, viewer);
+    viewer->ButtonZmk->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->BtnAlarm->isChecked());
+    EXPECT_EQ(DlgAlarm, nullptr);
+    w->mZdarzenia->trigger();
+    EXPECT_TRUE(w->BtnAlarm->isChecked());
+    ASSERT_NE(DlgAlarm, nullptr);
+    w->BtnAlarm->click(); // released: the viewer goes
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(DlgAlarm, nullptr);
+}
+
+} // namespace uitest
