@@ -41,7 +41,15 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, float scale = 1, float of
 }
 
 const TKindMask kModels[] = {{kKind, M}};
-const char* const kLists[] = {"nie\rtak", "położeniem\rprzekaźnikami", "stop\rotwieranie\rzamykanie"};
+// A list longer than any cut a reader might make: its last entries must stay reachable.
+const std::string kLongList = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += (i ? "\rpozycja " : "pozycja ") + std::to_string(i);
+    return s;
+}();
+const char* const kLists[] = {"nie\rtak", "położeniem\rprzekaźnikami", "stop\rotwieranie\rzamykanie",
+                              kLongList.c_str()};
 
 // A device of a synthetic family on port 0 (and, for a second device, port 1), communicating.
 struct Device {
@@ -111,11 +119,12 @@ TRegisterRow gWriteItems[] = {
     Item(118, 2, 0, 100),                        // 15: a read-only register
     Item(119, 2 | rfSecret, 0, 9999),            // 16: a security code
     Item(120, tNoWrite, 0, 100),                 // 17
+    Item(122, 13, 0, 39),                        // 18: the long list
     Item(121, 2, 0, 100),                        // group 1 (read-only group)
 };
 TParamGroup gWriteGroups[] = {
-    {M | 17, &gWriteItems[0], "Zapis", 100, 21, 0, 0},
-    {M | gfReadOnly | 1, &gWriteItems[17], "Tylko odczyt", 121, 1, 0, 0},
+    {M | 18, &gWriteItems[0], "Zapis", 100, 23, 0, 0},
+    {M | gfReadOnly | 1, &gWriteItems[18], "Tylko odczyt", 121, 1, 0, 0},
 };
 const TRegisterSpan kReadOnlyRegisters[] = {{118, 118}};
 
@@ -124,7 +133,7 @@ const TDriverFamily kWriteFamily{
     .models = kModels,
     .groups = gWriteGroups,
     .listFirst = 10,
-    .listLast = 12,
+    .listLast = 13,
     .listFromMinimum = false,
     .listTexts = kLists,
     .formats = kWriteTypes,
@@ -160,6 +169,7 @@ TEST(FamilyWrites, EveryEncodingSendsItsBytes)
         {12, "tak", 1, 6, 115, 0, {0x00, 0x01}, "tak"},
         {13, "40000", 1, 6, 116, 0, {0x9C, 0x40}, "40000"},
         {16, "1234", 1, 6, 119, 0, {0x04, 0xD2}, "****"}, // written, never shown
+        {18, "pozycja 39", 1, 6, 122, 0, {0x00, 0x27}, "pozycja 39"},
     };
     devtest::SimRig rig;
     Device d(rig, kWriteFamily);
@@ -224,7 +234,7 @@ TEST(FamilyWrites, RefusalsSendNothing)
         {15, "1", wsReadOnly},   // register range
         {17, "1", wsReadOnly},   // type
         {101, "1", wsReadOnly},  // group flag
-        {18, "1", wsImpossible}, // no such item
+        {19, "1", wsImpossible}, // no such item
     };
     devtest::SimRig rig;
     Device d(rig, kWriteFamily);
@@ -546,6 +556,7 @@ TEST(FamilyFormats, RegistersShownByType)
         {tHhMm, 0, 65535, {0x0C1E}, "12:30"},
         {tMaskField, 0x0C, 2, {0x0004}, "otwieranie"}, // mask 0x0C: field 1 of list 2
         {10, 0, 1, {1}, "tak"},                         // the driver's own list texts
+        {13, 0, 39, {39}, "pozycja 39"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -562,7 +573,7 @@ TEST(FamilyFormats, RegistersShownByType)
             .groupRead = TGroupRead::ByRegister,
             .decimalPoint = 1,
             .listFirst = 10,
-            .listLast = 12,
+            .listLast = 13,
             .listFromMinimum = false,
             .listTexts = kLists,
             .formats = kShowTypes,
