@@ -160,7 +160,6 @@ const TDriverFamily kAmbro{
     .formats = kFormats,
     .defaultFormat = TValueFormat::Whole,
     .dataTypeNames = "unsigned int\rint\rint\rpint\rint\rint\rint\rint",
-    .sharedCaches = true, // a second device shows the first one's values until it is read
     .hooks = {.registerSeen = StatusSeen, .storedValue = ScaledValue},
 };
 

@@ -321,10 +321,10 @@ TEST(AmbroTree, GroupReadAndFormats)
     a.dev->ReadParam(2, value, nullptr);
     EXPECT_EQ(value, "12.5");
 
-    // A second device of the class shows the first one's values until it is read itself.
+    // A second device of the class never shows the first one's values.
     AmbroRig other;
     other.dev->ReadParam(2, value, nullptr);
-    EXPECT_EQ(value, "12.5");
+    EXPECT_EQ(value, "0.0");
     other.slave.fault = Fault::Silent;
     other.dev->ReadParam(0, value, nullptr);
     for (int index : {1, 2, 6, 33}) {
