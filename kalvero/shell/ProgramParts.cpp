@@ -15,6 +15,8 @@ TShellParts TProgramParts::Parts()
     parts.links = &links_;
     parts.screens = &screens_;
     parts.configEditor = &studio_;
+    parts.programDialog = &deviceDialogs_;
+    parts.portDialog = &deviceDialogs_;
     return parts;
 }
 
@@ -25,6 +27,7 @@ void TProgramParts::Attach(TShellHost& host)
     alarms_.Attach(host);
     screens_.Attach(host);
     studio_.Attach(host);
+    deviceDialogs_.Attach(host);
 }
 
 } // namespace kalvero

@@ -10,6 +10,7 @@
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/alarms/AlarmPart.h"
+#include "kalvero/shell/devdialogs/DeviceDialogPart.h"
 #include "kalvero/shell/events/DataPart.h"
 #include "kalvero/shell/studio/StudioPart.h"
 
@@ -33,6 +34,7 @@ private:
     TScreenWindowsPart screens_;
     TLinkWindowPart links_;
     TStudioPart studio_;
+    TDeviceDialogPart deviceDialogs_;
 };
 
 } // namespace kalvero
