@@ -235,9 +235,10 @@ std::string TProgramPresenter::LoadFile(std::string_view bytes,
                 std::string message;
                 status = text.empty() ? int(wsLimits) : current_->WriteParam(fl.key, text.c_str(), message);
             }
-            if (status == wsWritten)
-                lines_[size_t(row)].text.insert(0, "*");
-            else
+            if (status == wsWritten) {
+                std::string& line = lines_[size_t(row)].text;
+                line = std::string(1, '*').append(line);
+            } else
                 ++errors;
             status_ = Printf("Zapis: %d  Błędy: %d Kod: %d", int(i) - 1, errors, fl.key);
             if (progress)
