@@ -84,6 +84,7 @@ inline constexpr std::array<std::string_view, kValueKindCount> kValueKindNames =
 namespace text {
 inline constexpr std::string_view Informacja = "Informacja";                                 // 50013
 inline constexpr std::string_view Blad = "Błąd";                                             // 50016
+inline constexpr std::string_view AlarmFileFailed = "Nie można otworzyć pliku opisu zdarzeń.\r"; // 50015
 inline constexpr std::string_view TempFileFailed = "Nie można otworzyć pliku tymczasowego.\r"; // 50017
 inline constexpr std::string_view BadTimeRange = "Nieprawidłowe wartości przedziału czasu.";  // 50018
 inline constexpr std::string_view NoVariables =

@@ -96,43 +96,6 @@ TEST(SummaryReaderTest, WithoutAnyTableEveryRowIsWrittenWithoutAValue)
     EXPECT_EQ(body(w), (std::vector<std::string>{" ;---; ; ", " ;---; ; "}));
 }
 
-namespace {
-
-void writeAlarmFolder(const fs::path& data, const std::vector<std::array<int64_t, 3>>& history,
-                      const std::vector<std::tuple<int64_t, int64_t, const char*, const char*>>& alarms)
-{
-    using namespace platform::tables;
-    std::map<std::pair<int, int>, std::vector<std::array<int64_t, 3>>> byMonth;
-    for (const auto& h : history) {
-        const auto ym = archive::YearMonth::of(h[0]);
-        byMonth[{ym.year, ym.month}].push_back(h);
-    }
-    for (const auto& [ym, rows] : byMonth) {
-        const std::string name = archive::alarmTableName({ym.first, ym.second});
-        const TableLayout l = archive::alarmHistoryLayout(name);
-        Database db;
-        ASSERT_TRUE(openTableFile(db, data / archive::tableFileName(name), Database::Mode::CreateAnew, &l))
-            << db.error();
-        Appender a;
-        ASSERT_TRUE(a.open(db, l)) << a.error();
-        for (const auto& h : rows) {
-            const Value v[] = {h[0], h[1], h[2]};
-            ASSERT_TRUE(a.append(v)) << a.error();
-        }
-    }
-    const TableLayout l = archive::alarmLayout();
-    Database db;
-    ASSERT_TRUE(openTableFile(db, data / archive::tableFileName(archive::kAlarmTable), Database::Mode::CreateAnew, &l))
-        << db.error();
-    Appender a;
-    ASSERT_TRUE(a.open(db, l)) << a.error();
-    for (const auto& [id, pr, group, name] : alarms) {
-        const Value v[] = {id, pr, std::string_view(group), std::string_view(name), std::string_view("opis")};
-        ASSERT_TRUE(a.append(v)) << a.error();
-    }
-}
-
-} // namespace
 
 TEST(EventReaderTest, EventsFromStartIncludedToEndExcludedWithTheFirstAlarmRowOfAnId)
 {

@@ -3,6 +3,8 @@
 // text, one row per line:
 //   the column names, then per row the time as yyyy-mm-dd hh:nn:ss.zzz and the values in their
 //   shortest exact form; "---" for the no-value marker and above, nothing for an empty field.
+// With --output FILE the template's report is laid out as the output command does and written to
+// FILE as PDF, HTML or text by its extension (.pdf, .html, .txt) instead of the table.
 // Messages go to standard error as "caption: text".
 //
 // Exit status: 0 when the reader ran (also with an empty result), 1 when the generation was
@@ -10,6 +12,10 @@
 #include "common/archive/Archive.h"
 #include "raport/core/ReportRun.h"
 #include "raport/core/Template.h"
+#include "raport/output/NamedReports.h"
+#include "platform/reportengine/Writers.h"
+
+#include <QGuiApplication>
 
 #include <charconv>
 #include <cstdio>
@@ -27,10 +33,11 @@ namespace {
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: raport-walk [--decimal-separator C] [--work-dir DIR] TEMPLATE.rap DATA_DIR START [END]\n"
+                 "usage: raport-walk [--decimal-separator C] [--work-dir DIR] [--output FILE] TEMPLATE.rap DATA_DIR START [END]\n"
                  "  START, END  yyyy-mm-dd[ hh:nn[:ss[.zzz]]]; without END the template's period gives it\n"
                  "  --decimal-separator  the user's separator for Min, Max, A and B (default ',')\n"
-                 "  --work-dir  keep ~temp.db in DIR (default: a temporary folder, removed)\n");
+                 "  --work-dir  keep ~temp.db in DIR (default: a temporary folder, removed)\n"
+                 "  --output  write the report to FILE: .pdf, .html or .txt\n");
     return 2;
 }
 
@@ -107,6 +114,33 @@ bool printWorkTable(const fs::path& workDir, const platform::tables::TableLayout
     return true;
 }
 
+// Lays the generated report out and writes it by the extension of `file`.
+bool writeReport(int argc, char** argv, const ReportTemplate& tpl, const GenerateRequest& req, const fs::path& workDir,
+                 const std::string& file)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    output::OutputInputs in;
+    in.tpl = &tpl;
+    in.start = req.StartTime;
+    in.end = req.EndTime;
+    if (tpl.head.reportType == rtZestawienie)
+        in.peaks = peakSettingsOf(tpl.periods);
+    in.workDir = workDir;
+    in.dataDir = req.DataDir;
+    const output::OutputRun run = output::layoutReport(output::chooseReport(tpl, true), in);
+    printMessages(run.messages);
+    if (!run.ran)
+        return run.messages.empty(); // N-tabela: nothing to write
+    QString error;
+    if (!platform::reportengine::writeByExtension(run.doc, QString::fromStdString(file), &error)) {
+        std::fprintf(stderr, "%s\n", error.toStdString().c_str());
+        return false;
+    }
+    return true;
+}
+
 struct TempDir {
     fs::path path;
     ~TempDir()
@@ -124,6 +158,7 @@ int main(int argc, char** argv)
 {
     char separator = ',';
     fs::path workDir;
+    std::string outputFile;
     std::vector<std::string_view> args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -131,6 +166,8 @@ int main(int argc, char** argv)
             separator = argv[++i][0];
         } else if (a == "--work-dir" && i + 1 < argc) {
             workDir = argv[++i];
+        } else if (a == "--output" && i + 1 < argc) {
+            outputFile = argv[++i];
         } else if (a.starts_with("--")) {
             return usage();
         } else {
@@ -180,6 +217,8 @@ int main(int argc, char** argv)
     if (r.stage != GenerateResult::Stage::Walked || r.reader.status == ReaderResult::Status::WorkTableFailed ||
         r.reader.status == ReaderResult::Status::DataTableFailed)
         return 1;
+    if (!outputFile.empty())
+        return writeReport(argc, argv, tpl, req, workDir, outputFile) ? 0 : 1;
     const auto layout = workTableLayout(tpl.head.reportType, rows.Rows.size());
     return printWorkTable(workDir, layout) ? 0 : 1;
 }
