@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out a demo program folder and starts Kalvero on it.
+# Installs what is missing, builds, lays out a demo program folder and starts Kalvero on it;
+# with --raport, starts the report program on the demo's report tree instead.
 set -euo pipefail
+program=kalvero
+if [ "${1:-}" = "--raport" ]; then
+  program=raport
+fi
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
@@ -20,6 +25,10 @@ fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running offscreen. Stop it with Ctrl+C."
   export QT_QPA_PLATFORM=offscreen
+fi
+if [ "$program" = raport ]; then
+  echo "Raport on $demo: the report tree \"Demo\" reads $demo/Demo/DANE (run the demo first so that it has data)."
+  exec "$raport" --program-folder "$demo"
 fi
 echo "Kalvero on $demo (devices in test mode). Log in as ADMIN with any password to edit;"
 echo "the default level lets anybody close the program."

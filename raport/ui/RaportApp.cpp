@@ -55,6 +55,11 @@ int runRaport(int argc, char** argv)
         services.messages = &messages;
         services.files = &files;
         services.splash = &splash;
+        // --program-folder FOLDER stands in for the program's own folder (RAPORT.INI, ~temp.db),
+        // as a copy of the program in that folder would find it.
+        const QStringList args = QCoreApplication::arguments();
+        if (const qsizetype i = args.indexOf(QStringLiteral("--program-folder")); i >= 0 && i + 1 < args.size())
+            services.programFolder = args[i + 1].toStdString();
         RaportWindows windows = createRaportWindows(services);
         windows.main->show();
         return app.exec();

@@ -417,3 +417,27 @@ TEST_F(TreeUiTest, AnEventsRunKeepsThePreviousIntervalAndGap)
 }
 
 } // namespace uitest
+
+namespace uitest {
+
+// The demo program folder carries a report tree that the report program serves as laid out.
+TEST_F(RaportUiTest, TheDemoFolderStartsWithItsReportTree)
+{
+    const fs::path demo = dir.path() / "demo";
+    ASSERT_EQ(testsupport::run(std::string(KALVERO_DEMO_TOOL) + " '" + demo.string() + "' >/dev/null").status, 0);
+    services.programFolder = demo;
+    start();
+    EXPECT_EQ(w->ConfigDir, q(demo) + "/Demo/");
+    EXPECT_TRUE(w->TreeReady);
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+    ASSERT_EQ(group->childCount(), 2);
+    messages.shown.clear();
+    select(group->child(0));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(w->StringGridPkt->rowCount(), 3);
+    EXPECT_EQ(w->DataDir, q(demo) + "/Demo/DANE/");
+    EXPECT_TRUE(w->BtnRaport->isEnabled());
+}
+
+} // namespace uitest

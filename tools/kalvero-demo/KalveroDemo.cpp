@@ -14,6 +14,9 @@
 //                 with one screen window of gauges and labels on those values, the data
 //                 folder DANE
 //   Grafika, Media, HTML1
+//   RAPORT.INI    the report program's configuration folder: Demo
+//   Demo/         raport.drz with one group of two reports on DANE, and their templates
+//                 tabela.rap (the three archived values, 1-minute means) and zmienne.rap
 // Existing files are replaced. Exit codes: 0 done, 2 a file could not be written, 64 usage.
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +43,8 @@
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/ini/IniFile.h"
+#include "raport/core/ReportTree.h"
+#include "raport/core/Template.h"
 
 namespace fs = std::filesystem;
 using namespace kalvero;
@@ -187,6 +192,57 @@ std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
     return out.data();
 }
 
+// The report program's side of the demo: its configuration folder is the demo configuration,
+// whose DANE folder the reports read.
+bool WriteReports(const fs::path& root, const fs::path& config, std::string& error)
+{
+    platform::IniFile ini;
+    ini.loadFile(root / "RAPORT.INI");
+    if (!ini.writeString("Raport", "Dir", (config.string() + "/")) || !ini.save(root / "RAPORT.INI")) {
+        error = "RAPORT.INI";
+        return false;
+    }
+    const char* const names[] = {"Prad", "Wejscie", "Podwojona"};
+    auto rows = [&names](const char* kind) {
+        std::vector<raport::TemplateRow> out;
+        for (int i = 0; i < 3; ++i) {
+            raport::TemplateRow r;
+            for (auto& c : r)
+                c = " ";
+            r[raport::gcId] = std::to_string(i + 1);
+            r[raport::gcNazwa] = names[i];
+            r[raport::gcWartosc] = Ansi(kind);
+            r[raport::gcFormat] = "###0.###";
+            r[raport::gcWykres] = "A-liniowy";
+            r[raport::gcKolor] = std::to_string(i);
+            out.push_back(r);
+        }
+        return out;
+    };
+    struct Report {
+        const char* name;
+        const char* file;
+        int32_t type;
+        const char* kind;
+    };
+    std::vector<raport::TreeReport> reports;
+    for (const Report& r : {Report{"Wartości minutowe", "tabela.rap", raport::rtTabela, "średnia"},
+                            Report{"Statystyka zmiennych", "zmienne.rap", raport::rtZmienne, "średnia"}}) {
+        raport::ReportTemplate t;
+        raport::resetTemplate(t);
+        t.head.reportType = r.type;
+        t.head.period = 2; // 1 min
+        t.header = {Ansi(r.name)};
+        t.rows = rows(r.kind);
+        if (const raport::TemplateError e = raport::saveTemplateFile(config / r.file, t); !e.ok()) {
+            error = std::string(r.file) + ": " + e.message();
+            return false;
+        }
+        reports.push_back({r.name, r.file, (config / "DANE").string() + "/", r.type + 1});
+    }
+    return raport::writeReportTree(config, {{"Demo", reports}}, &error);
+}
+
 int main(int argc, char** argv)
 {
     // The screens are written by the screen windows themselves, which need a GUI application
@@ -289,6 +345,9 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> screens = DemoScreens("$Licznik." + measured);
     if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens, &error))
         return Fail("cannot write Obrazy.gfc: " + error);
+
+    if (!WriteReports(root, config, error))
+        return Fail("cannot write the report tree: " + error);
 
     std::printf("%s\n", root.string().c_str());
     return 0;
