@@ -130,12 +130,14 @@ TEST(ReportEnginePdf, WriteFailureKeepsTheOldFile)
 {
     TempDir dir("re");
     const PagedDocument paged = paginate(longTable(3));
+    const std::filesystem::path cwd = std::filesystem::current_path();
     QString error;
     EXPECT_FALSE(writePdf(paged, QString::fromStdString((dir.path() / "missing" / "x.pdf").string()), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(writeByExtension(longTable(3), QString::fromStdString((dir.path() / "x.doc").string()), &error));
     EXPECT_TRUE(error.contains(QLatin1String(".pdf"))) << error.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.doc"));
+    EXPECT_EQ(std::filesystem::current_path(), cwd) << "a failed run leaves the working folder alone";
 }
 
 TEST(ReportEngineHtml, OneSelfContainedFileWithTablesAndInlineSvg)
