@@ -20,10 +20,6 @@ inline constexpr TimeMs kMsPerDay = 86'400'000;
 inline constexpr TimeMs kMsPerHour = 3'600'000;
 inline constexpr TimeMs kMsPerMinute = 60'000;
 
-// The no-value marker. Kalvero treats a magnitude at or above it as invalid; Raport compares
-// for equality only.
-inline constexpr double kNoValue = 1e20;
-
 // Id of the start marker row that Kalvero writes 100 ms before the first sample after a start.
 inline constexpr int32_t kMarkerId = -1;
 

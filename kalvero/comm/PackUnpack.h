@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/novalue/NoValue.h"
 #include "kalvero/comm/PortFrame.h"
 
 namespace kalvero {
 
 // The no-value marker as devices carry it: the float nearest to 1e20.
-inline constexpr float FloatNoValue = 1e20f;
+inline constexpr float FloatNoValue = novalue::kSingle;
 
 // Once more than this many bytes are packed, Pack refuses further values.
 inline constexpr int PackLimit = 100;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/novalue/NoValue.h"
 #include "kalvero/devices/DriverEngine.h"
 #include "platform/cnum/CNumber.h"
 
@@ -52,7 +53,7 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
     // The cache is formatted as the double it is: a single-precision copy would move a count
     // of seconds (date and time) by up to two minutes.
     const double v = Cached(group, item);
-    if (!(std::fabs(v) < 1e20)) {
+    if (!(std::fabs(v) < novalue::kBound)) {
         text.assign("????");
         return false;
     }

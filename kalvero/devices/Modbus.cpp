@@ -6,6 +6,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "common/novalue/NoValue.h"
 #include "kalvero/comm/Port.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -33,8 +34,8 @@ constexpr TModbusType kTypes[] = {
 constexpr TModbusType kNoType = {0, 1, false, false, 0};
 
 constexpr int32_t kKindExp = 9;
-// The bits of the float 1e20 read as a 32-bit integer: a device's "no value".
-constexpr uint32_t kLongNoValue = 0x60AD78EC;
+// The bits of the float no-value read as a 32-bit integer: a device's "no value".
+constexpr uint32_t kLongNoValue = novalue::kSingleBits;
 // Largest LinkTCP reply taken.
 constexpr int kLinkReplySize = 1000;
 

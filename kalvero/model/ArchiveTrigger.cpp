@@ -27,7 +27,7 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 TZmiennaA::TZmiennaA()
     : TZmienna("Arch", std::string(LoadStr(50071)).c_str(), kKindArchiveTrigger),
-      extreme_(static_cast<float>(NoValue)), lastValue_(NoValue)
+      extreme_(novalue::kSingle), lastValue_(NoValue)
 {
 }
 

@@ -84,7 +84,7 @@ int TAverage::Update(double now)
             child->SetTimeStamp(0.0);
             child->StoreValue(0.0);
             if (k == kAverageCounter)
-                child->countState = static_cast<float>(NoValue);
+                child->countState = novalue::kSingle;
         }
         const int64_t periodMs = AveragePeriodMs(k);
         // Kinds outside the type list have no period and compute nothing.

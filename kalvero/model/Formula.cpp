@@ -291,7 +291,7 @@ private:
             return expr::Error::None; // the test leaves the count state alone
         if (argError != expr::Error::None) {
             // The next valid argument must not count as a rise from a stale one.
-            num.countState = static_cast<float>(NoValue);
+            num.countState = novalue::kSingle;
             return expr::Error::None;
         }
         if (arg.v > num.countState)

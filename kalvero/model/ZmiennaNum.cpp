@@ -148,7 +148,7 @@ int TZmiennaNum::Update(double raw)
             double r = 0.0;
             Evaluate(formula_.c_str(), &r, -1);
             errorBit = TestFlags(zfError);
-            if (errorBit || std::isnan(r) || std::fabs(r) > 1e20)
+            if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
                 r = NoValue;
             v = r;
         }

@@ -40,11 +40,11 @@ public:
     // The factor Update applies: the exact decimal for single-precision 0.1, 0.01 and 0.001.
     double ScaleFactor() const;
 
-    float minimum = -static_cast<float>(NoValue);
-    float maximum = static_cast<float>(NoValue);
+    float minimum = -novalue::kSingle;
+    float maximum = novalue::kSingle;
     // Last argument of the formula function Count (averages: last counter value or running
     // mean). Starts at NoValue, so the first argument seen is never counted as a rise.
-    float countState = static_cast<float>(NoValue);
+    float countState = novalue::kSingle;
     float scale = 1.0f;
     float offset = 0.0f;
     int16_t reservedA = 0; // stored; a read value above 0 becomes 1

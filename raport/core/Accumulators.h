@@ -32,8 +32,8 @@ struct rec_db {
     int32_t Intervals = 0;        // licznikO
     TimeMs LastTime = 0;          // time of the last sample; zmienne: time of the next tick
     TimeMs Interval = 0;          // aggregation interval; 0 for "wszystkie"
-    double RangeMin = -1e20;      // the range [RangeMin, RangeMax] is closed
-    double RangeMax = 1e20;
+    double RangeMin = -novalue::kBound; // the range [RangeMin, RangeMax] is closed
+    double RangeMax = novalue::kBound;
     double A = 1.0; // scale
     double B = 0.0; // offset
     int32_t Kind = vkPierwsza;

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "common/archive/Archive.h"
+#include "common/novalue/NoValue.h"
 
 namespace raport {
 
 using archive::TimeMs;
 
 // Raport's no-value marker; the accumulators and the evaluator compare with it exactly.
-inline constexpr double NoValue = 1e20;
+inline constexpr double NoValue = novalue::kReport;
 
 // The item index of ComboTyp, stored in templates.
 enum TReportType : int32_t {

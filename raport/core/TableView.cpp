@@ -84,7 +84,7 @@ std::string displayText(const ViewColumn& c, const platform::tables::Statement& 
         switch (c.type) {
         case ColumnType::Real: {
             const double v = st.realAt(col);
-            if (v >= NoValue)
+            if (v >= novalue::kBound)
                 return "---";
             return platform::FormatFloat(c.format, v, fs);
         }

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "kalvero/comm/Port.h"
+#include "kalvero/comm/PortEnvironment.h"
+#include "platform/datetime/Clock.h"
 
 using namespace kalvero;
 using Clock = std::chrono::steady_clock;
@@ -171,21 +173,26 @@ TEST(LinkQuery, NoReplyTimesOut)
         while (ScriptedPeer::ReadText(fd)) {
         }
     });
-    TPort port(0);
+    // The port's own clock measures the wait, so a loaded machine cannot stretch it.
+    platform::ManualClock clock;
+    TPortEnvironment env;
+    env.clock = &clock;
+    TPort port(0, env);
     port.SetSettings(LinkSettings("127.0.0.1", peer.port, 300));
     char reply[16];
-    // Connect first, so that the time measured is the wait alone.
-    ASSERT_TRUE([&] {
-        auto deadline = Clock::now() + std::chrono::seconds(3);
-        while (port.Open(0) < 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return port.OpenState() >= 0;
-    }());
-    const auto start = Clock::now();
-    EXPECT_EQ(Query(port, "?", reply, sizeof reply), psTimeout);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_GE(ms, 300);
-    EXPECT_LT(ms, 1500);
+    // Sent once the connection is made; the wait starts there.
+    int sent = psNotOpen;
+    for (auto deadline = Clock::now() + std::chrono::seconds(3); Clock::now() < deadline;) {
+        sent = port.LinkQuery("?", reply, sizeof reply);
+        if (sent != psNotOpen)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(sent, psPending);
+    clock.advanceMs(300);
+    EXPECT_EQ(port.LinkQuery("?", reply, sizeof reply), psPending);
+    clock.advanceMs(1);
+    EXPECT_EQ(port.LinkQuery("?", reply, sizeof reply), psTimeout);
     EXPECT_EQ(port.TransactionState(), 0);
 }
 
