@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-multimedia-dev libsqlite3-dev sqlite3
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 socat libmodbus-dev mbpoll python3-pymodbus

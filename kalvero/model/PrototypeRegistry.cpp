@@ -10,6 +10,7 @@
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/RegisterRow.h"
 #include "kalvero/model/StandIns.h"
+#include "kalvero/model/ViewDefinitions.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
@@ -30,6 +31,9 @@ TZmienna* MakeArchiwum(const char*, const char*, int32_t) { return new TArchiwum
 TZmienna* MakeSTabela(const char*, const char*, int32_t) { return new TSTabela(1); }
 TZmienna* MakeSTrend(const char*, const char*, int32_t) { return new TSTrend(1); }
 TZmienna* MakeSBars(const char*, const char*, int32_t) { return new TSBars(1); }
+TZmienna* MakeTabela(const char* name, const char* description, int32_t) { return new TTabela(name, description); }
+TZmienna* MakeTrend(const char* name, const char* description, int32_t) { return new TTrend(name, description); }
+TZmienna* MakeBars(const char* name, const char* description, int32_t) { return new TBars(name, description); }
 
 // Numeric prototypes come from a register row: register (id) 1, scale 1, offset 0, no unit
 // and no formula.
@@ -132,9 +136,9 @@ const KindDescriptor kKinds[] = {
     {8,    "TZmiennaNum",    "Item",      50011, nullptr, N0, MakeNumeric},
     {10,   "TAlarm",         "Alr",       50070, nullptr, N0, MakeAlarm},
     {11,   "TZmiennaA",      "Arch",      50071, nullptr, N0, MakeTrigger},
-    {12,   "TTabela",        "Tab",       50066, nullptr, N0, MakeStandIn},
-    {13,   "TTrend",         "Trend",     50067, nullptr, N0, MakeStandIn},
-    {14,   "TBars",          "Bars",      50068, nullptr, N0, MakeStandIn},
+    {12,   "TTabela",        "Tab",       50066, nullptr, N0, MakeTabela},
+    {13,   "TTrend",         "Trend",     50067, nullptr, N0, MakeTrend},
+    {14,   "TBars",          "Bars",      50068, nullptr, N0, MakeBars},
     {15,   "TLink",          "Link",      50062, nullptr, N0, MakeLink},
     {300,  "TLinks",         "Links",     50062, nullptr, N0, MakeLinks},
     {211,  "TAverage",       "Average",   50000, nullptr, N0, MakeAverage},

@@ -22,9 +22,6 @@ constexpr StandInBase D = StandInBase::Dictionary;
 // clang-format off
 const StandInRow kRows[] = {
     // kind  class          name         desc   base child port period addr limit config
-    {12,   "TTabela",        "Tab",       50066, P, 0, 0, 0, 0, 1, nullptr, nullptr},
-    {13,   "TTrend",         "Trend",     50067, P, 0, 0, 0, 0, 1, nullptr, nullptr},
-    {14,   "TBars",          "Bars",      50068, P, 0, 0, 0, 0, 1, nullptr, nullptr},
     {209,  "TClientDde",     "CliDde",    51040, D, 8, 0, 1, 0, 1, "DdeSrvr\rDdeTestTopic", nullptr},
     {210,  "TClientTCP",     "CliTCP",    50065, D, 8, 0, 1, 0, 1, "\r4001", nullptr},
     {88,   "TModbus",        "Modbus",    51038, D, 1, 0, 0, 0, 10, nullptr, nullptr},

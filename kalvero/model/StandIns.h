@@ -1,6 +1,6 @@
 #pragma once
-// Placeholder classes for kinds whose own behaviour is not built yet (view definitions,
-// client lists and every device driver).
+// Placeholder classes for kinds whose own behaviour is not built yet (client lists and every
+// device driver).
 //
 // A placeholder keeps what a configuration stores about its kind: the name, the description,
 // the dictionary settings of the class's constructor and the object record, read and written

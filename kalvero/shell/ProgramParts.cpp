@@ -3,7 +3,7 @@
 namespace kalvero {
 
 TProgramParts::TProgramParts(TSystem& system, const platform::Clock& clock)
-    : data_(clock, tickMessage_), alarms_(clock, tickMessage_), links_(system, clock)
+    : data_(clock, tickMessage_), alarms_(clock, tickMessage_), views_(clock), links_(system, clock)
 {
 }
 
@@ -17,6 +17,7 @@ TShellParts TProgramParts::Parts()
     parts.configEditor = &studio_;
     parts.programDialog = &deviceDialogs_;
     parts.portDialog = &deviceDialogs_;
+    parts.views = &views_;
     return parts;
 }
 
@@ -28,6 +29,7 @@ void TProgramParts::Attach(TShellHost& host)
     screens_.Attach(host);
     studio_.Attach(host);
     deviceDialogs_.Attach(host);
+    views_.Attach(host);
 }
 
 } // namespace kalvero

@@ -13,6 +13,7 @@
 #include "kalvero/shell/devdialogs/DeviceDialogPart.h"
 #include "kalvero/shell/events/DataPart.h"
 #include "kalvero/shell/studio/StudioPart.h"
+#include "kalvero/shell/views/ViewPart.h"
 
 namespace kalvero {
 
@@ -25,6 +26,7 @@ public:
 
     TDataModulePart& Data() { return data_; }
     TAlarmWindowPart& Alarms() { return alarms_; }
+    TViewWindowsPart& Views() { return views_; }
     TLinkWindowPart& Links() { return links_; }
 
 private:
@@ -32,6 +34,7 @@ private:
     TDataModulePart data_;
     TAlarmWindowPart alarms_;
     TScreenWindowsPart screens_;
+    TViewWindowsPart views_;
     TLinkWindowPart links_;
     TStudioPart studio_;
     TDeviceDialogPart deviceDialogs_;

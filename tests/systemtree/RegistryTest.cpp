@@ -15,6 +15,7 @@
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/StandIns.h"
 #include "kalvero/model/System.h"
+#include "kalvero/model/ViewDefinitions.h"
 #include "kalvero/model/ZmiennaNum.h"
 
 namespace kalvero {
@@ -51,6 +52,12 @@ std::string ClassOf(const TZmienna& o)
         return "TLinks";
     if (typeid(o) == typeid(TAverage))
         return "TAverage";
+    if (typeid(o) == typeid(TTabela))
+        return "TTabela";
+    if (typeid(o) == typeid(TTrend))
+        return "TTrend";
+    if (typeid(o) == typeid(TBars))
+        return "TBars";
     if (typeid(o) == typeid(TSlownik))
         return "TSlownik";
     return typeid(o).name();

@@ -26,6 +26,7 @@
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/StandIns.h"
 #include "kalvero/model/System.h"
+#include "kalvero/model/ViewDefinitions.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "tools/kalvero-cfg/ScreensMode.h"
 #include "platform/ansi/Cp1250.h"
@@ -96,6 +97,12 @@ const char* ClassName(const TZmienna& o)
         return "TValues";
     if (dynamic_cast<const TArchiwum*>(&o))
         return "TArchiwum";
+    if (dynamic_cast<const TTabela*>(&o))
+        return "TTabela";
+    if (dynamic_cast<const TTrend*>(&o))
+        return "TTrend";
+    if (dynamic_cast<const TBars*>(&o))
+        return "TBars";
     if (dynamic_cast<const TSTabela*>(&o))
         return "TSTabela";
     if (dynamic_cast<const TSTrend*>(&o))

@@ -63,7 +63,8 @@ TAlarmBox& TAlarmWindowPart::AlarmBox()
 
 QWidget* TAlarmWindowPart::CreateAlarmWindow()
 {
-    if (!host_)
+    // Without a configuration there is no data folder and so no alarm tables.
+    if (!host_ || host_->DataFolder().isEmpty())
         return nullptr;
     TWAlarms::Services services;
     services.alarmBox = [this] { return &AlarmBox(); };
@@ -76,8 +77,7 @@ QWidget* TAlarmWindowPart::CreateAlarmWindow()
 
 void TAlarmWindowPart::ShowAlarmWindow()
 {
-    if (!alarms_)
-        CreateAlarmWindow();
+    // The window belongs to the open configuration: the main window made it and frees it.
     if (!alarms_)
         return;
     alarms_->showNormal();

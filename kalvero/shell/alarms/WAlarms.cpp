@@ -12,6 +12,7 @@
 
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/shell/alarms/AlarmBox.h"
+#include "kalvero/shell/alarms/EscKeyState.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/format/Format.h"
 
@@ -123,6 +124,10 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
 {
     setObjectName("WAlarms");
     setWindowTitle(QStringLiteral("Lista alarmów"));
+    if (!services_.escHeld) {
+        escKey_ = new TEscKeyState(this);
+        services_.escHeld = [key = escKey_] { return key->Held(); };
+    }
 
     auto* panel = new QWidget(this);
     panel->setObjectName("Panel1");

@@ -30,6 +30,7 @@ namespace kalvero {
 
 class TAlarmBox;
 class TAlarmListModel;
+class TEscKeyState;
 class TSystem;
 
 class TWAlarms : public QWidget, public TAlarmEventSink {
@@ -42,7 +43,8 @@ public:
         // Shows a failure the user must see (a history table that cannot be opened). Each
         // distinct failure is shown once until events are written again. Null: logged only.
         std::function<void(const QString&)> reportError;
-        // Whether the operator holds Esc down: long loops stop. Null: never.
+        // Whether the operator holds Esc down: long loops stop. Null: the window follows the
+        // Esc key itself (TEscKeyState).
         StopRequested escHeld;
     };
 
@@ -99,6 +101,7 @@ private:
     QPushButton* button3_ = nullptr;
     QPointer<TAlarmBox> popup_;
     std::unique_ptr<TAlarmBox> ownPopup_;
+    TEscKeyState* escKey_ = nullptr;
     QString reported_;
     const platform::Clock& clock_;
 };

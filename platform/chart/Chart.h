@@ -1,0 +1,159 @@
+#pragma once
+// One chart component for both programs, drawn with QPainter on whatever device the caller
+// paints on (a widget, an image, a PDF or SVG generator, a printer).
+//
+// A chart is plain data: series of points, a bottom axis (numbers or date-times in days since
+// 1899-12-30), a left value axis, a legend, level lines and a title. Paint() lays it out in a
+// rectangle and draws it; Frame() gives the same layout for hit testing and read-outs.
+//
+// A point whose y has a magnitude at or above kNoValue is no value: a line or area breaks
+// there and resumes at the next point, a point or bar is not drawn.
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace platform::chart {
+
+inline constexpr double kNoValue = 1e20;
+inline bool isGap(double y) { return !(std::fabs(y) < kNoValue); }
+
+enum class SeriesKind { Line, Point, Bar, Area };
+
+class Series {
+public:
+    SeriesKind kind = SeriesKind::Line;
+    QString title;
+    QColor color = Qt::red;
+    bool active = true;
+    bool stairs = false;        // lines: horizontal, then vertical
+    bool barsFromAxisMin = false; // bars grow from the axis minimum instead of 0
+    int pointSize = 3;          // half width of a point's diamond, pixels
+    // The value text the legend shows for a point (points legend); null: plain number.
+    std::function<QString(double)> valueText;
+
+    void add(double x, double y) { xs_.push_back(x); ys_.push_back(y); }
+    // A point with its own colour and label (bars); the others keep the series colour.
+    void add(double x, double y, const QString& label, const QColor& color);
+    void addGap(double x) { add(x, kNoValue); }
+    void removeFirst();
+    void clear();
+    void reserve(size_t n) { xs_.reserve(n); ys_.reserve(n); }
+
+    size_t size() const { return xs_.size(); }
+    bool empty() const { return xs_.empty(); }
+    double x(size_t i) const { return xs_[i]; }
+    double y(size_t i) const { return ys_[i]; }
+    QColor colorAt(size_t i) const;
+    QString labelAt(size_t i) const;
+    const std::vector<double>& xs() const { return xs_; }
+    const std::vector<double>& ys() const { return ys_; }
+
+private:
+    std::vector<double> xs_, ys_;
+    // Filled only once a point brings its own colour or label.
+    std::vector<QColor> colors_;
+    std::vector<QString> labels_;
+};
+
+struct Axis {
+    bool visible = true;
+    bool automatic = true; // range from the data of the active series
+    double min = 0.0;
+    double max = 1.0;
+    bool dateTime = false; // values are date-times in days
+    double step = 0.0;     // distance between ticks; 0 chooses one
+    int labelAngle = 0;    // 0 or 90 (bottom axis)
+    // Tick label text; null: "hh:mm:ss" style for date-times, a short number otherwise.
+    std::function<QString(double)> labelText;
+};
+
+struct LevelLine {
+    double value = 0.0;
+    QColor color = Qt::black;
+    QString title;
+    bool visible = true;
+};
+
+enum class LegendStyle { Series, Points };
+
+class Chart {
+public:
+    Chart();
+    ~Chart();
+    Chart(const Chart&) = delete;
+    Chart& operator=(const Chart&) = delete;
+
+    QString title;
+    bool legendVisible = true;
+    LegendStyle legendStyle = LegendStyle::Series;
+    bool view3D = false;
+    QColor background = Qt::white;
+    QColor wall = Qt::white;
+    Axis bottom;
+    Axis left;
+    std::vector<LevelLine> levels;
+
+    Series& addSeries(SeriesKind kind = SeriesKind::Line);
+    void removeSeries(size_t i);
+    void clearSeries() { series_.clear(); }
+    size_t seriesCount() const { return series_.size(); }
+    Series& series(size_t i) { return *series_[i]; }
+    const Series& series(size_t i) const { return *series_[i]; }
+
+private:
+    std::vector<std::unique_ptr<Series>> series_;
+};
+
+// The layout of a chart in a rectangle: the plot rectangle and the ranges it shows.
+struct Frame {
+    QRectF plot;
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+
+    double toPixelX(double x) const;
+    double toPixelY(double y) const;
+    double toValueX(double px) const;
+    double toValueY(double py) const;
+};
+
+// Ticks of an axis from min to max: fixed steps when step > 0 (at whole multiples of it, so
+// a one-hour step ticks on the hour), otherwise a round step for about `room` pixels.
+std::vector<double> Ticks(const Axis& axis, double min, double max, double lengthPx, double roomPx);
+
+// The ranges an automatic axis takes from the active series.
+void DataRange(const Chart& chart, bool horizontal, double& min, double& max);
+
+Frame Layout(const Chart& chart, QPainter& painter, const QRectF& area);
+void Paint(QPainter& painter, const QRectF& area, const Chart& chart);
+
+// The value under a device position, when it lies in the plot rectangle (edges included).
+std::optional<QPointF> ValueAt(const Frame& frame, const QPointF& pos);
+
+// The point of the active series drawn nearest to pos within `radius` pixels (bars: the bar
+// under pos): series and point index.
+struct Hit {
+    size_t series = 0;
+    size_t point = 0;
+};
+std::optional<Hit> HitTest(const Chart& chart, const Frame& frame, const QPointF& pos, double radius = 4.0);
+
+// The rectangle of bar i of a bar series, in device coordinates.
+QRectF BarRect(const Series& series, const Frame& frame, size_t i);
+
+// Tick label text of an axis (its labelText, or the default one).
+QString TickText(const Axis& axis, double value, double step);
+
+// Long series are drawn through this: the points of a sorted run reduced to at most four per
+// pixel column (the first, the lowest, the highest and the last, in their order), gaps kept
+// as breaks. Each returned polyline is one unbroken run in device coordinates.
+std::vector<std::vector<QPointF>> Decimate(const Series& series, const Frame& frame);
+
+} // namespace platform::chart

@@ -1,0 +1,39 @@
+#pragma once
+// A widget showing one chart, with the value under the mouse and the point under it.
+#include <optional>
+
+#include <QWidget>
+
+#include "platform/chart/Chart.h"
+
+namespace platform::chart {
+
+class ChartWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartWidget(QWidget* parent = nullptr);
+    ~ChartWidget() override;
+
+    Chart& chart() { return chart_; }
+    const Chart& chart() const { return chart_; }
+
+    // The layout the last paint (or the current size) gives.
+    Frame frame();
+    // The chart drawn into an image of the widget's size (or the given one).
+    QImage render(QSize size = {});
+
+signals:
+    // The mouse moved over the plot rectangle: the values at its position.
+    void valueUnderMouse(double x, double y);
+    // The mouse moved: the point under it, if any (hit.series, hit.point).
+    void pointUnderMouse(std::optional<platform::chart::Hit> hit);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    Chart chart_;
+};
+
+} // namespace platform::chart

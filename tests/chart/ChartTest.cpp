@@ -1,0 +1,231 @@
+// The chart component: ticks, decimation, read-outs and what lands on the pixels of an image,
+// a PDF and an SVG.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+#include <cmath>
+
+#include "platform/chart/Chart.h"
+#include "tests/support/TempDir.h"
+
+namespace platform::chart {
+namespace {
+
+constexpr double kHour = 1.0 / 24;
+constexpr double kSecond = 1.0 / 86400;
+
+QImage Render(const Chart& chart, QSize size = {400, 300})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter p(&image);
+    Paint(p, QRectF(QPointF(0, 0), QSizeF(size)), chart);
+    return image;
+}
+
+Frame LayoutOf(const Chart& chart, QSize size = {400, 300})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter p(&image);
+    return Layout(chart, p, QRectF(QPointF(0, 0), QSizeF(size)));
+}
+
+// How many pixels of a column, inside the plot, have the colour.
+int ColourInColumn(const QImage& image, const Frame& f, int x, QColor colour)
+{
+    int n = 0;
+    for (int y = static_cast<int>(f.plot.top()) + 1; y < static_cast<int>(f.plot.bottom()); ++y)
+        if (image.pixelColor(x, y) == colour)
+            ++n;
+    return n;
+}
+
+TEST(ChartTicks, FixedStepsTickOnWholeMultiples)
+{
+    const double day = 46000;
+    struct Case {
+        const char* what;
+        double step, min, max;
+        std::vector<double> expected;
+    } cases[] = {
+        {"1 h", kHour, day + 10.33 * kHour, day + 14.9 * kHour,
+         {day + 11 * kHour, day + 12 * kHour, day + 13 * kHour, day + 14 * kHour}},
+        {"1 s", kSecond, day + 10.5 * kSecond, day + 13.5 * kSecond,
+         {day + 11 * kSecond, day + 12 * kSecond, day + 13 * kSecond}},
+        {"7 days", 7.0, day + 1, day + 20, {46004, 46011, 46018}}, // 46004 = 7 * 6572
+        {"a bound on a tick", kHour, day + 10 * kHour, day + 11 * kHour, {day + 10 * kHour, day + 11 * kHour}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Axis a;
+        a.dateTime = true;
+        a.step = c.step;
+        const std::vector<double> t = Ticks(a, c.min, c.max, 500, 50);
+        ASSERT_EQ(t.size(), c.expected.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(t[i], c.expected[i], 1e-9);
+    }
+}
+
+TEST(ChartTicks, AutomaticStepsAreRound)
+{
+    Axis a;
+    const std::vector<double> t = Ticks(a, -3.7, 41.2, 300, 30); // about ten ticks
+    ASSERT_GE(t.size(), 5u);
+    EXPECT_DOUBLE_EQ(t[1] - t[0], 5.0);
+    EXPECT_DOUBLE_EQ(t.front(), 0.0);
+    EXPECT_EQ(TickText(a, 0.1 + 0.2, 0.1), QStringLiteral("0.3"));
+    a.dateTime = true;
+    const std::vector<double> d = Ticks(a, 46000.5, 46000.5 + kHour, 700, 100); // 600 s is the first step with room
+    ASSERT_GE(d.size(), 2u);
+    EXPECT_NEAR((d[1] - d[0]) / kSecond, 600.0, 1e-6);
+    EXPECT_EQ(TickText(a, 46000.5 + 10 * 60 * kSecond, d[1] - d[0]), QStringLiteral("12:10"));
+}
+
+TEST(ChartDecimate, AMillionPointsBecomeAFewPerColumnKeepingExtremesAndGaps)
+{
+    Chart chart;
+    Series& s = chart.addSeries();
+    const size_t n = 1000000;
+    s.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i);
+        s.add(x, (i >= 400000 && i < 410000) ? kNoValue : std::sin(x / 1000.0) + (i == 777777 ? 50.0 : 0.0));
+    }
+    Frame f;
+    f.plot = QRectF(0, 0, 500, 200);
+    f.xMin = 0;
+    f.xMax = static_cast<double>(n);
+    f.yMin = -2;
+    f.yMax = 60;
+    const auto runs = Decimate(s, f);
+    ASSERT_EQ(runs.size(), 2u); // the gap splits the line
+    size_t points = 0;
+    double top = 1e9;
+    for (const auto& run : runs) {
+        points += run.size();
+        for (const QPointF& p : run)
+            top = std::min(top, p.y());
+    }
+    EXPECT_LE(points, 4u * 502);
+    EXPECT_NEAR(top, f.toPixelY(50.0 + std::sin(777.777)), 1e-6); // the spike survives
+    // The first run ends before the gap, the second starts after it.
+    EXPECT_LT(runs[0].back().x(), f.toPixelX(400000));
+    EXPECT_GE(runs[1].front().x(), f.toPixelX(410000) - 1e-9);
+}
+
+struct PixelCase : ::testing::Test {
+    Chart chart;
+    void SetUp() override
+    {
+        chart.legendVisible = false;
+        chart.bottom.automatic = false;
+        chart.bottom.min = 0;
+        chart.bottom.max = 100;
+        chart.left.automatic = false;
+        chart.left.min = 0;
+        chart.left.max = 10;
+    }
+};
+
+TEST_F(PixelCase, AGapLeavesAGapInTheLine)
+{
+    Series& s = chart.addSeries();
+    s.color = QColor(255, 0, 0);
+    for (int x = 0; x <= 100; ++x)
+        s.add(x, (x >= 40 && x < 60) ? kNoValue : 5.0);
+    const QImage image = Render(chart);
+    const Frame f = LayoutOf(chart);
+    EXPECT_GT(ColourInColumn(image, f, static_cast<int>(f.toPixelX(20)), s.color), 0);
+    EXPECT_GT(ColourInColumn(image, f, static_cast<int>(f.toPixelX(80)), s.color), 0);
+    for (double x : {41.0, 50.0, 58.0})
+        EXPECT_EQ(ColourInColumn(image, f, static_cast<int>(f.toPixelX(x)), s.color), 0) << x;
+}
+
+TEST_F(PixelCase, BarsHaveTheirOwnColoursAndGrowFromZero)
+{
+    Series& s = chart.addSeries(SeriesKind::Bar);
+    s.add(30, 8, QStringLiteral("a"), QColor(0, 128, 0));
+    s.add(70, 2, QStringLiteral("b"), QColor(0, 0, 255));
+    const QImage image = Render(chart);
+    const Frame f = LayoutOf(chart);
+    const auto at = [&](double x, double y) {
+        return image.pixelColor(static_cast<int>(f.toPixelX(x)), static_cast<int>(f.toPixelY(y)));
+    };
+    EXPECT_EQ(at(30, 4), QColor(0, 128, 0));
+    EXPECT_EQ(at(70, 1), QColor(0, 0, 255));
+    EXPECT_NE(at(70, 5), QColor(0, 0, 255)); // above its top
+    EXPECT_NE(at(50, 1), QColor(0, 128, 0)); // between the bars
+    const auto hit = HitTest(chart, f, QPointF(f.toPixelX(70), f.toPixelY(1)));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->point, 1u);
+}
+
+TEST_F(PixelCase, AFixedDateStepPutsTicksWhereExpected)
+{
+    const double day = 46000;
+    chart.bottom.dateTime = true;
+    chart.bottom.min = day + 9.5 * kHour;
+    chart.bottom.max = day + 13.5 * kHour;
+    chart.bottom.step = kHour;
+    Series& s = chart.addSeries();
+    s.add(day + 10 * kHour, 5);
+    const QImage image = Render(chart, {600, 300});
+    const Frame f = LayoutOf(chart, {600, 300});
+    const int below = static_cast<int>(f.plot.bottom()) + 2; // the tick marks under the plot
+    const auto dark = [&](double x) { return qGray(image.pixel(static_cast<int>(std::round(x)), below)) < 100; };
+    for (int h : {10, 11, 12, 13})
+        EXPECT_TRUE(dark(f.toPixelX(day + h * kHour))) << h;
+    for (double h : {10.5, 11.5, 12.5})
+        EXPECT_FALSE(dark(f.toPixelX(day + h * kHour))) << h;
+}
+
+TEST_F(PixelCase, ValueUnderThePositionOnlyInsideThePlot)
+{
+    const Frame f = LayoutOf(chart);
+    const auto inside = ValueAt(f, QPointF(f.toPixelX(25), f.toPixelY(7.5)));
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_NEAR(inside->x(), 25, 1e-9);
+    EXPECT_NEAR(inside->y(), 7.5, 1e-9);
+    EXPECT_TRUE(ValueAt(f, f.plot.topLeft()).has_value()); // edges count
+    EXPECT_FALSE(ValueAt(f, f.plot.topLeft() - QPointF(1, 0)).has_value());
+}
+
+TEST_F(PixelCase, TheSameChartPaintsOnPdfAndSvg)
+{
+    chart.title = QStringLiteral("Moc czynna");
+    Series& s = chart.addSeries();
+    for (int x = 0; x <= 100; ++x)
+        s.add(x, x % 10);
+    test_support::TempDir dir("chart");
+    const QString pdfPath = QString::fromStdString((dir.path() / "c.pdf").string());
+    {
+        QPdfWriter pdf(pdfPath);
+        QPainter p(&pdf);
+        Paint(p, QRectF(0, 0, pdf.width(), pdf.height()), chart);
+    }
+    QFile pdf(pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
+
+    QBuffer svg;
+    QSvgGenerator gen;
+    gen.setOutputDevice(&svg);
+    gen.setSize(QSize(400, 300));
+    {
+        QPainter p(&gen);
+        Paint(p, QRectF(0, 0, 400, 300), chart);
+    }
+    const QByteArray text = svg.data();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("Moc czynna"));
+    EXPECT_TRUE(text.contains("polyline"));
+}
+
+} // namespace
+} // namespace platform::chart
