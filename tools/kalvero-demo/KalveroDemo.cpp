@@ -337,6 +337,27 @@ int main(int argc, char** argv)
         archive->AddChild(trigger);
     }
 
+    // The table, bar-graph and trend windows show the same values.
+    const std::string m = "$Licznik." + measured;
+    const struct {
+        int32_t list;
+        std::string text;
+    } views[] = {
+        {kKindTableList, "Font.Size=10\r\nHRowDef=22\r\nLCol=2\r\nLRow=5\r\nWCol=180,140,\r\n"
+                         "w0k0=Wielkość\r\nw1k0=Licznik\r\nw2k0=Wejście licznika\r\nw3k0=Podwojona\r\n"
+                         "w4k0=Zadana\r\nw0k1=Wartość\r\nw1k1=" + m + "\r\nw2k1=$Licznik.Inp\r\n"
+                         "w3k1=$Exp.Podwojona\r\nw4k1=$Exp.Zadana\r\n"},
+        {kKindBarList, "Height=240\r\nformat=0.00\r\nzY=0,200\r\nb0=" + m + "\r\nbd0=Licznik\r\n"
+                       "b1=$Licznik.Inp\r\nbd1=Wejście\r\nb2=$Exp.Podwojona\r\nbd2=Podwojona\r\n"
+                       "b3=$Exp.Zadana\r\nbd3=Zadana\r\n"},
+        {kKindTrendList, "zX=0:10\r\nk0=" + m + "\r\nk1=$Licznik.Inp\r\nk2=$Exp.Podwojona\r\n"},
+    };
+    for (const auto& v : views) {
+        std::string text = Ansi(v.text.c_str());
+        if (TZmienna* list = s.FindList(v.list); list && list->FirstChild(0))
+            list->FirstChild(0)->ConfigText(text, 0);
+    }
+
     if (!SaveConfigFile(s, (config / "Vavizoz.cfg").string(), DefaultPortRecords(), &error))
         return Fail("cannot write Vavizoz.cfg: " + error);
     if (!s.SaveValues((config / "Exp.dat").string(), &error))
