@@ -178,7 +178,14 @@ TEST_F(PixelCase, AFixedDateStepPutsTicksWhereExpected)
     const QImage image = Render(chart, {600, 300});
     const Frame f = LayoutOf(chart, {600, 300});
     const int below = static_cast<int>(f.plot.bottom()) + 2; // the tick marks under the plot
-    const auto dark = [&](double x) { return qGray(image.pixel(static_cast<int>(std::round(x)), below)) < 100; };
+    // A tick may land on either pixel next to its exact position.
+    const auto dark = [&](double x) {
+        const int px = static_cast<int>(std::floor(x));
+        for (int i = px - 1; i <= px + 1; ++i)
+            if (qGray(image.pixel(i, below)) < 100)
+                return true;
+        return false;
+    };
     for (int h : {10, 11, 12, 13})
         EXPECT_TRUE(dark(f.toPixelX(day + h * kHour))) << h;
     for (double h : {10.5, 11.5, 12.5})
