@@ -8,7 +8,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,9 @@
 #include "kalvero/model/System.h"
 #include "kalvero/screens/ScreenPart.h"
 #include "kalvero/shell/MainForm.h"
+#include "kalvero/shell/views/Tabele.h"
+#include "kalvero/shell/views/ViewPart.h"
+#include "kalvero/shell/views/Wykresy.h"
 #include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/alarms/AlarmBox.h"
 #include "kalvero/shell/alarms/WAlarms.h"
@@ -104,7 +110,8 @@ protected:
     }
 
     ProgramPartsTest()
-        : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), data(clock, tickMessage), alarms(clock, tickMessage)
+        : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), data(clock, tickMessage), alarms(clock, tickMessage),
+          views(clock)
     {
         // A configuration with one archive trigger (id 4) and one alarm (id 0) in the program
         // folder.
@@ -120,6 +127,10 @@ protected:
         alarm->SetName("Awaria");
         alarm->priority = 2;
         static_cast<TSlownik*>(s.FindList(kKindAlarmList))->AddChild(alarm);
+        std::string table = "LRow=2\r\nLCol=2\r\nw0k0=Moc\r\nw0k1=$Archive.Moc";
+        s.FindList(kKindTableList)->FirstChild(0)->ConfigText(table, 0);
+        std::string trend = "zX=0:10\r\nk0=$Archive.Moc";
+        s.FindList(kKindTrendList)->FirstChild(0)->ConfigText(trend, 0);
         EXPECT_TRUE(SaveConfigFile(s, (program.path() / "Vavizoz.cfg").string(), DefaultPortRecords()));
 
         TShellEnvironment env;
@@ -132,10 +143,12 @@ protected:
         parts.alarms = &alarms;
         parts.links = &links;
         parts.screens = &screens;
+        parts.views = &views;
         main = std::make_unique<TMainForm>(system, parts, env);
         tickMessage.Attach(*main);
         data.Attach(*main);
         alarms.Attach(*main);
+        views.Attach(*main);
         main->FormShow();
         // The test plays the polling thread.
         main->Zadanie()->Stop();
@@ -174,6 +187,7 @@ protected:
     TAlarmWindowPart alarms;
     NoLinks links;
     TScreenWindowsPart screens;
+    TViewWindowsPart views;
     TSystem system;
     std::unique_ptr<TMainForm> main;
 };
@@ -289,6 +303,58 @@ TEST_F(ProgramPartsTest, SavingRebuildsTheVariableAndAlarmTables)
     // 0, 1, 2, 10, the hundred ports, the archive list and the alarm.
     EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm"), 4 + 100 + 1 + 1);
     EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm", "WHERE Id = 1000 AND Pr = 2 AND Name = 'Awaria'"), 1);
+}
+
+TEST_F(ProgramPartsTest, AlarmyWithoutAConfigurationMakesNoWindow)
+{
+    main->CloseConfig();
+    ASSERT_EQ(alarms.AlarmWindow(), nullptr);
+    const QStringList before = QDir::current().entryList(QDir::Files);
+    for (int i = 0; i < 2; ++i)
+        main->Action("OptionAlarm")->trigger();
+    EXPECT_EQ(alarms.AlarmWindow(), nullptr);
+    EXPECT_EQ(main->AlarmWindow(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TWAlarms*>(w) && w->isVisible());
+    // Nothing was opened in the working folder.
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), before);
+}
+
+TEST_F(ProgramPartsTest, TableAndTrendWindowsFollowTheMainWindowsCommands)
+{
+    auto* table = qobject_cast<TTabele*>(main->TableWindow());
+    auto* trend = qobject_cast<TWykresy*>(main->TrendWindow());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(trend, nullptr);
+    EXPECT_TRUE(main->Action("OptionTabela")->isEnabled());
+    EXPECT_EQ(table->TabControl2()->count(), 1);
+    ASSERT_NE(table->CellObject(0, 1), nullptr);
+    EXPECT_EQ(trend->Sampler().Histories().size(), 1u);
+
+    // "Tabela" and "Wykresy" bring a closed window back.
+    table->parentWidget()->close();
+    ASSERT_TRUE(table->parentWidget()->isHidden());
+    main->Action("OptionTabela")->trigger();
+    EXPECT_FALSE(table->parentWidget()->isHidden());
+    trend->parentWidget()->close();
+    main->Action("OptionChart")->trigger();
+    EXPECT_FALSE(trend->parentWidget()->isHidden());
+
+    // Edit mode: the grid shows the definition; "Zapisz Tabelę" stores what was typed.
+    main->SetEditMode(1);
+    ASSERT_EQ(table->StringGrid1()->item(0, 1)->text(), "$Archive.Moc");
+    table->StringGrid1()->item(1, 0)->setText(QStringLiteral("Nowy"));
+    main->Action("EditSaveTab")->trigger();
+    std::string text;
+    system.FindList(kKindTableList)->FirstChild(0)->ConfigText(text, 1);
+    EXPECT_NE(text.find("w1k0=Nowy\r\n"), std::string::npos);
+
+    // "Uaktualnij" rebuilds both windows from the tree.
+    std::string other = "LRow=1\r\nLCol=1\r\nw0k0=Inna";
+    system.FindList(kKindTableList)->FirstChild(0)->ConfigText(other, 0);
+    main->Action("EditUpdate")->trigger();
+    EXPECT_EQ(table->StringGrid1()->rowCount(), 1);
+    EXPECT_EQ(table->StringGrid1()->item(0, 0)->text(), "Inna");
 }
 
 } // namespace

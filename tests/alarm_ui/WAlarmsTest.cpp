@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <QColor>
 #include <QHeaderView>
 #include <QTableView>
@@ -185,6 +188,25 @@ TEST_F(WAlarmsTest, AcknowledgeButtons)
     ASSERT_EQ(w->Tables().Rows().size(), 1u);
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventAcknowledged);
     EXPECT_EQ(w->CountLabel(), "1/1");
+}
+
+TEST_F(WAlarmsTest, HeldEscStopsAcknowledgingAll)
+{
+    // No Esc service given: the window follows the key itself.
+    auto w = Make(&ini);
+    for (int id : {1001, 1002, 1003})
+        w->AlarmEvent(id, 1, clock.now());
+    // The operator presses Esc while the loop runs: the press is still waiting in the queue.
+    QCoreApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    w->Button3Click();
+    for (const TCurrentAlarm& row : w->Tables().Rows())
+        EXPECT_EQ(row.event, kEventSet);
+    // Released: the next click acknowledges every alarm.
+    QCoreApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    w->Button3Click();
+    for (const TCurrentAlarm& row : w->Tables().Rows())
+        EXPECT_EQ(row.event, kEventAcknowledged);
 }
 
 TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)

@@ -1,6 +1,7 @@
 #include "kalvero/shell/alarms/EscKeyState.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
 
 namespace kalvero {
@@ -19,11 +20,10 @@ TEscKeyState::~TEscKeyState()
 
 bool TEscKeyState::Held()
 {
-    if (!delivering_ && (!lastDelivery_.isValid() || lastDelivery_.elapsed() >= 50)) {
+    if (!delivering_) {
         delivering_ = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
         delivering_ = false;
-        lastDelivery_.start();
     }
     return held_;
 }

@@ -4,7 +4,6 @@
 // the key's presses and releases; Held() first delivers pending input so a press made during
 // the loop is seen. While it does, other clicks, keys and timer ticks are dropped and socket
 // notifications wait, so nothing else runs in the middle of the loop. GUI thread only.
-#include <QElapsedTimer>
 #include <QObject>
 
 namespace kalvero {
@@ -14,7 +13,7 @@ public:
     explicit TEscKeyState(QObject* parent = nullptr);
     ~TEscKeyState() override;
 
-    // Pending input is delivered at most every 50 ms; between, the last state answers.
+    // Delivers pending input, then answers.
     bool Held();
     bool HeldNow() const { return held_; }
 
@@ -24,7 +23,6 @@ protected:
 private:
     bool held_ = false;
     bool delivering_ = false;
-    QElapsedTimer lastDelivery_;
 };
 
 } // namespace kalvero
