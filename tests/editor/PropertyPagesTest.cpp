@@ -233,3 +233,51 @@ TEST(PropertyPages, TriggerPeriodAndUnit)
 
 } // namespace
 } // namespace kalvero
+
+namespace kalvero {
+namespace {
+
+TEST(PropertyPages, DefinitionsRaiseTheirReloadBitsAndLinksCheckTheirFormula)
+{
+    test::Registry();
+    const struct {
+        int32_t kind;
+        unsigned reload;
+    } cases[] = {{12, kReloadTableDefinition}, {13, 0}, {14, kReloadBarDefinition}};
+    for (const auto& c : cases) {
+        std::unique_ptr<TZmienna> def(PrototypeRegistry()->FindByType(c.kind)->Clone());
+        def->SetNextLink(nullptr);
+        def->SetParent(nullptr); // not the registry, which holds the prototype of that name
+        PropertyForm f = ReadProperties(*def);
+        ASSERT_EQ(f.page, kPageDefinition) << c.kind;
+        f.definition = "a\r\nb";
+        const ApplyOutcome r = ApplyProperties(*def, f);
+        EXPECT_TRUE(r.ok()) << c.kind;
+        EXPECT_EQ(r.reload, c.reload) << c.kind;
+        std::string text;
+        def->ConfigText(text, 1);
+        EXPECT_EQ(text, "a\r\nb") << c.kind;
+    }
+
+    Tree t;
+    std::unique_ptr<TZmienna> link(PrototypeRegistry()->FindByType(15)->Clone());
+    link->SetNextLink(nullptr);
+    link->SetParent(t.dev);
+    PropertyForm f = ReadProperties(*link);
+    ASSERT_EQ(f.page, kPageLink);
+    f.name = "Kopia";
+    f.linkFormula = "$Dev.A*(";
+    f.linkDestination = "$Dev.B";
+    EXPECT_EQ(ApplyProperties(*link, f).messageId, 40021);
+    EXPECT_STRNE(link->Name(), "Kopia");
+    EXPECT_EQ(link->GetFormula(), nullptr);
+    f.linkFormula = " $Dev.A*2 ";
+    ASSERT_TRUE(ApplyProperties(*link, f).ok());
+    EXPECT_STREQ(link->GetFormula(), "$Dev.A*2");
+    std::string dest;
+    link->ConfigText(dest, 1);
+    EXPECT_EQ(dest.substr(0, 6), "$Dev.B");
+}
+
+} // namespace
+} // namespace kalvero

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -207,8 +209,7 @@ TDialogDev::TDialogDev(QWidget* owner) : QDialog(owner)
     QFormLayout* tcp = page("TCPClient");
     Edit29 = Edit("Edit29", Notebook1->widget(kPageTcpClient));
     Edit30 = Edit("Edit30", Notebook1->widget(kPageTcpClient));
-    Edit30->setValidator(nullptr);
-    Edit30->setInputMask("");
+    Edit30->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edit30));
     tcp->addRow("Adres IP", Edit29);
     tcp->addRow("Port", Edit30);
 
