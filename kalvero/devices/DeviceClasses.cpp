@@ -1,6 +1,7 @@
 #include "kalvero/devices/DeviceClasses.h"
 
 #include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/Displays.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -13,6 +14,8 @@ namespace {
 // The generic devices are built with address 0, as the registry and the catalogue hold them.
 TZmienna* MakeModbus(const char*, const char*, int32_t) { return new TModbus(0); }
 TZmienna* MakeTamsorbus(const char*, const char*, int32_t) { return new TTamsorbus(0); }
+TZmienna* MakeJurvo(const char*, const char*, int32_t) { return new TJurvo(0); }
+TZmienna* MakeLokraSync(const char*, const char*, int32_t) { return new TLokraSyncTime(0); }
 TZmienna* MakeAmbro(const char* name, const char* description, int32_t kind)
 {
     return new TAmbro(name, description, kind);
@@ -36,6 +39,8 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindModbus, MakeModbus);
     SetKindFactory(kKindTamsorbus, MakeTamsorbus);
     SetKindFactory(kKindAmbro, MakeAmbro);
+    SetKindFactory(kKindJurvo, MakeJurvo);
+    SetKindFactory(kKindLokraSync, MakeLokraSync);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

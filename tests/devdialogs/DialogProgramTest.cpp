@@ -16,6 +16,7 @@
 #include "kalvero/shell/devdialogs/DeviceDialogPart.h"
 #include "kalvero/shell/devdialogs/DialogPort.h"
 #include "kalvero/shell/devdialogs/DialogProgram.h"
+#include "platform/ansi/Cp1250.h"
 #include "tests/devdialogs/FakeParamDevice.h"
 
 namespace kalvero {
@@ -27,10 +28,10 @@ std::unique_ptr<TFakeParamDevice> Device(const char* name)
 {
     auto d = std::make_unique<TFakeParamDevice>(name, 132);
     d->Add(0, 1, "Odczyty");
-    d->Add(1, 2, "Temperatura", 215, 1, "°C");
+    d->Add(1, 2, "Temperatura", 215, 1, platform::utf8ToCp1250("°C"));
     d->Add(100, 1, "Parametry regulacji");
-    d->Add(101, 2, "Zadana", 200, 1, "°C");
-    d->Add(102, 2, "Tryb", 1, 0, "", "Wył\rZał\rAuto");
+    d->Add(101, 2, "Zadana", 200, 1, platform::utf8ToCp1250("°C"));
+    d->Add(102, 2, "Tryb", 1, 0, "", platform::utf8ToCp1250("Wył\rZał\rAuto"));
     return d;
 }
 

@@ -6,12 +6,16 @@
 
 #include "kalvero/shell/devdialogs/ParamFile.h"
 #include "kalvero/shell/devdialogs/ProgramPresenter.h"
+#include "platform/ansi/Cp1250.h"
 #include "tests/devdialogs/FakeParamDevice.h"
 
 namespace kalvero {
 namespace {
 
 using test::TFakeParamDevice;
+
+// The model's texts are Windows-1250.
+std::string A(const char* utf8) { return platform::utf8ToCp1250(utf8); }
 
 // Top-level objects chained like a configuration's list.
 struct TObjects {
@@ -38,10 +42,10 @@ std::unique_ptr<TFakeParamDevice> Controller(const char* name = "Reg", int kind 
 {
     auto d = std::make_unique<TFakeParamDevice>(name, kind);
     d->Add(0, 1, "Odczyty");
-    d->Add(1, 2, "Temperatura", 215, 1, "°C");
+    d->Add(1, 2, "Temperatura", 215, 1, A("°C"));
     d->Add(100, 1, "Parametry regulacji");
-    d->Add(101, 2, "Zadana", 200, 1, "°C");
-    d->Add(102, 2, "Tryb", 1, 0, "", "Wył\rZał\rAuto");
+    d->Add(101, 2, "Zadana", 200, 1, A("°C"));
+    d->Add(102, 2, "Tryb", 1, 0, "", A("Wył\rZał\rAuto"));
     d->Add(103, 4, "Ukryty", 7);
     d->Add(104, 2, "Histereza", 5, 1, "K", "", false, 100);
     d->Add(105, 2, "Wersja", 12, 0, "", "", true);
@@ -118,7 +122,7 @@ TEST(ProgramPresenter, GroupLinesReadTheGroupAndSkipHiddenParameters)
     p.Show();
     p.ChooseGroup(1);
     EXPECT_EQ(d->groupReads, std::vector<int>{100});
-    EXPECT_EQ(Texts(p.Lines()), (std::vector<std::string>{"Zadana\t20.0  °C", "Tryb\tZał  ", "Histereza\t0.5  K",
+    EXPECT_EQ(Texts(p.Lines()), (std::vector<std::string>{A("Zadana\t20.0  °C"), A("Tryb\tZał  "), "Histereza\t0.5  K",
                                                           "Wersja\t12  "}));
     EXPECT_EQ(p.Lines()[2].index, 104);
 
@@ -164,10 +168,10 @@ TEST(ProgramPresenter, ApplyWritesWithADecimalPointAndShowsTheStatusText)
         const char* typed;
         TProgramPresenter::TApply result;
         const char* status;
-        const char* lineText;
+        std::string lineText;
     };
     const Case cases[] = {
-        {0, "12,5", TProgramPresenter::TApply::Written, "", "Zadana\t12.5  °C"},
+        {0, "12,5", TProgramPresenter::TApply::Written, "", A("Zadana\t12.5  °C")},
         {1, "Auto", TProgramPresenter::TApply::Written, "", "Tryb\tAuto  "},
         {2, "11", TProgramPresenter::TApply::Refused, "Przekroczenie zakresu", "Histereza\t0.5  K"},
         {2, "abc", TProgramPresenter::TApply::Refused, "Przekroczenie zakresu", "Histereza\t0.5  K"},
@@ -238,12 +242,12 @@ TEST(ProgramPresenter, SavedFileWrittenBackSetsUpAnotherDeviceLikeTheFirst)
     load.ChooseGroup(1);
     std::vector<std::string> progress;
     const std::string summary = load.LoadFile(bytes, [&](const std::string& s) { progress.push_back(s); });
-    EXPECT_EQ(summary, "Wykonano 5  Błędy 0");
+    EXPECT_EQ(summary, A("Wykonano 5  Błędy 0"));
     EXPECT_EQ(b->writes, (std::vector<std::pair<int, double>>{{101, 655}, {102, 0}, {104, 5}, {105, 12}}));
     for (const auto& line : load.Lines())
         EXPECT_EQ(line.text.substr(0, 1), "*") << line.text;
     ASSERT_EQ(progress.size(), 4u);
-    EXPECT_EQ(progress.back(), "Zapis: 3  Błędy: 0 Kod: 105");
+    EXPECT_EQ(progress.back(), A("Zapis: 3  Błędy: 0 Kod: 105"));
 }
 
 TEST(ProgramPresenter, LoadRefusesForeignFilesAndTextsThatAreNoValues)
@@ -256,15 +260,15 @@ TEST(ProgramPresenter, LoadRefusesForeignFilesAndTextsThatAreNoValues)
         std::vector<bool> starred; // per line of group 100
     };
     const Case cases[] = {
-        {"other group", "300=132\r\n301=5\r\n", "Wykonano 0  Błędy 0", {}, {false, false, false, false}},
-        {"other kind", "100=77\r\n101=5\r\n", "Wykonano 0  Błędy 0", {}, {false, false, false, false}},
-        {"key of another group", "100=132\r\n301=5\r\n104=0,7\r\n", "Wykonano 3  Błędy 1", {{104, 7}},
+        {"other group", "300=132\r\n301=5\r\n", A("Wykonano 0  Błędy 0"), {}, {false, false, false, false}},
+        {"other kind", "100=77\r\n101=5\r\n", A("Wykonano 0  Błędy 0"), {}, {false, false, false, false}},
+        {"key of another group", "100=132\r\n301=5\r\n104=0,7\r\n", A("Wykonano 3  Błędy 1"), {{104, 7}},
          {false, false, true, false}},
-        {"lines out of order mark their own line", "100=132\r\n104=0.2\r\n101=1\r\n", "Wykonano 3  Błędy 0",
+        {"lines out of order mark their own line", "100=132\r\n104=0.2\r\n101=1\r\n", A("Wykonano 3  Błędy 0"),
          {{104, 2}, {101, 10}}, {true, false, true, false}},
-        {"not a number", "100=132\r\n101=abc\r\n102=Auto\r\n", "Wykonano 3  Błędy 1", {{102, 2}},
+        {"not a number", "100=132\r\n101=abc\r\n102=Auto\r\n", A("Wykonano 3  Błędy 1"), {{102, 2}},
          {false, true, false, false}},
-        {"stops at a line without a key", "100=132\r\nx=1\r\n101=1\r\n", "Wykonano 1  Błędy 0", {},
+        {"stops at a line without a key", "100=132\r\nx=1\r\n101=1\r\n", A("Wykonano 1  Błędy 0"), {},
          {false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -291,7 +295,7 @@ TEST(ParamFile, LinesKeepTheTextAfterTheFirstEqualsSign)
     EXPECT_EQ(lines[2].key, 12);
     EXPECT_EQ(lines[3].key, -3);
     EXPECT_EQ(lines[4].key, -1);
-    EXPECT_EQ(ParseParamFile("1=\xB3").at(0).value, "ł");
+    EXPECT_EQ(ParseParamFile("1=\xB3").at(0).value, "\xB3"); // kept as the file holds it
 }
 
 } // namespace

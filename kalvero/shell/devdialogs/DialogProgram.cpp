@@ -18,12 +18,15 @@
 #include <QVBoxLayout>
 
 #include "kalvero/shell/ShellParts.h"
+#include "platform/ansi/Cp1250.h"
 
 namespace kalvero {
 
 namespace {
 
-QString U(const std::string& s) { return QString::fromStdString(s); }
+// The model's texts are Windows-1250.
+QString U(const std::string& s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
+std::string Ansi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kFilter = "Text files (*.txt *.TXT)";
@@ -211,7 +214,7 @@ void TDialogProgram::ListBox2Click()
 void TDialogProgram::Button1Click()
 {
     const int row = presenter_.LineRow();
-    const auto result = presenter_.Apply(valueBox->currentText().toStdString());
+    const auto result = presenter_.Apply(Ansi(valueBox->currentText()));
     switch (result) {
     case TProgramPresenter::TApply::Written:
         if (auto* item = paramList->item(row))

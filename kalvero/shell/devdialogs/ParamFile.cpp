@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/ansi/Cp1250.h"
 
 namespace kalvero {
 
@@ -30,7 +29,7 @@ std::string ParamFileBytes(int group, int kind, const std::vector<TParamFileLine
 {
     std::string out = std::to_string(group) + "=" + std::to_string(kind) + "\r\n";
     for (const TParamFileLine& p : params)
-        out += std::to_string(p.key) + "=" + platform::utf8ToCp1250(p.value) + "\r\n";
+        out += std::to_string(p.key) + "=" + p.value + "\r\n";
     return out;
 }
 
@@ -47,7 +46,7 @@ std::vector<TParamFileLine> ParseParamFile(std::string_view bytes)
         const size_t eq = line.find('=');
         l.key = ParseKey(eq == std::string_view::npos ? line : line.substr(0, eq));
         if (eq != std::string_view::npos)
-            l.value = platform::cp1250ToUtf8(line.substr(eq + 1));
+            l.value = std::string(line.substr(eq + 1));
         lines.push_back(std::move(l));
         pos = end;
         if (pos < bytes.size() && bytes[pos] == '\r')

@@ -6,6 +6,7 @@
 
 #include "kalvero/devices/Device.h"
 #include "kalvero/model/Slownik.h"
+#include "platform/ansi/Cp1250.h"
 
 namespace kalvero {
 
@@ -40,7 +41,7 @@ std::string Printf(const char* format, int a, int b, int c = 0)
 {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
+    return platform::utf8ToCp1250(buf); // the model's texts are Windows-1250
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // a parameter tree, the visible groups of the chosen one, the parameter lines of the chosen
 // group, the value box and the status line, the writes and the two file commands. Everything
 // goes through the parameter tree operations of the device (ParamName, ReadParam, WriteParam).
+// Texts are the object model's (Windows-1250); the dialog converts them for its widgets.
 #include <functional>
 #include <string>
 #include <vector>
