@@ -20,6 +20,7 @@
 #include "kalvero/model/NoValue.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
@@ -142,6 +143,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area)
     layout->addWidget(scroll_);
     pages_->tabBar()->installEventFilter(this);
     connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    designer_ = new TDesigner(*this);
     BuildPopupMenu();
     frame_ = area.addSubWindow(this);
     frame_->setAttribute(Qt::WA_DeleteOnClose);
@@ -153,6 +155,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area)
         if (!editMode_)
             return;
         design_ = active == frame_;
+        designer_->DesignAction = design::kNone;
         if (design_ && frame_ && (frame_->isMaximized() || frame_->isMinimized()))
             frame_->showNormal();
     });
@@ -194,26 +197,46 @@ void TOkno::BuildPopupMenu()
     later(add(dodaj, "Suwak1", "Suwak"));
     later(add(dodaj, "Pasek1", "Pasek"))->setVisible(false);
     later(add(dodaj, "ButtonGadget1", "Przycisk"));
-    later(add(popup_, "Usun1", "&Usuń"));
+    connect(add(popup_, "Usun1", "&Usuń"), &QAction::triggered, this, &TOkno::Usun1Click);
     later(add(popup_, "Kopiuj1", "&Kopiuj"));
     later(add(popup_, "Wklej1", "&Wklej"));
-    later(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"));
-    later(add(popup_, "UndoMove1", "Cofnij przesuń"));
+    connect(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"), &QAction::triggered, this,
+            &TOkno::SelectAllClick);
+    QAction* undo = add(popup_, "UndoMove1", "Cofnij przesuń");
+    connect(undo, &QAction::triggered, designer_, &TDesigner::UndoMove1Click);
+    connect(popup_, &QMenu::aboutToShow, this, [this, undo] { undo->setEnabled(designer_->CanUndo()); });
     popup_->addSeparator();
-    QAction* grid = later(add(popup_, "Dosiatki1", "Do siatki"));
+    QAction* grid = add(popup_, "Dosiatki1", "Do siatki");
     grid->setCheckable(true);
+    connect(grid, &QAction::toggled, this, [this](bool on) { designer_->SnapToGrid = on; });
+    auto mode = [this, add](QMenu* menu, const char* name, const char* caption, int tag) {
+        QAction* a = add(menu, name, caption);
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, tag] { AlignModeClick(tag); });
+        return a;
+    };
     QMenu* align = popup_->addMenu(QStringLiteral("Wyrównanie"));
     align->setObjectName(QStringLiteral("Wyrownanie1"));
-    align->setEnabled(false);
-    align->setToolTip(QStringLiteral("Not available yet"));
+    mode(align, "Dolewej1", "Do lewej", 1);
+    mode(align, "Doprawej1", "Do prawej", 2);
+    mode(align, "Wysrodkujwpionie1", "Wyśrodkuj w pionie", 3);
+    mode(align, "Dogory1", "Do góry", 4);
+    mode(align, "Dodolu1", "Do dołu", 5);
+    mode(align, "Wysrodkujwpoziomie1", "Wyśrodkuj w poziomie", 6);
+    mode(align, "Rownowpoziomie1", "Równo w poziomie", 7);
+    mode(align, "Rownowpionie1", "Równo w pionie", 8);
     QMenu* size = popup_->addMenu(QStringLiteral("Rozmiar"));
     size->setObjectName(QStringLiteral("Rozmiar1"));
-    size->setEnabled(false);
-    size->setToolTip(QStringLiteral("Not available yet"));
+    mode(size, "Donajwezszego1", "Do najwęższego", 9);
+    mode(size, "Donajszerszego1", "Do najszerszego", 10);
+    mode(size, "Donajnizszego1", "Do najniższego", 11);
+    mode(size, "Donajwyzszego1", "Do najwyższego", 12);
+    mode(size, "Rwnaszeroko1", "Równa szerokość", 15)->setVisible(false);
+    mode(size, "Rwnawysoko1", "Równa wysokość", 16)->setVisible(false);
     connect(add(popup_, "Skaluj1", "Skaluj.."), &QAction::triggered, this, &TOkno::Skaluj1Click);
     connect(add(popup_, "Poka1", "Pokaż.."), &QAction::triggered, this, &TOkno::Poka1Click);
-    later(add(popup_, "Gora", "Na górę"));
-    later(add(popup_, "Dol", "Na dół"));
+    connect(add(popup_, "Gora", "Na górę"), &QAction::triggered, this, &TOkno::GoraClick);
+    connect(add(popup_, "Dol", "Na dół"), &QAction::triggered, this, &TOkno::DolClick);
     popup_->addSeparator();
     connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, &TOkno::NewOknoClick);
     later(add(popup_, "Zamien1", "&Zamień.."));
@@ -264,6 +287,8 @@ void TOkno::FormShow(bool editMode)
     }
     if (QWidget* active = pages_->currentWidget())
         active->update();
+    if (editMode_)
+        designer_->Panel1Click(nullptr);
 }
 
 void TOkno::BindPage(TPTabSheet& page)
@@ -424,6 +449,8 @@ void TOkno::PageControl1Change()
     for (int i = 0; i < pages_->count(); ++i)
         if (TPTabSheet* page = Page(i))
             page->SetImageIndex(i == pages_->currentIndex() ? 1 : 0);
+    if (editMode_)
+        designer_->Panel1Click(nullptr);
     Timer1Timer();
 }
 
@@ -501,7 +528,14 @@ void TOkno::closeEvent(QCloseEvent* e)
 
 void TOkno::keyPressEvent(QKeyEvent* e)
 {
-    // Del and Ctrl+Z belong to the designer's commands, which are not built: nothing to run.
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+        Usun1Click();
+        return;
+    }
+    if (e->key() == Qt::Key_Z && e->modifiers() == Qt::ControlModifier) {
+        designer_->UndoMove1Click();
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 

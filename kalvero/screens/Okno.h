@@ -21,6 +21,7 @@ class ByteWriter;
 
 namespace kalvero {
 
+class TDesigner;
 class TPageControl;
 class TPTabSheet;
 class TScreenElement;
@@ -76,6 +77,15 @@ public:
     TPTabSheet* Page(int index) const;
     QString PageCaption(int index) const;
     QMenu* PopupMenu1() const { return popup_; }
+    // The design surface of edit mode.
+    TDesigner& Designer() const { return *designer_; }
+
+    // Designer commands of the popup menu.
+    void AlignModeClick(int mode);
+    void GoraClick();
+    void DolClick();
+    void Usun1Click();
+    void SelectAllClick();
     QTimer& Timer1() { return timer1_; }
     // Scroll ranges; 0 lets the window follow its pages.
     int HorzRange() const { return horzRange_; }
@@ -96,6 +106,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     TPageControl* pages_ = nullptr;
     QMenu* popup_ = nullptr;
+    TDesigner* designer_ = nullptr;
     QTimer timer1_;
     bool editMode_ = false;
     bool design_ = false;

@@ -114,6 +114,11 @@ public:
 
 TScreenPrompts::~TScreenPrompts() = default;
 
+bool TScreenPrompts::Confirm(QWidget* parent, const QString& caption, const QString& text)
+{
+    return QMessageBox::warning(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 TScreenPrompts& DefaultScreenPrompts()
 {
     static RealPrompts prompts;

@@ -21,6 +21,8 @@ const StringSource kStringSources[] = {
     {40019, "Nazwa już istnieje w tym słowniku"},
     {40020, "Indeks już istnieje w tym słowniku"},
     {40021, "Błędne wyrażenie"},
+    {40028, "Usunąć Obraz?"},
+    {40029, "Przycisk"},
     {40030, "Zmiana wartości"},
     {40031, "Podaj nową wartość"},
     {40032, "Komunikat"},

@@ -62,6 +62,11 @@ public:
         messages.push_back({caption, text});
     }
     void Error(QWidget*, const QString& text) override { errors.push_back(text); }
+    bool Confirm(QWidget*, const QString& caption, const QString& text) override
+    {
+        confirms.push_back({caption, text});
+        return confirmAnswer;
+    }
     std::optional<DateTimeAnswer> PickDateTime(QWidget*, const QString&, const QString&, double day,
                                                double time) override
     {
@@ -88,6 +93,8 @@ public:
     std::deque<QString> answers; // a null QString answers Cancel
     std::vector<Query> queries;
     std::vector<Shown> messages;
+    std::vector<Shown> confirms;
+    bool confirmAnswer = false;
     std::vector<QString> errors;
     std::vector<DateTimeAnswer> pickerStarts;
     std::optional<DateTimeAnswer> dateAnswer;

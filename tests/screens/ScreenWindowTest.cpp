@@ -300,11 +300,12 @@ TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
     auto* w = new TOkno(area);
     w->Obraz1Click();
     auto action = [&](const char* name) { return w->PopupMenu1()->findChild<QAction*>(name); };
-    for (const char* enabled : {"Obraz1", "Skaluj1", "Poka1", "NoweOkno1"}) {
+    for (const char* enabled : {"Obraz1", "Skaluj1", "Poka1", "NoweOkno1", "Usun1", "Zaznaczwszystkie1", "Dosiatki1",
+                                "Gora", "Dol", "Dolewej1", "Donajwyzszego1"}) {
         ASSERT_NE(action(enabled), nullptr) << enabled;
         EXPECT_TRUE(action(enabled)->isEnabled()) << enabled;
     }
-    for (const char* later : {"Edycja1", "Pole1", "Usun1", "Kopiuj1", "UndoMove1", "Properties1"}) {
+    for (const char* later : {"Edycja1", "Pole1", "Kopiuj1", "Wklej1", "Zamien1", "Properties1"}) {
         ASSERT_NE(action(later), nullptr) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
         EXPECT_FALSE(action(later)->toolTip().isEmpty()) << later;

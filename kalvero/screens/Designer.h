@@ -1,0 +1,96 @@
+#pragma once
+// The design surface of a screen window in edit mode: presses on the active page and its
+// elements select instead of acting, selected elements show corner marks, the selection moves
+// and resizes with the mouse or the four handles, a rubber band selects by area, and the last
+// move or resize can be undone. Marks, the drag frame and the band are painted on an overlay
+// above the page, so drawing and erasing leave no traces.
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include "kalvero/screens/DesignGeometry.h"
+
+namespace kalvero {
+
+class TOkno;
+class TDesignOverlay;
+
+// Selection marks kept on each element: 2 paints the corner marks, 4 marks it selected.
+inline constexpr int kMarksPainted = 2;
+inline constexpr int kSelected = 4;
+int DesignInfo(const QWidget& w);
+void SetDesignInfo(QWidget& w, int info);
+// Anchored elements (odd Tag) stay put when the selection moves or resizes.
+bool Anchored(const QWidget& w);
+
+// The align, size and stacking modes of the popup menu (1-16) on a list of controls, against
+// the reference control or, without one, the list's bounding rectangle. Modes 7-12 sort the
+// list itself.
+void AlignControls(int mode, QList<QWidget*>& list, QWidget* reference);
+
+class TDesigner : public QObject {
+    Q_OBJECT
+public:
+    explicit TDesigner(TOkno& window);
+    ~TDesigner() override;
+
+    // Selects one element alone with its handles, or (null) nothing.
+    void Panel1Click(QWidget* control);
+    // Mouse of the window, pages and elements; positions in window client coordinates.
+    void MouseDown(QWidget* under, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
+    void MouseMove(Qt::MouseButtons buttons, QPoint pos);
+    void MouseUp(Qt::MouseButton button, QPoint pos);
+    // "Cofnij przesuń": puts the selection back where the last move or resize took it.
+    void UndoMove1Click();
+    bool CanUndo() const;
+
+    void ShowHandles(const design::DRect& r);
+    void HideHandles();
+    void UpdateHandles();
+
+    // Operations on a list of controls and a page.
+    int SelectControl(QList<QWidget*>& list, QWidget* control);
+    void DeselectList(QList<QWidget*>& list);
+    int SelectAllOnPage(QWidget* page, QList<QWidget*>& list, bool select);
+    int CollectSelection(QWidget* page, QList<QWidget*>& list);
+    int SelectInRect(QWidget* page, QList<QWidget*>& list, const design::DRect& r);
+    static design::DRect SelectionBounds(const QList<QWidget*>& list);
+    static void RepaintList(const QList<QWidget*>& list);
+    void FreeListControls(QList<QWidget*>& list);
+    // Maps the list from its bounding rectangle onto r; anchored elements stay.
+    static void ScaleSelection(const QList<QWidget*>& list, const design::DRect& r);
+    // The elements placed on a page, in stacking order (handles and overlay left out).
+    QList<QWidget*> PageControls(QWidget* page) const;
+
+    QWidget* Panel(int i) const { return panels_[i]; } // 0..3: Panel1..Panel4
+    QWidget* ActivePage() const;
+    // The marks, frame and band layer of the active page (null outside the design state).
+    QWidget* Overlay() const;
+
+    QPointer<QWidget> AnchorControl;
+    QPointer<QWidget> ControlUnderMouse;
+    QPointer<QWidget> PopupTarget;
+    int DesignAction = design::kNone;
+    QPoint LastMouse;
+    bool SnapToGrid = false;
+    design::DRect DragRect; // page coordinates between drags, window client during a drag
+    design::DRect BandRect; // window client coordinates
+    design::DRect UndoRect; // page coordinates
+    QList<QWidget*> Selection;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    friend class TDesignOverlay;
+    QPoint PageOffset(const QWidget* page) const;
+    void Repaint();
+
+    TOkno& window_;
+    QWidget* panels_[4] = {};
+    QPointer<TDesignOverlay> overlay_;
+};
+
+} // namespace kalvero

@@ -1,0 +1,237 @@
+// The designer offscreen: presses, drags and releases on a page with three labels, the handles,
+// the rubber band, one level of undo, and the popup's align, stacking and delete commands.
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "tests/screens/ScreenFixture.h"
+
+namespace kalvero::test {
+namespace {
+
+class DesignerTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        area.resize(900, 700);
+        area.show();
+        okno = new TOkno(area);
+        okno->Obraz1Click();
+        page = okno->Page(0);
+        a = Label(10, 10);
+        b = Label(100, 10);
+        c = Label(10, 100);
+        okno->FormShow(true);
+        ASSERT_TRUE(okno->DesignState());
+    }
+
+    TPLabel* Label(int x, int y)
+    {
+        auto* l = new TPLabel(page);
+        l->setGeometry(x, y, 50, 20);
+        l->show();
+        return l;
+    }
+
+    // A mouse event on w at a screen point, as the platform sends it.
+    void Send(QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held,
+              Qt::KeyboardModifiers mods = {})
+    {
+        QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), button, held, mods);
+        QApplication::sendEvent(w, &e);
+    }
+    // Press at a point of w, moves by the given steps (the pressed widget receives them, as it
+    // holds the mouse), release at the last point.
+    void Drag(QWidget* w, QPoint from, std::vector<QPoint> by, Qt::KeyboardModifiers mods = {})
+    {
+        QPoint at = w->mapToGlobal(from);
+        Send(w, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, mods);
+        for (QPoint step : by) {
+            at += step;
+            Send(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, mods);
+        }
+        Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    void Click(QWidget* w, Qt::KeyboardModifiers mods = {}) { Drag(w, {5, 5}, {}, mods); }
+
+    bool Selected(QWidget* w) const { return DesignInfo(*w) & kSelected; }
+    TDesigner& D() const { return okno->Designer(); }
+    QAction* Action(const char* name) const { return okno->PopupMenu1()->findChild<QAction*>(name); }
+
+    TOkno* okno = nullptr;
+    TPTabSheet* page = nullptr;
+    TPLabel* a = nullptr;
+    TPLabel* b = nullptr;
+    TPLabel* c = nullptr;
+};
+
+TEST_F(DesignerTest, ClicksSelectToggleAndKeep)
+{
+    Click(a);
+    EXPECT_TRUE(Selected(a));
+    EXPECT_EQ(D().Selection, QList<QWidget*>{a});
+    EXPECT_TRUE(D().Panel(0)->isVisible());
+    EXPECT_EQ(D().Panel(0)->parentWidget(), page);
+    EXPECT_EQ(D().Panel(0)->pos(), QPoint(-2, -2));
+    EXPECT_EQ(D().Panel(2)->pos(), QPoint(60, 30));
+
+    Click(b, Qt::ControlModifier);
+    EXPECT_TRUE(Selected(a) && Selected(b));
+    EXPECT_EQ(D().DesignAction, design::kNone) << "Ctrl+click starts no drag";
+    Click(a, Qt::ControlModifier);
+    EXPECT_FALSE(Selected(a)) << "Ctrl+click deselects only that element";
+    EXPECT_TRUE(Selected(b));
+
+    Click(a, Qt::ControlModifier);
+    Click(b); // already selected: the selection stays
+    EXPECT_TRUE(Selected(a) && Selected(b));
+    Click(c); // not selected: it alone
+    EXPECT_FALSE(Selected(a) || Selected(b));
+    EXPECT_TRUE(Selected(c));
+
+    Drag(page, {300, 300}, {});
+    EXPECT_FALSE(Selected(c)) << "a press on the bare page deselects";
+    EXPECT_FALSE(D().Panel(0)->isVisible());
+    EXPECT_EQ(D().PopupTarget, page);
+    EXPECT_EQ(D().AnchorControl, nullptr);
+}
+
+TEST_F(DesignerTest, MoveThenOneUndo)
+{
+    Click(a);
+    Click(b, Qt::ControlModifier);
+    EXPECT_FALSE(D().CanUndo()) << "a click without a move leaves nothing to undo";
+    Drag(b, {5, 5}, {{10, 3}, {15, 4}});
+    EXPECT_EQ(a->geometry(), QRect(35, 17, 50, 20));
+    EXPECT_EQ(b->geometry(), QRect(125, 17, 50, 20));
+    EXPECT_EQ(c->geometry(), QRect(10, 100, 50, 20)) << "unselected stays";
+    EXPECT_EQ(D().Panel(2)->pos(), QPoint(175, 37));
+    ASSERT_TRUE(D().CanUndo());
+    okno->PopupMenu1()->aboutToShow();
+    EXPECT_TRUE(Action("UndoMove1")->isEnabled());
+    Action("UndoMove1")->trigger();
+    EXPECT_EQ(a->geometry(), QRect(10, 10, 50, 20));
+    EXPECT_EQ(b->geometry(), QRect(100, 10, 50, 20));
+    EXPECT_FALSE(D().CanUndo()) << "one level only";
+    okno->PopupMenu1()->aboutToShow();
+    EXPECT_FALSE(Action("UndoMove1")->isEnabled());
+}
+
+TEST_F(DesignerTest, AnchoredElementStaysInAMovedSelection)
+{
+    b->setProperty("Tag", 1);
+    Action("Zaznaczwszystkie1")->trigger();
+    Drag(a, {5, 5}, {{20, 20}});
+    EXPECT_EQ(a->geometry(), QRect(30, 30, 50, 20));
+    EXPECT_EQ(c->geometry(), QRect(30, 120, 50, 20));
+    EXPECT_EQ(b->geometry(), QRect(100, 10, 50, 20));
+}
+
+TEST_F(DesignerTest, ResizeByHandleRefusesBelowTenPixels)
+{
+    Click(a);
+    QWidget* br = D().Panel(2);
+    Drag(br, {6, 6}, {{-45, 30}});
+    EXPECT_EQ(a->geometry(), QRect(10, 10, 50, 50)) << "width kept, height follows";
+    Drag(D().Panel(2), {6, 6}, {{10, -5}});
+    EXPECT_EQ(a->geometry(), QRect(10, 10, 60, 45));
+}
+
+TEST_F(DesignerTest, GridSnapsTheFrameInWindowCoordinates)
+{
+    Action("Dosiatki1")->trigger();
+    ASSERT_TRUE(D().SnapToGrid);
+    Click(a);
+    Drag(a, {5, 5}, {{13, 21}});
+    const QPoint off = page->mapTo(okno, QPoint(0, 0));
+    const QPoint topLeft = a->pos() + off;
+    EXPECT_EQ(topLeft.x() % 8, 0) << topLeft.x();
+    EXPECT_EQ(topLeft.y() % 8, 0) << topLeft.y();
+    const QPoint bottomRight = a->geometry().bottomRight() + QPoint(1, 1) + off;
+    EXPECT_EQ(bottomRight.x() % 8, 0) << bottomRight.x();
+    EXPECT_EQ(bottomRight.y() % 8, 0) << bottomRight.y();
+}
+
+TEST_F(DesignerTest, RubberBand)
+{
+    // Dragged right and down over a and b.
+    Drag(page, {0, 0}, {{1, 1}, {119, 14}}, Qt::ShiftModifier);
+    EXPECT_TRUE(Selected(a) && Selected(b));
+    EXPECT_FALSE(Selected(c));
+    EXPECT_EQ(D().AnchorControl, a);
+    EXPECT_TRUE(D().Panel(0)->isVisible());
+    // Dragged leftwards: empty, nothing ends selected.
+    Drag(page, {200, 150}, {{1, 1}, {-195, -140}}, Qt::ShiftModifier);
+    EXPECT_FALSE(Selected(a) || Selected(b) || Selected(c));
+    EXPECT_TRUE(D().Selection.isEmpty());
+}
+
+TEST_F(DesignerTest, AlignStackAndSize)
+{
+    b->setGeometry(20, 40, 30, 20);
+    c->setGeometry(100, 70, 10, 35);
+    Action("Zaznaczwszystkie1")->trigger();
+    Action("Rownowpoziomie1")->trigger();
+    EXPECT_EQ(a->x(), 10);
+    EXPECT_EQ(b->x(), 55);
+    EXPECT_EQ(c->x(), 100);
+    Action("Donajwyzszego1")->trigger();
+    EXPECT_EQ(a->height(), 35);
+    EXPECT_EQ(b->height(), 35);
+    Action("Dolewej1")->trigger();
+    EXPECT_EQ(QList<int>({a->x(), b->x(), c->x()}), QList<int>({10, 10, 10}));
+
+    // "Na dół" with a and c selected puts them behind b, in their own order.
+    Drag(page, {300, 300}, {});
+    Click(a);
+    Click(c, Qt::ControlModifier);
+    Action("Dol")->trigger();
+    const QList<QWidget*> order = D().PageControls(page);
+    EXPECT_EQ(order, (QList<QWidget*>{a, c, b}));
+    Action("Gora")->trigger();
+    EXPECT_EQ(D().PageControls(page), (QList<QWidget*>{b, a, c}));
+}
+
+TEST_F(DesignerTest, PageOrderAndDelete)
+{
+    okno->Obraz1Click();
+    Drag(page, {300, 300}, {}); // no anchor
+    okno->PageControl1()->setCurrentIndex(0);
+    Action("Gora")->trigger();
+    EXPECT_EQ(okno->Page(1), page) << "the page moved one tab to the right";
+    Action("Gora")->trigger();
+    EXPECT_EQ(okno->Page(1), page) << "already last";
+
+    // Nothing selected on two pages: the question, then the page goes on OK.
+    prompts.confirmAnswer = false;
+    Action("Usun1")->trigger();
+    EXPECT_EQ(okno->PageCount(), 2);
+    ASSERT_EQ(prompts.confirms.size(), 1u);
+    EXPECT_EQ(prompts.confirms[0].text, QString::fromUtf8("Usunąć Obraz?"));
+    prompts.confirmAnswer = true;
+    Action("Usun1")->trigger();
+    EXPECT_EQ(okno->PageCount(), 1);
+    EXPECT_NE(okno->Page(0), nullptr);
+    Action("Usun1")->trigger();
+    EXPECT_EQ(okno->PageCount(), 1) << "the last page stays";
+    EXPECT_EQ(prompts.confirms.size(), 2u);
+}
+
+TEST_F(DesignerTest, DeleteSelectedElementsWithoutAQuestion)
+{
+    Click(a);
+    Click(c, Qt::ControlModifier);
+    QPointer<QWidget> pa = a, pb = b, pc = c;
+    Action("Usun1")->trigger();
+    EXPECT_TRUE(pa.isNull() && pc.isNull());
+    EXPECT_FALSE(pb.isNull());
+    EXPECT_TRUE(prompts.confirms.empty());
+}
+
+} // namespace
+} // namespace kalvero::test
