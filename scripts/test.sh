@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh build
-ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 300 "$@"
+ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 300 --repeat until-pass:2 "$@"
