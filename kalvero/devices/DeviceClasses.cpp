@@ -2,6 +2,7 @@
 
 #include "kalvero/devices/Ambro.h"
 #include "kalvero/devices/Displays.h"
+#include "kalvero/devices/Gisko.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -19,6 +20,11 @@ TZmienna* MakeLokraSync(const char*, const char*, int32_t) { return new TLokraSy
 TZmienna* MakeAmbro(const char* name, const char* description, int32_t kind)
 {
     return new TAmbro(name, description, kind);
+}
+
+TZmienna* MakeGisko(const char* name, const char* description, int32_t kind)
+{
+    return new TGisko(name, description, kind);
 }
 
 struct Profile {
@@ -41,6 +47,8 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindAmbro, MakeAmbro);
     SetKindFactory(kKindJurvo, MakeJurvo);
     SetKindFactory(kKindLokraSync, MakeLokraSync);
+    for (int32_t kind = kKindGiskoT; kind <= kKindGiskoB; ++kind)
+        SetKindFactory(kind, MakeGisko);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

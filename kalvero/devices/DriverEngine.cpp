@@ -181,6 +181,11 @@ std::string_view TDriver::ListText(int n) const
     return LoadStr(f.listBase + n + f.listFirst - 10);
 }
 
+int TDriver::ListOf(int type) const
+{
+    return family_->hooks.listOf ? family_->hooks.listOf(*this, type) : type - family_->listFirst;
+}
+
 int TDriver::ItemCount(const TParamGroup& g) const { return CountOf(family_->itemCount, g); }
 
 TParamGroup* TDriver::GroupOf(int index, int& item) const

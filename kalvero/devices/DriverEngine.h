@@ -91,6 +91,8 @@ public:
 
     // Pick list n of the family (see TDriverFamily), whole; empty beyond the lists.
     std::string_view ListText(int n) const;
+    // The number of the pick list a list type shows.
+    int ListOf(int type) const;
 
 protected:
     // Parts of the poll template the families may call from their own hooks.

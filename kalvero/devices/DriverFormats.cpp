@@ -159,7 +159,7 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
     }
     case TValueFormat::HhMm: text = FormatHhMm(Low16(v)); break;
     case TValueFormat::PickList: {
-        const std::string_view entries = ListText(type - f.listFirst);
+        const std::string_view entries = ListText(ListOf(type));
         giveList(entries);
         const int first = f.listFromMinimum ? minimum : 0;
         if (v == std::floor(v))

@@ -96,8 +96,9 @@ enum class TWriteEncoding : uint8_t {
     PickList,   // the position of the exact text in the type's list
     HhMm,       // "hh:mm": hh x 256 + mm
     MaskBit,    // the position p of the text in the list; (1 << b) << 8 | p << b, b = row minimum
-    MaskField,  // the position e of the text in list (row maximum); mask m = row minimum;
-                // (m << 8) | e shifted to m's lowest bit
+                // (bits 0 to 7)
+    MaskField,  // the position e of the text in list (row maximum); mask m = row minimum (within
+                // the low byte); (m << 8) | e shifted to m's lowest bit
     BitRmw,     // 0 or 1 (or the list text) into bit (row minimum): read, change, write back
     ReadOnly,   // refused with 16
 };
@@ -151,8 +152,8 @@ struct TPollType {
 enum class TValueWrites : uint8_t {
     Refused,  // "Opcja niedostępna dla %s"
     ByType,   // (value - offset) / scale packed as the variable's type says (variableTypes)
-    BitField, // as ByType, and type 8 bit fields ($X >> A) & B: mask B in the high byte, the value
-              // bits shifted by A in the low byte
+    BitField, // as ByType, and type 8 bit fields ($X >> A) & B: mask B << A in the high byte, the
+              // value bits shifted by A in the low byte; a field beyond the low byte is refused
 };
 
 // One data type of a value write: letter, registers and function.
@@ -192,6 +193,8 @@ struct TDriverHooks {
     // The decimal point that shows a row (formats DecimalPoint and OffsetPoint). Default: the
     // device's decimal point.
     int (*decimalPointOf)(const TDriver& d, const TRegisterRow& row) = nullptr;
+    // The pick list of a list type, where it depends on the model. Default: type - listFirst.
+    int (*listOf)(const TDriver& d, int type) = nullptr;
 };
 
 // A family declares itself as one constant TDriverFamily: its class name, the kind codes of its

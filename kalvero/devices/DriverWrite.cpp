@@ -87,18 +87,19 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
     switch (encoding) {
     case TWriteEncoding::MaskBit: {
         // The mask of the bit in the high byte, the bit itself in the low byte.
+        // Mask and bit share the bit position, so only bits 0 to 7 can be written this way.
         const int p = PickListNumber(ListText(0), 0, given);
-        const int b = std::clamp(minimum, 0, 7);
-        if (p < 0 || ((p << b) & ~(1 << b)))
+        const int b = minimum;
+        if (b < 0 || b > 7 || p < 0 || ((p << b) & ~(1 << b)))
             return wsLimits;
         wire = TWireValue{'i', ((1 << b) << 8) | (p << b), 0.0f};
         return wsWritten;
     }
     case TWriteEncoding::MaskField: {
         const int e = PickListNumber(ListText(int(row.offsetOrMax)), 0, given);
-        const unsigned m = unsigned(minimum) & 0xFF;
-        if (e < 0 || m == 0)
+        if (e < 0 || minimum <= 0 || minimum > 0xFF)
             return wsLimits;
+        const unsigned m = unsigned(minimum);
         const unsigned shifted = unsigned(e) << std::countr_zero(m);
         if (shifted & ~m)
             return wsLimits;
@@ -108,7 +109,7 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
     case TWriteEncoding::PickList: {
         const TValueFormat fmt = FormatOf(type);
         const int first = f.listFromMinimum ? minimum : 0;
-        const int list = fmt == TValueFormat::PickList ? type - f.listFirst : 0;
+        const int list = fmt == TValueFormat::PickList ? ListOf(type) : 0;
         value = PickListNumber(ListText(list), first, given);
         break;
     }
@@ -216,10 +217,11 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
         const int a = int(num->scale);
         const int64_t b = int64_t(num->offset);
         int64_t whole = 0;
-        if (!RoundToRange(value, 0, 65535, whole) || a < 0 || a > 8 || (whole & ~b))
+        if (!RoundToRange(value, 0, 65535, whole) || a < 0 || a > 8 || b <= 0 || (whole & ~b) || (b << a) > 0xFF)
             return FinishWrite(wsLimits, message);
-        // The mask unshifted in the high byte, the value bits shifted by A in the low byte.
-        wire = TWireValue{'i', (b & 0xFF) << 8 | (((whole & b) << a) & 0xFF), 0.0f};
+        // The field's mask in the high byte and its value in the low byte, both at the field's
+        // own bit positions.
+        wire = TWireValue{'i', (b << a) << 8 | ((whole & b) << a), 0.0f};
         stored = double(whole & b);
     } else {
         double raw = 0.0;

@@ -145,12 +145,13 @@ const KindDescriptor kKinds[] = {
 };
 // clang-format on
 
-// Classes supplied from outside the model (SetKindFactory), by kind code.
+// Classes supplied from outside the model (SetKindFactory), by kind code: room for every kind of
+// the table, so no registration is ever dropped.
 struct KindFactory {
     int32_t kind;
     MakeObject make;
 };
-KindFactory kFactories[16];
+KindFactory kFactories[std::size(kKinds)];
 size_t kFactoryCount = 0;
 
 MakeObject FactoryOf(const KindDescriptor& row)

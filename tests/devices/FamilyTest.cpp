@@ -120,11 +120,13 @@ TRegisterRow gWriteItems[] = {
     Item(119, 2 | rfSecret, 0, 9999),            // 16: a security code
     Item(120, tNoWrite, 0, 100),                 // 17
     Item(122, 13, 0, 39),                        // 18: the long list
+    Item(104, tMaskBit, 8, 0),                   // 19: bit 8: its mask has no room in the high byte
+    Item(105, tMaskField, 0x300, 2),             // 20: a field mask beyond the low byte
     Item(121, 2, 0, 100),                        // group 1 (read-only group)
 };
 TParamGroup gWriteGroups[] = {
-    {M | 18, &gWriteItems[0], "Zapis", 100, 23, 0, 0},
-    {M | gfReadOnly | 1, &gWriteItems[18], "Tylko odczyt", 121, 1, 0, 0},
+    {M | 20, &gWriteItems[0], "Zapis", 100, 23, 0, 0},
+    {M | gfReadOnly | 1, &gWriteItems[20], "Tylko odczyt", 121, 1, 0, 0},
 };
 const TRegisterSpan kReadOnlyRegisters[] = {{118, 118}};
 
@@ -234,7 +236,9 @@ TEST(FamilyWrites, RefusalsSendNothing)
         {15, "1", wsReadOnly},   // register range
         {17, "1", wsReadOnly},   // type
         {101, "1", wsReadOnly},  // group flag
-        {19, "1", wsImpossible}, // no such item
+        {19, "tak", wsLimits},   // a mask bit past the low byte
+        {20, "stop", wsLimits},  // a field mask past the low byte
+        {21, "1", wsImpossible}, // no such item
     };
     devtest::SimRig rig;
     Device d(rig, kWriteFamily);
@@ -270,6 +274,7 @@ TRegisterRow gValueRows[] = {
     Var(202, 7),
     Var(204, 8, 2, 3), // bit field ($X >> 2) & 3
     Var(205, 9),
+    Var(206, 8, 7, 3), // bits 7-8: the field's mask does not fit the high byte
 };
 const TVariableWrite kVariableWrites[] = {
     {.type = 2, .letter = 'i', .registers = 1, .function = 6},
@@ -302,8 +307,11 @@ TEST(FamilyValueWrites, PoliciesAndEncodings)
     const std::vector<Case> cases = {
         {TValueWrites::ByType, 200, "-3", wsWritten, 6, {0xFF, 0xFD}, -3},
         {TValueWrites::ByType, 202, "1.5", wsWritten, 16, {0x3F, 0xC0, 0x00, 0x00}, 1.5},
-        {TValueWrites::BitField, 204, "2", wsWritten, 16, {0x03, 0x08}, 2},
+        // Mask and value at the field's bit positions.
+        {TValueWrites::BitField, 204, "2", wsWritten, 16, {0x0C, 0x08}, 2},
+        {TValueWrites::BitField, 204, "0", wsWritten, 16, {0x0C, 0x00}, 0},
         {TValueWrites::BitField, 204, "4", wsLimits, 0, {}, 0}, // a bit outside the mask
+        {TValueWrites::BitField, 206, "1", wsLimits, 0, {}, 0},
         {TValueWrites::ByType, 205, "1", wsReadOnly, 0, {}, 0}, // formulas are computed
         {TValueWrites::ByType, 999, "1", wsImpossible, 0, {}, 0},
     };

@@ -247,7 +247,10 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         case 6:
             if (pdu.size() < 6)
                 return;
-            s.holding[r.reg] = uint16_t(Word(pdu, 4));
+            if (s.wide.count(r.reg) && pdu.size() >= 8)
+                s.wide[r.reg] = uint32_t(Word(pdu, 4)) << 16 | uint32_t(Word(pdu, 6));
+            else
+                s.holding[r.reg] = uint16_t(Word(pdu, 4));
             reply.assign(pdu.begin(), pdu.begin() + 6);
             break;
         case 16: {

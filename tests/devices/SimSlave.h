@@ -48,7 +48,7 @@ public:
     std::map<int, uint16_t> holding;
     std::map<int, uint16_t> input;
     // Register numbers that hold 32 bits: a function 3 read that starts on one answers four
-    // bytes per register number, and a function 16 write starting on one stores four bytes.
+    // bytes per register number, and a function 6 or 16 write starting on one stores four bytes.
     std::map<int, uint32_t> wide;
     // Tamsorbus: the data bytes a read of a register answers, and the code writes answer.
     std::map<int, Bytes> tamsorbus;

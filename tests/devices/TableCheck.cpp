@@ -73,7 +73,8 @@ std::vector<std::string> CheckFamilyTables(const TDriverFamily& f, const TableEx
             if (!(row.type & 0x00FFFF00u & mask))
                 continue;
             ++count;
-            if (last) {
+            // Families that fill every variable of a register (bit fields) may repeat one.
+            if (last && !(row.reg == last->reg && f.storeEveryVariable)) {
                 if (row.reg <= last->reg)
                     problem(Where("row", row.reg) + "not above the row before it (" + std::to_string(last->reg) + ")");
                 else if (last->reg + PollRegisters(f, int(last->type & 0xFF)) > row.reg)
