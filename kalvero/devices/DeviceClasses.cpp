@@ -2,6 +2,7 @@
 
 #include "kalvero/devices/Ambro.h"
 #include "kalvero/devices/Displays.h"
+#include "kalvero/devices/EmvarDolka.h"
 #include "kalvero/devices/Gisko.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
@@ -27,6 +28,15 @@ TZmienna* MakeGisko(const char* name, const char* description, int32_t kind)
     return new TGisko(name, description, kind);
 }
 
+TZmienna* MakeEmvar(const char* name, const char* description, int32_t kind)
+{
+    return new TEmvar(name, description, kind);
+}
+TZmienna* MakeDolka(const char* name, const char* description, int32_t kind)
+{
+    return new TDolka(name, description, kind);
+}
+
 struct Profile {
     const char* name;
     ModbusTemplateBuilder build;
@@ -49,6 +59,8 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindLokraSync, MakeLokraSync);
     for (int32_t kind = kKindGiskoT; kind <= kKindGiskoB; ++kind)
         SetKindFactory(kind, MakeGisko);
+    SetKindFactory(kKindEmvar, MakeEmvar);
+    SetKindFactory(kKindDolka, MakeDolka);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

@@ -247,7 +247,10 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         case 6:
             if (pdu.size() < 6)
                 return;
-            if (s.wide.count(r.reg) && pdu.size() >= 8)
+            if (s.masked.count(r.reg)) {
+                const uint16_t mask = pdu[4], bits = pdu[5];
+                s.holding[r.reg] = uint16_t((s.Holding(r.reg) & ~mask) | (bits & mask));
+            } else if (s.wide.count(r.reg) && pdu.size() >= 8)
                 s.wide[r.reg] = uint32_t(Word(pdu, 4)) << 16 | uint32_t(Word(pdu, 6));
             else
                 s.holding[r.reg] = uint16_t(Word(pdu, 4));

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     // Register numbers that hold 32 bits: a function 3 read that starts on one answers four
     // bytes per register number, and a function 6 or 16 write starting on one stores four bytes.
     std::map<int, uint32_t> wide;
+    // Registers whose function 6 writes carry a mask in the high byte and the masked bits in the
+    // low byte (the controllers' bit and field writes): only the masked bits change.
+    std::set<int> masked;
     // Tamsorbus: the data bytes a read of a register answers, and the code writes answer.
     std::map<int, Bytes> tamsorbus;
     int tamsorbusWriteCode = 1;
