@@ -4,6 +4,9 @@
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/EmvarDolka.h"
 #include "kalvero/devices/Gisko.h"
+#include "kalvero/devices/Kelpa.h"
+#include "kalvero/devices/Kovra.h"
+#include "kalvero/devices/Mivra.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -37,6 +40,11 @@ TZmienna* MakeDolka(const char* name, const char* description, int32_t kind)
     return new TDolka(name, description, kind);
 }
 
+template <class T> TZmienna* MakeDriver(const char* name, const char* description, int32_t kind)
+{
+    return new T(name, description, kind);
+}
+
 struct Profile {
     const char* name;
     ModbusTemplateBuilder build;
@@ -61,6 +69,12 @@ void RegisterDeviceClasses()
         SetKindFactory(kind, MakeGisko);
     SetKindFactory(kKindEmvar, MakeEmvar);
     SetKindFactory(kKindDolka, MakeDolka);
+    for (int32_t kind : {kKindKovra, kKindPexa})
+        SetKindFactory(kind, MakeDriver<TKovra>);
+    for (int32_t kind : {kKindMivra, kKindSulma, kKindRonto})
+        SetKindFactory(kind, MakeDriver<TMivra>);
+    for (int32_t kind : {kKindKelpa, kKindOsvat, kKindKetru})
+        SetKindFactory(kind, MakeDriver<TKelpa>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

@@ -28,10 +28,7 @@ double TDriver::DecodeRegister(TPort& port, const TParamGroup& g, int reg, int w
     char letter = 'i';
     bool isUnsigned = row && NeedsUnsigned(*row);
     const TTypeFormat* rule = row ? TypeRule(int(row->type & 0xFF)) : nullptr;
-    const TRegisterArea* area = nullptr;
-    for (const TRegisterArea& a : f.areas)
-        if (reg >= a.first && reg <= a.last)
-            area = &a;
+    const TRegisterArea* area = AreaFor(f.areas, reg, aGroup);
     if (rule && (rule->letter != 'i' || rule->registers > 1)) {
         letter = rule->letter;
         span = std::max<int>(1, rule->registers);

@@ -14,13 +14,7 @@ namespace {
 constexpr int32_t kKindFormula = 9;
 constexpr int32_t kKindBitField = 8;
 
-const TRegisterArea* AreaOf(const TDriverFamily& f, int reg)
-{
-    for (const TRegisterArea& a : f.areas)
-        if (reg >= a.first && reg <= a.last)
-            return &a;
-    return nullptr;
-}
+const TRegisterArea* AreaOf(const TDriverFamily& f, int reg) { return AreaFor(f.areas, reg, aPoll); }
 
 const TPollType* PollTypeOf(const TDriverFamily& f, int32_t type)
 {

@@ -100,6 +100,7 @@ enum class TWriteEncoding : uint8_t {
     MaskField,  // the position e of the text in list (row maximum); mask m = row minimum (within
                 // the low byte); (m << 8) | e shifted to m's lowest bit
     BitRmw,     // 0 or 1 (or the list text) into bit (row minimum): read, change, write back
+    Binary,     // the text as binary digits
     ReadOnly,   // refused with 16
 };
 
@@ -124,6 +125,10 @@ struct TTypeFormat {
     bool isUnsigned = false; // read and checked as an unsigned number
 };
 
+// Where a register area applies: some devices answer the same register range differently in
+// the poll, in parameter group reads and in parameter writes.
+enum : uint8_t { aPoll = 1, aGroup = 2, aWrite = 4, aAll = aPoll | aGroup | aWrite };
+
 // A range of registers with one value letter: what one value there takes in replies.
 struct TRegisterArea {
     int32_t first;
@@ -132,7 +137,19 @@ struct TRegisterArea {
     uint8_t registers = 1; // register numbers one value spans: 'f' over two 16-bit registers is 2,
                            // 'f' in one 32-bit register number is 1
     bool isUnsigned = false;
+    uint8_t use = aAll;    // aPoll, aGroup, aWrite: parameter writes of types without a letter
+                           // of their own take the area's letter
 };
+
+// The area of `reg` for one use (the last one listed wins), or null.
+inline const TRegisterArea* AreaFor(std::span<const TRegisterArea> areas, int reg, uint8_t use)
+{
+    const TRegisterArea* found = nullptr;
+    for (const TRegisterArea& a : areas)
+        if ((a.use & use) && reg >= a.first && reg <= a.last)
+            found = &a;
+    return found;
+}
 
 // How two floats make one value: first x multiplier + second (counters of two floats, energies
 // over four registers).
@@ -163,6 +180,8 @@ struct TVariableWrite {
     uint8_t registers = 1;
     uint8_t function = 16;
     bool isUnsigned = false;
+    int16_t offset = 0;          // added to the raw value (values sent with an offset of 9999)
+    bool byDecimalPoint = false; // raw value x 10^(the device's decimal point)
 };
 
 struct TRegisterSpan {
@@ -248,6 +267,9 @@ struct TDriverFamily {
     std::span<const TRegisterSpan> readOnlyRegisters{}; // parameter writes refused with 16
     TValueWrites valueWrites = TValueWrites::Refused;
     std::span<const TVariableWrite> variableTypes{};
+    // A value write the device does not confirm counts as a failed request of the poll (up to
+    // the retry limit), so a device that stopped answering is given up at its next failed poll.
+    bool writeFailureCounts = false;
     // Parameter value caches: true keeps them in the static rows, shared by every device of the
     // class (a value read from one device shows under the others until they are read);
     // false (the default) gives each device its own.

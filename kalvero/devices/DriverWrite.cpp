@@ -9,6 +9,7 @@
 #include "kalvero/comm/Port.h"
 #include "kalvero/devices/DriverEngine.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "platform/cnum/CNumber.h"
 
 namespace kalvero {
 
@@ -23,6 +24,22 @@ double Pow10(int n)
     for (int i = 0; i < n; ++i)
         f *= 10.0;
     return f;
+}
+
+// A single-precision limit as the shortest decimal that names it.
+double LimitText(float limit)
+{
+    double v = limit;
+    return platform::parseWholeDouble(platform::cformat("%.7g", double(limit)), v) ? v : double(limit);
+}
+
+std::string_view TrimmedText(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
 }
 
 int SendWrite(TPort& port, int address, int reg, uint8_t function, int registers)
@@ -69,7 +86,7 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     return FinishWrite(status, message);
 }
 
-int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char* text, TWireValue& wire,
+int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire,
                          uint8_t&, int&)
 {
     const TDriverFamily& f = *family_;
@@ -79,8 +96,16 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
         rule ? rule->write : IsListType(type) ? TWriteEncoding::PickList : TWriteEncoding::Number;
     const std::string_view given = text ? std::string_view(text) : std::string_view();
     const int minimum = int(row.scaleOrMin);
-    const char letter = rule ? rule->letter : 'i';
-    const bool isUnsigned = type == 1 || (rule && rule->isUnsigned)
+    // A type without a letter of its own is written as the register holds it.
+    char letter = rule ? rule->letter : 'i';
+    bool areaUnsigned = false;
+    if (letter == 'i' && !(rule && rule->registers > 1)) {
+        if (const TRegisterArea* a = AreaFor(f.areas, DeviceRegister(g, row), aWrite)) {
+            letter = a->letter;
+            areaUnsigned = a->isUnsigned;
+        }
+    }
+    const bool isUnsigned = type == 1 || areaUnsigned || (rule && rule->isUnsigned)
                             || (row.scaleOrMin >= 0.0f && row.offsetOrMax > 32767.0f);
 
     double value = 0.0;
@@ -114,6 +139,17 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
         break;
     }
     case TWriteEncoding::HhMm: value = ParseHhMm(text); break;
+    case TWriteEncoding::Binary: {
+        // Binary digits only; at most 32 of them.
+        const std::string_view digits = TrimmedText(given);
+        if (digits.empty() || digits.size() > 32 || digits.find_first_not_of("01") != std::string_view::npos)
+            return wsLimits;
+        uint64_t bits = 0;
+        for (char c : digits)
+            bits = bits << 1 | uint64_t(c - '0');
+        value = double(bits);
+        break;
+    }
     case TWriteEncoding::Number: {
         // Decimal texts are read whole as a double and rounded after scaling; anything else in
         // the text refuses the write.
@@ -125,7 +161,11 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
         case TValueFormat::Tenths32: value *= 10.0; break;
         case TValueFormat::Hundredths: value *= 100.0; break;
         case TValueFormat::Power: value *= Pow10(rule ? std::clamp<int>(rule->power, 0, 9) : 0); break;
-        case TValueFormat::DecimalPoint: value *= Pow10(std::clamp(dp, 0, 3)); break;
+        case TValueFormat::DecimalPoint:
+            if (dp < 0)
+                return wsImpossible;
+            value *= Pow10(std::min(dp, 3));
+            break;
         case TValueFormat::OffsetPoint:
             if (dp < 0 || dp > 3)
                 return wsImpossible;
@@ -140,7 +180,9 @@ int TDriver::EncodeParam(const TParamGroup&, const TRegisterRow& row, const char
     }
     // The raw value must fit both the parameter's range and what the register holds.
     if (letter == 'f' || letter == 'w' || letter == 'g') {
-        if (!(value >= row.scaleOrMin) || value > row.offsetOrMax)
+        // Limits are single-precision numbers: compared as the decimals they were written
+        // with, so a limit's own text (23.5959) is inside it.
+        if (!(value >= LimitText(row.scaleOrMin)) || value > LimitText(row.offsetOrMax))
             return wsLimits;
         return EncodeWire(letter, true, value, wire) ? wsWritten : wsLimits;
     }
@@ -227,14 +269,20 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
         double raw = 0.0;
         if (const int s = ValueWriteRaw(*num, text, raw); s != wsWritten)
             return FinishWrite(s, message);
-        if (!EncodeWire(how.letter, !how.isUnsigned, raw, wire))
+        // The device's form of the raw value: shifted by its decimal point, then by its offset;
+        // the variable keeps the raw value of its own scale.
+        const double factor = how.byDecimalPoint ? Pow10(std::clamp(DecimalPoint(), 0, 9)) : 1.0;
+        if (!EncodeWire(how.letter, !how.isUnsigned, raw * factor + how.offset, wire))
             return FinishWrite(wsLimits, message);
-        stored = WireRaw(wire);
+        stored = (WireRaw(wire) - how.offset) / factor;
     }
     const int r = SendValues(
         {wire}, [&](TPort& port) { return SendWrite(port, int(address), c->id, how.function, std::max<int>(1, how.registers)); });
-    if (r != how.function)
+    if (r != how.function) {
+        if (f.writeFailureCounts && errorCount < f.poll.retryLimit)
+            ++errorCount;
         return FinishWrite(wsImpossible, message);
+    }
     if (bitField) {
         // A bit field takes the value itself, as the poll stores it.
         num->StoreValue(stored);

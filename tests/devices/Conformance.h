@@ -1,6 +1,9 @@
 #pragma once
 // What every driver family's conformance test walks: the parameter tree as the parameter dialog
-// walks it, and the read requests of a poll cycle.
+// walks it, and the read requests of a poll cycle; and the checks built on them: one poll cycle
+// that must store each variable's seed, and every shown item written back with the text it
+// shows.
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -58,5 +61,25 @@ inline std::vector<std::string> CheckPollReads(const std::vector<Request>& log, 
     }
     return problems;
 }
+
+// Puts the register contents of a measured variable into the slave and returns the raw value
+// the variable must get from them (before its scale and offset).
+using PollSeed = std::function<double(SimSlave& slave, const kalvero::TZmienna& v)>;
+
+// The default seed: a small whole number from the register, stored as the family's poll areas
+// say (a float or 32-bit value in one register number, else a 16-bit register).
+double SeedByArea(const kalvero::TDriverFamily& family, SimSlave& slave, const kalvero::TZmienna& v);
+
+// One poll cycle of `dev` (its variables created, on the rig's port 0): every variable valid
+// with seed x scale + offset, no request longer than the block limit, no register read twice.
+// One line per problem.
+std::vector<std::string> CheckPollCycle(SimRig& rig, SimSlave& slave, kalvero::TDriver& dev, const PollSeed& seed);
+
+// The parameter tree of `dev` walked as the dialog walks it: the groups it shows (in `shown`);
+// each shown group read, each shown item's text written back. Read-only items must answer 16
+// and send nothing; items whose range is empty 33; every other item 1 with the slave's
+// registers unchanged (secret items show "****" and are not written). The slave is filled
+// first with values inside every item's range.
+std::vector<std::string> CheckParameterTree(SimSlave& slave, kalvero::TDriver& dev, std::vector<int>& shown);
 
 } // namespace devtest

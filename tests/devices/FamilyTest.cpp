@@ -83,7 +83,7 @@ struct Device {
 // Data types of the write family, one per encoding.
 enum : uint8_t {
     tTenths = 3, tPoint = 4, tPower = 20, tHhMm, tMaskBit, tMaskField, tBitRmw, tLong, tFloat6, tFloat16,
-    tOffsetPoint, tNoWrite,
+    tOffsetPoint, tNoWrite, tBinary,
 };
 
 const TTypeFormat kWriteTypes[] = {
@@ -99,6 +99,7 @@ const TTypeFormat kWriteTypes[] = {
     {.type = tFloat16, .format = TValueFormat::Fixed2, .letter = 'f', .registers = 2, .function = 16},
     {.type = tOffsetPoint, .format = TValueFormat::OffsetPoint, .offset = 9999},
     {.type = tNoWrite, .format = TValueFormat::Whole, .write = TWriteEncoding::ReadOnly},
+    {.type = tBinary, .format = TValueFormat::Binary, .write = TWriteEncoding::Binary},
 };
 
 TRegisterRow gWriteItems[] = {
@@ -122,11 +123,12 @@ TRegisterRow gWriteItems[] = {
     Item(122, 13, 0, 39),                        // 18: the long list
     Item(104, tMaskBit, 8, 0),                   // 19: bit 8: its mask has no room in the high byte
     Item(105, tMaskField, 0x300, 2),             // 20: a field mask beyond the low byte
+    Item(123, tBinary, 0, 31),                   // 21: binary digits
     Item(121, 2, 0, 100),                        // group 1 (read-only group)
 };
 TParamGroup gWriteGroups[] = {
-    {M | 20, &gWriteItems[0], "Zapis", 100, 23, 0, 0},
-    {M | gfReadOnly | 1, &gWriteItems[20], "Tylko odczyt", 121, 1, 0, 0},
+    {M | 21, &gWriteItems[0], "Zapis", 100, 24, 0, 0},
+    {M | gfReadOnly | 1, &gWriteItems[21], "Tylko odczyt", 121, 1, 0, 0},
 };
 const TRegisterSpan kReadOnlyRegisters[] = {{118, 118}};
 
@@ -172,6 +174,7 @@ TEST(FamilyWrites, EveryEncodingSendsItsBytes)
         {13, "40000", 1, 6, 116, 0, {0x9C, 0x40}, "40000"},
         {16, "1234", 1, 6, 119, 0, {0x04, 0xD2}, "****"}, // written, never shown
         {18, "pozycja 39", 1, 6, 122, 0, {0x00, 0x27}, "pozycja 39"},
+        {21, "10110", 1, 6, 123, 0, {0x00, 0x16}, "10110"},
     };
     devtest::SimRig rig;
     Device d(rig, kWriteFamily);
@@ -238,7 +241,9 @@ TEST(FamilyWrites, RefusalsSendNothing)
         {101, "1", wsReadOnly},  // group flag
         {19, "tak", wsLimits},   // a mask bit past the low byte
         {20, "stop", wsLimits},  // a field mask past the low byte
-        {21, "1", wsImpossible}, // no such item
+        {21, "102", wsLimits},   // not binary digits
+        {21, "100000", wsLimits}, // 32 above the maximum
+        {22, "1", wsImpossible}, // no such item
     };
     devtest::SimRig rig;
     Device d(rig, kWriteFamily);
@@ -249,6 +254,9 @@ TEST(FamilyWrites, RefusalsSendNothing)
         EXPECT_EQ(d.Write(c.index, c.text, &message), c.status);
         EXPECT_EQ(message, LoadStr(c.status == wsReadOnly ? 50004 : c.status == wsLimits ? 50002 : 50003));
     }
+    // A decimal point the device reports below 0 places no point.
+    d.dev->SetDecimalPoint(-1);
+    EXPECT_EQ(d.Write(3, "1.5"), wsImpossible);
     EXPECT_TRUE(d.slave.log.empty());
 }
 
@@ -275,11 +283,15 @@ TRegisterRow gValueRows[] = {
     Var(204, 8, 2, 3), // bit field ($X >> 2) & 3
     Var(205, 9),
     Var(206, 8, 7, 3), // bits 7-8: the field's mask does not fit the high byte
+    Var(207, 4),
+    Var(208, 3, 0.5f),
 };
 const TVariableWrite kVariableWrites[] = {
     {.type = 2, .letter = 'i', .registers = 1, .function = 6},
     {.type = 7, .letter = 'f', .registers = 2, .function = 16},
     {.type = 8, .letter = 'i', .registers = 1, .function = 16},
+    {.type = 4, .isUnsigned = true, .offset = 9999},
+    {.type = 3, .byDecimalPoint = true},
 };
 
 TDriverFamily ValueFamily(TValueWrites policy)
@@ -312,6 +324,9 @@ TEST(FamilyValueWrites, PoliciesAndEncodings)
         {TValueWrites::BitField, 204, "0", wsWritten, 16, {0x0C, 0x00}, 0},
         {TValueWrites::BitField, 204, "4", wsLimits, 0, {}, 0}, // a bit outside the mask
         {TValueWrites::BitField, 206, "1", wsLimits, 0, {}, 0},
+        {TValueWrites::ByType, 207, "25", wsWritten, 16, {0x27, 0x28}, 25},    // sent as 25 + 9999
+        {TValueWrites::ByType, 207, "-99", wsWritten, 16, {0x26, 0xAC}, -99},
+        {TValueWrites::ByType, 208, "2.5", wsWritten, 16, {0x00, 0x32}, 2.5}, // 5 at decimal point 1
         {TValueWrites::ByType, 205, "1", wsReadOnly, 0, {}, 0}, // formulas are computed
         {TValueWrites::ByType, 999, "1", wsImpossible, 0, {}, 0},
     };
@@ -341,6 +356,28 @@ TEST(FamilyValueWrites, PoliciesAndEncodings)
         auto* num = dynamic_cast<TZmiennaNum*>(d.dev->FindById(c.reg));
         EXPECT_EQ(num->Value(), c.value);
         EXPECT_TRUE(num->TestFlags(zfValid));
+    }
+    {
+        // Unconfirmed value writes count as failed requests: after three of them the next
+        // failed poll gives the device up at once.
+        TDriverFamily counting = ValueFamily(TValueWrites::ByType);
+        counting.writeFailureCounts = true;
+        devtest::SimRig rig;
+        Device d(rig, counting);
+        d.dev->CreateVariables();
+        d.dev->FindById(200)->SetFlags(zfWritable, 1);
+        rig.FirstCycle(*d.dev);
+        ASSERT_EQ(d.dev->CommState(), kCommOk);
+        d.slave.fault = Fault::Exception;
+        std::string message;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(d.dev->WriteParam(-200, "1", message), wsImpossible);
+        EXPECT_EQ(d.dev->errorCount, 3);
+        const size_t before = d.slave.log.size();
+        rig.Wait(1);
+        rig.Cycle(*d.dev);
+        EXPECT_EQ(d.slave.log.size(), before + 1);
+        EXPECT_EQ(d.dev->CommState(), kCommNoLink);
     }
     const TDriverFamily refused = ValueFamily(TValueWrites::Refused);
     devtest::SimRig rig;
@@ -722,6 +759,52 @@ TEST(FamilyPoll, RegisterAreasDecodeAndCapBlocks)
     EXPECT_EQ(devtest::ReadBlocks(d.slave.log, {3}), (std::vector<Block>{{7500, 61}, {7561, 9}}));
     for (int i = 0; i < 70; ++i)
         EXPECT_EQ(d.dev->FindById(7500 + i)->GetValue(nullptr), 0.25 * i) << i;
+}
+
+TEST(FamilyPoll, AreasByUse)
+{
+    // Floats in one register number from 7000 in the poll, from 7500 in group reads and writes;
+    // 32-bit integers from 7800 in group reads.
+    const TRegisterArea areas[] = {
+        {7000, 9999, 'f', 1, false, aPoll},
+        {7500, 7799, 'f', 1, false, aGroup},
+        {7800, 9999, 'l', 1, false, aGroup},
+        {7500, 9999, 'f', 1, false, aWrite},
+    };
+    TRegisterRow rows[] = {Var(7100, 4)};
+    TRegisterRow items[] = {Item(7100, 2, -100, 100), Item(7600, 2, -100, 100), Item(7800, 2, -100000, 100000)};
+    TParamGroup groups[] = {{M | 1, &items[0], "a", 7100, 1, 0, 0}, {M | 1, &items[1], "b", 7600, 1, 0, 0},
+                            {M | 1, &items[2], "c", 7800, 1, 0, 0}};
+    const TDriverFamily family{
+        .className = "TUzycia",
+        .models = kModels,
+        .rows = rows,
+        .groups = groups,
+        .areas = areas,
+    };
+    devtest::SimRig rig;
+    Device d(rig, family);
+    d.dev->CreateVariables();
+    d.slave.wide[7100] = 0x40200000; // 2.5
+    d.slave.holding[7100] = 0xFFFE;
+    d.slave.wide[7600] = 0xC0400000; // -3.0
+    d.slave.wide[7800] = 0x00010000;
+    rig.FirstCycle(*d.dev);
+    EXPECT_EQ(d.dev->FindById(7100)->GetValue(nullptr), 2.5);
+    d.slave.wide.erase(7100); // a group read below 7500 answers 16-bit registers
+    d.Read(0);
+    d.Read(100);
+    d.Read(200);
+    EXPECT_EQ(d.Read(1), "-2");
+    EXPECT_EQ(d.Read(101), "-3");
+    EXPECT_EQ(d.Read(201), "65536");
+    d.slave.log.clear();
+    EXPECT_EQ(d.Write(1, "7"), wsWritten);
+    EXPECT_EQ(d.Write(101, "7"), wsWritten);
+    ASSERT_EQ(d.slave.log.size(), 2u);
+    EXPECT_EQ(d.slave.log[0].data, (Bytes{0x00, 0x07}));
+    EXPECT_EQ(d.slave.log[1].data, (Bytes{0x40, 0xE0, 0x00, 0x00}));
+    EXPECT_EQ(d.slave.wide[7600], 0x40E00000u);
 }
 
 TEST(FamilyPoll, BitFieldVariablesTakeTheirField)

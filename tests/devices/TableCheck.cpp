@@ -32,9 +32,8 @@ int ItemRegisters(const TDriverFamily& f, int type)
 
 int BytesPerRegister(const TDriverFamily& f, int reg)
 {
-    for (const TRegisterArea& a : f.areas)
-        if (reg >= a.first && reg <= a.last)
-            return ValueWidth(a.letter) / std::max<int>(1, a.registers);
+    if (const TRegisterArea* a = AreaFor(f.areas, reg, aGroup))
+        return ValueWidth(a->letter) / std::max<int>(1, a->registers);
     return 2;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+// TKovra: the driver of the Kovra and Pexa analogue-input modules (kinds 136 and 137): 18
+// measured floats from register 7500 and ten parameter groups, on the analogue-module
+// conventions (KovraPolicy.h).
+#include <cstdint>
+
+#include "kalvero/devices/DriverEngine.h"
+
+namespace kalvero {
+
+inline constexpr int32_t kKindKovra = 136;
+inline constexpr int32_t kKindPexa = 137;
+
+const TDriverFamily& KovraFamily();
+
+class TKovra : public TDriver {
+public:
+    TKovra(const char* name, const char* description, int32_t kind);
+    TKovra(const TKovra& other) = default;
+
+    /* 19 */ TZmienna* Clone() const override;
+};
+
+} // namespace kalvero
