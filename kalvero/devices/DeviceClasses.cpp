@@ -9,6 +9,7 @@
 #include "kalvero/devices/Mivra.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/TemplateCatalogue.h"
@@ -78,6 +79,7 @@ void RegisterDeviceClasses()
         SetKindFactory(kind, MakeDriver<TKelpa>);
     for (int32_t kind : {kKindZilvoS, kKindZilvoP, kKindZilvoV})
         SetKindFactory(kind, MakeDriver<TZilvo>);
+    SetKindFactory(kKindYarbo, MakeDriver<TYarbo>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }
