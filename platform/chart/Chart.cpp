@@ -76,12 +76,21 @@ double Frame::toPixelX(double x) const
 
 double Frame::toPixelY(double y) const
 {
+    if (logY)
+        return plot.bottom() - (std::log10(std::max(y, 1e-300)) - std::log10(yMin)) /
+                                   (std::log10(yMax) - std::log10(yMin)) * plot.height();
     return plot.bottom() - (y - yMin) / (yMax - yMin) * plot.height();
 }
 
 double Frame::toValueX(double px) const { return xMin + (px - plot.left()) / plot.width() * (xMax - xMin); }
 
-double Frame::toValueY(double py) const { return yMin + (plot.bottom() - py) / plot.height() * (yMax - yMin); }
+double Frame::toValueY(double py) const
+{
+    const double share = (plot.bottom() - py) / plot.height();
+    if (logY)
+        return std::pow(10.0, std::log10(yMin) + share * (std::log10(yMax) - std::log10(yMin)));
+    return yMin + share * (yMax - yMin);
+}
 
 std::optional<QPointF> ValueAt(const Frame& frame, const QPointF& pos)
 {
@@ -125,7 +134,7 @@ void DataRange(const Chart& chart, bool horizontal, double& min, double& max)
             max = std::max(max, *hi + pad);
         } else {
             for (double y : s.ys())
-                if (!isGap(y)) {
+                if (!isGap(y) && (!chart.left.logarithmic || y > 0)) {
                     min = std::min(min, y);
                     max = std::max(max, y);
                 }
@@ -138,9 +147,22 @@ void DataRange(const Chart& chart, bool horizontal, double& min, double& max)
         max = 1.0;
         return;
     }
-    if (barsFromZero) {
+    if (barsFromZero && !chart.left.logarithmic) {
         min = std::min(min, 0.0);
         max = std::max(max, 0.0);
+    }
+}
+
+void AxisRange(const Chart& chart, const Axis& axis, bool horizontal, double& min, double& max)
+{
+    if (axis.automatic || axis.autoMin || axis.autoMax) {
+        double lo = 0, hi = 1;
+        DataRange(chart, horizontal, lo, hi);
+        min = axis.automatic || axis.autoMin ? lo : axis.min;
+        max = axis.automatic || axis.autoMax ? hi : axis.max;
+    } else {
+        min = axis.min;
+        max = axis.max;
     }
 }
 
@@ -177,6 +199,22 @@ std::vector<double> Ticks(const Axis& axis, double min, double max, double lengt
     std::vector<double> ticks;
     if (!(max > min) || !std::isfinite(min) || !std::isfinite(max))
         return ticks;
+    if (axis.logarithmic) {
+        if (!(min > 0))
+            return ticks;
+        // Decades, with 2 and 5 between them while there is room.
+        const double decades = std::log10(max) - std::log10(min);
+        const bool fine = decades * roomPx * 3 < lengthPx;
+        for (int e = static_cast<int>(std::floor(std::log10(min))); e <= static_cast<int>(std::ceil(std::log10(max))); ++e)
+            for (double m : {1.0, 2.0, 5.0}) {
+                if (m > 1 && !fine)
+                    continue;
+                const double t = m * std::pow(10.0, e);
+                if (t >= min * (1 - 1e-9) && t <= max * (1 + 1e-9))
+                    ticks.push_back(t);
+            }
+        return ticks;
+    }
     double step = axis.step;
     if (!(step > 0))
         step = axis.dateTime ? DateStep(max - min, lengthPx, roomPx) : RoundStep(max - min, lengthPx, roomPx);
@@ -238,7 +276,7 @@ std::vector<std::vector<QPointF>> Decimate(const Series& s, const Frame& frame)
         run.clear();
     };
     for (size_t i = lo; i < hi; ++i) {
-        if (isGap(ys[i])) {
+        if (!frame.drawable(ys[i])) {
             endRun();
             continue;
         }
@@ -278,7 +316,7 @@ double BarHalfWidth(const Series& s, const Frame& frame)
 QRectF BarRect(const Series& s, const Frame& frame, size_t i)
 {
     const double half = BarHalfWidth(s, frame);
-    const double base = s.barsFromAxisMin ? frame.yMin : std::clamp(0.0, frame.yMin, frame.yMax);
+    const double base = s.barsFromAxisMin || frame.logY ? frame.yMin : std::clamp(0.0, frame.yMin, frame.yMax);
     const double x = frame.toPixelX(s.x(i));
     const double top = frame.toPixelY(s.y(i));
     const double bottom = frame.toPixelY(base);
@@ -294,7 +332,7 @@ std::optional<Hit> HitTest(const Chart& chart, const Frame& frame, const QPointF
         if (!s.active)
             continue;
         for (size_t i = 0; i < s.size(); ++i) {
-            if (isGap(s.y(i)))
+            if (!frame.drawable(s.y(i)))
                 continue;
             if (s.kind == SeriesKind::Bar) {
                 QRectF r = BarRect(s, frame, i);

@@ -67,11 +67,15 @@ private:
 struct Axis {
     bool visible = true;
     bool automatic = true; // range from the data of the active series
+    // Without `automatic`, an end whose flag is set still follows the data.
+    bool autoMin = false;
+    bool autoMax = false;
+    bool logarithmic = false; // value axis only; values at or below 0 are not drawn
     double min = 0.0;
     double max = 1.0;
     bool dateTime = false; // values are date-times in days
     double step = 0.0;     // distance between ticks; 0 chooses one
-    int labelAngle = 0;    // 0 or 90 (bottom axis)
+    int labelAngle = 0;    // 0, 90, 180 or 270 degrees (bottom axis)
     // Tick label text; null: "hh:mm:ss" style for date-times, a short number otherwise.
     std::function<QString(double)> labelText;
 };
@@ -84,6 +88,12 @@ struct LevelLine {
 };
 
 enum class LegendStyle { Series, Points };
+enum class LegendAlign { Left, Right, Top, Bottom };
+
+// The part of the values the user zoomed or scrolled to; while set it replaces the axes' ranges.
+struct ValueWindow {
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+};
 
 class Chart {
 public:
@@ -95,7 +105,10 @@ public:
     QString title;
     bool legendVisible = true;
     LegendStyle legendStyle = LegendStyle::Series;
+    LegendAlign legendAlign = LegendAlign::Right;
     bool view3D = false;
+    bool frameVisible = true; // the outline of the plot rectangle
+    std::optional<ValueWindow> window;
     QColor background = Qt::white;
     QColor wall = Qt::white;
     Axis bottom;
@@ -117,6 +130,10 @@ private:
 struct Frame {
     QRectF plot;
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    bool logY = false;
+
+    // Whether a value can be drawn at all (not a gap, positive on a logarithmic axis).
+    bool drawable(double y) const { return !isGap(y) && (!logY || y > 0); }
 
     double toPixelX(double x) const;
     double toPixelY(double y) const;
@@ -128,8 +145,11 @@ struct Frame {
 // a one-hour step ticks on the hour), otherwise a round step for about `room` pixels.
 std::vector<double> Ticks(const Axis& axis, double min, double max, double lengthPx, double roomPx);
 
-// The ranges an automatic axis takes from the active series.
+// The ranges an automatic axis takes from the active series (a logarithmic value axis: from
+// their positive values).
 void DataRange(const Chart& chart, bool horizontal, double& min, double& max);
+// The range an axis shows without a zoom window: fixed, from the data, or one end from each.
+void AxisRange(const Chart& chart, const Axis& axis, bool horizontal, double& min, double& max);
 
 Frame Layout(const Chart& chart, QPainter& painter, const QRectF& area);
 void Paint(QPainter& painter, const QRectF& area, const Chart& chart);

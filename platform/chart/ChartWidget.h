@@ -1,5 +1,6 @@
 #pragma once
-// A widget showing one chart, with the value under the mouse and the point under it.
+// A widget showing one chart, with the value under the mouse and the point under it; on request
+// the mouse zooms and scrolls it.
 #include <optional>
 
 #include <QWidget>
@@ -22,6 +23,10 @@ public:
     // The chart drawn into an image of the widget's size (or the given one).
     QImage render(QSize size = {});
 
+    // Dragging a rectangle to the lower right zooms into it, dragging to the upper left shows
+    // the whole chart again; dragging with the right button scrolls.
+    void setZoomScroll(bool on) { zoomScroll_ = on; }
+
 signals:
     // The mouse moved over the plot rectangle: the values at its position.
     void valueUnderMouse(double x, double y);
@@ -31,9 +36,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Chart chart_;
+    bool zoomScroll_ = false;
+    Qt::MouseButton drag_ = Qt::NoButton;
+    QPoint pressPos_, dragPos_;
+    Frame pressFrame_;
 };
 
 } // namespace platform::chart

@@ -78,7 +78,61 @@ struct Placement {
     QRectF legendRect;
     std::vector<double> xTicks, yTicks;
     std::vector<LegendEntry> legend;
+    std::vector<QRectF> entryRects; // one per legend entry that fits
 };
+
+constexpr double kSymbol = 22.0; // colour box and its gap before a legend text
+
+// Legend entries in a column (left, right) or in rows across (top, bottom); takes the legend's
+// room off `inner`.
+void PlaceLegend(Placement& pl, const Chart& chart, const QFontMetricsF& fm, QRectF& inner)
+{
+    const double lineH = fm.height() + 2;
+    if (chart.legendAlign == LegendAlign::Left || chart.legendAlign == LegendAlign::Right) {
+        double w = 0;
+        for (const LegendEntry& e : pl.legend)
+            w = std::max(w, fm.horizontalAdvance(e.text));
+        w = std::min(w + kSymbol + 6, inner.width() * 0.4);
+        const double h = std::min(inner.height(), pl.legend.size() * lineH + 8);
+        const double left = chart.legendAlign == LegendAlign::Right ? inner.right() - w : inner.left();
+        pl.legendRect = QRectF(left, inner.top(), w, h);
+        if (chart.legendAlign == LegendAlign::Right)
+            inner.setRight(pl.legendRect.left() - kMargin);
+        else
+            inner.setLeft(pl.legendRect.right() + kMargin);
+        double y = pl.legendRect.top() + 4;
+        for (size_t i = 0; i < pl.legend.size() && y + fm.height() <= pl.legendRect.bottom(); ++i, y += lineH)
+            pl.entryRects.emplace_back(pl.legendRect.left() + 4, y, w - 8, fm.height());
+        return;
+    }
+    // Rows across the chart, as many entries to a row as fit.
+    std::vector<QRectF> rects;
+    double x = 0, y = 0, widest = 0;
+    for (const LegendEntry& e : pl.legend) {
+        const double w = std::min(kSymbol + fm.horizontalAdvance(e.text) + 10, inner.width() - 8);
+        if (x > 0 && x + w > inner.width() - 8) {
+            x = 0;
+            y += lineH;
+        }
+        rects.emplace_back(x, y, w, fm.height());
+        x += w;
+        widest = std::max(widest, x);
+    }
+    const double h = std::min(inner.height() * 0.4, y + lineH + 8);
+    const double top = chart.legendAlign == LegendAlign::Top ? inner.top() : inner.bottom() - h;
+    const double left = inner.left() + (inner.width() - widest - 8) / 2;
+    pl.legendRect = QRectF(left, top, widest + 8, h);
+    if (chart.legendAlign == LegendAlign::Top)
+        inner.setTop(pl.legendRect.bottom() + kMargin);
+    else
+        inner.setBottom(pl.legendRect.top() - kMargin);
+    for (const QRectF& r : rects) {
+        const QRectF placed = r.translated(left + 4, top + 4);
+        if (placed.bottom() > pl.legendRect.bottom())
+            break;
+        pl.entryRects.push_back(placed);
+    }
+}
 
 Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
 {
@@ -90,31 +144,30 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
         inner.setTop(pl.titleRect.bottom() + 2);
     }
     pl.legend = LegendEntries(chart);
-    if (!pl.legend.empty()) {
-        double w = 0;
-        for (const LegendEntry& e : pl.legend)
-            w = std::max(w, fm.horizontalAdvance(e.text));
-        w = std::min(w + 28, inner.width() * 0.4);
-        const double h = std::min(inner.height(), pl.legend.size() * (fm.height() + 2) + 8);
-        pl.legendRect = QRectF(inner.right() - w, inner.top(), w, h);
-        inner.setRight(pl.legendRect.left() - kMargin);
-    }
+    if (!pl.legend.empty())
+        PlaceLegend(pl, chart, fm, inner);
 
     Frame& f = pl.frame;
-    if (chart.bottom.automatic)
-        DataRange(chart, true, f.xMin, f.xMax);
-    else
-        f.xMin = chart.bottom.min, f.xMax = chart.bottom.max;
-    if (chart.left.automatic)
-        DataRange(chart, false, f.yMin, f.yMax);
-    else
-        f.yMin = chart.left.min, f.yMax = chart.left.max;
+    f.logY = chart.left.logarithmic;
+    if (chart.window) {
+        f.xMin = chart.window->xMin, f.xMax = chart.window->xMax;
+        f.yMin = chart.window->yMin, f.yMax = chart.window->yMax;
+    } else {
+        AxisRange(chart, chart.bottom, true, f.xMin, f.xMax);
+        AxisRange(chart, chart.left, false, f.yMin, f.yMax);
+    }
     if (!(f.xMax > f.xMin)) {
         const double by = chart.bottom.dateTime ? 1.0 / 1440 : std::max(1.0, std::fabs(f.xMin) * 0.01);
         f.xMin -= by;
         f.xMax += by;
     }
-    if (!(f.yMax > f.yMin)) {
+    if (f.logY) {
+        // A logarithmic axis needs positive ends: a decade around what is there.
+        if (!(f.yMin > 0))
+            f.yMin = f.yMax > 0 ? f.yMax / 10 : 1.0;
+        if (!(f.yMax > f.yMin))
+            f.yMax = f.yMin * 10;
+    } else if (!(f.yMax > f.yMin)) {
         const double by = std::max(1.0, std::fabs(f.yMin) * 0.01);
         f.yMin -= by;
         f.yMax += by;
@@ -132,7 +185,7 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
     }
     double bottomHeight = 0;
     if (chart.bottom.visible) {
-        if (chart.bottom.labelAngle == 90) {
+        if (chart.bottom.labelAngle % 180 != 0) {
             bottomHeight = fm.horizontalAdvance(chart.bottom.dateTime ? QStringLiteral("0000-00-00 00:00:00")
                                                                       : QStringLiteral("-000000.00"));
         } else {
@@ -208,7 +261,7 @@ void PaintPoints(QPainter& p, const Series& s, const Frame& f)
 void PaintBars(QPainter& p, const Series& s, const Frame& f)
 {
     for (size_t i = 0; i < s.size(); ++i) {
-        if (isGap(s.y(i)))
+        if (!f.drawable(s.y(i)))
             continue;
         const QColor c = s.colorAt(i);
         p.setPen(QPen(c.darker(150), 1));
@@ -304,7 +357,7 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
         }
     }
     for (const LevelLine& l : chart.levels) {
-        if (!l.visible)
+        if (!l.visible || !f.drawable(l.value))
             continue;
         p.setPen(QPen(l.color, 1, Qt::DashLine));
         const double y = f.toPixelY(l.value);
@@ -314,7 +367,8 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
 
     // Axes.
     p.setPen(QPen(Qt::black, 1));
-    p.drawRect(f.plot);
+    if (chart.frameVisible)
+        p.drawRect(f.plot);
     if (chart.left.visible) {
         const double step = StepOf(pl.yTicks);
         for (double t : pl.yTicks) {
@@ -340,16 +394,24 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
                 continue;
             p.drawLine(QPointF(x, f.plot.bottom()), QPointF(x, f.plot.bottom() + kTickLength));
             const double top = f.plot.bottom() + kTickLength + 2;
-            if (chart.bottom.labelAngle == 90) {
-                p.save();
-                p.translate(x + fm.ascent() / 2, top);
-                p.rotate(90);
-                p.drawText(QPointF(0, 0), text);
-                p.restore();
-            } else {
-                const double w = fm.horizontalAdvance(text);
+            const double w = fm.horizontalAdvance(text);
+            const int angle = ((chart.bottom.labelAngle % 360) + 360) % 360;
+            if (angle == 0) {
                 p.drawText(QPointF(x - w / 2, top + fm.ascent()), text);
+                continue;
             }
+            // Turned labels hang from their tick: read downwards (90), upside down (180) or
+            // upwards (270).
+            p.save();
+            if (angle == 90)
+                p.translate(x + fm.ascent() / 2, top);
+            else if (angle == 180)
+                p.translate(x + w / 2, top);
+            else
+                p.translate(x + fm.ascent() / 2, top + w);
+            p.rotate(angle);
+            p.drawText(QPointF(0, 0), text);
+            p.restore();
         }
     }
 
@@ -358,15 +420,12 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
         p.setPen(QPen(Qt::gray, 1));
         p.setBrush(Qt::white);
         p.drawRect(pl.legendRect);
-        double y = pl.legendRect.top() + 4;
-        for (const LegendEntry& e : pl.legend) {
-            if (y + fm.height() > pl.legendRect.bottom())
-                break;
-            p.fillRect(QRectF(pl.legendRect.left() + 4, y + 2, 14, fm.height() - 4), e.color);
+        for (size_t i = 0; i < pl.entryRects.size(); ++i) {
+            const QRectF& r = pl.entryRects[i];
+            p.fillRect(QRectF(r.left(), r.top() + 2, 14, fm.height() - 4), pl.legend[i].color);
             p.setPen(Qt::black);
-            p.drawText(QRectF(pl.legendRect.left() + 22, y, pl.legendRect.width() - 24, fm.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, e.text);
-            y += fm.height() + 2;
+            p.drawText(QRectF(r.left() + kSymbol - 4, r.top(), r.width() - kSymbol + 4, fm.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, pl.legend[i].text);
         }
     }
     p.restore();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <cmath>
 
 #include "platform/chart/Chart.h"
+#include "platform/chart/ChartWidget.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::chart {
@@ -232,6 +235,124 @@ TEST_F(PixelCase, TheSameChartPaintsOnPdfAndSvg)
     EXPECT_TRUE(text.contains("<svg"));
     EXPECT_TRUE(text.contains("Moc czynna"));
     EXPECT_TRUE(text.contains("polyline"));
+}
+
+TEST_F(PixelCase, OneEndOfAFixedAxisCanFollowTheData)
+{
+    Series& s = chart.addSeries();
+    s.add(0, 2.5);
+    s.add(100, 7.5);
+    struct Case {
+        const char* what;
+        bool autoMin, autoMax;
+        double yMin, yMax;
+    } cases[] = {
+        {"fixed", false, false, 0, 10},
+        {"auto max", false, true, 0, 7.5},
+        {"auto min", true, false, 2.5, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart.left.autoMin = c.autoMin;
+        chart.left.autoMax = c.autoMax;
+        const Frame f = LayoutOf(chart);
+        EXPECT_DOUBLE_EQ(f.yMin, c.yMin);
+        EXPECT_DOUBLE_EQ(f.yMax, c.yMax);
+    }
+}
+
+TEST_F(PixelCase, ALogarithmicAxisPlacesDecadesEvenlyAndDropsValuesBelowZero)
+{
+    chart.left.logarithmic = true;
+    chart.left.min = 1;
+    chart.left.max = 1000;
+    const Frame f = LayoutOf(chart);
+    EXPECT_NEAR(f.toPixelY(10) - f.toPixelY(100), f.toPixelY(100) - f.toPixelY(1000), 1e-9);
+    EXPECT_NEAR(f.toValueY(f.toPixelY(31.6)), 31.6, 1e-9);
+    const std::vector<double> t = Ticks(chart.left, 1, 1000, 60, 30);
+    EXPECT_EQ(t, (std::vector<double>{1, 10, 100, 1000}));
+
+    Series& s = chart.addSeries();
+    s.color = QColor(255, 0, 0);
+    for (int x = 0; x <= 100; ++x)
+        s.add(x, x < 50 ? -5.0 : 100.0);
+    const QImage image = Render(chart);
+    EXPECT_EQ(ColourInColumn(image, f, static_cast<int>(f.toPixelX(25)), s.color), 0);
+    EXPECT_GT(ColourInColumn(image, f, static_cast<int>(f.toPixelX(75)), s.color), 0);
+}
+
+TEST_F(PixelCase, TheLegendGoesWhereItIsAligned)
+{
+    chart.legendVisible = true;
+    Series& s = chart.addSeries();
+    s.title = QStringLiteral("Przepływ");
+    s.color = QColor(0, 0, 255);
+    s.add(0, 1);
+    // Where the legend's colour box lies against the plot rectangle.
+    const auto boxSide = [&](LegendAlign a) {
+        chart.legendAlign = a;
+        const QImage image = Render(chart);
+        const Frame f = LayoutOf(chart);
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == s.color && !f.plot.contains(QPointF(x, y)))
+                    box |= QRect(x, y, 1, 1);
+        EXPECT_FALSE(box.isEmpty());
+        const QRectF& r = f.plot;
+        if (box.right() < r.left())
+            return LegendAlign::Left;
+        if (box.left() > r.right())
+            return LegendAlign::Right;
+        return box.bottom() < r.top() ? LegendAlign::Top : LegendAlign::Bottom;
+    };
+    for (LegendAlign a : {LegendAlign::Left, LegendAlign::Right, LegendAlign::Top, LegendAlign::Bottom})
+        EXPECT_EQ(boxSide(a), a) << int(a);
+}
+
+TEST(ChartWidgetMouse, DragsZoomScrollAndUnzoom)
+{
+    ChartWidget w;
+    w.resize(400, 300);
+    w.setZoomScroll(true);
+    Chart& c = w.chart();
+    c.legendVisible = false;
+    Series& s = c.addSeries();
+    s.add(0, 0);
+    s.add(100, 10);
+    const Frame whole = w.frame();
+    auto mouse = [&](QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, pos, w.mapToGlobal(pos), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &e);
+    };
+    auto drag = [&](Qt::MouseButton b, QPointF from, QPointF to) {
+        mouse(QEvent::MouseButtonPress, from, b, b);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, b);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, b);
+        mouse(QEvent::MouseButtonRelease, to, b, Qt::NoButton);
+    };
+    // Zoom into x 20..60, y 2..8.
+    drag(Qt::LeftButton, {whole.toPixelX(20), whole.toPixelY(8)}, {whole.toPixelX(60), whole.toPixelY(2)});
+    Frame f = w.frame();
+    EXPECT_NEAR(f.xMin, 20, 0.5);
+    EXPECT_NEAR(f.xMax, 60, 0.5);
+    EXPECT_NEAR(f.yMin, 2, 0.1);
+    EXPECT_NEAR(f.yMax, 8, 0.1);
+    // Scrolling right by a quarter of the plot moves the window left by a quarter of its width.
+    const QPointF mid = f.plot.center();
+    mouse(QEvent::MouseButtonPress, mid, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, mid + QPointF(f.plot.width() / 4, 0), Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(w.cursor().shape(), Qt::PointingHandCursor);
+    mouse(QEvent::MouseButtonRelease, mid + QPointF(f.plot.width() / 4, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+    f = w.frame();
+    EXPECT_NEAR(f.xMin, 10, 0.5);
+    EXPECT_NEAR(f.xMax, 50, 0.5);
+    // Dragging up to the left shows everything again.
+    drag(Qt::LeftButton, {200, 200}, {100, 100});
+    f = w.frame();
+    EXPECT_DOUBLE_EQ(f.xMin, whole.xMin);
+    EXPECT_DOUBLE_EQ(f.xMax, whole.xMax);
 }
 
 } // namespace
