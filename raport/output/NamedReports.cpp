@@ -172,10 +172,14 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
             return run;
         d.body.push_back(std::move(table));
     } else if (choice.report == "ChartReport") {
+        const std::array<ChartSetup, 2> setups = in.chartSetups ? *in.chartSetups : chartSetupsOf(*in.tpl, in.fs);
+        ChartPictures charts;
+        if (!preparePrintCharts(setups, {&in.tpl->rows, in.rowRecords, in.workDir}, charts, run.messages, in.fs))
+            return run;
         legends(d, ilezm(choice), title);
-        d.body.push_back(re::Block::picture(in.charts.chartA, in.charts.sizeA));
-        if (!in.charts.chartB.isEmpty())
-            d.body.push_back(re::Block::picture(in.charts.chartB, in.charts.sizeB));
+        d.body.push_back(re::Block::picture(charts.chartA, charts.sizeA));
+        if (!charts.chartB.isEmpty())
+            d.body.push_back(re::Block::picture(charts.chartB, charts.sizeB));
     } else if (choice.report == "AlarmReport") {
         AlarmTable alarms;
         if (!alarms.load(in.dataDir)) {

@@ -10,21 +10,19 @@
 #include "raport/core/Generation.h"
 #include "raport/core/PeakZones.h"
 #include "raport/output/ReportChoice.h"
+#include "raport/output/ReportCharts.h"
 
 namespace raport::output {
-
-// The two print charts as SVG; an empty chart B is the null picture of a report with one chart.
-struct ChartPictures {
-    QByteArray chartA, chartB;
-    QSizeF sizeA{500, 280}, sizeB{500, 280};
-};
 
 struct OutputInputs {
     const ReportTemplate* tpl = nullptr;
     TimeMs start = 0, end = 0;
     PeakSettings peaks;
     std::filesystem::path workDir, dataDir;
-    ChartPictures charts;
+    // Row records of the generation (the chart report draws one series each).
+    size_t rowRecords = 0;
+    // The chart set-ups in force; null: the template's.
+    const std::array<ChartSetup, 2>* chartSetups = nullptr;
     platform::FormatSettings fs = platform::defaultFormatSettings();
 };
 
@@ -34,8 +32,8 @@ struct OutputRun {
     std::vector<Message> messages;
 };
 
-// Lays out the chosen report. An events report whose tables cannot be opened shows the message
-// and runs nothing.
+// Lays out the chosen report. An events report whose tables cannot be opened, or a chart report
+// whose scale fields are not numbers, shows the message and runs nothing.
 OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in);
 
 } // namespace raport::output

@@ -136,4 +136,25 @@ TEST(ReportFiles, EventsReportAsHtml)
               "external: 0\n");
 }
 
+TEST(ReportFiles, ChartReportAsHtmlHoldsItsChartsInline)
+{
+    TempFolder dir;
+    writeData(dir.path());
+    ReportTemplate t = reportOf(rtWykres, 2);
+    const struct {
+        const char* secondKind;
+        const char* svgs;
+    } cases[] = {{"A-liniowy", "svg: 1\n"}, {"B-liniowy", "svg: 2\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secondKind);
+        t.rows[1][gcWykres] = c.secondKind;
+        const fs::path out = dir.path() / "w.html";
+        const Walk w = walkTool(dir.path(), t, dir.path(), S, E, "--output " + quote(out));
+        ASSERT_EQ(w.status, 0) << w.messages;
+        const std::string outline = run(std::string(PYTHON3) + " " + HTML_CHECK + " " + quote(out)).out;
+        EXPECT_NE(outline.find(c.svgs), std::string::npos) << outline;
+        EXPECT_NE(outline.find("open: 0\nexternal: 0\n"), std::string::npos) << outline;
+    }
+}
+
 } // namespace

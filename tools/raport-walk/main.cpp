@@ -115,8 +115,8 @@ bool printWorkTable(const fs::path& workDir, const platform::tables::TableLayout
 }
 
 // Lays the generated report out and writes it by the extension of `file`.
-bool writeReport(int argc, char** argv, const ReportTemplate& tpl, const GenerateRequest& req, const fs::path& workDir,
-                 const std::string& file)
+bool writeReport(int argc, char** argv, const ReportTemplate& tpl, const GenerateRequest& req, size_t rowRecords,
+                 const fs::path& workDir, const std::string& file)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -129,6 +129,7 @@ bool writeReport(int argc, char** argv, const ReportTemplate& tpl, const Generat
         in.peaks = peakSettingsOf(tpl.periods);
     in.workDir = workDir;
     in.dataDir = req.DataDir;
+    in.rowRecords = rowRecords;
     const output::OutputRun run = output::layoutReport(output::chooseReport(tpl, true), in);
     printMessages(run.messages);
     if (!run.ran)
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
         r.reader.status == ReaderResult::Status::DataTableFailed)
         return 1;
     if (!outputFile.empty())
-        return writeReport(argc, argv, tpl, req, workDir, outputFile) ? 0 : 1;
+        return writeReport(argc, argv, tpl, req, rows.Rows.size(), workDir, outputFile) ? 0 : 1;
     const auto layout = workTableLayout(tpl.head.reportType, rows.Rows.size());
     return printWorkTable(workDir, layout) ? 0 : 1;
 }
