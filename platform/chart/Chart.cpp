@@ -216,12 +216,16 @@ std::vector<double> Ticks(const Axis& axis, double min, double max, double lengt
         return ticks;
     }
     double step = axis.step;
-    if (!(step > 0))
+    if (!(step > 0)) {
         step = axis.dateTime ? DateStep(max - min, lengthPx, roomPx) : RoundStep(max - min, lengthPx, roomPx);
-    // A fixed step too fine for the axis would draw thousands of ticks: take every n-th.
-    const double count = (max - min) / step;
-    if (count > 2000)
-        step *= std::ceil(count / 2000);
+    } else {
+        // A fixed step is the least distance between ticks: one too fine for the labels to
+        // stand apart takes the multiple of itself that a round step of a third of the room asks.
+        const double least = axis.dateTime ? DateStep(max - min, lengthPx, roomPx / 3)
+                                           : RoundStep(max - min, lengthPx, roomPx / 3);
+        if (step < least)
+            step *= std::ceil(least / step - 1e-9);
+    }
     // Tolerance of a millionth of a step, so that 10:00:00 held as days still ticks.
     const double eps = 1e-6;
     const int64_t first = static_cast<int64_t>(std::ceil(min / step - eps));

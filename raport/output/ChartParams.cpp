@@ -1,5 +1,6 @@
 #include "raport/output/ChartParams.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ansi/Cp1250.h"

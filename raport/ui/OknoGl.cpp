@@ -575,12 +575,11 @@ void TOknoGl::buildMenus()
     mShowHidden = act("OpcjeShow", QStringLiteral("Wyświetl podpowiedź"));
     mShowHidden->setVisible(false);
     plain(mShowHidden, &TOknoGl::mShowClick);
-    for (QAction* a : {mPodglad, mPomoc})
-        stand(a);
+    stand(mPomoc);
     plain(mTabela, &TOknoGl::BtnTabelaClick);
     plain(mZdarzenia, &TOknoGl::RaportZdarzeniaExecute);
-    // The chart view: enabled by generation, it says that it is not available yet.
-    connect(mWykres, &QAction::triggered, this, [this] { standIn(); });
+    plain(mWykres, &TOknoGl::BtnWykresClick);
+    plain(mPodglad, &TOknoGl::BtnPodgladDrukujClick);
     // The template file commands run only while a template is edited.
     for (QAction* a : {mNowy, mOtworz, mZapisz, mZapiszJako})
         a->setEnabled(false);
@@ -646,9 +645,9 @@ void TOknoGl::buildToolBars()
     plain(BtnTabela, &TOknoGl::BtnTabelaClick);
     plain(end2, &TOknoGl::BtnKoniecClick);
     plain(BtnCfgDir, &TOknoGl::SpeedSciezkaClick);
-    for (QToolButton* b : {BtnPodglad, help2})
-        stand(b);
-    connect(BtnWykres, &QToolButton::clicked, this, [this] { standIn(); });
+    stand(help2);
+    plain(BtnWykres, &TOknoGl::BtnWykresClick);
+    plain(BtnPodglad, &TOknoGl::BtnPodgladDrukujClick);
     BtnAlarm->setCheckable(true);
     plain(BtnAlarm, &TOknoGl::BtnAlarmClick);
 
@@ -703,7 +702,6 @@ MsgResult TOknoGl::ask(const QString& text, MsgResult defaultButton)
     return services_.messages->show(this, text, u(text::Uwaga), MsgIcon::Question, MsgButtons::YesNo, defaultButton);
 }
 
-void TOknoGl::standIn() { message(u(text::NotAvailable), u(text::Informacja), MsgIcon::Information); }
 
 int TOknoGl::runModal(QDialog& d) { return services_.runModal ? services_.runModal(d) : d.exec(); }
 

@@ -4,8 +4,8 @@
 // of the last generation), the report variable grid, the controls a template is loaded into
 // and saved from, the command frame (menus and two tool bars) and the Generate and busy states.
 //
-// Commands whose windows are not built yet (the views, printed output and help) stand in the
-// menus and tool bars, disabled, with a tooltip saying that they are not available yet.
+// Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
+// with a tooltip saying that they are not available yet.
 #include <QMainWindow>
 #include <QString>
 
@@ -129,6 +129,11 @@ public:
     // Tabela: the result of the last generation in the modal table view (OknoGlTable.cpp).
     void BtnTabelaClick();
     QString BuildSummaryText() const;
+    // Wykres: the chart view of the last generation (OknoGlOutput.cpp).
+    void BtnWykresClick();
+    // Podgląd/Drukuj: the generated report (or the plain layout when another node is selected)
+    // through the print options to the preview, a printer or a file.
+    void BtnPodgladDrukujClick();
     // The event filter lists from the Alarm table of DataDir, every item checked (OknoGlEvents.cpp).
     bool FillEventLists();
     void RadioWszyAClick();
@@ -313,8 +318,6 @@ private:
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void message(const raport::Message& m);
-    // A command whose window is not built yet.
-    void standIn();
     void buildTreeMenu();
     void buildGridEditor();
     void connectEditor();

@@ -75,6 +75,20 @@ TEST(ChartTicks, FixedStepsTickOnWholeMultiples)
     }
 }
 
+TEST(ChartTicks, AFixedStepTooFineForTheLabelsTakesAMultiple)
+{
+    Axis a;
+    a.dateTime = true;
+    a.step = kSecond;
+    // Ten minutes on 300 pixels: one tick a second would be a pixel apart.
+    const std::vector<double> t = Ticks(a, 46000, 46000 + 600 * kSecond, 300, 90);
+    ASSERT_GE(t.size(), 3u);
+    const double apart = (t[1] - t[0]) / kSecond;
+    EXPECT_NEAR(apart, std::round(apart), 1e-6);
+    EXPECT_GE(apart * 300 / 600, 30.0);
+    EXPECT_LE(t.size(), 11u);
+}
+
 TEST(ChartTicks, AutomaticStepsAreRound)
 {
     Axis a;

@@ -194,17 +194,10 @@ TEST_F(RaportUiTest, KoniecWritesAChangedTreeOnlyAndFreesTheRowRecords)
 TEST_F(RaportUiTest, CommandsWithoutTheirWindowAreDisabledOrSaySo)
 {
     start();
-    // Print preview and help have no window yet: disabled, with a tooltip that says so.
-    for (QAction* a : {w->mPodglad, w->mPomoc}) {
-        SCOPED_TRACE(a->text().toStdString());
-        EXPECT_FALSE(a->isEnabled());
-        EXPECT_TRUE(a->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
-    }
-    EXPECT_FALSE(w->BtnPodglad->isEnabled());
-    // The chart view follows generation's enabling and says that it is not built yet.
-    messages.shown.clear();
-    w->mWykres->setEnabled(true);
-    w->mWykres->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
+    // Help has no window yet: disabled, with a tooltip that says so.
+    EXPECT_FALSE(w->mPomoc->isEnabled());
+    EXPECT_TRUE(w->mPomoc->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
+    // Podgląd/Drukuj is always available.
+    EXPECT_TRUE(w->mPodglad->isEnabled());
+    EXPECT_TRUE(w->BtnPodglad->isEnabled());
 }
