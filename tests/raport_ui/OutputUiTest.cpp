@@ -281,6 +281,14 @@ TEST_F(OutputTest, CopyAndSaveTheChart)
         messages.answer = MsgResult::Yes;
         v.WykrSave->trigger();
         EXPECT_GT(testsupport::readBytes(svg).size(), 100u);
+
+        // A file that cannot be written: the file error, nothing else changes.
+        messages.shown.clear();
+        files.next = q(dir.path() / "brak" / "w.svg");
+        v.WykrSave->trigger();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("w.svg")));
     });
 }
 
@@ -377,6 +385,60 @@ TEST_F(OutputTest, AnEventsReportWithoutItsAlarmTableMustBeGeneratedAgain)
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);
+}
+
+TEST_F(OutputTest, TheSeriesGridChoosersSetColourAndShowing)
+{
+    generate({"A-liniowy"});
+    withChartView([&](TOknoWkr& v) {
+        onNested = [&](QDialog& d) {
+            auto* p = qobject_cast<TDlgParam*>(&d);
+            EXPECT_EQ(p->PageControl->currentWidget(), p->TabSheet3);
+            QTableWidget* g = p->StringGridPkt;
+            EXPECT_EQ(g->rowCount(), 3); // Moc, Poziom1, Poziom2
+            if (g->rowCount() != 3)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(g->item(0, 1)->text(), QStringLiteral("32768"));
+            // The colour chooser over the cell of "Moc", on the cell's colour.
+            emit g->cellDoubleClicked(0, 1);
+            EXPECT_TRUE(p->ComboColor->isVisible());
+            EXPECT_EQ(p->ComboColor->currentText(), QStringLiteral("32768"));
+            p->ComboColor->setCurrentIndex(12);
+            emit p->ComboColor->activated(12);
+            EXPECT_FALSE(p->ComboColor->isVisible());
+            EXPECT_EQ(g->item(0, 1)->text(), QStringLiteral("16711680"));
+            // "tak" for Poziom1 checks its box on the page "Poziomice".
+            emit g->cellDoubleClicked(1, 2);
+            EXPECT_TRUE(p->ComboTak->isVisible());
+            p->ComboTak->setCurrentIndex(0);
+            emit p->ComboTak->activated(0);
+            EXPECT_EQ(g->item(1, 2)->text(), QStringLiteral("tak"));
+            EXPECT_TRUE(p->CheckWysP1->isChecked());
+            EXPECT_TRUE(p->EditPoziom1->isEnabled());
+            // Moving on with the chooser shown writes its text.
+            emit g->cellDoubleClicked(0, 2);
+            p->ComboTak->setCurrentIndex(1);
+            g->setCurrentCell(2, 0);
+            EXPECT_FALSE(p->ComboTak->isVisible());
+            EXPECT_EQ(g->item(0, 2)->text(), QStringLiteral("nie"));
+            p->BOk->click();
+            return int(QDialog::Accepted);
+        };
+        v.ParamSerie->trigger();
+        const platform::chart::Chart& c = v.DBChart1->chart();
+        EXPECT_EQ(c.series(0).color, kBlue);
+        EXPECT_FALSE(c.series(0).active);
+        EXPECT_TRUE(c.series(1).active);
+    });
+}
+
+TEST_F(OutputTest, AnNTabelaReportPrintsNothing)
+{
+    generate({"A-liniowy"});
+    w->ComboTyp->setCurrentIndex(rtNTabela);
+    printTo(QStringLiteral("Plik"));
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);
 }
 
