@@ -8,6 +8,7 @@
 #include "kalvero/devices/Kovra.h"
 #include "kalvero/devices/Mivra.h"
 #include "kalvero/devices/Modbus.h"
+#include "kalvero/devices/Morza.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
@@ -80,6 +81,8 @@ void RegisterDeviceClasses()
     for (int32_t kind : {kKindZilvoS, kKindZilvoP, kKindZilvoV})
         SetKindFactory(kind, MakeDriver<TZilvo>);
     SetKindFactory(kKindYarbo, MakeDriver<TYarbo>);
+    for (int32_t kind : {kKindMorza, kKindLirvo, kKindGrulo, kKindMorzaLite})
+        SetKindFactory(kind, MakeDriver<TMorza>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

@@ -101,6 +101,7 @@ TDriver::TDriver(const TDriverFamily& family, const char* name, const char* desc
     blockLimit = family.blockLimit;
     childKind = 1;
     decimalPoint_.store(family.decimalPoint, std::memory_order_relaxed);
+    modelMask_ = family.defaultMask;
     for (const TKindMask& m : family.models)
         if (m.kind == kindCode)
             modelMask_ = m.mask;
@@ -272,6 +273,14 @@ bool TDriver::SavedInParamFile(int index) const
 
 // ---- Parameter tree ----------------------------------------------------------------------------
 
+TZmienna* TDriver::NthChild(int n) const
+{
+    TZmienna* v = firstChild_;
+    for (int i = 1; v && i < n; ++i)
+        v = v->Next();
+    return n >= 1 ? v : nullptr;
+}
+
 int TDriver::ParamName(int index, std::string& text)
 {
     text.clear();
@@ -286,6 +295,13 @@ int TDriver::ParamName(int index, std::string& text)
             return 3;
         text.assign(ParamGroupName(*g));
         return 1;
+    }
+    if (g->modelWord & gfVariables) {
+        const TZmienna* v = NthChild(n);
+        if (!v)
+            return 0;
+        text.assign(v->Description());
+        return 2;
     }
     const TRegisterRow* row = ItemRow(*g, n);
     if (!row)

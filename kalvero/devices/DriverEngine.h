@@ -30,7 +30,8 @@ class TZmiennaNum;
 class TDriver : public TDevice {
 public:
     // The family's constructor defaults: first register, block count, address 1, block limit,
-    // child kind 1, decimal point, and the model mask of the kind code (0 for an unknown code).
+    // child kind 1, decimal point, and the model mask of the kind code (the family's default
+    // mask for an unknown code).
     TDriver(const TDriverFamily& family, const char* name, const char* description, int32_t kind);
     TDriver(const TDriver& other);
 
@@ -109,6 +110,8 @@ protected:
     int DeviceRegister(const TParamGroup& g, const TRegisterRow& row) const;
     int GroupOffset(const TParamGroup& g) const;
 
+    // The n-th variable of the dictionary (from 1), or null.
+    TZmienna* NthChild(int n) const;
     // The shared preamble of ReadParam and WriteParam: the group and item of a parameter index
     // (null when the group number is out of range).
     TParamGroup* Locate(int index, int& group, int& item) const;

@@ -113,6 +113,11 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
     case TValueFormat::Fixed4: text = platform::cformat("%0.4f", v); break;
     case TValueFormat::Binary: text = BinaryDigits(uint64_t(Whole(v)) & 0xFFFFFFFFu); break;
     case TValueFormat::Bit: text = platform::cformat("%d", int((Whole(v) >> std::clamp(minimum, 0, 63)) & 1)); break;
+    case TValueFormat::Field: {
+        const int width = std::clamp(int(row->offsetOrMax), 0, 15) + 1;
+        text = platform::cformat("%d", int((Whole(v) >> std::clamp(minimum, 0, 63)) & ((int64_t(1) << width) - 1)));
+        break;
+    }
     case TValueFormat::BitList: {
         const std::string_view entries = ListText(0);
         giveList(entries);

@@ -61,6 +61,12 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
     TParamGroup* g = Locate(index, group, n);
     if (!g || CommState() != kCommOk)
         return;
+    if (g->modelWord & gfVariables) {
+        // The dictionary's own variables: nothing to read, the value as the variable shows it.
+        if (TZmienna* v = n > 0 && n <= ItemCount(*g) ? NthChild(n) : nullptr)
+            v->GetValue(&text);
+        return;
+    }
     if (n == 0) {
         ReadGroup(group);
         return;

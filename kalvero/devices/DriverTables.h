@@ -27,6 +27,8 @@ inline constexpr uint32_t rfBit = 0x04000000u;      // item: one bit of its regi
                                                      // in the row's minimum
 // Flags in a group's model word.
 inline constexpr uint32_t gfReadOnly = 0x01000000u; // every item of the group is read-only
+inline constexpr uint32_t gfVariables = 0x02000000u; // no item rows: item n is the dictionary's n-th
+                                                      // variable, shown with its value, never written
 
 // Where a family keeps the number of items of a parameter group.
 enum class TItemCount : uint8_t {
@@ -77,6 +79,7 @@ enum class TValueFormat : uint8_t {
     Fixed4,       // "%0.4f"
     Binary,       // the truncated value in binary digits, no leading zeros
     Bit,          // bit (row minimum) of the value, "%d"
+    Field,        // (value >> row minimum) & (2^(row maximum + 1) - 1), "%d"
     BitList,      // bit (row minimum) of the value as the text of the type's list
     FieldList,    // the field of the mask in the row's minimum, as the text of list (row maximum)
     Hex4,         // the value as a 16-bit integer, "0x%.4hx"
@@ -224,7 +227,8 @@ struct TDriverHooks {
 // tables cannot say goes into a named hook. See the synthetic families of the engine tests.
 struct TDriverFamily {
     const char* className;
-    std::span<const TKindMask> models{};  // kind code -> model mask; other codes give mask 0
+    std::span<const TKindMask> models{};  // kind code -> model mask; other codes give defaultMask
+    uint16_t defaultMask = 0;
     std::span<TRegisterRow> rows{};       // measured variables, ascending registers
     std::span<TParamGroup> groups{};      // parameter tree
     TItemCount itemCount = TItemCount::LowByte;

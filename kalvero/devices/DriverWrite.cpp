@@ -10,6 +10,7 @@
 #include "kalvero/devices/DriverEngine.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/cnum/CNumber.h"
+#include "kalvero/strings/Strings.h"
 
 namespace kalvero {
 
@@ -60,6 +61,11 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     TParamGroup* g = Locate(index, group, n);
     if (!g)
         return wsFailed; // the message stays as it was
+    if (g->modelWord & gfVariables) {
+        // The variables are written as variables, never through the tree.
+        message.assign(LoadStr(50003));
+        return wsFailed;
+    }
     TRegisterRow* row = ItemRow(*g, n);
     message.clear();
     if (!row)
@@ -81,8 +87,15 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
                                                                 : EncodeParam(*g, *row, text, wire, function, registers);
     if (status == wsWritten && !(rule && rule->write == TWriteEncoding::BitRmw))
         status = SendParam(*g, *row, wire, function, registers);
-    if (status == wsWritten)
+    if (status == wsWritten) {
         CacheSlot(group, n) = WireRaw(wire);
+        // A bit's new register word is also the value of the group's other items of that register
+        // (the register itself and its other bits).
+        if (rule && rule->write == TWriteEncoding::BitRmw)
+            for (int k = 1; k <= ItemCount(*g); ++k)
+                if (DeviceRegister(*g, g->items[k - 1]) == reg)
+                    CacheSlot(group, k) = WireRaw(wire);
+    }
     return FinishWrite(status, message);
 }
 
