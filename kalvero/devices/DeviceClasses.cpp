@@ -1,5 +1,8 @@
 #include "kalvero/devices/DeviceClasses.h"
 
+#include <string>
+
+#include "kalvero/devices/Abvo.h"
 #include "kalvero/devices/Ambro.h"
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/EmvarDolka.h"
@@ -12,8 +15,10 @@
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
+#include "kalvero/devices/Varko.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/TemplateCatalogue.h"
+#include "kalvero/strings/Strings.h"
 
 namespace kalvero {
 
@@ -48,6 +53,12 @@ template <class T> TZmienna* MakeDriver(const char* name, const char* descriptio
     return new T(name, description, kind);
 }
 
+// The VarkoA's constructor appends the model letter to the text itself.
+TZmienna* MakeVarko(const char* name, const char* description, int32_t kind)
+{
+    return new TVarko(name, kind == kKindVarkoA ? std::string(LoadStr(50023)).c_str() : description, kind);
+}
+
 struct Profile {
     const char* name;
     ModbusTemplateBuilder build;
@@ -66,6 +77,10 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindModbus, MakeModbus);
     SetKindFactory(kKindTamsorbus, MakeTamsorbus);
     SetKindFactory(kKindAmbro, MakeAmbro);
+    for (int32_t kind : {kKindAbvo, kKindAbvoA, kKindQuila, kKindQuilaA, kKindHudra, kKindHudraHar, kKindNevrik})
+        SetKindFactory(kind, MakeDriver<TAbvo>);
+    for (int32_t kind : {kKindVarko, kKindVarkoA, kKindFendo})
+        SetKindFactory(kind, MakeVarko);
     SetKindFactory(kKindJurvo, MakeJurvo);
     SetKindFactory(kKindLokraSync, MakeLokraSync);
     for (int32_t kind = kKindGiskoT; kind <= kKindGiskoB; ++kind)

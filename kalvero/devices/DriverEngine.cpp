@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <unordered_set>
@@ -108,9 +109,18 @@ TDriver::TDriver(const TDriverFamily& family, const char* name, const char* desc
     if (!family.sharedCaches) {
         // Each device keeps its own caches, 0 until read or written, as the rows start.
         size_t n = 0;
-        for (const TParamGroup& g : family.groups) {
-            cacheStart_.push_back(n);
-            n += size_t(std::max(0, CountOf(family.itemCount, g)));
+        for (size_t gi = 0; gi < family.groups.size(); ++gi) {
+            const TParamGroup& g = family.groups[gi];
+            const int count = std::max(0, CountOf(family.itemCount, g));
+            // A group over the rows of an earlier one (the same items, as many or fewer) shows
+            // what that group read.
+            size_t shared = SIZE_MAX;
+            for (size_t e = 0; e < gi && shared == SIZE_MAX; ++e)
+                if (g.items && family.groups[e].items == g.items && CountOf(family.itemCount, family.groups[e]) >= count)
+                    shared = cacheStart_[e];
+            cacheStart_.push_back(shared != SIZE_MAX ? shared : n);
+            if (shared == SIZE_MAX)
+                n += size_t(count);
         }
         caches_.assign(n, 0.0);
     }
@@ -185,6 +195,11 @@ std::string_view TDriver::ListText(int n) const
 int TDriver::ListOf(int type) const
 {
     return family_->hooks.listOf ? family_->hooks.listOf(*this, type) : type - family_->listFirst;
+}
+
+TValueFormat TDriver::RowFormat(const TRegisterRow& row) const
+{
+    return family_->hooks.formatOf ? family_->hooks.formatOf(*this, row) : FormatOf(int(row.type & 0xFF));
 }
 
 int TDriver::ItemCount(const TParamGroup& g) const { return CountOf(family_->itemCount, g); }
@@ -309,6 +324,12 @@ int TDriver::ParamName(int index, std::string& text)
     if (!(ModelBits(row->type) & modelMask_))
         return 4;
     text.assign(RegisterRowDescription(*row));
+    if (row->type & rfFormatDescription) {
+        // The text names which output; the literal gives its number.
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, row->description ? row->description : "");
+    }
     return 2;
 }
 

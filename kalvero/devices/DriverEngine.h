@@ -46,6 +46,9 @@ public:
     // n >= 0 writes a parameter, -id the value of the variable of that id (by the family's
     // value-write policy).
     /* 27 */ int WriteParam(int index, const char* text, std::string& message) override;
+    // Families with valueWithUnit: item 0 reads the group (1e20); item n gives the cached value,
+    // its text with the unit and the row's name. Others: the dictionary's empty answer.
+    /* 29 */ double ValueWithUnit(int index, std::string& valueText, std::string& nameText) override;
     /* 30 */ void CreateVariables() override;
     /* 31 */ void DataTypeNames(std::string& text) override;
 
@@ -90,6 +93,9 @@ public:
     // list of a list format into `list`. False (text "????") when the cache holds no value.
     bool FormatValue(int group, int item, std::string& text, std::string* list, bool listRequest) const;
 
+    // The format of a data type by the family's tables (for hooks that choose by more).
+    TValueFormat FormatOfType(int type) const { return FormatOf(type); }
+
     // Pick list n of the family (see TDriverFamily), whole; empty beyond the lists.
     std::string_view ListText(int n) const;
     // The number of the pick list a list type shows.
@@ -105,6 +111,8 @@ protected:
     TRegisterRow* ItemRow(const TParamGroup& g, int item) const;
     const TTypeFormat* TypeRule(int type) const;
     TValueFormat FormatOf(int type) const;
+    // The format of an item row: the family's hook, else by its type.
+    TValueFormat RowFormat(const TRegisterRow& row) const;
     bool IsListType(int type) const;
     // The device register of an item row of a group, by the group's third field.
     int DeviceRegister(const TParamGroup& g, const TRegisterRow& row) const;
@@ -133,6 +141,8 @@ protected:
     double DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row, int& span);
 
 private:
+    int LinkStep(TPort& port, double now);
+    void ReadFromItemBase(int group, TPort* port);
     int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
     const double* CacheSlotOrNull(int group, int item) const;
     void StoreFormulas(double now);
@@ -143,8 +153,10 @@ private:
     std::atomic<int16_t> decimalPoint_{1};
     std::atomic<uint64_t> state_{0};
     // Own parameter caches: the items of group g from cacheStart_[g] on.
+    // Groups that share their item rows share the caches too.
     std::vector<double> caches_;
     std::vector<size_t> cacheStart_;
+    std::string linkRequest_; // the value request of the LinkTCP exchange under way
 };
 
 // Converts a family's UTF-8 row, group and list texts to Windows-1250, once per family.

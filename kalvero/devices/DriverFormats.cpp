@@ -73,7 +73,8 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
     };
     auto dp = [&] { return f.hooks.decimalPointOf ? f.hooks.decimalPointOf(*this, *row) : DecimalPoint(); };
 
-    switch (FormatOf(type)) {
+    const TValueFormat format = RowFormat(*row);
+    switch (format) {
     case TValueFormat::Whole: text = platform::cformat("%0.0f", v); break;
     case TValueFormat::Unsigned: text = platform::cformat("%0.0f", double(Low16(v))); break;
     case TValueFormat::Tenths: text = platform::cformat("%0.1f", v * 0.1); break;
@@ -89,14 +90,14 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
         const double low = next(1);
         const uint32_t lo = IsNoValue(low) ? 0 : Low16(low);
         const uint32_t word = hi << 16 | lo;
-        text = FormatOf(type) == TValueFormat::Tenths32 ? platform::cformat("%0.1f", int32_t(word) * 0.1)
+        text = format == TValueFormat::Tenths32 ? platform::cformat("%0.1f", int32_t(word) * 0.1)
                                                        : platform::cformat("%u", word);
         break;
     }
     case TValueFormat::DecimalPoint:
     case TValueFormat::OffsetPoint: {
         const int d = dp();
-        const double raw = FormatOf(type) == TValueFormat::OffsetPoint && rule ? v - rule->offset : v;
+        const double raw = format == TValueFormat::OffsetPoint && rule ? v - rule->offset : v;
         if (d < 0 || d > 2)
             text.assign("????");
         else
@@ -171,8 +172,68 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
             text.assign(PickListEntry(entries, first, int(v)));
         break;
     }
+    case TValueFormat::ListAfterNone: {
+        const std::string_view entries = ListText(type - f.listFirst);
+        giveList(entries);
+        if (v == std::floor(v) && std::fabs(v) < 1e9) {
+            const int position = v > 0 ? int(v) - minimum + 1 : int(v);
+            text.assign(PickListEntry(entries, 0, position));
+        }
+        break;
+    }
+    case TValueFormat::UnsignedTenths: text = platform::cformat("%0.1f", Low16(v) * 0.1); break;
+    case TValueFormat::FloatPair: {
+        const double low = next(1);
+        text = platform::cformat("%0.1f", v * 100000.0 + (IsNoValue(low) ? 0.0 : low));
+        break;
+    }
     }
     return true;
+}
+
+} // namespace kalvero
+
+namespace kalvero {
+
+double TDriver::ValueWithUnit(int index, std::string& valueText, std::string& nameText)
+{
+    if (!family_->valueWithUnit)
+        return TSlownik::ValueWithUnit(index, valueText, nameText);
+    valueText.clear();
+    nameText.clear();
+    int group = 0, n = 0;
+    const TParamGroup* g = Locate(index, group, n);
+    if (!g || CommState() != kCommOk)
+        return NoValue;
+    if (n == 0) {
+        ReadGroup(group);
+        return NoValue;
+    }
+    // Item numbers past the group are refused: they would name another group's rows.
+    const TRegisterRow* row = ItemRow(*g, n);
+    if (!row)
+        return NoValue;
+    const double v = Cached(group, n);
+    if (!(std::fabs(v) < novalue::kBound))
+        return NoValue;
+    if (row->name)
+        nameText.assign(row->name);
+    // The unit as the meter's window shows it: at most 20 characters.
+    const std::string unit = std::string(row->unitOrFormula ? row->unitOrFormula : "").substr(0, 20);
+    if (row->type & rfSecret) {
+        valueText.assign("****");
+        return v;
+    }
+    switch (RowFormat(*row)) {
+    case TValueFormat::FourStep:
+    case TValueFormat::Fixed2:
+        FormatValue(group, n, valueText, nullptr, false);
+        valueText += ' ' + unit;
+        break;
+    case TValueFormat::DateTime: FormatValue(group, n, valueText, nullptr, false); break;
+    default: valueText = platform::cformat("%0.0f %s", v, unit.c_str()); break;
+    }
+    return v;
 }
 
 } // namespace kalvero

@@ -110,6 +110,7 @@ void TDriver::ReadGroup(int group)
     const int chunk = f.groupChunk > 0 ? f.groupChunk : std::max<int>(1, g.registerCount);
 
     switch (f.groupRead) {
+    case TGroupRead::FromItemBase: ReadFromItemBase(group, port); break;
     case TGroupRead::ItemsInOrder:
     case TGroupRead::ByRegister: {
         int start = g.firstRegister;
@@ -199,6 +200,66 @@ void TDriver::ReadGroup(int group)
         }
         break;
     }
+    }
+}
+
+void TDriver::ReadFromItemBase(int group, TPort* port)
+{
+    const TDriverFamily& f = *family_;
+    const TParamGroup& g = f.groups[size_t(group)];
+    const int count = g.items ? ItemCount(g) : 0;
+    if (count == 0)
+        return;
+    // Every value of the reply is as wide as the register area of the read's start says.
+    char letter = 'i';
+    int width = 1;
+    bool isUnsigned = false;
+    for (const TRegisterArea& a : f.areas)
+        if (g.firstRegister >= a.first && g.firstRegister <= a.last) {
+            letter = a.letter;
+            width = std::max<int>(1, a.registers);
+            isUnsigned = a.isUnsigned;
+        }
+    const bool ok = port && port->ReadRegisters(int(address), g.firstRegister, g.registerCount) == psRegisters;
+    int base = 0;
+    for (int j = 0; j < count; ++j)
+        if (!(g.items[j].type & rfBit)) {
+            base = g.items[j].reg;
+            break;
+        }
+    int j = 0;
+    for (int offset = 0, which = 0; offset < g.registerCount && j < count; offset += width, ++which) {
+        double value = NoValue;
+        if (ok) {
+            switch (letter) {
+            case 'i':
+                value = isUnsigned ? UnpackedValue<uint16_t>(*port, 'i', 1) : UnpackedValue<int16_t>(*port, 'i', 1);
+                break;
+            case 'l': value = UnpackedValue<int32_t>(*port, 'l', 1); break;
+            default: value = UnpackedValue<float>(*port, letter, 1); break;
+            }
+        }
+        if (f.hooks.registerSeen && !IsNoValue(value))
+            f.hooks.registerSeen(*this, g.firstRegister + offset, value);
+        // The rows of this register take the value; a row of another register ends it (its
+        // value is further on, or the register has no row).
+        for (; j < count; ++j) {
+            const TRegisterRow& row = g.items[j];
+            if (row.type & rfBit)
+                continue;
+            if (row.reg != base + offset)
+                break;
+            CacheSlot(group, j + 1) = value;
+        }
+    }
+    // Rows the reply did not reach have no value; bit rows show the register they point back to.
+    for (; j < count; ++j)
+        if (!(g.items[j].type & rfBit))
+            CacheSlot(group, j + 1) = NoValue;
+    for (int k = 0; k < count; ++k) {
+        const TRegisterRow& row = g.items[k];
+        if (row.type & rfBit)
+            CacheSlot(group, k + 1) = row.reg < 0 && k + row.reg >= 0 ? CacheSlot(group, k + 1 + row.reg) : NoValue;
     }
 }
 

@@ -1,9 +1,12 @@
 // The poll step of the driver engine: one block request or the collection of its reply, the
 // decoding of the reply by the family's tables, and the planning of the next block.
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "kalvero/comm/PackUnpack.h"
 #include "kalvero/comm/Port.h"
+#include "kalvero/comm/PortSettings.h"
 #include "kalvero/devices/DriverEngine.h"
 #include "kalvero/model/ZmiennaNum.h"
 
@@ -54,6 +57,8 @@ int TDriver::Update(double now)
 
     TPort* port = DevicePort();
     auto lock = LockPort(port);
+    if (f.linkTcpPoll && port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
+        return LinkStep(*port, now);
 
     TPollOutcome outcome = TPollOutcome::NothingToRead;
     if (pollCursor_ && blockRegisters != 0) {
@@ -71,6 +76,34 @@ int TDriver::Update(double now)
     const int result = FinishPollStep(outcome, f.poll);
     PlanBlock();
     return result;
+}
+
+int TDriver::LinkStep(TPort& port, double now)
+{
+    // The request text is built only when a new exchange starts.
+    if (port.TransactionState() != psPending)
+        BuildValueRequest(linkRequest_);
+    // Room for all the port can hold: a reply that fills it may have been cut, and a cut reply
+    // is a failed poll, never values read from its remains.
+    std::string reply(size_t(TReceiveRing::Size) + 1, '\0');
+    int status = port.LinkQuery(linkRequest_, reply.data(), int(reply.size()));
+    if (status == psOk) {
+        reply.resize(std::strlen(reply.c_str()));
+        if (reply.size() >= size_t(TReceiveRing::Size) || ParseValueReply(now, reply) < 1) {
+            status = psTimeout;
+        } else {
+            status = 0;
+            MarkCommunicating();
+        }
+    }
+    if ((status == psTimeout || status < 0) && CommState() != kCommNoLink) {
+        InvalidateValues();
+        SetFlags(zfChanged, 1);
+        SetCommState(kCommNoLink);
+    }
+    if (status != psPending)
+        ScheduleNextCycle();
+    return status;
 }
 
 void TDriver::StoreFormulas(double now)
@@ -99,6 +132,8 @@ void TDriver::StoreBlock(TPort& port, double now)
             if (pt->combine == TCombine::FloatPair) {
                 const double second = Unpack(port, 'f', false, 0);
                 value = IsNoValue(value) || IsNoValue(second) ? NoValue : value * pt->multiplier + second;
+            } else if (!IsNoValue(value)) {
+                value *= pt->multiplier;
             }
         } else if (area) {
             span = std::max<int>(1, area->registers);

@@ -25,6 +25,8 @@ inline constexpr uint32_t rfSecret = 0x02000000u;   // item: a password or secur
                                                      // masked, left out of parameter files, writable
 inline constexpr uint32_t rfBit = 0x04000000u;      // item: one bit of its register, the bit number
                                                      // in the row's minimum
+inline constexpr uint32_t rfFormatDescription = 0x08000000u; // item: the string-table text is a
+                                                     // format whose "%s" takes the literal
 // Flags in a group's model word.
 inline constexpr uint32_t gfReadOnly = 0x01000000u; // every item of the group is read-only
 inline constexpr uint32_t gfVariables = 0x02000000u; // no item rows: item n is the dictionary's n-th
@@ -60,6 +62,10 @@ enum class TGroupRead : uint8_t {
                    // model take no register
     UntilFilled,   // repeated transfers of the register count, each from the first row still
                    // without a value, until every row has one
+    FromItemBase,  // the read starts at the group's first register and every value takes the
+                   // letter and width of the register area there; the value at offset k goes to
+                   // the rows (in order) whose register is the first item's register + k; bit rows
+                   // take the value of the row their negative register points back to
 };
 
 // How a cached parameter value is shown.
@@ -90,6 +96,9 @@ enum class TValueFormat : uint8_t {
     Hms32,        // seconds: low word this row, high word the next, "%d:%02d:%02d"
     HhMm,         // two bytes, high then low, "%02d:%02d"
     PickList,     // entry of the type's pick list
+    ListAfterNone, // entry 0 of the type's list is 0 ("none"), entry k the number minimum + k - 1
+    UnsignedTenths, // truncated to an unsigned 16-bit number, x 0.1, "%0.1f"; written x 10
+    FloatPair,    // this value x 100000 plus the next row's, "%0.1f" (a counter of two floats)
 };
 
 // How a parameter text becomes the value written.
@@ -105,6 +114,7 @@ enum class TWriteEncoding : uint8_t {
     BitRmw,     // 0 or 1 (or the list text) into bit (row minimum): read, change, write back
     Binary,     // the text as binary digits
     ReadOnly,   // refused with 16
+    ListAfterNone, // the position p of the text in the type's list: 0 as it is, else minimum + p - 1
 };
 
 struct TKindMask {
@@ -165,7 +175,7 @@ struct TPollType {
     uint8_t registers = 1;   // register numbers the value takes: the block grows by as many
     bool isUnsigned = false;
     TCombine combine = TCombine::None;
-    double multiplier = 1.0; // FloatPair: the first float's factor
+    double multiplier = 1.0; // FloatPair: the first float's factor; otherwise the value's
 };
 
 // How value writes to the measured variables (negative parameter index) are taken.
@@ -185,6 +195,7 @@ struct TVariableWrite {
     bool isUnsigned = false;
     int16_t offset = 0;          // added to the raw value (values sent with an offset of 9999)
     bool byDecimalPoint = false; // raw value x 10^(the device's decimal point)
+    double multiplier = 1.0; // the raw value is sent times this (tenths kept as integers)
 };
 
 struct TRegisterSpan {
@@ -217,6 +228,9 @@ struct TDriverHooks {
     int (*decimalPointOf)(const TDriver& d, const TRegisterRow& row) = nullptr;
     // The pick list of a list type, where it depends on the model. Default: type - listFirst.
     int (*listOf)(const TDriver& d, int type) = nullptr;
+    // The format of a row whose format depends on more than its type (its register). Default:
+    // by the type.
+    TValueFormat (*formatOf)(const TDriver& d, const TRegisterRow& row) = nullptr;
 };
 
 // A family declares itself as one constant TDriverFamily: its class name, the kind codes of its
@@ -267,6 +281,10 @@ struct TDriverFamily {
     bool storeEveryVariable = false;    // every variable of a register gets its value
     bool formulasInPoll = false;        // type-9 variables are recomputed after every stored block
 
+    // On a LinkTCP port the whole dictionary is asked for at once with a value request
+    // instead of the register reads.
+    bool linkTcpPoll = false;
+
     uint8_t writeFunction = 6;          // Modbus function of parameter writes (6 or 16)
     std::span<const TRegisterSpan> readOnlyRegisters{}; // parameter writes refused with 16
     TValueWrites valueWrites = TValueWrites::Refused;
@@ -274,6 +292,10 @@ struct TDriverFamily {
     // A value write the device does not confirm counts as a failed request of the poll (up to
     // the retry limit), so a device that stopped answering is given up at its next failed poll.
     bool writeFailureCounts = false;
+    bool variableTypesOnly = false;     // value writes of types not in variableTypes fail (0)
+    // ValueWithUnit answers with the cached item values and their units (meters whose
+    // parameter groups other windows read); otherwise the dictionary's empty answer.
+    bool valueWithUnit = false;
     // Parameter value caches: true keeps them in the static rows, shared by every device of the
     // class (a value read from one device shows under the others until they are read);
     // false (the default) gives each device its own.

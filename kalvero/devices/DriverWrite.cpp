@@ -88,7 +88,16 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     if (status == wsWritten && !(rule && rule->write == TWriteEncoding::BitRmw))
         status = SendParam(*g, *row, wire, function, registers);
     if (status == wsWritten) {
-        CacheSlot(group, n) = WireRaw(wire);
+        const TValueFormat format = RowFormat(*row);
+        if (registers == 2 && (format == TValueFormat::Tenths32 || format == TValueFormat::Unsigned32)
+            && n < ItemCount(*g)) {
+            // A value over this row and the next: each keeps its own half.
+            const auto word = uint32_t(int64_t(WireRaw(wire)));
+            CacheSlot(group, n) = double(word >> 16);
+            CacheSlot(group, n + 1) = double(word & 0xFFFF);
+        } else {
+            CacheSlot(group, n) = WireRaw(wire);
+        }
         // A bit's new register word is also the value of the group's other items of that register
         // (the register itself and its other bits).
         if (rule && rule->write == TWriteEncoding::BitRmw)
@@ -118,7 +127,8 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
             areaUnsigned = a->isUnsigned;
         }
     }
-    const bool isUnsigned = type == 1 || areaUnsigned || (rule && rule->isUnsigned)
+    // Type 1 is unsigned unless the family gives it a rule of its own.
+    const bool isUnsigned = (type == 1 && !rule) || areaUnsigned || (rule && rule->isUnsigned)
                             || (row.scaleOrMin >= 0.0f && row.offsetOrMax > 32767.0f);
 
     double value = 0.0;
@@ -143,6 +153,16 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
             return wsLimits;
         wire = TWireValue{'i', int64_t(m << 8 | shifted), 0.0f};
         return wsWritten;
+    }
+    case TWriteEncoding::ListAfterNone: {
+        const int p = PickListNumber(ListText(type - f.listFirst), 0, given);
+        // "None" is always taken; the others must lie in the item's range.
+        if (p == 0) {
+            wire = TWireValue{'i', 0, 0.0f};
+            return wsWritten;
+        }
+        value = p > 0 ? p + minimum - 1 : -1;
+        break;
     }
     case TWriteEncoding::PickList: {
         const TValueFormat fmt = FormatOf(type);
@@ -169,7 +189,8 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
         if (!ParseWriteNumber(text, value))
             return wsLimits;
         const int dp = f.hooks.decimalPointOf ? f.hooks.decimalPointOf(*this, row) : DecimalPoint();
-        switch (FormatOf(type)) {
+        switch (RowFormat(row)) {
+        case TValueFormat::UnsignedTenths:
         case TValueFormat::Tenths:
         case TValueFormat::Tenths32: value *= 10.0; break;
         case TValueFormat::Hundredths: value *= 100.0; break;
@@ -258,9 +279,14 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
         return FinishWrite(wsReadOnly, message);
 
     TVariableWrite how{uint8_t(c->kind)};
+    bool listed = false;
     for (const TVariableWrite& w : f.variableTypes)
-        if (w.type == c->kind)
+        if (w.type == c->kind) {
             how = w;
+            listed = true;
+        }
+    if (!listed && f.variableTypesOnly)
+        return FinishWrite(wsFailed, message);
 
     TWireValue wire;
     double stored = 0.0;
@@ -282,9 +308,10 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
         double raw = 0.0;
         if (const int s = ValueWriteRaw(*num, text, raw); s != wsWritten)
             return FinishWrite(s, message);
-        // The device's form of the raw value: shifted by its decimal point, then by its offset;
-        // the variable keeps the raw value of its own scale.
-        const double factor = how.byDecimalPoint ? Pow10(std::clamp(DecimalPoint(), 0, 9)) : 1.0;
+        // The device's form of the raw value: shifted by its decimal point or multiplied, then
+        // by its offset; the variable keeps the raw value of its own scale.
+        const double factor =
+            (how.byDecimalPoint ? Pow10(std::clamp(DecimalPoint(), 0, 9)) : 1.0) * (how.multiplier != 0.0 ? how.multiplier : 1.0);
         if (!EncodeWire(how.letter, !how.isUnsigned, raw * factor + how.offset, wire))
             return FinishWrite(wsLimits, message);
         stored = (WireRaw(wire) - how.offset) / factor;

@@ -70,6 +70,10 @@ TEST_F(Registered, CatalogueTemplates)
     TTemplateCatalogue& catalogue = sys.Catalogue();
     const std::vector<ProfileCase> cases = {
         {"Ambro", 8, 0, 25, 4000, "Rejestr poleceń"},
+        {"Abvo", 40, 0, 50, 7500, "Napięcie fazy L1"},
+        {"Hudra", 33, 0, 50, 7500, "Napięcie fazy L1"},
+        {"HudraHar", 39, 0, 50, 7500, "Napięcie fazy L1"},
+        {"Nevrik", 38, 0, 60, 7500, "Napięcie fazy L1"},
         {"Modbus", 0, 0, 10, 0, nullptr},
         {"Tamsorbus", 0, 0, 10, 0, nullptr},
         {"UlvanU", 13, 0, 40, 7000, "Identyfikator"},
