@@ -20,6 +20,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/Conformance.h"
 #include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -105,71 +106,13 @@ TEST(AbvoConformance, EveryModel)
     for (const Model& m : Models()) {
         SCOPED_TRACE(m.kind);
         AbvoRig a(m.kind);
-        std::map<int, float> seeds;
-        for (TZmienna* v = a.dev->FirstChild(); v; v = v->Next()) {
-            seeds[v->id] = float(v->id - 7000) * 0.25f;
-            a.Float(v->id, seeds[v->id]);
-        }
-        ASSERT_EQ(seeds.size(), m.variables);
-        a.rig.FirstCycle(*a.dev);
-        for (TZmienna* v = a.dev->FirstChild(); v; v = v->Next()) {
-            auto* n = dynamic_cast<TZmiennaNum*>(v);
-            ASSERT_TRUE(n && n->TestFlags(zfValid)) << v->id;
-            EXPECT_DOUBLE_EQ(n->Value(), seeds[v->id] * n->scale + n->offset) << v->id;
-        }
-        std::set<int> read;
-        for (const auto& [first, count] : devtest::ReadBlocks(a.slave.log, {3})) {
-            EXPECT_LE(count, a.dev->blockLimit) << first;
-            for (int r = first; r < first + count; ++r)
-                EXPECT_TRUE(read.insert(r).second) << "register read twice: " << r;
-        }
-
-        std::set<int> shown;
-        std::string name;
-        for (int g = 0;; ++g) {
-            const int kind = a.dev->ParamName(g * 100, name);
-            if (kind == 0)
-                break;
-            if (kind == 1)
-                shown.insert(g);
-        }
-        EXPECT_EQ(shown, m.groups);
-
-        // The device holds a value within each item's range; every writable item written back
-        // with the text it shows leaves the registers as they were.
-        const TDriverFamily& f = AbvoFamily();
-        for (int g : shown) {
-            const TParamGroup& group = f.groups[size_t(g)];
-            for (int k = 0; k < group.registerCount; ++k) {
-                const TRegisterRow& row = group.items[k];
-                const int raw = row.scaleOrMin + 1 <= row.offsetOrMax ? int(row.scaleOrMin) + 1 : int(row.scaleOrMin);
-                if (group.firstRegister < 7500)
-                    a.slave.holding[group.firstRegister + k] = uint16_t(raw);
-            }
-        }
-        for (int g : shown) {
-            SCOPED_TRACE(g);
-            const TParamGroup& group = f.groups[size_t(g)];
-            a.Read(g * 100);
-            for (int n = 1; n <= group.registerCount; ++n) {
-                const TRegisterRow& row = group.items[n - 1];
-                const size_t before = a.slave.log.size();
-                const auto registers = a.slave.holding;
-                std::string message;
-                if (group.firstRegister >= 7500) {
-                    EXPECT_EQ(a.Write(g * 100 + n, "0", &message), 16) << n;
-                    EXPECT_EQ(message, LoadStr(50004));
-                    EXPECT_EQ(a.slave.log.size(), before);
-                    continue;
-                }
-                if (row.type & rfSecret)
-                    continue; // shown masked; written only with a new code
-                const std::string shownText = a.Read(g * 100 + n);
-                ASSERT_FALSE(shownText.empty()) << n;
-                EXPECT_EQ(a.dev->WriteParam(g * 100 + n, shownText.c_str(), message), 1) << n << " " << shownText;
-                EXPECT_EQ(a.slave.holding, registers) << n << " " << shownText;
-            }
-        }
+        auto seed = [](devtest::SimSlave& slave, const TZmienna& v) {
+            return devtest::SeedByArea(AbvoFamily(), slave, v);
+        };
+        EXPECT_EQ(devtest::CheckPollCycle(a.rig, a.slave, *a.dev, seed), std::vector<std::string>{});
+        std::vector<int> shown;
+        EXPECT_EQ(devtest::CheckParameterTree(a.slave, *a.dev, shown), std::vector<std::string>{});
+        EXPECT_EQ(std::set<int>(shown.begin(), shown.end()), m.groups);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
 
@@ -78,81 +79,25 @@ TEST(VarkoTables, Sound)
 
 TEST(VarkoConformance, EveryModel)
 {
-    const TDriverFamily& f = VarkoFamily();
     for (const Model& m : Models()) {
         SCOPED_TRACE(m.kind);
         VarkoRig a(m.kind);
-        std::map<int, double> expected;
         size_t variables = 0;
-        for (TZmienna* v = a.dev->FirstChild(); v; v = v->Next(), ++variables) {
-            const float seed = float(v->id - 7000) * 0.25f;
-            a.Float(v->id, seed);
-            expected[v->id] = seed;
-            if (v->kind == 5) {
-                // An energy: the float of the next register adds to hundred thousands.
-                a.Float(v->id + 1, 0.5f);
-                expected[v->id] = double(seed) * 100000.0 + 0.5;
-            }
-        }
+        for (TZmienna* v = a.dev->FirstChild(); v; v = v->Next())
+            ++variables;
         EXPECT_EQ(variables, m.variables);
-        a.rig.FirstCycle(*a.dev);
-        for (TZmienna* v = a.dev->FirstChild(); v; v = v->Next()) {
-            auto* n = dynamic_cast<TZmiennaNum*>(v);
-            ASSERT_TRUE(n && n->TestFlags(zfValid)) << v->id;
-            EXPECT_DOUBLE_EQ(n->Value(), expected[v->id] * n->scale + n->offset) << v->id;
-        }
-        std::set<int> read;
-        for (const auto& [first, count] : devtest::ReadBlocks(a.slave.log, {3})) {
-            EXPECT_LE(count, a.dev->blockLimit) << first;
-            for (int r = first; r < first + count; ++r)
-                EXPECT_TRUE(read.insert(r).second) << "register read twice: " << r;
-        }
-
-        std::set<int> shown;
-        std::string name;
-        for (int g = 0;; ++g) {
-            const int kind = a.dev->ParamName(g * 100, name);
-            if (kind == 0)
-                break;
-            if (kind == 1)
-                shown.insert(g);
-        }
-        EXPECT_EQ(shown, m.groups);
-
-        auto itemCount = [](const TParamGroup& g) { return g.itemCount ? g.itemCount : g.registerCount; };
-        for (int g : shown) {
-            const TParamGroup& group = f.groups[size_t(g)];
-            for (int k = 0; k < itemCount(group); ++k) {
-                const TRegisterRow& row = group.items[k];
-                const int raw = row.scaleOrMin + 1 <= row.offsetOrMax ? int(row.scaleOrMin) + 1 : int(row.scaleOrMin);
-                if (row.reg >= 4000 && row.reg < 7000)
-                    a.slave.holding[row.reg] = uint16_t(raw);
-            }
-        }
-        for (int g : shown) {
-            SCOPED_TRACE(g);
-            const TParamGroup& group = f.groups[size_t(g)];
-            a.Read(g * 100);
-            for (int n = 1; n <= itemCount(group); ++n) {
-                const TRegisterRow& row = group.items[n - 1];
-                const size_t before = a.slave.log.size();
-                const auto registers = a.slave.holding;
-                std::string message;
-                // Rows of no model (the second halves of the energies, reserved floats) are
-                // hidden from the dialog.
-                EXPECT_EQ(a.dev->ParamName(g * 100 + n, name), (row.type & 0xFFFF00) ? 2 : 4) << n;
-                if (row.reg < 4000 || row.reg > 4088) {
-                    EXPECT_EQ(a.Write(g * 100 + n, "0", &message), 16) << n;
-                    EXPECT_EQ(message, LoadStr(50004));
-                    EXPECT_EQ(a.slave.log.size(), before);
-                    continue;
-                }
-                const std::string shownText = a.Read(g * 100 + n);
-                ASSERT_FALSE(shownText.empty()) << n;
-                EXPECT_EQ(a.dev->WriteParam(g * 100 + n, shownText.c_str(), message), 1) << n << " " << shownText;
-                EXPECT_EQ(a.slave.holding, registers) << n << " " << shownText;
-            }
-        }
+        auto seed = [](devtest::SimSlave& slave, const TZmienna& v) {
+            if (v.kind != 5)
+                return devtest::SeedByArea(VarkoFamily(), slave, v);
+            // An energy: the float of the next register adds to hundred thousands.
+            slave.wide[v.id] = FloatBits(3.0f);
+            slave.wide[v.id + 1] = FloatBits(0.5f);
+            return 300000.5;
+        };
+        EXPECT_EQ(devtest::CheckPollCycle(a.rig, a.slave, *a.dev, seed), std::vector<std::string>{});
+        std::vector<int> shown;
+        EXPECT_EQ(devtest::CheckParameterTree(a.slave, *a.dev, shown), std::vector<std::string>{});
+        EXPECT_EQ(std::set<int>(shown.begin(), shown.end()), m.groups);
     }
 }
 
