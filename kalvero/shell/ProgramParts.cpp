@@ -18,6 +18,7 @@ TShellParts TProgramParts::Parts()
     parts.programDialog = &deviceDialogs_;
     parts.portDialog = &deviceDialogs_;
     parts.views = &views_;
+    parts.harmonics = &harmonics_;
     return parts;
 }
 
@@ -30,6 +31,7 @@ void TProgramParts::Attach(TShellHost& host)
     studio_.Attach(host);
     deviceDialogs_.Attach(host);
     views_.Attach(host);
+    harmonics_.Attach(host);
 }
 
 } // namespace kalvero

@@ -12,6 +12,7 @@
 #include "kalvero/shell/alarms/AlarmPart.h"
 #include "kalvero/shell/devdialogs/DeviceDialogPart.h"
 #include "kalvero/shell/events/DataPart.h"
+#include "kalvero/shell/harm/HarmonicsPart.h"
 #include "kalvero/shell/studio/StudioPart.h"
 #include "kalvero/shell/views/ViewPart.h"
 
@@ -38,6 +39,7 @@ private:
     TLinkWindowPart links_;
     TStudioPart studio_;
     TDeviceDialogPart deviceDialogs_;
+    THarmonicsWindowPart harmonics_;
 };
 
 } // namespace kalvero
