@@ -216,6 +216,13 @@ bool DataTableWriter::open(const std::filesystem::path& folder, YearMonth month)
     return true;
 }
 
+bool DataTableWriter::duplicate() const
+{
+    const std::string& message = error();
+    return message.find("UNIQUE constraint failed") != std::string::npos
+           || message.find("PRIMARY KEY") != std::string::npos;
+}
+
 bool DataTableWriter::append(TimeMs time, int32_t id, double result)
 {
     const platform::tables::Value row[3] = {time, int64_t{id}, result};

@@ -101,6 +101,8 @@ public:
     // The last failure found the month's file damaged or no database (see
     // platform::tables::isDamageCode), not merely locked or full.
     bool damaged() const { return error_.empty() ? db_.damaged() : appenderDamaged_; }
+    // The last append was refused as a duplicate of an existing Time and Id.
+    bool duplicate() const;
 
 private:
     platform::tables::Database db_;

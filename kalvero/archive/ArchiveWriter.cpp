@@ -18,14 +18,6 @@ namespace {
 int32_t monthKey(archive::YearMonth m) { return m.year * 12 + (m.month - 1); }
 archive::YearMonth monthOfKey(int32_t k) { return {k / 12, k % 12 + 1}; }
 
-// SQLite's text for a row refused by the unique (Time, Id) key; the data table writer reports
-// failures as text only.
-bool isDuplicate(std::string_view message)
-{
-    return message.find("UNIQUE constraint failed") != std::string_view::npos ||
-           message.find("PRIMARY KEY") != std::string_view::npos;
-}
-
 // zfChanged only when the state really changes, so the event dispatcher raises one event per
 // change.
 void setCommState(TSlownik& list, int32_t state)
@@ -230,7 +222,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             if (table_.append(r.time, r.id, r.value)) {
                 errors = 0;
                 ++good;
-            } else if (isDuplicate(table_.error())) {
+            } else if (table_.duplicate()) {
                 ++errors;
             } else {
                 // The rest waits for a later tick; what went in so far is committed.

@@ -7,12 +7,16 @@
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/EmvarDolka.h"
 #include "kalvero/devices/Gisko.h"
+#include "kalvero/devices/Jomek.h"
 #include "kalvero/devices/Kelpa.h"
 #include "kalvero/devices/Kovra.h"
 #include "kalvero/devices/Mivra.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Morza.h"
+#include "kalvero/devices/Rumbo.h"
 #include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/devices/Tobri.h"
+#include "kalvero/devices/Wendo.h"
 #include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
 #include "kalvero/devices/Varko.h"
@@ -98,6 +102,13 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindYarbo, MakeDriver<TYarbo>);
     for (int32_t kind : {kKindMorza, kKindLirvo, kKindGrulo, kKindMorzaLite})
         SetKindFactory(kind, MakeDriver<TMorza>);
+    SetKindFactory(kKindTobri, MakeDriver<TTobri>);
+    for (int32_t kind : {kKindRumboH, kKindRumboS, kKindRumboU, kKindRumboO, kKindRumboP})
+        SetKindFactory(kind, MakeDriver<TRumbo>);
+    SetKindFactory(kKindWendo, MakeDriver<TWendo>);
+    for (int32_t kind : {kKindJomekU, kKindJomekH, kKindJomeko, kKindJomekP})
+        SetKindFactory(kind, MakeDriver<TJomek>);
+    SetKindFactory(kKindJomekB, MakeDriver<TJomekB>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

@@ -234,14 +234,19 @@ TRegisterRow* TDriver::ItemRow(const TParamGroup& g, int item) const
 
 int TDriver::GroupOffset(const TParamGroup& g) const
 {
-    return family_->groupField == TGroupField::ItemCount ? 0 : int(int16_t(g.itemCount));
+    switch (family_->groupField) {
+    case TGroupField::ItemCount: return 0;
+    case TGroupField::FirstItemOffset: return g.items ? int(g.firstRegister) - g.items[0].reg : 0;
+    default: return int(int16_t(g.itemCount));
+    }
 }
 
 int TDriver::DeviceRegister(const TParamGroup& g, const TRegisterRow& row) const
 {
     switch (family_->groupField) {
     case TGroupField::ItemOffset:
-    case TGroupField::DeviceOffset: return row.reg + GroupOffset(g);
+    case TGroupField::DeviceOffset:
+    case TGroupField::FirstItemOffset: return row.reg + GroupOffset(g);
     default: return row.reg;
     }
 }

@@ -137,8 +137,10 @@ protected:
     // The cache of an item of a group (see Cached); the item must exist.
     double& CacheSlot(int group, int item);
     // One value of a group read at register `reg`, decoded for `row` (null: no row there) by the
-    // family's hook, the row's type or the register areas; `span` gets the registers it took.
-    double DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row, int& span);
+    // family's hook, the group areas of `readStart` (-1: where the group's read starts), the
+    // row's type or the register areas; `span` gets the registers it took.
+    double DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row, int& span,
+                          int readStart = -1);
 
 private:
     int LinkStep(TPort& port, double now);

@@ -19,7 +19,7 @@ uint32_t ModelBits(uint32_t word) { return word & 0x00FFFF00u; }
 } // namespace
 
 double TDriver::DecodeRegister(TPort& port, const TParamGroup& g, int reg, int which, const TRegisterRow* row,
-                               int& span)
+                               int& span, int readStart)
 {
     const TDriverFamily& f = *family_;
     span = 1;
@@ -29,14 +29,25 @@ double TDriver::DecodeRegister(TPort& port, const TParamGroup& g, int reg, int w
     bool isUnsigned = row && NeedsUnsigned(*row);
     const TTypeFormat* rule = row ? TypeRule(int(row->type & 0xFF)) : nullptr;
     const TRegisterArea* area = AreaFor(f.areas, reg, aGroup);
-    if (rule && (rule->letter != 'i' || rule->registers > 1)) {
+    bool byStart = false;
+    if (!f.groupAreas.empty()) {
+        int start = readStart;
+        if (start < 0) {
+            start = g.firstRegister;
+            if (f.groupField == TGroupField::ReadOffset || f.groupField == TGroupField::DeviceOffset)
+                start += GroupOffset(g);
+        }
+        area = AreaFor(f.groupAreas, start, aAll);
+        byStart = area != nullptr;
+    }
+    if (rule && !byStart && (rule->letter != 'i' || rule->registers > 1)) {
         letter = rule->letter;
         span = std::max<int>(1, rule->registers);
         isUnsigned = isUnsigned || rule->isUnsigned;
     } else if (area) {
         letter = area->letter;
         span = std::max<int>(1, area->registers);
-        isUnsigned = isUnsigned || area->isUnsigned;
+        isUnsigned = isUnsigned || area->isUnsigned || (rule && rule->isUnsigned);
     } else if (rule) {
         isUnsigned = isUnsigned || rule->isUnsigned;
     }
@@ -59,7 +70,7 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
         index = index == INT_MIN ? INT_MAX : -index;
     int group = 0, n = 0;
     TParamGroup* g = Locate(index, group, n);
-    if (!g || CommState() != kCommOk)
+    if (!g || (CommState() != kCommOk && !family_->readsWithoutLink))
         return;
     if (g->modelWord & gfVariables) {
         // The dictionary's own variables: nothing to read, the value as the variable shows it.
@@ -74,9 +85,13 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
     const TRegisterRow* row = ItemRow(*g, n);
     if (!row)
         return;
-    // No value shows "????" alone: neither the unit nor the list.
-    if (!FormatValue(group, n, text, list, listRequest))
+    // No value shows "????" alone: neither the unit nor, unless the family offers it, the list.
+    if (!FormatValue(group, n, text, list, listRequest)) {
+        const int type = int(row->type & 0xFF);
+        if (listRequest && list && family_->listWithoutValue && FormatOf(type) == TValueFormat::PickList)
+            list->assign(ListText(ListOf(type)).substr(0, 100));
         return;
+    }
     if (!listRequest && list && row->unitOrFormula)
         list->assign(row->unitOrFormula);
 }
@@ -112,7 +127,8 @@ void TDriver::ReadGroup(int group)
     switch (f.groupRead) {
     case TGroupRead::FromItemBase: ReadFromItemBase(group, port); break;
     case TGroupRead::ItemsInOrder:
-    case TGroupRead::ByRegister: {
+    case TGroupRead::ByRegister:
+    case TGroupRead::ByRegisterThenEach: {
         int start = g.firstRegister;
         if (f.groupField == TGroupField::ReadOffset || f.groupField == TGroupField::DeviceOffset)
             start += offset;
@@ -130,7 +146,7 @@ void TDriver::ReadGroup(int group)
                 int span = 1;
                 const double value = ok ? DecodeRegister(*port, g, reg, 1, first, span) : NoValue;
                 seen(reg, value);
-                if (f.groupRead == TGroupRead::ByRegister) {
+                if (f.groupRead != TGroupRead::ItemsInOrder) {
                     for (int j = 0; j < count; ++j)
                         if (DeviceRegister(g, rowAt(j)) == reg)
                             put(j, value);
@@ -143,6 +159,19 @@ void TDriver::ReadGroup(int group)
                 i += span;
             }
             done += n;
+        }
+        if (f.groupRead == TGroupRead::ByRegisterThenEach) {
+            // Rows the group's registers did not reach are read one by one.
+            for (int j = 0; j < count; ++j) {
+                if (filled[size_t(j)])
+                    continue;
+                const int reg = DeviceRegister(g, rowAt(j));
+                int span = 1;
+                const double value =
+                    read(reg, 1) == psRegisters ? DecodeRegister(*port, g, reg, 1, &rowAt(j), span, reg) : NoValue;
+                seen(reg, value);
+                put(j, value);
+            }
         }
         break;
     }

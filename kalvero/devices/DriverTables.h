@@ -49,6 +49,8 @@ enum class TGroupField : uint8_t {
                    // the read starts at the group's first register as it is
     DeviceOffset,  // added to every device register of the group: the read start and the writes;
                    // items keep their logical registers
+    FirstItemOffset, // the item count (see TItemCount); groups share item rows, and an item lives
+                     // at row register + (the group's first register - its first row's register)
 };
 
 // How a group read spreads the reply over the item rows.
@@ -66,6 +68,8 @@ enum class TGroupRead : uint8_t {
                    // letter and width of the register area there; the value at offset k goes to
                    // the rows (in order) whose register is the first item's register + k; bit rows
                    // take the value of the row their negative register points back to
+    ByRegisterThenEach, // as ByRegister; then every row still without a value is read alone,
+                        // one register
 };
 
 // How a cached parameter value is shown.
@@ -270,7 +274,11 @@ struct TDriverFamily {
 
     std::span<const TTypeFormat> formats{}; // display and write by data type
     TValueFormat defaultFormat = TValueFormat::Whole;
-    std::span<const TRegisterArea> areas{}; // value letters by register range (poll and groups)
+    std::span<const TRegisterArea> areas{}; // value letters by register range (poll, groups and
+                                            // parameter writes of types without a letter)
+    // Group reads: value letters by the register where a read of the group starts, for every
+    // value it brings, whatever the item's type; empty: by each register (types, then areas).
+    std::span<const TRegisterArea> groupAreas{};
     std::span<const TPollType> pollTypes{}; // poll decoding by the waiting variable's type
 
     const char* dataTypeNames = nullptr;  // CR-separated; null: the dictionary default
@@ -280,6 +288,11 @@ struct TDriverFamily {
     bool stopBelowCursor = true;        // block planning stops at a register below the cursor's
     bool storeEveryVariable = false;    // every variable of a register gets its value
     bool formulasInPoll = false;        // type-9 variables are recomputed after every stored block
+
+    // Parameter reads.
+    bool readsWithoutLink = false;      // group reads and values shown whatever the link state
+    bool listWithoutValue = false;      // a list request gets the pick list (at most 100
+                                        // characters) even when the value shows "????"
 
     // On a LinkTCP port the whole dictionary is asked for at once with a value request
     // instead of the register reads.

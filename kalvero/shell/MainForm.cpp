@@ -23,6 +23,7 @@
 
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
+#include "kalvero/devices/DeviceArchive.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
@@ -660,6 +661,8 @@ void TMainForm::PrepareDataFolder()
     if (!QDir().mkpath(dataFolder_))
         qCWarning(lcMain) << "Cannot create the data folder" << dataFolder_;
     parts_.data->PrepareTables(std::filesystem::path(Native(dataFolder_)));
+    // Event-log devices download into folders of their own beside the configuration.
+    SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
 }
 
 void TMainForm::SetEditMode(int edit)

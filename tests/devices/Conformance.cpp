@@ -52,8 +52,12 @@ bool IsList(const TDriverFamily& f, int type)
 
 int DeviceRegisterOf(const TDriverFamily& f, const TParamGroup& g, const TRegisterRow& row)
 {
-    const bool shifted = f.groupField == TGroupField::ItemOffset || f.groupField == TGroupField::DeviceOffset;
-    return row.reg + (shifted ? int(int16_t(g.itemCount)) : 0);
+    switch (f.groupField) {
+    case TGroupField::ItemOffset:
+    case TGroupField::DeviceOffset: return row.reg + int(int16_t(g.itemCount));
+    case TGroupField::FirstItemOffset: return row.reg + int(g.firstRegister) - g.items[0].reg;
+    default: return row.reg;
+    }
 }
 
 bool ReadOnly(const TDriverFamily& f, const TParamGroup& g, const TRegisterRow& row)
@@ -138,7 +142,7 @@ std::vector<std::string> CheckParameterTree(SimSlave& slave, TDriver& dev, std::
         r.hi = std::min(r.hi, double(row.offsetOrMax));
         const int type = int(row.type & 0xFF);
         if (IsList(f, type)) {
-            const std::string_view list = dev.ListText(type - f.listFirst);
+            const std::string_view list = dev.ListText(dev.ListOf(type));
             const int entries = int(std::count(list.begin(), list.end(), '\r')) + (list.empty() ? 0 : 1);
             const double first = f.listFromMinimum ? row.scaleOrMin : 0.0;
             r.lo = std::max(r.lo, first);

@@ -862,5 +862,136 @@ TEST(FamilyTables, CheckFindsEveryKindOfFault)
     EXPECT_EQ(problems, expected);
 }
 
+// A family that reads its parameters whatever the link state, and offers the pick list of an
+// item that has no value yet.
+TRegisterRow gEagerItems[] = {Item(300, 10, 0, 1), Item(301, 2, 0, 100)};
+TParamGroup gEagerGroups[] = {{M | 2, gEagerItems, "Zawsze", 300, 2, 0, 0}};
+const TDriverFamily kEagerFamily{
+    .className = "TZawsze",
+    .models = kModels,
+    .groups = gEagerGroups,
+    .listFirst = 10,
+    .listLast = 13,
+    .listFromMinimum = false,
+    .listTexts = kLists,
+    .readsWithoutLink = true,
+    .listWithoutValue = true,
+};
+
+TEST(FamilyReads, WithoutLinkAndListsWithoutValue)
+{
+    struct Case {
+        const TDriverFamily* family;
+        int32_t state;
+        bool sends;
+        const char* list; // list request of item 1 after a silent group read
+        const char* value;
+    };
+    const std::vector<Case> cases = {
+        {&kEagerFamily, kCommNoLink, true, "nie\rtak", "????"},
+        {&kEagerFamily, kCommOk, true, "nie\rtak", "????"},
+        {&kWriteFamily, kCommNoLink, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family->className);
+        devtest::SimRig rig;
+        Device d(rig, *c.family);
+        d.dev->SetCommState(c.state);
+        d.slave.fault = Fault::Silent;
+        d.Read(0);
+        EXPECT_EQ(!d.slave.log.empty(), c.sends);
+        std::string text, list;
+        d.dev->ReadParam(-1, text, &list);
+        EXPECT_EQ(text, c.value);
+        EXPECT_EQ(list, c.list);
+        // A plain read of an item without value gives neither unit nor list.
+        d.dev->ReadParam(2, text, &list);
+        EXPECT_EQ(list, "");
+    }
+    // The list offered without a value is cut to 100 characters.
+    devtest::SimRig rig;
+    TRegisterRow items[] = {Item(300, 13, 0, 39)};
+    TParamGroup groups[] = {{M | 1, items, "Długa", 300, 1, 0, 0}};
+    TDriverFamily longList = kEagerFamily;
+    longList.groups = groups;
+    Device d(rig, longList);
+    d.slave.fault = Fault::Silent;
+    d.Read(0);
+    std::string text, list;
+    d.dev->ReadParam(-1, text, &list);
+    EXPECT_EQ(list, kLongList.substr(0, 100));
+}
+
+// Floats at one register number each from 7600; a group read decoded by where it starts; the
+// list of type 10 chosen by the device's model.
+TRegisterRow gAreaItems[] = {Item(7600, 4, -100, 100), Item(7601, 10, 0, 3), Item(7602, 11, 0, 2),
+                             Item(7000, 2, 0, 100), Item(7001, 10, 0, 1)};
+TParamGroup gAreaGroups[] = {{M | 3, &gAreaItems[0], "Obszary", 7600, 3, 0, 0},
+                             {M | 2, &gAreaItems[3], "Od 7000", 7000, 2, 0, 0}};
+const TRegisterArea kFloatArea[] = {{7600, 7799, 'f', 1}};
+const TRegisterArea kGroupStarts[] = {{0, 7499, 'i'}, {7500, 7799, 'f'}};
+const TKindMask kTwoModels[] = {{kKind, M}, {kKind + 1, M}};
+const TDriverFamily kAreaFamily{
+    .className = "TObszary",
+    .models = kTwoModels,
+    .groups = gAreaGroups,
+    .listFirst = 10,
+    .listLast = 13,
+    .listFromMinimum = false,
+    .listTexts = kLists,
+    .areas = kFloatArea,
+    .groupAreas = kGroupStarts,
+    .hooks = {.listOf = [](const TDriver& d, int type) {
+        return type == 10 && d.kind == kKind + 1 ? 2 : type - 10;
+    }},
+};
+
+TEST(FamilyAreas, GroupStartsWriteLettersAndModelLists)
+{
+    devtest::SimRig rig;
+    Device d(rig, kAreaFamily);
+    for (int r = 7600; r <= 7602; ++r) {
+        const float f = r == 7600 ? 0.0f : 1.0f;
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        d.slave.wide[r] = bits;
+    }
+    d.slave.holding[7000] = 2;
+    d.slave.holding[7001] = 1;
+    d.Read(0);
+    EXPECT_EQ(d.Read(2), "tak");
+    EXPECT_EQ(d.Read(3), Ansi("przekaźnikami"));
+    // The second group starts below the float area: its registers are 16-bit words.
+    d.Read(100);
+    EXPECT_EQ(d.Read(101), "2");
+    EXPECT_EQ(d.Read(102), "tak");
+
+    // Parameter writes into the float area send a float with the family's function.
+    d.slave.log.clear();
+    EXPECT_EQ(d.Write(1, "12.5"), wsWritten);
+    EXPECT_EQ(d.Write(2, "nie"), wsWritten);
+    ASSERT_EQ(d.slave.log.size(), 2u);
+    EXPECT_EQ(d.slave.log[0].function, 6);
+    EXPECT_EQ(d.slave.log[0].data, (Bytes{0x41, 0x48, 0x00, 0x00}));
+    EXPECT_EQ(d.slave.log[1].data, (Bytes{0x00, 0x00, 0x00, 0x00}));
+
+    // Another model shows and writes type 10 from its own list.
+    devtest::SimRig rig2;
+    devtest::SimSlave& slave = rig2.AddSlave(0);
+    slave.wide = {{7600, 0}, {7601, 0}, {7602, 0}};
+    TDriver other(kAreaFamily, "Syntetyk", "", kKind + 1);
+    other.port = 0;
+    other.SetCommState(kCommOk);
+    std::string text, list, message;
+    other.ReadParam(0, text, &list);
+    other.ReadParam(-2, text, &list);
+    EXPECT_EQ(text, "stop");
+    EXPECT_EQ(list, "stop\rotwieranie\rzamykanie");
+    EXPECT_EQ(other.WriteParam(2, "zamykanie", message), wsWritten);
+    ASSERT_EQ(slave.log.size(), 2u);
+    EXPECT_EQ(slave.log[1].data, (Bytes{0x40, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(other.WriteParam(2, "tak", message), wsLimits);
+}
+
 } // namespace
 } // namespace kalvero

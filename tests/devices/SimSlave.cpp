@@ -222,6 +222,8 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         }
         s.log.push_back(r);
         takeFault();
+        if (s.onRequest)
+            s.onRequest(s, r);
 
         reply = Bytes{address, fn};
         switch (fn) {
@@ -271,7 +273,7 @@ void SimLine::Answer(Device& d, const Bytes& frame)
             reply.assign(pdu.begin(), pdu.begin() + 6);
             break;
         }
-        case 17: reply = Bytes{address, 17, 2, 0x2A, 0xFF}; break;
+        case 17: reply = Bytes{address, 17, 2, s.slaveId, 0xFF}; break;
         default: reply = Bytes{address, uint8_t(fn | 0x80), 1}; break;
         }
         if (fault == Fault::Exception)

@@ -11,6 +11,7 @@
 // request. The request log is the oracle for block planning and write encodings.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     // Tamsorbus: the data bytes a read of a register answers, and the code writes answer.
     std::map<int, Bytes> tamsorbus;
     int tamsorbusWriteCode = 1;
+    // The identification a function 17 request answers with.
+    uint8_t slaveId = 0x2A;
+    // Called with each Modbus request after it is logged and before it is answered: a test
+    // scripts a device whose registers change between requests.
+    std::function<void(SimSlave&, const Request&)> onRequest;
 
     // Faults of the next requests in turn; once used up, `fault` applies.
     std::deque<Fault> faults;

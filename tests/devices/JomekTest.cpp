@@ -1,0 +1,349 @@
+// The Jomek meters and the JomekB recorder on the driver engine: tables, a conformance pass per
+// model, the model variants of the setup, the recorder's device blocks at their offsets and its
+// own formats.
+#include <bit>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/devices/Jomek.h"
+#include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/System.h"
+#include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/ansi/Cp1250.h"
+#include "tests/devices/Conformance.h"
+#include "tests/devices/SimSlave.h"
+#include "tests/devices/TableCheck.h"
+
+namespace kalvero {
+namespace {
+
+using devtest::Bytes;
+using Block = std::pair<int, int>;
+
+std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+
+// The variables' seeds, put as the family's poll areas say.
+double Seed(devtest::SimSlave& s, const TZmienna& v)
+{
+    return devtest::SeedByArea(dynamic_cast<const TDriver*>(v.Parent())->Family(), s, v);
+}
+
+// The names of the groups the dialog shows (UTF-8).
+std::vector<std::string> GroupNames(TDriver& dev)
+{
+    std::vector<std::string> names;
+    for (const auto& [g, name] : devtest::VisibleGroups(dev))
+        names.push_back(platform::cp1250ToUtf8(name));
+    return names;
+}
+
+std::vector<std::string> ParameterTree(devtest::SimSlave& slave, TDriver& dev)
+{
+    std::vector<int> shown;
+    return devtest::CheckParameterTree(slave, dev, shown);
+}
+
+// Floats from 7000 on, one register number each; 16-bit words below.
+void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
+{
+    if (reg >= 7000)
+        s.wide[reg] = std::bit_cast<uint32_t>(float(raw));
+    else
+        s.holding[reg] = uint16_t(int64_t(raw));
+}
+
+template <class D> struct Rig {
+    devtest::SimRig rig;
+    devtest::SimSlave& slave;
+    std::unique_ptr<D> dev;
+
+    explicit Rig(int32_t kind, bool variables = true) : slave(rig.AddSlave(0))
+    {
+        dev = std::make_unique<D>("Miernik", "", kind);
+        dev->port = 0;
+        dev->SetPeriod(1);
+        if (variables)
+            dev->CreateVariables();
+        dev->InvalidateValues();
+    }
+    std::string Read(int index, std::string* second = nullptr)
+    {
+        std::string text, s;
+        dev->ReadParam(index, text, second ? second : &s);
+        return text;
+    }
+    int Write(int index, const char* utf8, std::string* message = nullptr)
+    {
+        std::string m;
+        const int status = dev->WriteParam(index, Ansi(utf8).c_str(), m);
+        if (message)
+            *message = m;
+        return status;
+    }
+};
+
+TEST(Jomek, Tables)
+{
+    EXPECT_EQ(devtest::CheckFamilyTables(
+                  JomekFamily(), {{{kKindJomekU, 7}, {kKindJomekH, 6}, {kKindJomeko, 9}, {kKindJomekP, 19}}, 10}),
+              std::vector<std::string>{});
+    EXPECT_EQ(devtest::CheckFamilyTables(JomekBFamily(), {{{kKindJomekB, 11}}, 27}), std::vector<std::string>{});
+}
+
+TEST(Jomek, Conformance)
+{
+    struct Case {
+        int32_t kind;
+        std::vector<std::string> groups;
+        std::vector<Block> reads;
+    };
+    const std::vector<Case> cases = {
+        {kKindJomekU, {"Setup", "Progi", "Charakterystyka", "Pomiary"}, {{7500, 7}}},
+        {kKindJomekH, {"Setup", "Progi", "Charakterystyka", "Pomiary"}, {{7500, 6}}},
+        {kKindJomeko, {"Setup", "Progi", "Charakterystyka", "Pomiary"}, {{7500, 9}}},
+        {kKindJomekP, {"Setup", "Progi", "Pomiary", "Minima, maksima", "Energie"}, {{7500, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Rig<TJomek> r(c.kind);
+        EXPECT_EQ(devtest::CheckPollCycle(r.rig, r.slave, *r.dev, Seed), std::vector<std::string>{});
+        EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}), c.reads);
+        EXPECT_EQ(GroupNames(*r.dev), c.groups);
+        EXPECT_EQ(ParameterTree(r.slave, *r.dev), std::vector<std::string>{});
+    }
+    Rig<TJomekB> b(kKindJomekB);
+    EXPECT_EQ(devtest::CheckPollCycle(b.rig, b.slave, *b.dev, Seed), std::vector<std::string>{});
+    EXPECT_EQ(devtest::ReadBlocks(b.slave.log, {3}), (std::vector<Block>{{7500, 11}}));
+    EXPECT_EQ(GroupNames(*b.dev).size(), 27u);
+    EXPECT_EQ(ParameterTree(b.slave, *b.dev), std::vector<std::string>{});
+}
+
+TEST(Jomek, SetupVariantsByModel)
+{
+    // One setting, one register, a variant per model: each model sees its own list.
+    struct Case {
+        int32_t kind;
+        int index;
+        int node;          // ParamName: 2 shown, 4 hidden, 0 none
+        const char* shown; // the text of value 1 at register 4000 or 4008
+    };
+    const std::vector<Case> cases = {
+        {kKindJomekU, 1, 2, "Pt500"},
+        {kKindJomekU, 2, 4, nullptr},
+        {kKindJomekH, 2, 2, "100V"},
+        {kKindJomeko, 3, 2, "częstotliwość<10kHz"},
+        {kKindJomekP, 104, 2, "prąd"},
+        {kKindJomekU, 18, 2, "00.000"},
+        {kKindJomekU, 19, 4, nullptr},
+        {kKindJomekP, 119, 2, "00.000"},
+        {kKindJomekP, 166, 4, nullptr},
+        {kKindJomekU, 61, 0, nullptr}, // past the 60 items of group 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.index));
+        Rig<TJomek> r(c.kind);
+        r.dev->SetCommState(kCommOk);
+        std::string name;
+        EXPECT_EQ(r.dev->ParamName(c.index, name), c.node);
+        if (!c.shown)
+            continue;
+        r.slave.holding[4000] = 1;
+        r.slave.holding[4008] = 1;
+        r.Read(c.index / 100 * 100);
+        EXPECT_EQ(r.Read(c.index), Ansi(c.shown));
+    }
+}
+
+TEST(Jomek, WritesAndSecrets)
+{
+    struct Case {
+        const char* name;
+        int index;
+        const char* text;
+        int status;
+        int reg;
+        int count;
+        Bytes data;
+    };
+    const std::vector<Case> cases = {
+        {"a float threshold, function 16, one register", 205, "12.5", 1, 7604, 1, {0x41, 0x48, 0x00, 0x00}},
+        {"a 16-bit setting", 53, "5", 1, 4032, 1, {0x00, 0x05}},
+        {"the address beyond its range", 53, "248", 33, 0, 0, {}},
+        {"a list text", 51, "9600 bit/s", 1, 4030, 1, {0x00, 0x01}},
+        {"a measured value", 501, "1", 16, 0, 0, {}},
+        {"the password is written", 56, "1234", 1, 4035, 1, {0x04, 0xD2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig<TJomek> r(kKindJomekU);
+        r.dev->SetCommState(kCommOk);
+        EXPECT_EQ(r.Write(c.index, c.text), c.status);
+        if (!c.reg) {
+            EXPECT_TRUE(r.slave.log.empty());
+            continue;
+        }
+        ASSERT_EQ(r.slave.log.size(), 1u);
+        EXPECT_EQ(r.slave.log[0].function, 16);
+        EXPECT_EQ(r.slave.log[0].reg, c.reg);
+        EXPECT_EQ(r.slave.log[0].count, c.count);
+        EXPECT_EQ(r.slave.log[0].data, c.data);
+    }
+    // The password is never shown nor saved in parameter files.
+    Rig<TJomek> r(kKindJomekU);
+    r.dev->SetCommState(kCommOk);
+    r.slave.holding[4035] = 4321;
+    r.Read(0);
+    EXPECT_EQ(r.Read(56), "****");
+    EXPECT_FALSE(r.dev->SavedInParamFile(56));
+    EXPECT_TRUE(r.dev->SavedInParamFile(53));
+    // Nothing is read without link.
+    r.slave.log.clear();
+    r.dev->SetCommState(kCommNoLink);
+    EXPECT_EQ(r.Read(0), "");
+    EXPECT_TRUE(r.slave.log.empty());
+}
+
+TEST(JomekB, DeviceBlocksAndFormats)
+{
+    Rig<TJomekB> r(kKindJomekB);
+    r.dev->SetCommState(kCommOk);
+    // "Urządzenie 3 - konfiguracja" is read at 4324 and shown with the items of device 0.
+    for (int reg = 4324; reg < 4332; ++reg)
+        r.slave.holding[reg] = uint16_t(reg - 4300);
+    r.slave.holding[4329] = 10; // the mask
+    r.Read(700);
+    EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}), (std::vector<Block>{{4324, 8}}));
+    std::string name;
+    EXPECT_EQ(r.dev->ParamName(702, name), 2);
+    EXPECT_EQ(name, Ansi("Rejestr bazowy"));
+    EXPECT_EQ(r.Read(702), "25");
+    EXPECT_EQ(r.Read(706), "1010");
+
+    struct Case {
+        const char* name;
+        int index;
+        const char* text;
+        int status;
+        int reg;
+        Bytes data;
+    };
+    const std::vector<Case> cases = {
+        {"Rejestr bazowy of device 3", 702, "7", 1, 4325, {0x00, 0x07}},
+        {"a mask in binary digits", 706, "1011", 1, 4329, {0x00, 0x0B}},
+        {"a mask with another digit", 706, "1012", 33, 0, {}},
+        {"the serial number over two registers", 53, "65538", 1, 4061, {0x00, 0x01, 0x00, 0x02}},
+        {"a register of device 9, a float", 2401, "2.5", 1, 8090, {0x40, 0x20, 0x00, 0x00}},
+        {"a bit of a status register", 2605, "1", 16, 0, {}},
+        {"a statistics figure", 2501, "1", 16, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.slave.log.clear();
+        std::string message;
+        EXPECT_EQ(r.Write(c.index, c.text, &message), c.status);
+        if (c.status == 33) {
+            EXPECT_EQ(message, Ansi("Przekroczenie zakresu"));
+        }
+        if (!c.reg) {
+            EXPECT_TRUE(r.slave.log.empty());
+            continue;
+        }
+        ASSERT_EQ(r.slave.log.size(), 1u);
+        EXPECT_EQ(r.slave.log[0].function, 16);
+        EXPECT_EQ(r.slave.log[0].reg, c.reg);
+        EXPECT_EQ(r.slave.log[0].data, c.data);
+    }
+
+    // Statuses: each register whole, then bit by bit.
+    r.slave.holding[4050] = 0x0008;
+    r.slave.holding[4052] = 0x0081;
+    r.Read(2600);
+    EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}).back(), (Block{4050, 3}));
+    EXPECT_EQ(r.Read(2601), "8");
+    EXPECT_EQ(r.Read(2604), "0");
+    EXPECT_EQ(r.Read(2605), "1"); // "  Dev3"
+    EXPECT_EQ(r.Read(2624), "1");
+    EXPECT_EQ(r.Read(2631), "1");
+
+    // Statistics: the percentage, then the failed and all counts 20 and 10 rows on.
+    PutRaw(r.slave, 7520, 4, 98.5);
+    for (int reg = 7521; reg < 7550; ++reg)
+        PutRaw(r.slave, reg, 4, 0);
+    PutRaw(r.slave, 7530, 4, 200);
+    PutRaw(r.slave, 7540, 4, 3);
+    r.Read(2500);
+    EXPECT_EQ(r.Read(2501), "98.5%  3/200");
+    EXPECT_EQ(r.dev->ParamName(2511, name), 4);
+
+    // The serial number: high word this item, low word the next.
+    r.slave.holding[4061] = 0x0001;
+    r.slave.holding[4062] = 0x0002;
+    r.Read(0);
+    EXPECT_EQ(r.Read(53), "65538");
+}
+
+TEST(JomekB, PollByDataType)
+{
+    Rig<TJomekB> r(kKindJomekB, false);
+    struct Var {
+        int reg;
+        int type;
+    };
+    for (const Var& v : std::vector<Var>{{4061, 3}, {4063, 1}, {4064, 2}, {4065, 2}, {4066, 5}}) {
+        TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0, 0.0};
+        r.dev->AddChild(new TZmiennaNum(row, v.type));
+    }
+    r.slave.holding[4061] = 0x0001;
+    r.slave.holding[4062] = 0x0002;
+    r.slave.holding[4063] = 0xFFFF;
+    r.slave.holding[4064] = 0xFFFF;
+    r.slave.holding[4065] = 7;
+    r.slave.holding[4066] = 0x4048; // 3.125
+    r.slave.holding[4067] = 0x0000;
+    r.rig.FirstCycle(*r.dev);
+    // A two-register value at the end of a block takes its second register along.
+    EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}), (std::vector<Block>{{4061, 7}}));
+    auto value = [&](int reg) { return dynamic_cast<TZmiennaNum*>(r.dev->FindById(reg))->Value(); };
+    EXPECT_EQ(value(4061), 65538);
+    EXPECT_EQ(value(4063), 65535);
+    EXPECT_EQ(value(4064), -1);
+    EXPECT_EQ(value(4065), 7);
+    EXPECT_EQ(value(4066), 3.125);
+}
+
+TEST(Jomek, RegisteredWithTheirCatalogueTemplates)
+{
+    BuildPrototypeRegistry();
+    RegisterDeviceClasses();
+    TSystem sys;
+    sys.Init();
+    struct Case {
+        const char* name;
+        size_t variables;
+        int32_t blockLimit;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"JomekU", 7, 30}, {"JomekH", 6, 30}, {"Jomeko", 9, 30}, {"JomekP", 19, 30}, {"JomekB", 11, 60}}) {
+        auto* d = dynamic_cast<TDriver*>(sys.Catalogue().FindByPath(c.name, 2));
+        ASSERT_NE(d, nullptr) << c.name;
+        size_t n = 0;
+        for (TZmienna* v = d->FirstChild(); v; v = v->Next())
+            ++n;
+        EXPECT_EQ(n, c.variables) << c.name;
+        EXPECT_EQ(d->blockLimit, c.blockLimit) << c.name;
+        EXPECT_EQ(std::string(d->Description()), std::string("Miernik ") + c.name);
+    }
+    std::string names;
+    TJomek("JomekU", "", kKindJomekU).DataTypeNames(names);
+    EXPECT_EQ(names, "unsigned int\rint\rlong\rfloat\rsfloat\rwfloat\rwlong/10\rrfloat");
+    TJomekB("JomekB", "").DataTypeNames(names);
+    EXPECT_EQ(names, "unsigned int\rint\rwlong\rfloat\rwfloat");
+}
+
+} // namespace
+} // namespace kalvero
