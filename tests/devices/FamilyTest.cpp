@@ -993,5 +993,41 @@ TEST(FamilyAreas, GroupStartsWriteLettersAndModelLists)
     EXPECT_EQ(other.WriteParam(2, "tak", message), wsLimits);
 }
 
+// Groups sharing one item table, each at the offset of its first register from the first row;
+// rows the group's registers do not reach are read one by one.
+TRegisterRow gSharedItems[] = {Item(500, 2, 0, 1000), Item(501, 2, 0, 1000), Item(510, 2, 0, 1000)};
+TParamGroup gSharedGroups[] = {{M, gSharedItems, "Blok 0", 500, 2, 3, 0}, {M, gSharedItems, "Blok 1", 520, 2, 3, 0}};
+const TDriverFamily kSharedFamily{
+    .className = "TBloki",
+    .models = kModels,
+    .groups = gSharedGroups,
+    .itemCount = TItemCount::Field,
+    .groupField = TGroupField::FirstItemOffset,
+    .groupRead = TGroupRead::ByRegisterThenEach,
+    .writeFunction = 16,
+};
+
+TEST(FamilyGroupReads, SharedRowsAtOffsetsAndRowsReadAlone)
+{
+    devtest::SimRig rig;
+    Device d(rig, kSharedFamily);
+    for (int reg = 500; reg <= 530; ++reg)
+        d.slave.holding[reg] = uint16_t(reg);
+    d.Read(100);
+    EXPECT_EQ(devtest::ReadBlocks(d.slave.log, {3}), (std::vector<Block>{{520, 2}, {530, 1}}));
+    EXPECT_EQ(d.Read(101), "520");
+    EXPECT_EQ(d.Read(102), "521");
+    EXPECT_EQ(d.Read(103), "530");
+    d.slave.log.clear();
+    EXPECT_EQ(d.Write(102, "7"), wsWritten);
+    ASSERT_EQ(d.slave.log.size(), 1u);
+    EXPECT_EQ(d.slave.log[0].reg, 521);
+    // A row read alone that gets no answer has no value; the others keep theirs.
+    d.slave.faults = {Fault::None, Fault::Silent};
+    d.Read(0);
+    EXPECT_EQ(d.Read(1), "500");
+    EXPECT_EQ(d.Read(3), "????");
+}
+
 } // namespace
 } // namespace kalvero

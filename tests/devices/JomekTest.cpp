@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kalvero/comm/Ports.h"
+#include "kalvero/comm/Zadanie.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Jomek.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -18,6 +20,8 @@
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
+#include "tests/peers/Peers.h"
+#include "tests/peers/SlavePattern.h"
 
 namespace kalvero {
 namespace {
@@ -343,6 +347,64 @@ TEST(Jomek, RegisteredWithTheirCatalogueTemplates)
     EXPECT_EQ(names, "unsigned int\rint\rlong\rfloat\rsfloat\rwfloat\rwlong/10\rrfloat");
     TJomekB("JomekB", "").DataTypeNames(names);
     EXPECT_EQ(names, "unsigned int\rint\rwlong\rfloat\rwfloat");
+}
+
+// The recorder's 16-bit, 32-bit and float variables polled by the real polling thread from the
+// libmodbus slave.
+TEST(JomekBPeer, PolledByThePollingThread)
+{
+    auto slave = peers::ModbusSlave::StartTcp(1);
+    ASSERT_NE(slave, nullptr);
+    TPortEnvironment env;
+    SerialPortMap names;
+    env.serialPorts = &names;
+    ConstructPorts(env);
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = ppModbusTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 1000;
+    s.socketPort = slave->port;
+    s.SetHost("127.0.0.1");
+    Ports[0].StoreSettings(s);
+    {
+        TSlownik root("System", "", 1);
+        auto* dev = new TJomekB("JomekB", "");
+        dev->port = 0;
+        dev->SetPeriod(1);
+        struct Var {
+            int reg;
+            int type;
+            double value;
+        };
+        const auto word = [](int reg) { return uint32_t(SlaveHolding(reg)); };
+        // The slave's pattern makes a float of moderate size at 2340-2341.
+        const uint32_t bits = word(2340) << 16 | word(2341);
+        const std::vector<Var> vars = {
+            {2340, 5, double(std::bit_cast<float>(bits))},
+            {4061, 3, double(int32_t(word(4061) << 16 | word(4062)))},
+            {4063, 1, double(word(4063))},
+            {4064, 2, double(int16_t(word(4064)))},
+        };
+        for (const Var& v : vars) {
+            TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0, 0.0};
+            dev->AddChild(new TZmiennaNum(row, v.type));
+        }
+        dev->InvalidateValues();
+        root.AddChild(dev);
+        TScheduler scheduler(root);
+        TZadanie thread(scheduler);
+        thread.Start();
+        TZmienna* last = dev->FindById(4064);
+        ASSERT_TRUE(peers::WaitFor([&] { return last->TestFlags(zfValid); }, 10000));
+        thread.Stop();
+        for (const Var& v : vars) {
+            auto* num = dynamic_cast<TZmiennaNum*>(dev->FindById(v.reg));
+            EXPECT_TRUE(num->TestFlags(zfValid)) << v.reg;
+            EXPECT_EQ(num->Value(), v.value) << v.reg;
+        }
+        EXPECT_EQ(dev->CommState(), kCommOk);
+    }
+    DestroyPorts();
 }
 
 } // namespace
