@@ -480,8 +480,11 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
     case QEvent::MouseButtonRelease:
         MouseUp(me->button(), pos);
         break;
-    default: // a double click opens the element dialog, which is not built yet
+    default: // a double click opens the element dialog
         DesignAction = design::kNone;
+        window_.Edycja1Click();
+        DesignAction = design::kNone;
+        ControlUnderMouse = nullptr;
         break;
     }
     return true;

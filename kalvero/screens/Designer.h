@@ -30,6 +30,11 @@ bool Anchored(const QWidget& w);
 // list itself.
 void AlignControls(int mode, QList<QWidget*>& list, QWidget* reference);
 
+// Replaces every occurrence of from by to (case-sensitive) in the bindings of the selected
+// elements placed directly on page: labels' and gauges' paths (shown at once), the parameters of
+// charts and tables, the inputs and outputs of picture boxes. An empty from changes nothing.
+void ReplaceInBindings(QWidget& page, const QString& from, const QString& to);
+
 class TDesigner : public QObject {
     Q_OBJECT
 public:
@@ -68,6 +73,8 @@ public:
     QWidget* ActivePage() const;
     // The marks, frame and band layer of the active page (null outside the design state).
     QWidget* Overlay() const;
+    // Shows the overlay on the active page above its elements and paints it again.
+    void Repaint();
 
     QPointer<QWidget> AnchorControl;
     QPointer<QWidget> ControlUnderMouse;
@@ -86,7 +93,6 @@ protected:
 private:
     friend class TDesignOverlay;
     QPoint PageOffset(const QWidget* page) const;
-    void Repaint();
 
     TOkno& window_;
     QWidget* panels_[4] = {};

@@ -1,6 +1,14 @@
 // The popup menu's commands on the designer's selection: align, size, stacking, page order,
-// delete and select all.
+// delete, copy and paste, select all and replacing text in the bindings.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QTabBar>
+
+#include "kalvero/screens/ComponentClipboard.h"
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/ElementClasses.h"
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/Okno.h"
@@ -114,6 +122,130 @@ void TOkno::SelectAllClick()
 {
     designer_->HideHandles();
     designer_->SelectAllOnPage(designer_->ActivePage(), designer_->Selection, true);
+}
+
+void TOkno::Kopiuj1Click()
+{
+    TDesigner& d = *designer_;
+    if (d.CollectSelection(d.ActivePage(), d.Selection) == 0)
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kComponentMimeType), CopyComponents(d.Selection));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void TOkno::Wklej1Click()
+{
+    TDesigner& d = *designer_;
+    d.Panel1Click(nullptr);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QWidget* page = d.ActivePage();
+    if (page && mime && mime->hasFormat(QString::fromLatin1(kComponentMimeType))) {
+        try {
+            PasteComponents(mime->data(QString::fromLatin1(kComponentMimeType)), *page);
+        } catch (const std::exception& e) {
+            Prompts().Error(this, QString::fromStdString(e.what()));
+        }
+        d.Repaint();
+    }
+    d.AnchorControl = nullptr;
+}
+
+void TOkno::Edycja1Click()
+{
+    TDesigner& d = *designer_;
+    TDialogObiekt dlg(this);
+    if (!d.AnchorControl)
+        dlg.Element = d.PopupTarget;
+    else if (d.Selection.size() < 2)
+        dlg.Element = d.AnchorControl;
+    else
+        dlg.DialogMode = 12;
+    if (Prompts().RunDialog(dlg) == QDialog::Accepted && dlg.DialogMode == 12) {
+        AlignControls(dlg.AlignHorizontal, d.Selection, nullptr);
+        AlignControls(dlg.AlignVertical, d.Selection, nullptr);
+        d.UpdateHandles();
+    }
+}
+
+void TOkno::Zamien1Click()
+{
+    TDialogObiekt dlg(this);
+    dlg.DialogMode = 14;
+    if (Prompts().RunDialog(dlg) != QDialog::Accepted)
+        return;
+    if (QWidget* page = designer_->ActivePage(); page && qobject_cast<TPTabSheet*>(page))
+        ReplaceInBindings(*page, dlg.findChild<QLineEdit*>(QStringLiteral("Edit15"))->text(),
+                          dlg.findChild<QLineEdit*>(QStringLiteral("Edit16"))->text());
+}
+
+QWidget* TOkno::AddElement(const char* className)
+{
+    QWidget* page = designer_->ActivePage();
+    const ElementClass* cls = FindElementClass(className);
+    if (!page || !cls || !cls->create)
+        return nullptr;
+    QWidget* w = cls->create(page);
+    if (std::string_view(className) == "TPSpeedButton") {
+        SetStoredProperty(*w, "Caption", screens::StreamValue::Str(ScreenStr(40029).toStdString()));
+        w->resize(80, w->height());
+    }
+    w->show();
+    if (std::string_view(className) == "TPImgBox" && w->metaObject()->indexOfMethod("LoadPicture(QString)") >= 0)
+        QMetaObject::invokeMethod(w, "LoadPicture", Q_ARG(QString, QString()));
+    designer_->Panel1Click(w);
+    designer_->Repaint();
+    return w;
+}
+
+namespace {
+
+QString TextProperty(const QWidget& w, const char* name)
+{
+    const auto v = GetStoredProperty(w, name);
+    return v ? QString::fromStdString(v->Text().value_or(std::string())) : QString();
+}
+
+void SetTextProperty(QWidget& w, const char* name, const QString& text)
+{
+    SetStoredProperty(w, name, screens::StreamValue::Str(text.toStdString()));
+}
+
+} // namespace
+
+void ReplaceInBindings(QWidget& page, const QString& from, const QString& to)
+{
+    if (from.isEmpty())
+        return;
+    for (QObject* o : page.children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !(DesignInfo(*w) & kSelected))
+            continue;
+        const QString cls = QString::fromStdString(StoredClassName(*w));
+        auto replace = [&](const char* property, const char* shown) {
+            const QString old = TextProperty(*w, property);
+            const QString now = QString(old).replace(from, to);
+            if (now == old)
+                return false;
+            SetTextProperty(*w, property, now);
+            if (shown)
+                SetTextProperty(*w, shown, now);
+            return true;
+        };
+        if (cls == QLatin1String("TPLabel") || cls == QLatin1String("TPCLabel"))
+            replace("Hint", "Caption");
+        else if (cls == QLatin1String("TPGauge"))
+            replace("Hint", "Text");
+        else if (cls == QLatin1String("TPChart")) {
+            if (replace("param", nullptr) && w->metaObject()->indexOfMethod("Bind()") >= 0)
+                QMetaObject::invokeMethod(w, "Bind");
+        } else if (cls == QLatin1String("TPStringGrid"))
+            replace("param", nullptr);
+        else if (cls == QLatin1String("TPImgBox")) {
+            SetTextProperty(*w, "in", TextProperty(*w, "in").replace(from, to));
+            SetTextProperty(*w, "out", TextProperty(*w, "out").replace(from, to));
+        }
+    }
 }
 
 } // namespace kalvero

@@ -658,4 +658,36 @@ bool SetPropertyByName(QWidget& widget, std::string_view property, const StreamV
     return d && d->set(widget, value);
 }
 
+std::optional<StreamValue> GetStoredProperty(const QWidget& widget, std::string_view property)
+{
+    if (const auto* kept = qobject_cast<const TKeptComponent*>(&widget)) {
+        const StreamValue* v = kept->Stored().Find(property);
+        return v ? std::optional<StreamValue>(*v) : std::nullopt;
+    }
+    const ElementClass* cls = ElementClassOf(widget);
+    const PropertyDesc* d = cls ? cls->Find(property) : nullptr;
+    return d ? d->get(widget) : std::nullopt;
+}
+
+bool SetStoredProperty(QWidget& widget, std::string_view property, const StreamValue& value)
+{
+    auto* kept = qobject_cast<TKeptComponent*>(&widget);
+    if (!kept)
+        return SetPropertyByName(widget, property, value);
+    for (screens::StreamProperty& p : kept->Stored().properties)
+        if (p.name == property) {
+            p.value = value;
+            return true;
+        }
+    kept->Stored().properties.push_back({std::string(property), value});
+    return true;
+}
+
+std::string StoredClassName(const QWidget& widget)
+{
+    if (const auto* kept = qobject_cast<const TKeptComponent*>(&widget))
+        return kept->Stored().className;
+    return ClassNameOf(widget).toStdString();
+}
+
 } // namespace kalvero

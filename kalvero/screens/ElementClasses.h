@@ -91,4 +91,12 @@ screens::StreamComponent StoreComponent(const QWidget& widget, bool root);
 // slider, the inspector). False when the class has no such property or the value does not fit.
 bool SetPropertyByName(QWidget& widget, std::string_view property, const screens::StreamValue& value);
 
+// A property of an element by its stored name, read through its class table (a kept component
+// answers from what was read); nothing when absent or at its declared default.
+std::optional<screens::StreamValue> GetStoredProperty(const QWidget& widget, std::string_view property);
+// Sets it (a kept component keeps the new value to write back); false when it does not fit.
+bool SetStoredProperty(QWidget& widget, std::string_view property, const screens::StreamValue& value);
+// The class an element is stored as (a kept component's stored class).
+std::string StoredClassName(const QWidget& widget);
+
 } // namespace kalvero

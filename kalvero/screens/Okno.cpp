@@ -182,24 +182,41 @@ void TOkno::BuildPopupMenu()
         return a;
     };
     popup_->setToolTipsVisible(true);
-    later(add(popup_, "Edycja1", "&Edycja..."));
+    connect(add(popup_, "Edycja1", "&Edycja..."), &QAction::triggered, this, &TOkno::Edycja1Click);
     QMenu* dodaj = popup_->addMenu(QStringLiteral("&Dodaj"));
     dodaj->setObjectName(QStringLiteral("DodajPole1"));
     dodaj->setToolTipsVisible(true);
-    later(add(dodaj, "Pole1", "&Pole"));
-    later(add(dodaj, "Grafik1", "&Grafikę"));
-    later(add(dodaj, "Tekst1", "&Tekst"));
-    later(add(dodaj, "TekstMsg1", "TekstMsg"));
-    later(add(dodaj, "Przycisk1", "Pr&zycisk Img"));
+    // Each item adds its class; a class this program does not show yet stays disabled.
+    auto element = [this, add, later, dodaj](const char* name, const char* caption, const char* cls) {
+        QAction* a = add(dodaj, name, caption);
+        connect(a, &QAction::triggered, this, [this, cls] { AddElement(cls); });
+        auto refresh = [a, cls, later] {
+            const ElementClass* c = FindElementClass(cls);
+            if (c && c->create) {
+                a->setEnabled(true);
+                a->setToolTip(QString());
+            } else {
+                later(a);
+            }
+        };
+        refresh();
+        connect(popup_, &QMenu::aboutToShow, a, refresh);
+        return a;
+    };
+    element("Pole1", "&Pole", "TPGauge");
+    element("Grafik1", "&Grafikę", "TPImage");
+    element("Tekst1", "&Tekst", "TPLabel");
+    element("TekstMsg1", "TekstMsg", "TPCLabel");
+    element("Przycisk1", "Pr&zycisk Img", "TPImgBox");
     connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, &TOkno::Obraz1Click);
-    later(add(dodaj, "rend1", "Trend"));
-    later(add(dodaj, "StringGrid1", "Tabela"));
-    later(add(dodaj, "Suwak1", "Suwak"));
-    later(add(dodaj, "Pasek1", "Pasek"))->setVisible(false);
-    later(add(dodaj, "ButtonGadget1", "Przycisk"));
+    element("rend1", "Trend", "TPChart");
+    element("StringGrid1", "Tabela", "TPStringGrid");
+    element("Suwak1", "Suwak", "TPTrackBar");
+    element("Pasek1", "Pasek", "TProgressBar")->setVisible(false);
+    element("ButtonGadget1", "Przycisk", "TPSpeedButton");
     connect(add(popup_, "Usun1", "&Usuń"), &QAction::triggered, this, &TOkno::Usun1Click);
-    later(add(popup_, "Kopiuj1", "&Kopiuj"));
-    later(add(popup_, "Wklej1", "&Wklej"));
+    connect(add(popup_, "Kopiuj1", "&Kopiuj"), &QAction::triggered, this, &TOkno::Kopiuj1Click);
+    connect(add(popup_, "Wklej1", "&Wklej"), &QAction::triggered, this, &TOkno::Wklej1Click);
     connect(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"), &QAction::triggered, this,
             &TOkno::SelectAllClick);
     QAction* undo = add(popup_, "UndoMove1", "Cofnij przesuń");
@@ -239,7 +256,7 @@ void TOkno::BuildPopupMenu()
     connect(add(popup_, "Dol", "Na dół"), &QAction::triggered, this, &TOkno::DolClick);
     popup_->addSeparator();
     connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, &TOkno::NewOknoClick);
-    later(add(popup_, "Zamien1", "&Zamień.."));
+    connect(add(popup_, "Zamien1", "&Zamień.."), &QAction::triggered, this, &TOkno::Zamien1Click);
     QAction* read = add(popup_, "Odczytaj1", "Odczytaj");
     read->setVisible(false);
     connect(read, &QAction::triggered, this, &TOkno::Odczytaj1Click);

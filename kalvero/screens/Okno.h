@@ -86,6 +86,16 @@ public:
     void DolClick();
     void Usun1Click();
     void SelectAllClick();
+    void Kopiuj1Click();
+    void Wklej1Click();
+    // "&Edycja...": the element dialog on the anchored element, the popup target, or the
+    // alignment of a multi-selection.
+    void Edycja1Click();
+    // "&Zamień..": replaces text in the bindings of the selected elements.
+    void Zamien1Click();
+    // "&Dodaj": a new element of the class on the active page, selected alone. Null without an
+    // active page or for a class this program does not show.
+    QWidget* AddElement(const char* className);
     QTimer& Timer1() { return timer1_; }
     // Scroll ranges; 0 lets the window follow its pages.
     int HorzRange() const { return horzRange_; }

@@ -70,6 +70,7 @@ class TKeptComponent : public QWidget {
 public:
     TKeptComponent(screens::StreamComponent stored, QWidget* parent);
     const screens::StreamComponent& Stored() const { return stored_; }
+    screens::StreamComponent& Stored() { return stored_; }
 
 private:
     screens::StreamComponent stored_;

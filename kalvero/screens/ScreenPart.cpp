@@ -26,6 +26,7 @@ void TScreenWindowsPart::Attach(TShellHost& host)
     system_ = &host.System();
     ScreenServices().system = system_;
     ScreenServices().clock = host.Environment().clock;
+    ScreenServices().programFolder = ProgramFolderOf(host.Environment());
 }
 
 std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)

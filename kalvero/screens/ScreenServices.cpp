@@ -1,7 +1,12 @@
 #include "kalvero/screens/ScreenServices.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QPlainTextEdit>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,6 +19,8 @@
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/shell/studio/DialogStudio.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
@@ -119,6 +126,64 @@ bool TScreenPrompts::Confirm(QWidget* parent, const QString& caption, const QStr
     return QMessageBox::warning(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+bool TScreenPrompts::PickVariable(QWidget* parent, QString& text)
+{
+    TSystem* root = ScreenServices().system;
+    return root && PickVariableText(parent, *root, text);
+}
+
+bool TScreenPrompts::PickFont(QWidget* parent, TFontSpec& font)
+{
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, font.ToQFont(), parent);
+    if (!ok)
+        return false;
+    font.name = f.family();
+    font.height = FontHeightOfSize(f.pointSize() > 0 ? f.pointSize() : 10);
+    font.bold = f.bold();
+    font.italic = f.italic();
+    font.underline = f.underline();
+    font.strikeOut = f.strikeOut();
+    return true;
+}
+
+bool TScreenPrompts::PickColor(QWidget* parent, TColor& color)
+{
+    const QColor c = QColorDialog::getColor(ToQColor(color), parent);
+    if (!c.isValid())
+        return false;
+    color = TColor(c.red() | (c.green() << 8) | (c.blue() << 16));
+    return true;
+}
+
+std::optional<QString> TScreenPrompts::PickPictureFile(QWidget* parent, const QString& folder, const QString& file)
+{
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QString(), QDir(folder).filePath(file),
+        QStringLiteral("Obrazy (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.png);;Wszystkie (*)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+bool TScreenPrompts::EditLines(QWidget* parent, QStringList& lines, bool readOnly)
+{
+    QDialog dlg(parent);
+    auto* memo = new QPlainTextEdit(lines.join(QLatin1Char('\n')), &dlg);
+    memo->setReadOnly(readOnly);
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(memo);
+    dlg.resize(400, 300);
+    dlg.exec();
+    if (readOnly || !memo->document()->isModified())
+        return false;
+    lines = memo->toPlainText().split(QLatin1Char('\n'));
+    return true;
+}
+
+int TScreenPrompts::RunDialog(QDialog& dialog) { return dialog.exec(); }
+
 TScreenPrompts& DefaultScreenPrompts()
 {
     static RealPrompts prompts;
@@ -141,6 +206,13 @@ double ScreenNow()
 {
     const platform::Clock* c = ScreenServices().clock;
     return c ? c->now() : platform::systemClock().now();
+}
+
+QString PictureFolder()
+{
+    const QString program = ScreenServices().programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                      : ScreenServices().programFolder;
+    return QDir(program).filePath(QStringLiteral("Grafika"));
 }
 
 QString ScreenStr(int id) { return QString::fromStdString(LoadStrUtf8(id)); }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "kalvero/screens/ScreenColors.h"
+
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -19,6 +22,7 @@ namespace kalvero {
 
 class TSystem;
 class TZmienna;
+struct TFontSpec;
 
 class TScreenPrompts {
 public:
@@ -44,6 +48,20 @@ public:
     // or nothing on Cancel or with no item chosen.
     virtual std::optional<int> PickIndex(QWidget* parent, const QString& caption, const QString& prompt,
                                          const QStringList& lines, int selected) = 0;
+
+    // The designer's choosers; each changes its argument and returns true on OK.
+    // The variable picker on the configuration's tree, starting from text; false without a tree.
+    virtual bool PickVariable(QWidget* parent, QString& text);
+    virtual bool PickFont(QWidget* parent, TFontSpec& font);
+    virtual bool PickColor(QWidget* parent, TColor& color);
+    // A picture file (gif, jpg, jpeg, bmp, ico, emf and the other images Qt reads), starting in
+    // folder at file; the chosen path.
+    virtual std::optional<QString> PickPictureFile(QWidget* parent, const QString& folder, const QString& file);
+    // A plain modal window with a memo holding lines; true when they were changed (lines then
+    // holds the new ones). Read-only shows them and never reports a change.
+    virtual bool EditLines(QWidget* parent, QStringList& lines, bool readOnly);
+    // Runs a modal dialog of the designer (the element dialog, the inspector); its result.
+    virtual int RunDialog(QDialog& dialog);
 };
 
 // The real dialogs.
@@ -55,12 +73,17 @@ struct TScreenServices {
     const platform::Clock* clock = nullptr; // none: the system clock
     // The open configuration's folder ("konfiguracja.ooo" is read from it).
     QString configurationFolder;
+    // The program folder (pictures are in its "Grafika"); empty: the executable's folder.
+    QString programFolder;
 };
 
 // The services every screen window uses.
 TScreenServices& ScreenServices();
 TScreenPrompts& Prompts();
 double ScreenNow();
+
+// The program folder's "Grafika".
+QString PictureFolder();
 
 // A text of the string table as a QString.
 QString ScreenStr(int id);

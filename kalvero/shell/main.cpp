@@ -19,6 +19,7 @@
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/System.h"
+#include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/shell/AboutBox.h"
 #include "kalvero/shell/EndSignals.h"
 #include "kalvero/shell/MainForm.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
         TSystem& system = GlobalSystem();
 
         TShellEnvironment env = DefaultShellEnvironment();
+        TObjectDialogFolders folders;
+        env.folders = &folders;
         if (cmd.isSet(folderOption))
             env.programFolder = QDir(cmd.value(folderOption)).absolutePath();
         const QString programFolder = ProgramFolderOf(env);

@@ -1,10 +1,14 @@
 // The designer offscreen: presses, drags and releases on a page with three labels, the handles,
 // the rubber band, one level of undo, and the popup's align, stacking and delete commands.
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
+#include "kalvero/screens/ComponentClipboard.h"
 #include "kalvero/screens/Designer.h"
+#include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
@@ -231,6 +235,110 @@ TEST_F(DesignerTest, DeleteSelectedElementsWithoutAQuestion)
     EXPECT_TRUE(pa.isNull() && pc.isNull());
     EXPECT_FALSE(pb.isNull());
     EXPECT_TRUE(prompts.confirms.empty());
+}
+
+// A chart with one series inside, as a screen file stores it.
+screens::StreamComponent ChartWithSeries()
+{
+    screens::StreamComponent chart;
+    chart.className = "TPChart";
+    chart.name = "Wykres1";
+    chart.properties = {{"Left", screens::StreamValue::Int(200)}, {"Top", screens::StreamValue::Int(50)},
+                        {"Width", screens::StreamValue::Int(120)}, {"Height", screens::StreamValue::Int(80)},
+                        {"param", screens::StreamValue::Str("$Stary.Moc")}};
+    screens::StreamComponent series;
+    series.className = "TLineSeries";
+    series.name = "Series1";
+    chart.children.push_back(series);
+    return chart;
+}
+
+TEST_F(DesignerTest, CopyPasteKeepsSeriesOffsetsAndDropsNames)
+{
+    QWidget* chart = CreateComponent(ChartWithSeries(), page);
+    a->setObjectName(QStringLiteral("Etykieta1"));
+    Click(a);
+    SetDesignInfo(*chart, kMarksPainted | kSelected);
+    Action("Kopiuj1")->trigger();
+    ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kComponentMimeType));
+
+    const QList<QWidget*> before = D().PageControls(page);
+    for (int round = 0; round < 2; ++round) {
+        Action("Wklej1")->trigger();
+        const QList<QWidget*> now = D().PageControls(page);
+        ASSERT_EQ(now.size(), before.size() + 2 * (round + 1));
+        QWidget* label = now[now.size() - 2];
+        const screens::StreamComponent copy = StoreComponent(*now.back(), false);
+        EXPECT_EQ(ClassNameOf(*label), "TPLabel");
+        EXPECT_EQ(label->geometry(), QRect(20, 20, 50, 20)) << "every paste lands 10 pixels off the copied place";
+        EXPECT_TRUE(label->objectName().isEmpty());
+        EXPECT_TRUE(copy.name.empty());
+        EXPECT_EQ(copy.className, "TPChart");
+        EXPECT_EQ(copy.Find("Left")->Integer(), 210);
+        EXPECT_EQ(copy.Find("Top")->Integer(), 60);
+        EXPECT_EQ(copy.TextOf("param"), "$Stary.Moc");
+        ASSERT_EQ(copy.children.size(), 1u);
+        EXPECT_EQ(copy.children[0].className, "TLineSeries");
+        EXPECT_TRUE(Selected(label) && Selected(now.back()));
+    }
+    EXPECT_FALSE(Selected(a)) << "the originals are deselected";
+    EXPECT_FALSE(D().Panel(0)->isVisible()) << "pasted elements are marked, without handles";
+    EXPECT_EQ(D().AnchorControl, nullptr);
+
+    // A clipboard without a component stream, or with a damaged one, pastes nothing.
+    const qsizetype count = D().PageControls(page).size();
+    QGuiApplication::clipboard()->setText(QStringLiteral("TPF0"));
+    Action("Wklej1")->trigger();
+    auto* junk = new QMimeData;
+    junk->setData(kComponentMimeType, QByteArray("TPF0\x0bTWinControl", 16));
+    QGuiApplication::clipboard()->setMimeData(junk);
+    Action("Wklej1")->trigger();
+    EXPECT_EQ(D().PageControls(page).size(), count);
+    EXPECT_EQ(prompts.errors.size(), 1u) << "a damaged stream is reported";
+}
+
+TEST_F(DesignerTest, ReplaceInBindingsPerClass)
+{
+    auto* gauge = new TPGauge(page);
+    auto* msg = new TPCLabel(page);
+    QWidget* chart = CreateComponent(ChartWithSeries(), page);
+    auto kept = [&](const char* cls, std::vector<screens::StreamProperty> props) {
+        screens::StreamComponent c;
+        c.className = cls;
+        c.properties = std::move(props);
+        return CreateComponent(c, page);
+    };
+    QWidget* grid = kept("TPStringGrid", {{"param", screens::StreamValue::Str("a=$Stary.X\r\nb=$Stary.Y")}});
+    QWidget* box = kept("TPImgBox", {{"in", screens::StreamValue::Str("$Stary.In")},
+                                     {"out", screens::StreamValue::Str("$Inny.Out")}});
+    QWidget* button = kept("TPImgButton", {{"in", screens::StreamValue::Str("$Stary.In")}});
+    a->Hint = "$Stary.U1";
+    b->Hint = "$Stary.U2";
+    gauge->Hint = "$Stary.P";
+    msg->Hint = "$Stary.S";
+    for (QWidget* w : QList<QWidget*>{a, gauge, msg, chart, grid, box, button})
+        SetDesignInfo(*w, kMarksPainted | kSelected);
+
+    ReplaceInBindings(*page, "", "$Nowy.");
+    EXPECT_EQ(a->Hint, "$Stary.U1") << "an empty text to find changes nothing";
+    ReplaceInBindings(*page, "$Stary.", "$Nowy.");
+
+    struct Case {
+        QWidget* w;
+        const char* property;
+        std::string expected;
+    } cases[] = {
+        {a, "Hint", "$Nowy.U1"},          {a, "Caption", "$Nowy.U1"},
+        {b, "Hint", "$Stary.U2"},         // unselected
+        {gauge, "Hint", "$Nowy.P"},       {gauge, "Text", "$Nowy.P"},
+        {msg, "Hint", "$Nowy.S"},         {msg, "Caption", "$Nowy.S"},
+        {chart, "param", "$Nowy.Moc"},    {grid, "param", "a=$Nowy.X\r\nb=$Nowy.Y"},
+        {box, "in", "$Nowy.In"},          {box, "out", "$Inny.Out"},
+        {button, "in", "$Stary.In"},      // picture buttons are left alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreComponent(*c.w, false).TextOf(c.property), c.expected)
+            << StoredClassName(*c.w) << "." << c.property;
 }
 
 } // namespace

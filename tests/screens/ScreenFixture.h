@@ -2,6 +2,7 @@
 // A configuration tree with the variables the screens bind to, a device dictionary whose
 // writes the test answers, an MDI area for the windows, and prompts answered by the test.
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "platform/datetime/Clock.h"
 
@@ -100,6 +102,46 @@ public:
     std::optional<DateTimeAnswer> dateAnswer;
     std::vector<ListShown> listShown;
     std::optional<int> indexAnswer;
+
+    // The designer's choosers: each records where it started and answers as told (nothing: Cancel).
+    bool PickVariable(QWidget*, QString& text) override { return Answer(variableStarts, text, variableAnswer); }
+    bool PickFont(QWidget*, TFontSpec& font) override { return Answer(fontStarts, font, fontAnswer); }
+    bool PickColor(QWidget*, TColor& color) override { return Answer(colorStarts, color, colorAnswer); }
+    std::optional<QString> PickPictureFile(QWidget*, const QString&, const QString& file) override
+    {
+        pictureStarts.push_back(file);
+        return pictureAnswer;
+    }
+    bool EditLines(QWidget*, QStringList& lines, bool readOnly) override
+    {
+        linesShown.push_back(lines);
+        if (readOnly || !linesAnswer)
+            return false;
+        lines = *linesAnswer;
+        return true;
+    }
+    // Runs the dialog's scene instead of a user; Cancel without one.
+    int RunDialog(QDialog& dialog) override { return runDialog ? runDialog(dialog) : 0; }
+
+    template <class T> static bool Answer(std::vector<T>& starts, T& value, const std::optional<T>& answer)
+    {
+        starts.push_back(value);
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
+    std::vector<QString> variableStarts;
+    std::optional<QString> variableAnswer;
+    std::vector<TFontSpec> fontStarts;
+    std::optional<TFontSpec> fontAnswer;
+    std::vector<TColor> colorStarts;
+    std::optional<TColor> colorAnswer;
+    std::vector<QString> pictureStarts;
+    std::optional<QString> pictureAnswer;
+    std::vector<QStringList> linesShown;
+    std::optional<QStringList> linesAnswer;
+    std::function<int(QDialog&)> runDialog;
 };
 
 // $Exp.Moc (writable, 12.5), $Exp.Stan (read-only, 3), $Exp.Czas (writable date-time) and

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "kalvero/model/NoValue.h"
+#include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
@@ -301,14 +302,25 @@ TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
     w->Obraz1Click();
     auto action = [&](const char* name) { return w->PopupMenu1()->findChild<QAction*>(name); };
     for (const char* enabled : {"Obraz1", "Skaluj1", "Poka1", "NoweOkno1", "Usun1", "Zaznaczwszystkie1", "Dosiatki1",
-                                "Gora", "Dol", "Dolewej1", "Donajwyzszego1"}) {
+                                "Gora", "Dol", "Dolewej1", "Donajwyzszego1", "Edycja1", "Kopiuj1", "Wklej1",
+                                "Zamien1", "Pole1", "Tekst1", "TekstMsg1"}) {
         ASSERT_NE(action(enabled), nullptr) << enabled;
         EXPECT_TRUE(action(enabled)->isEnabled()) << enabled;
     }
-    for (const char* later : {"Edycja1", "Pole1", "Kopiuj1", "Wklej1", "Zamien1", "Properties1"}) {
+    for (const char* later : {"Properties1"}) {
         ASSERT_NE(action(later), nullptr) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
         EXPECT_FALSE(action(later)->toolTip().isEmpty()) << later;
+    }
+    // An element class that files may hold and this program does not show cannot be added.
+    const std::pair<const char*, const char*> adds[] = {{"Grafik1", "TPImage"},        {"Przycisk1", "TPImgBox"},
+                                                        {"rend1", "TPChart"},          {"StringGrid1", "TPStringGrid"},
+                                                        {"Suwak1", "TPTrackBar"},      {"ButtonGadget1", "TPSpeedButton"}};
+    w->PopupMenu1()->aboutToShow();
+    for (const auto& [item, cls] : adds) {
+        const ElementClass* c = FindElementClass(cls);
+        EXPECT_EQ(action(item)->isEnabled(), c && c->create) << item;
+        EXPECT_EQ(action(item)->toolTip().isEmpty(), c && c->create) << item;
     }
     EXPECT_FALSE(action("Odczytaj1")->isVisible());
 
