@@ -11,7 +11,9 @@
 #include "kalvero/model/Link.h"
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/Slownik.h"
+#include "kalvero/model/ViewDefinitions.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "platform/ansi/Cp1250.h"
 #include "platform/cnum/CNumber.h"
 #include "platform/format/Format.h"
 
@@ -373,6 +375,16 @@ ApplyOutcome ApplyProperties(TZmienna& obj, const PropertyForm& f)
     if (f.page == kPageLink && !FormulaAccepted(obj, linkFormula)) {
         out.messageId = 40021;
         return out;
+    }
+    // A trend text whose span cannot be a time of day is refused here; loading one gives the
+    // default span instead.
+    if (f.page == kPageDefinition && k == kKindTrend) {
+        const std::string bad = TTrend::CheckText(f.definition);
+        if (!bad.empty()) {
+            out.messageId = -1;
+            out.message = "Błędny argument kodowania czasu: " + platform::cp1250ToUtf8(bad);
+            return out;
+        }
     }
 
     obj.SetName(name.c_str());

@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devices/DriverTables.h"
 #include "kalvero/shell/devdialogs/ParamFile.h"
 #include "kalvero/shell/devdialogs/ProgramPresenter.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/devdialogs/FakeParamDevice.h"
+#include "tests/devices/SimSlave.h"
 
 namespace kalvero {
 namespace {
@@ -283,6 +286,40 @@ TEST(ProgramPresenter, LoadRefusesForeignFilesAndTextsThatAreNoValues)
         for (size_t i = 0; i < c.starred.size(); ++i)
             EXPECT_EQ(p.Lines()[i].text[0] == '*', c.starred[i]) << c.name << " line " << i;
     }
+}
+
+// A driver whose one group holds a security code between two plain settings.
+constexpr uint32_t kCodeModel = 256;
+constexpr int32_t kCodeKind = 1200;
+TRegisterRow gCodeItems[] = {
+    {10, 2 | kCodeModel, "Adres", "", 0, 247, nullptr, 0, 0, 0.0},
+    {11, 2 | rfSecret | kCodeModel, "Kod", "", 0, 9999, nullptr, 0, 0, 0.0},
+    {12, 2 | kCodeModel, "Czas", "", 0, 100, nullptr, 0, 0, 0.0},
+};
+TParamGroup gCodeGroups[] = {{kCodeModel | 3, &gCodeItems[0], "Ustawienia", 10, 3, 0, 0}};
+const TKindMask kCodeModels[] = {{kCodeKind, kCodeModel}};
+const TDriverFamily kCodeFamily{.className = "TKod", .models = kCodeModels, .groups = gCodeGroups};
+
+TEST(ProgramPresenter, SecurityCodesAreShownMaskedButNeverSaved)
+{
+    devtest::SimRig rig;
+    devtest::SimSlave& slave = rig.AddSlave(0);
+    slave.holding = {{10, 5}, {11, 1234}, {12, 60}};
+    TDriver dev(kCodeFamily, "Kod", "", kCodeKind);
+    dev.port = 0;
+    dev.SetCommState(kCommOk);
+    TProgramPresenter p;
+    p.SetObjects(&dev);
+    p.Show();
+    ASSERT_EQ(p.Groups().size(), 1u);
+    p.ChooseGroup(0);
+    ASSERT_EQ(p.Lines().size(), 3u);
+    EXPECT_NE(p.Lines()[1].text.find("****"), std::string::npos) << p.Lines()[1].text;
+    const int g = p.Groups()[0].index;
+    EXPECT_FALSE(dev.SavedInParamFile(g + 2));
+    const std::string expected = std::to_string(g) + "=1200\r\n" + std::to_string(g + 1) + "=5\r\n" +
+                                 std::to_string(g + 3) + "=60\r\n";
+    EXPECT_EQ(p.SaveFileBytes(), expected);
 }
 
 TEST(ParamFile, LinesKeepTheTextAfterTheFirstEqualsSign)

@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Displays.h"
+#include "kalvero/model/ConfigFile.h"
+#include "kalvero/model/PortRecord.h"
+#include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/System.h"
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
@@ -125,6 +130,62 @@ TEST(Displays, ClockSynchroniserWritesAtMultiplesOfItsPeriod)
     std::string types;
     sync.DataTypeNames(types);
     EXPECT_EQ(types, "Zenva\rHudra\r8BCD");
+}
+
+TEST(Displays, AConfigurationWithDisplaysLoadsPollsAndSavesBackUnchanged)
+{
+    BuildPrototypeRegistry();
+    RegisterDeviceClasses();
+    TSystem saved;
+    saved.Init();
+    auto* line = new TJurvo(0);
+    line->id = 20;
+    line->SetName("Tablica");
+    line->SetPeriod(5);
+    Shown(*line, 1, "000.0", 12.34);
+    saved.InsertAfter(line);
+    auto* clock = new TLokraSyncTime(0);
+    clock->id = 21;
+    clock->SetName("Zegary");
+    clock->SetPeriod(900);
+    auto* layout = new TZmiennaNum();
+    layout->id = 4100;
+    layout->kind = 2;
+    clock->AddChild(layout);
+    saved.InsertAfter(clock);
+    const PortRecords ports = DefaultPortRecords();
+    const std::vector<uint8_t> bytes = EncodeConfig(saved, ports);
+
+    TSystem loaded;
+    loaded.Init();
+    loaded.Clear();
+    PortRecords readPorts = DefaultPortRecords();
+    ASSERT_EQ(DecodeConfig(loaded, bytes, readPorts), kConfigOk);
+    EXPECT_EQ(EncodeConfig(loaded, readPorts), bytes);
+    auto* j = dynamic_cast<TJurvo*>(loaded.FindByPath("Tablica", 2));
+    auto* c = dynamic_cast<TLokraSyncTime*>(loaded.FindByPath("Zegary", 2));
+    ASSERT_NE(j, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(j->period, 5);
+    EXPECT_EQ(c->period, 900);
+
+    // Polled as built: the display line to slave 247, the clocks from the loaded layout.
+    // Values are not part of a configuration.
+    auto* shown = dynamic_cast<TZmiennaNum*>(j->FirstChild(0));
+    ASSERT_NE(shown, nullptr);
+    shown->Update(12.34);
+    devtest::SimRig rig;
+    devtest::SimSlave& slave = rig.AddSlave(0);
+    slave.address = 247;
+    slave.fault = devtest::Fault::Silent;
+    rig.Step(*j);
+    ASSERT_EQ(slave.log.size(), 1u);
+    EXPECT_EQ(slave.log[0].address, 247);
+    EXPECT_EQ(slave.log[0].reg, 4000);
+    EXPECT_EQ(slave.log[0].data[4], 0x5B | 0x80);
+    rig.Step(*c);
+    ASSERT_EQ(slave.log.size(), 2u);
+    EXPECT_EQ(slave.log[1].reg, 4100);
 }
 
 } // namespace

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <modbus/modbus.h>
 
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
+#include "kalvero/devices/Displays.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "tests/peers/Peers.h"
@@ -250,6 +252,55 @@ TEST(ModbusPeer, PortsPolledTogetherKeepTheirOwnPace)
     const double togetherSeconds = pace(together, kPorts, limit);
     EXPECT_GT(togetherSeconds, 0.0) << kPorts << " ports needed more than " << limit << " s for " << kReads
                                     << " reads each; one port alone needed " << loneSeconds << " s";
+    DestroyPorts();
+}
+
+TEST(ModbusPeer, DisplayLineLandsInTheRegistersOfSlave247)
+{
+    // The slave answers the write; the display device never waits for that answer, so the
+    // registers the slave keeps are the proof of the frame.
+    auto slave = peers::ModbusSlave::StartTcp(247);
+    ASSERT_NE(slave, nullptr);
+    ConstructPorts();
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = ppModbusTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 1000;
+    s.socketPort = slave->port;
+    s.SetHost("127.0.0.1");
+    Ports[0].StoreSettings(s);
+    TSlownik root("System", "", 1);
+    auto* display = new TJurvo(0);
+    display->SetPeriod(1);
+    TRegisterRow row{0, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+    auto* shown = new TZmiennaNum(row, 1);
+    shown->id = 1;
+    shown->format = "000.0";
+    shown->minimum = 0;
+    shown->maximum = 100;
+    shown->Update(12.34);
+    display->AddChild(shown);
+    root.AddChild(display);
+
+    modbus_t* reader = modbus_new_tcp("127.0.0.1", slave->port);
+    ASSERT_NE(reader, nullptr);
+    modbus_set_slave(reader, 247);
+    ASSERT_EQ(modbus_connect(reader), 0);
+    // Blank cells, then "012.3": 0, 1 and 2 with its point, 3.
+    const std::array<uint16_t, 10> expected{0x0000, 0x3F06, 0xDB4F, 0, 0, 0, 0, 0, 0, 0};
+    std::array<uint16_t, 10> regs{};
+    {
+        TScheduler scheduler(root);
+        TZadanie thread(scheduler);
+        thread.Start();
+        EXPECT_TRUE(peers::WaitFor(
+            [&] { return modbus_read_registers(reader, 4000, 10, regs.data()) == 10 && regs == expected; }, 10000))
+            << std::hex << regs[0] << " " << regs[1] << " " << regs[2];
+        thread.Stop();
+    }
+    EXPECT_EQ(display->CommState(), kCommUnknown);
+    modbus_close(reader);
+    modbus_free(reader);
     DestroyPorts();
 }
 

@@ -259,6 +259,33 @@ TEST(PropertyPages, DefinitionsRaiseTheirReloadBitsAndLinksCheckTheirFormula)
         EXPECT_EQ(text, "a\r\nb") << c.kind;
     }
 
+    // A trend span that is no time of day is refused and nothing changes; a good one applies.
+    std::unique_ptr<TZmienna> trend(PrototypeRegistry()->FindByType(13)->Clone());
+    trend->SetNextLink(nullptr);
+    trend->SetParent(nullptr);
+    const struct {
+        const char* text;
+        bool accepted;
+    } spans[] = {{"zX=24:00\r\nk0=$A.b", false}, {"zX=1:60", false}, {"zX=-1:00", false},
+                 {"zX=23:59\r\nk0=$A.b", true}, {"k0=$A.b", true}};
+    for (const auto& c : spans) {
+        std::string before;
+        trend->ConfigText(before, 1);
+        const std::string nameBefore = trend->Name();
+        PropertyForm f = ReadProperties(*trend);
+        f.name = nameBefore + "x";
+        f.definition = c.text;
+        const ApplyOutcome r = ApplyProperties(*trend, f);
+        EXPECT_EQ(r.ok(), c.accepted) << c.text;
+        std::string after;
+        trend->ConfigText(after, 1);
+        EXPECT_EQ(after, c.accepted ? std::string(c.text) : before) << c.text;
+        if (!c.accepted) {
+            EXPECT_NE(r.message.find("zX="), std::string::npos) << c.text;
+            EXPECT_EQ(trend->Name(), nameBefore) << c.text;
+        }
+    }
+
     Tree t;
     std::unique_ptr<TZmienna> link(PrototypeRegistry()->FindByType(15)->Clone());
     link->SetNextLink(nullptr);

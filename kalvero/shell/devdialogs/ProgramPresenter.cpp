@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/devices/DriverEngine.h"
 #include "kalvero/model/Slownik.h"
 #include "platform/ansi/Cp1250.h"
 
@@ -179,7 +180,11 @@ std::string TProgramPresenter::SaveFileBytes()
     if (groupRow_ < 0 || !current_)
         return {};
     std::vector<TParamFileLine> params;
+    // Passwords and security codes never go into a file (the list shows them masked).
+    const auto* driver = dynamic_cast<const TDriver*>(current_);
     for (const TItem& line : lines_) {
+        if (driver && !driver->SavedInParamFile(line.index))
+            continue;
         std::string value;
         current_->ReadParam(line.index, value, nullptr);
         params.push_back({line.index, value});

@@ -3,13 +3,39 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "kalvero/editor/PropertyPages.h"
+#include "kalvero/editor/ReloadRequests.h"
 #include "kalvero/shell/ShellServices.h"
+#include "kalvero/shell/studio/DialogStudio.h"
+#include "kalvero/shell/views/ReloadFlags.h"
 #include "kalvero/shell/views/Tabele.h"
 #include "kalvero/shell/views/Wykresy.h"
 
 namespace kalvero {
 
-TViewWindowsPart::TViewWindowsPart(const platform::Clock& clock) : clock_(clock) {}
+static_assert(kReloadTable == kReloadTableDefinition && kReloadBars == kReloadBarDefinition);
+
+TViewWindowsPart::TViewWindowsPart(const platform::Clock& clock) : clock_(clock)
+{
+    SetDefinitionReloadHandler([this](unsigned bits) { ServeReloadRequest(bits); });
+}
+
+TViewWindowsPart::~TViewWindowsPart() { SetDefinitionReloadHandler(nullptr); }
+
+void TViewWindowsPart::ServeReloadRequest(unsigned bits)
+{
+    DefinitionReloadFlags |= bits & (kReloadTable | kReloadBars);
+    if (!(bits & kReloadTree))
+        return;
+    // Bindings and curves may name what was just deleted.
+    if (table_) {
+        if (host_ && host_->EditMode())
+            table_->SaveTable();
+        table_->Rebuild();
+    }
+    if (trend_)
+        trend_->Rebuild();
+}
 
 QWidget* TViewWindowsPart::AddChild(QWidget* window)
 {
@@ -31,7 +57,14 @@ QWidget* TViewWindowsPart::CreateTableWindow()
     s.system = &host_->System();
     s.editMode = [h = host_] { return h->EditMode() != 0; };
     s.messages = host_->Environment().messages;
-    return AddChild(new TTabele(std::move(s)));
+    s.pickVariable = [h = host_](QWidget* owner, const QString& text) -> std::optional<QString> {
+        QString picked = text;
+        if (!PickVariableText(owner, h->System(), picked))
+            return std::nullopt;
+        return picked;
+    };
+    table_ = new TTabele(std::move(s));
+    return AddChild(table_);
 }
 
 QWidget* TViewWindowsPart::CreateTrendWindow()
@@ -42,7 +75,8 @@ QWidget* TViewWindowsPart::CreateTrendWindow()
     s.system = &host_->System();
     s.clock = &clock_;
     s.editMode = [h = host_] { return h->EditMode() != 0; };
-    return AddChild(new TWykresy(std::move(s)));
+    trend_ = new TWykresy(std::move(s));
+    return AddChild(trend_);
 }
 
 void TViewWindowsPart::RebuildTableWindow(QWidget* tableWindow)
