@@ -8,6 +8,7 @@
 
 #include "kalvero/screens/ComponentClipboard.h"
 #include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/FormInspector.h"
 #include "kalvero/screens/ElementClasses.h"
 
 #include "kalvero/screens/Designer.h"
@@ -166,6 +167,20 @@ void TOkno::Edycja1Click()
         AlignControls(dlg.AlignVertical, d.Selection, nullptr);
         d.UpdateHandles();
     }
+}
+
+void TOkno::Properties1Click()
+{
+    TDesigner& d = *designer_;
+    TFormInspector inspector(this);
+    if (d.AnchorControl) {
+        inspector.Inspect(d.AnchorControl);
+    } else {
+        inspector.Inspect(d.ActivePage());
+        inspector.AddComponent(pages_);
+        inspector.AddComponent(this);
+    }
+    Prompts().RunDialog(inspector);
 }
 
 void TOkno::Zamien1Click()

@@ -20,9 +20,11 @@ namespace {
 
 // --- Values ------------------------------------------------------------------------------------
 
+thread_local int storeEvery = 0;
+
 std::optional<StreamValue> IntOr(int64_t v, int64_t def)
 {
-    if (v == def)
+    if (v == def && !storeEvery)
         return std::nullopt;
     return StreamValue::Int(v);
 }
@@ -30,14 +32,14 @@ std::optional<StreamValue> IntOr(int64_t v, int64_t def)
 // Floating-point properties are stored unless 0, whatever the new element holds.
 std::optional<StreamValue> FloatOr0(double v)
 {
-    if (v == 0)
+    if (v == 0 && !storeEvery)
         return std::nullopt;
     return StreamValue::Float(v);
 }
 
 std::optional<StreamValue> BoolOr(bool v, bool def)
 {
-    if (v == def)
+    if (v == def && !storeEvery)
         return std::nullopt;
     return StreamValue::Bool(v);
 }
@@ -46,7 +48,7 @@ std::optional<StreamValue> TextAlways(const QString& s) { return StreamValue::St
 
 std::optional<StreamValue> ColorOr(TColor c, std::optional<TColor> def)
 {
-    if (def && c == *def)
+    if (def && c == *def && !storeEvery)
         return std::nullopt;
     if (const auto name = ColorName(c))
         return StreamValue::Ident(*name);
@@ -93,7 +95,7 @@ template <size_t N> std::optional<int> ToEnum(const StreamValue& v, const char* 
 
 template <size_t N> std::optional<StreamValue> EnumOr(int v, int def, const char* const (&names)[N])
 {
-    if (v == def || v < 0 || static_cast<size_t>(v) >= N)
+    if ((v == def && !storeEvery) || v < 0 || static_cast<size_t>(v) >= N)
         return std::nullopt;
     return StreamValue::Ident(names[v]);
 }
@@ -105,6 +107,11 @@ const char* const kBorders[] = {"rsNone", "rsSingle", "rsDown", "rsUp"};
 const char* const kChangeColors[] = {"ccNone", "ccBack", "ccFore"};
 const char* const kModes[] = {"mmIndex", "mmKey", "mmCondition", "mmStatus", "mmText"};
 const char* const kAligns[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
+
+template <size_t N> std::vector<std::string> Names(const char* const (&names)[N])
+{
+    return std::vector<std::string>(std::begin(names), std::end(names));
+}
 
 // --- Property makers ------------------------------------------------------------------------------
 
@@ -150,7 +157,7 @@ template <class W> PropertyDesc HintProp()
 {
     return Typed<W, QString>(
         "Hint", [](const W& w) -> std::optional<StreamValue> {
-            if (w.Hint.isEmpty())
+            if (w.Hint.isEmpty() && !storeEvery)
                 return std::nullopt;
             return TextAlways(w.Hint);
         },
@@ -248,6 +255,7 @@ ElementClass GaugeClass()
     p.push_back(HintProp<W>());
     p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
+    p.back().choices = Names(kAligns);
     p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.Color = v; }));
     p.push_back(Typed<W, bool>("Enabled", [](const W& w) { return BoolOr(w.isEnabled(), true); }, ToBool,
@@ -255,12 +263,14 @@ ElementClass GaugeClass()
     p.push_back(Typed<W, int>("Kind", [](const W& w) { return EnumOr(w.Kind(), gkText, kKinds); },
                               [](const StreamValue& v) { return ToEnum(v, kKinds); },
                               [](W& w, int v) { w.SetKind(TGaugeKind(v)); }));
+    p.back().choices = Names(kKinds);
     p.push_back(Typed<W, bool>("ShowText", [](const W& w) { return BoolOr(w.ShowText(), true); }, ToBool,
                                [](W& w, bool v) { w.SetShowText(v); }));
     AddFont<W>(p);
     p.push_back(Typed<W, int>("BorderStyle", [](const W& w) { return EnumOr(w.BorderStyle(), rsSingle, kBorders); },
                               [](const StreamValue& v) { return ToEnum(v, kBorders); },
                               [](W& w, int v) { w.SetBorderStyle(TBStyle(v)); }));
+    p.back().choices = Names(kBorders);
     p.push_back(Typed<W, TColor>("ForeColor", [](const W& w) { return ColorOr(w.ForeColor(), 0); }, ToColor,
                                  [](W& w, TColor v) { w.SetForeColor(v); }));
     p.push_back(Typed<W, TColor>("BackColor", [](const W& w) { return ColorOr(w.BackColor(), 0xFFFFFF); }, ToColor,
@@ -306,9 +316,11 @@ ElementClass GaugeClass()
     p.push_back(Typed<W, int>("Alignment", [](const W& w) { return EnumOr(w.Alignment(), taCenter, kAlignments); },
                               [](const StreamValue& v) { return ToEnum(v, kAlignments); },
                               [](W& w, int v) { w.SetAlignment(TAlignment(v)); }));
+    p.back().choices = Names(kAlignments);
     p.push_back(Typed<W, int>("ChangeColor", [](const W& w) { return EnumOr(w.ChangeColor, ccNone, kChangeColors); },
                               [](const StreamValue& v) { return ToEnum(v, kChangeColors); },
                               [](W& w, int v) { w.ChangeColor = TChangeColor(v); }));
+    p.back().choices = Names(kChangeColors);
     AddLimits<W>(p);
     // A stored range is applied as a pair: read one after the other, a MinValue above the new
     // gauge's MaxValue would be refused.
@@ -333,6 +345,7 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                               [alignDefault](const W& w) { return EnumOr(w.Alignment, alignDefault, kAlignments); },
                               [](const StreamValue& v) { return ToEnum(v, kAlignments); },
                               [](W& w, int v) { w.Alignment = TAlignment(v); w.update(); }));
+    p.back().choices = Names(kAlignments);
     p.push_back(Typed<W, bool>("AutoSize", [](const W& w) { return BoolOr(w.AutoSize, true); }, ToBool,
                                [](W& w, bool v) { w.AutoSize = v; }));
     p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
@@ -344,6 +357,7 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                               [layoutDefault](const W& w) { return EnumOr(w.Layout, layoutDefault, kLayouts); },
                               [](const StreamValue& v) { return ToEnum(v, kLayouts); },
                               [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
+    p.back().choices = Names(kLayouts);
     p.push_back(Typed<W, bool>("ParentColor", [](const W&) { return StreamValue::Bool(false); }, ToBool,
                                [](W&, bool) {}));
     p.push_back(Typed<W, bool>("ParentFont", [](const W&) { return StreamValue::Bool(false); }, ToBool,
@@ -380,6 +394,7 @@ ElementClass CLabelClass()
     p.push_back(Typed<W, int>("Mode", [](const W& w) { return EnumOr(w.Mode, mmIndex, kModes); },
                               [](const StreamValue& v) { return ToEnum(v, kModes); },
                               [](W& w, int v) { w.Mode = TMsgMode(v); }));
+    p.back().choices = Names(kModes);
     p.push_back(Typed<W, bool>("BitField", [](const W& w) { return BoolOr(w.BitField, false); }, ToBool,
                                [](W& w, bool v) { w.BitField = v; }));
     p.push_back(Typed<W, int>("BitNumber", [](const W& w) { return IntOr(w.BitNumber, 0); }, ToInt,
@@ -468,6 +483,7 @@ ElementClass PageControlClass()
     p.back().deferred = true;
     p.push_back(Typed<W, int>("Align", [](const W&) { return StreamValue::Ident("alClient"); },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
+    p.back().choices = Names(kAligns);
     p.push_back(HintProp<W>());
     p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw(), false); }, ToBool,
                                [](W& w, bool v) { w.SetOwnerDraw(v); }));
@@ -561,6 +577,9 @@ void ApplyProperties(QWidget& widget, const ElementClass& cls, const screens::St
 }
 
 } // namespace
+
+StoreEveryValue::StoreEveryValue() { ++storeEvery; }
+StoreEveryValue::~StoreEveryValue() { --storeEvery; }
 
 const PropertyDesc* ElementClass::Find(std::string_view property) const
 {

@@ -52,6 +52,17 @@ struct PropertyDesc {
     bool rootOnly = false;
     // Read, then handed to `loaded` instead of `set` (properties that must be applied together).
     bool deferred = false;
+    // The value names of an enumeration, lowest first.
+    std::vector<std::string> choices;
+};
+
+// While one exists, the getters give every value, defaults included (the inspector shows them).
+class StoreEveryValue {
+public:
+    StoreEveryValue();
+    ~StoreEveryValue();
+    StoreEveryValue(const StoreEveryValue&) = delete;
+    StoreEveryValue& operator=(const StoreEveryValue&) = delete;
 };
 
 struct ElementClass {

@@ -260,7 +260,7 @@ void TOkno::BuildPopupMenu()
     QAction* read = add(popup_, "Odczytaj1", "Odczytaj");
     read->setVisible(false);
     connect(read, &QAction::triggered, this, &TOkno::Odczytaj1Click);
-    later(add(popup_, "Properties1", "Właściwości"));
+    connect(add(popup_, "Properties1", "Właściwości"), &QAction::triggered, this, &TOkno::Properties1Click);
 }
 
 void TOkno::Obraz1Click()

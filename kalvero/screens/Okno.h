@@ -91,6 +91,9 @@ public:
     // "&Edycja...": the element dialog on the anchored element, the popup target, or the
     // alignment of a multi-selection.
     void Edycja1Click();
+    // "Właściwości": the property inspector on the anchored element, or on the active page with
+    // the page control and the window.
+    void Properties1Click();
     // "&Zamień..": replaces text in the bindings of the selected elements.
     void Zamien1Click();
     // "&Dodaj": a new element of the class on the active page, selected alone. Null without an

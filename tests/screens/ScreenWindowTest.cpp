@@ -303,14 +303,9 @@ TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
     auto action = [&](const char* name) { return w->PopupMenu1()->findChild<QAction*>(name); };
     for (const char* enabled : {"Obraz1", "Skaluj1", "Poka1", "NoweOkno1", "Usun1", "Zaznaczwszystkie1", "Dosiatki1",
                                 "Gora", "Dol", "Dolewej1", "Donajwyzszego1", "Edycja1", "Kopiuj1", "Wklej1",
-                                "Zamien1", "Pole1", "Tekst1", "TekstMsg1"}) {
+                                "Zamien1", "Pole1", "Tekst1", "TekstMsg1", "Properties1"}) {
         ASSERT_NE(action(enabled), nullptr) << enabled;
         EXPECT_TRUE(action(enabled)->isEnabled()) << enabled;
-    }
-    for (const char* later : {"Properties1"}) {
-        ASSERT_NE(action(later), nullptr) << later;
-        EXPECT_FALSE(action(later)->isEnabled()) << later;
-        EXPECT_FALSE(action(later)->toolTip().isEmpty()) << later;
     }
     // An element class that files may hold and this program does not show cannot be added.
     const std::pair<const char*, const char*> adds[] = {{"Grafik1", "TPImage"},        {"Przycisk1", "TPImgBox"},

@@ -1,10 +1,17 @@
 // A screen window with gauges and labels on values that move between refreshes, saved as a
 // picture for people to look at (build tree's screenshots/).
 #include <filesystem>
+#include <tuple>
+
+#include <QApplication>
 
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QTableWidget>
 
+#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/FormInspector.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
@@ -96,6 +103,59 @@ TEST_F(ScreenshotTest, DemoWindowWithMovingValues)
     const std::filesystem::path dir = std::filesystem::path(KALVERO_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(shot.save(QString::fromStdString((dir / "screen-window.png").string())));
+}
+
+TEST_F(ScreenshotTest, DesignerSelectionElementDialogAndInspector)
+{
+    area.resize(560, 360);
+    area.show();
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    w->SubWindow()->setGeometry(0, 0, 540, 340);
+    QWidget* page = w->Page(0);
+    std::vector<TPLabel*> labels;
+    for (const auto& [x, y, path] : {std::tuple{20, 20, "$Exp.Moc"}, {160, 60, "$Exp.Stan"}, {60, 150, "$Dev.U1"}}) {
+        auto* l = new TPLabel(page);
+        l->setGeometry(x, y, 100, 24);
+        l->Hint = QString::fromLatin1(path);
+        l->show();
+        labels.push_back(l);
+    }
+    w->FormShow(true);
+    TDesigner& d = w->Designer();
+    d.Panel1Click(labels[0]);
+    d.SelectControl(d.Selection, labels[1]);
+    d.UpdateHandles();
+    d.Repaint();
+    QApplication::processEvents();
+
+    const QImage shot = w->SubWindow()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    auto at = [&](QWidget* child, QPoint p) { return shot.pixelColor(child->mapTo(w->SubWindow(), p)); };
+    const QColor mark = d.Overlay()->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(at(labels[1], QPoint(1, 1)), mark) << "corner mark of a selected element";
+    EXPECT_NE(at(labels[2], QPoint(1, 1)), mark) << "no mark on an unselected one";
+    EXPECT_EQ(at(d.Panel(2), QPoint(6, 6)), QColor(Qt::black)) << "handle at the selection's corner";
+    const std::filesystem::path dir = std::filesystem::path(KALVERO_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(shot.save(QString::fromStdString((dir / "designer-selection.png").string())));
+
+    TDialogObiekt dlg;
+    dlg.Element = labels[0];
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.PageIndex(), 2);
+    const QImage dialogShot = dlg.grab().toImage();
+    ASSERT_FALSE(dialogShot.isNull());
+    EXPECT_TRUE(dialogShot.save(QString::fromStdString((dir / "element-dialog.png").string())));
+
+    TFormInspector inspector;
+    inspector.Inspect(labels[0]);
+    inspector.show();
+    QApplication::processEvents();
+    ASSERT_GT(inspector.ValueListEditor1()->rowCount(), 10);
+    const QImage inspectorShot = inspector.grab().toImage();
+    EXPECT_TRUE(inspectorShot.save(QString::fromStdString((dir / "inspector.png").string())));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "kalvero/screens/FormInspector.h"
+#include "tests/screens/ScreenFixture.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/views/ReloadFlags.h"
 #include "kalvero/shell/views/Tabele.h"
@@ -207,8 +210,27 @@ TEST_F(TableFixture, ThePopUpMenuOnlyInRunModeAndItsItems)
 {
     Open();
     QMenu* menu = window->PopupMenu1();
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), "Kopiuj");
+    QAction* properties = menu->actions()[1];
+    EXPECT_EQ(properties->text(), "Właściwości..");
+    EXPECT_FALSE(properties->isVisible());
+    // The hidden item inspects the window itself through its Qt properties.
+    ScriptedPrompts prompts;
+    ScreenServices().prompts = &prompts;
+    QStringList entries, keys;
+    prompts.runDialog = [&](QDialog& shown) {
+        auto& inspector = static_cast<TFormInspector&>(shown);
+        for (int i = 0; i < inspector.ComboBox1()->count(); ++i)
+            entries << inspector.ComboBox1()->itemText(i);
+        for (int r = 0; r < inspector.ValueListEditor1()->rowCount(); ++r)
+            keys << inspector.ValueListEditor1()->item(r, 0)->text();
+        return 0;
+    };
+    properties->trigger();
+    ScreenServices().prompts = nullptr;
+    EXPECT_EQ(entries, QStringList{window->objectName() + " :TTabele"});
+    EXPECT_TRUE(keys.contains("windowTitle") && keys.contains("enabled")) << keys.join(",").toStdString();
     EXPECT_TRUE(window->StringGrid1ContextPopup(QPoint(5, 5)));
     menu->hide();
     edit = true;

@@ -18,6 +18,8 @@
 
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/Flags.h"
+#include "kalvero/screens/FormInspector.h"
+#include "kalvero/screens/ScreenServices.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ViewDefinitions.h"
 #include "kalvero/shell/ShellServices.h"
@@ -148,6 +150,10 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     QAction* kopiuj = popup_->addAction(QStringLiteral("Kopiuj"));
     kopiuj->setObjectName(QStringLiteral("Kopiuj1"));
     connect(kopiuj, &QAction::triggered, this, &TTabele::Kopiuj1Click);
+    QAction* properties = popup_->addAction(QStringLiteral("Właściwości.."));
+    properties->setObjectName(QStringLiteral("Properties1"));
+    properties->setVisible(false);
+    connect(properties, &QAction::triggered, this, &TTabele::PropertiesClick);
 
     connect(tabControl2_, &QTabBar::currentChanged, this, [this] {
         // The grid still shows the table being left: that is the one saved.
@@ -459,6 +465,13 @@ void TTabele::Edit1KeyDown(int key)
     if (!r.written && services_.messages)
         services_.messages->Show(this, QString::fromStdString(LoadStrUtf8(40033)), Text(r.message), MsgIcon::None,
                                  MsgButtons::Ok);
+}
+
+void TTabele::PropertiesClick()
+{
+    TFormInspector inspector(this);
+    inspector.Inspect(this);
+    Prompts().RunDialog(inspector);
 }
 
 void TTabele::Kopiuj1Click()

@@ -69,6 +69,8 @@ public:
     void StringGrid1DblClick();
     void Edit1KeyDown(int key);
     void Kopiuj1Click();
+    // "Właściwości.." (never shown): the property inspector on the window, modally.
+    void PropertiesClick();
     void EvMouseMove(const QPoint& viewportPos);
     void Chart1MouseMove(const QPointF& pos);
     // The grid's context menu at a viewport position: run mode only.

@@ -1,0 +1,201 @@
+// The property inspector offscreen: what "Właściwości" lists, the order of a label's
+// properties, expanding "Font", writing typed values (refused ones put back), the ellipsis
+// editors, and the Qt-property listing of a window without a class table.
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/FormInspector.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "tests/screens/ScreenFixture.h"
+
+namespace kalvero::test {
+namespace {
+
+class FormInspectorTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        area.resize(900, 700);
+        area.show();
+        okno = new TOkno(area);
+        okno->Obraz1Click();
+        page = okno->Page(0);
+        page->setObjectName("Strona");
+        label = new TPLabel(page);
+        label->setObjectName("Etykieta1");
+        label->setGeometry(10, 10, 80, 20);
+        gauge = new TPGauge(page);
+        gauge->setObjectName("Pole1");
+    }
+
+    static QStringList Keys(const TFormInspector& in)
+    {
+        QStringList keys;
+        for (int r = 0; r < in.ValueListEditor1()->rowCount(); ++r)
+            keys << in.ValueListEditor1()->item(r, 0)->text();
+        return keys;
+    }
+    static int Row(const TFormInspector& in, const QString& key) { return int(Keys(in).indexOf(key)); }
+    static QString Value(const TFormInspector& in, const QString& key)
+    {
+        return in.ValueListEditor1()->item(Row(in, key), 1)->text();
+    }
+    // Types text into a value cell, as leaving its editor does.
+    static void Type(TFormInspector& in, const QString& key, const QString& text)
+    {
+        in.ValueListEditor1()->item(Row(in, key), 1)->setText(text);
+    }
+
+    TOkno* okno = nullptr;
+    TPTabSheet* page = nullptr;
+    TPLabel* label = nullptr;
+    TPGauge* gauge = nullptr;
+};
+
+TEST_F(FormInspectorTest, WindowCommandListsThePageItsElementsThePageControlAndTheWindow)
+{
+    okno->FormShow(true);
+    QStringList entries;
+    prompts.runDialog = [&](QDialog& shown) {
+        auto& in = static_cast<TFormInspector&>(shown);
+        entries.clear();
+        for (int i = 0; i < in.ComboBox1()->count(); ++i)
+            entries << in.ComboBox1()->itemText(i);
+        EXPECT_EQ(in.ComboBox1()->currentIndex(), 0);
+        return 0;
+    };
+    okno->PopupMenu1()->findChild<QAction*>("Properties1")->trigger();
+    EXPECT_EQ(entries, (QStringList{"Strona :TPTabSheet", "Etykieta1 :TPLabel", "Pole1 :TPGauge",
+                                    okno->PageControl1()->objectName() + " :TPageControl", "Okno :TOkno"}));
+    okno->Designer().Panel1Click(gauge);
+    okno->PopupMenu1()->findChild<QAction*>("Properties1")->trigger();
+    EXPECT_EQ(entries, QStringList{"Pole1 :TPGauge"}) << "an anchored element alone";
+}
+
+TEST_F(FormInspectorTest, LabelPropertiesInTableOrderAndFontExpands)
+{
+    TFormInspector in;
+    in.Inspect(label);
+    const QStringList keys = Keys(in);
+    const QStringList head{"Left", "Top", "Width", "Height", "Hint", "Alignment", "AutoSize", "Caption", "Color",
+                           "Font", "Layout"};
+    ASSERT_GE(keys.size(), head.size());
+    EXPECT_EQ(keys.mid(0, head.size()), head);
+    EXPECT_FALSE(keys.contains("OnShow")) << "handlers are never listed";
+    EXPECT_EQ(Value(in, "Font"), "TFont");
+    EXPECT_EQ(Value(in, "Alignment"), "taCenter") << "defaults are shown too";
+    EXPECT_EQ(Value(in, "Left"), "10");
+    auto* fontValue = in.ValueListEditor1()->item(Row(in, "Font"), 0);
+    EXPECT_EQ(fontValue->data(Qt::UserRole + 3).toInt(), TFormInspector::esEllipsis);
+    EXPECT_EQ(in.ValueListEditor1()->item(Row(in, "Left"), 0)->data(Qt::UserRole + 1).toStringList(),
+              (QStringList{"0", "1"}));
+
+    // A release over the key "Font" expands it below itself; again collapses it.
+    in.show();
+    QTableWidget* grid = in.ValueListEditor1();
+    const int fontRow = Row(in, "Font");
+    auto release = [&] {
+        grid->scrollToItem(grid->item(fontRow, 0));
+        const QPoint at = grid->visualItemRect(grid->item(fontRow, 0)).center();
+        QMouseEvent e(QEvent::MouseButtonRelease, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(grid->viewport(), &e);
+    };
+    release();
+    EXPECT_EQ(Keys(in).mid(fontRow, 6),
+              (QStringList{"Font", "Font.Charset", "Font.Color", "Font.Height", "Font.Name", "Font.Style"}));
+    EXPECT_EQ(Value(in, "Font.Name"), "Arial");
+    EXPECT_EQ(grid->item(fontRow + 4, 0)->data(Qt::UserRole + 2).toString(), "Name");
+    release();
+    EXPECT_EQ(Keys(in), keys);
+}
+
+TEST_F(FormInspectorTest, TypedValuesAreWrittenAtOnceAndRefusedOnesPutBack)
+{
+    TFormInspector in;
+    in.Inspect(label);
+    struct Case {
+        const char* key;
+        const char* typed;
+        const char* shown; // what the cell shows afterwards
+    } cases[] = {
+        {"Alignment", "taLeftJustify", "taLeftJustify"},
+        {"Alignment", "taNowhere", "taLeftJustify"},
+        {"Left", "37", "37"},
+        {"Left", "x", "37"},
+        {"Transparent", "True", "True"},
+        {"Caption", "Napis", "Napis"},
+        {"Font.Height", "-20", "-20"}, // a sub-property of the font, by its path
+    };
+    for (const Case& c : cases) {
+        if (Row(in, c.key) < 0)
+            in.ValueListEditor1MouseDown(Row(in, "Font"));
+        Type(in, c.key, c.typed);
+        EXPECT_EQ(Value(in, c.key), c.shown) << c.key << "=" << c.typed;
+    }
+    EXPECT_EQ(label->Alignment, taLeftJustify);
+    EXPECT_EQ(label->x(), 37);
+    EXPECT_TRUE(label->Transparent);
+    EXPECT_EQ(label->Caption(), "Napis");
+    EXPECT_EQ(label->Font.height, -20);
+    EXPECT_TRUE(prompts.errors.empty()) << "refusals are silent";
+}
+
+TEST_F(FormInspectorTest, EllipsisEditors)
+{
+    TFormInspector in;
+    in.Inspect(label);
+    prompts.colorAnswer = 0x0000FF;
+    in.ValueListEditor1EditButtonClick(Row(in, "Color"));
+    EXPECT_EQ(label->Color(), 0x0000FF);
+    EXPECT_EQ(Value(in, "Color"), QString::number(0x0000FF));
+    Type(in, "Color", "clRed");
+    EXPECT_EQ(Value(in, "Color"), "255") << "a colour typed by name";
+    EXPECT_EQ(label->Color(), 0x0000FF);
+    Type(in, "Color", "zielony");
+    EXPECT_EQ(Value(in, "Color"), "255");
+    prompts.colorAnswer.reset();
+    in.ValueListEditor1EditButtonClick(Row(in, "Color"));
+    EXPECT_EQ(prompts.colorStarts.back(), 0x0000FF) << "the dialog starts at the cell's colour";
+
+    TFontSpec courier;
+    courier.name = "Courier New";
+    courier.italic = true;
+    prompts.fontAnswer = courier;
+    in.ValueListEditor1EditButtonClick(Row(in, "Font"));
+    EXPECT_EQ(label->Font.name, "Courier New");
+    EXPECT_TRUE(label->Font.italic);
+
+    auto* msg = new TPCLabel(page);
+    msg->Lines = {"a", "b"};
+    TFormInspector lines;
+    lines.Inspect(msg);
+    prompts.linesAnswer = QStringList{"x", "y", "z"};
+    lines.ValueListEditor1EditButtonClick(Row(lines, "Lines"));
+    EXPECT_EQ(prompts.linesShown.back(), (QStringList{"a", "b"}));
+    EXPECT_EQ(msg->Lines, (QStringList{"x", "y", "z"}));
+}
+
+TEST_F(FormInspectorTest, WindowWithoutAClassTableListsItsQtProperties)
+{
+    TFormInspector in;
+    in.Inspect(okno);
+    EXPECT_EQ(in.ComboBox1()->itemText(0), "Okno :TOkno");
+    ASSERT_GE(Row(in, "windowTitle"), 0);
+    Type(in, "windowTitle", "Hala");
+    EXPECT_EQ(okno->windowTitle(), "Hala");
+    Type(in, "enabled", "Nie");
+    EXPECT_EQ(Value(in, "enabled"), "True");
+    EXPECT_TRUE(okno->isEnabled());
+}
+
+} // namespace
+} // namespace kalvero::test
