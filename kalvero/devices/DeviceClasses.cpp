@@ -17,6 +17,7 @@
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/devices/Tobri.h"
 #include "kalvero/devices/Wendo.h"
+#include "kalvero/devices/Tuvik.h"
 #include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
 #include "kalvero/devices/Varko.h"
@@ -109,6 +110,8 @@ void RegisterDeviceClasses()
     for (int32_t kind : {kKindJomekU, kKindJomekH, kKindJomeko, kKindJomekP})
         SetKindFactory(kind, MakeDriver<TJomek>);
     SetKindFactory(kKindJomekB, MakeDriver<TJomekB>);
+    for (int32_t kind : {kKindTuvik, kKindFerlo, kKindOrvel})
+        SetKindFactory(kind, MakeDriver<TTuvik>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

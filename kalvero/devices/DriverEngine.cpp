@@ -316,6 +316,17 @@ int TDriver::ParamName(int index, std::string& text)
         text.assign(ParamGroupName(*g));
         return 1;
     }
+    if ((g->modelWord & gfNumbered) && g->items) {
+        // One template row: "Harmoniczna nr %d" with the item's number.
+        const TRegisterRow& t = g->items[0];
+        std::string format = RegisterRowDescription(t);
+        const size_t at = format.find("%d");
+        const std::string number = std::to_string(int(n * double(t.scaleOrMin) + double(t.offsetOrMax)));
+        if (at != std::string::npos)
+            format.replace(at, 2, number);
+        text = format;
+        return 2;
+    }
     if (g->modelWord & gfVariables) {
         const TZmienna* v = NthChild(n);
         if (!v)

@@ -85,13 +85,19 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
         break;
     }
     case TValueFormat::Tenths32:
+    case TValueFormat::Hundredths32:
+    case TValueFormat::Long32:
     case TValueFormat::Unsigned32: {
         const uint32_t hi = Low16(v);
         const double low = next(1);
         const uint32_t lo = IsNoValue(low) ? 0 : Low16(low);
         const uint32_t word = hi << 16 | lo;
-        text = format == TValueFormat::Tenths32 ? platform::cformat("%0.1f", int32_t(word) * 0.1)
-                                                       : platform::cformat("%u", word);
+        switch (format) {
+        case TValueFormat::Tenths32: text = platform::cformat("%0.1f", int32_t(word) * 0.1); break;
+        case TValueFormat::Hundredths32: text = platform::cformat("%0.1f", int32_t(word) * 0.01); break;
+        case TValueFormat::Long32: text = platform::cformat("%d", int32_t(word)); break;
+        default: text = platform::cformat("%u", word); break;
+        }
         break;
     }
     case TValueFormat::DecimalPoint:

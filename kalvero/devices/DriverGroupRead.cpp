@@ -124,7 +124,10 @@ void TDriver::ReadGroup(int group)
     };
     const int chunk = f.groupChunk > 0 ? f.groupChunk : std::max<int>(1, g.registerCount);
 
-    switch (f.groupRead) {
+    // A group of values in order reads from its first register whatever the family's strategy.
+    const bool inOrder = (g.modelWord & gfInOrder) != 0;
+    const TGroupRead how = inOrder ? TGroupRead::FromFirstItem : f.groupRead;
+    switch (how) {
     case TGroupRead::FromItemBase: ReadFromItemBase(group, port); break;
     case TGroupRead::ItemsInOrder:
     case TGroupRead::ByRegister:
@@ -179,14 +182,14 @@ void TDriver::ReadGroup(int group)
     case TGroupRead::Placeholders: {
         if (count == 0)
             break;
-        const int start = f.groupRead == TGroupRead::FromFirstItem ? DeviceRegister(g, rowAt(0))
-                                                                    : g.firstRegister + logicalShift;
+        const int start = how == TGroupRead::FromFirstItem && !inOrder ? DeviceRegister(g, rowAt(0))
+                                                                        : g.firstRegister + logicalShift;
         const bool ok = read(start, g.registerCount) == psRegisters;
         int reg = start;
         double current = NoValue;
         for (int j = 0; j < count; ++j) {
             TRegisterRow& row = rowAt(j);
-            if (f.groupRead == TGroupRead::Placeholders && !(ModelBits(row.type) & modelMask_))
+            if (how == TGroupRead::Placeholders && !(ModelBits(row.type) & modelMask_))
                 continue; // a row of another model takes no register
             if (row.type & rfBit) {
                 if (f.feedBitItems)

@@ -31,6 +31,11 @@ inline constexpr uint32_t rfFormatDescription = 0x08000000u; // item: the string
 inline constexpr uint32_t gfReadOnly = 0x01000000u; // every item of the group is read-only
 inline constexpr uint32_t gfVariables = 0x02000000u; // no item rows: item n is the dictionary's n-th
                                                       // variable, shown with its value, never written
+inline constexpr uint32_t gfInOrder = 0x04000000u;   // the reply's values go to the rows in order,
+                                                      // whatever their registers (bit rows take the
+                                                      // value before them)
+inline constexpr uint32_t gfNumbered = 0x08000000u;  // item n is described by the first row's text
+                                                      // with "%d" = n x its minimum + its maximum
 
 // Where a family keeps the number of items of a parameter group.
 enum class TItemCount : uint8_t {
@@ -80,6 +85,8 @@ enum class TValueFormat : uint8_t {
     Hundredths,   // value x 0.01, "%0.2f"; written x 100
     Power,        // value / 10^power with power decimals; written x 10^power
     Tenths32,     // high word this row, low word the next row, x 0.1, "%0.1f"
+    Hundredths32, // high word this row, low word the next row, x 0.01, "%0.1f"
+    Long32,       // high word this row, low word the next row, "%d"
     Unsigned32,   // high word this row, low word the next row, unsigned, "%u"
     DecimalPoint, // value / 10^decimal point, 0 to 2 decimals, "????" at 3; written x 10^dp
     OffsetPoint,  // (value - offset) / 10^decimal point, 0 to 2 decimals; written x 10^dp + offset

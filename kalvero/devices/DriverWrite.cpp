@@ -89,8 +89,9 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
         status = SendParam(*g, *row, wire, function, registers);
     if (status == wsWritten) {
         const TValueFormat format = RowFormat(*row);
-        if (registers == 2 && (format == TValueFormat::Tenths32 || format == TValueFormat::Unsigned32)
-            && n < ItemCount(*g)) {
+        if (registers == 2 && n < ItemCount(*g)
+            && (format == TValueFormat::Tenths32 || format == TValueFormat::Unsigned32
+                || format == TValueFormat::Hundredths32 || format == TValueFormat::Long32)) {
             // A value over this row and the next: each keeps its own half.
             const auto word = uint32_t(int64_t(WireRaw(wire)));
             CacheSlot(group, n) = double(word >> 16);
@@ -193,6 +194,7 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
         case TValueFormat::UnsignedTenths:
         case TValueFormat::Tenths:
         case TValueFormat::Tenths32: value *= 10.0; break;
+        case TValueFormat::Hundredths32: value *= 100.0; break;
         case TValueFormat::Hundredths: value *= 100.0; break;
         case TValueFormat::Power: value *= Pow10(rule ? std::clamp<int>(rule->power, 0, 9) : 0); break;
         case TValueFormat::DecimalPoint:

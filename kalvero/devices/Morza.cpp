@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kalvero/devices/MeterRows.h"
 #include "kalvero/model/ZmiennaNum.h"
 
 namespace kalvero {
@@ -48,28 +49,15 @@ TRegisterRow Bit(int32_t reg, uint32_t models, const char* name, const char* des
     return Row(reg, 8 | rfBit | flags, models, name, description, float(bit), float(maximum));
 }
 
-struct Phase {
-    const char* name;
-    const char* unit;
-    uint16_t id;
-};
-// The 34 basic rows of three-phase meters, 7500 to 7533.
-const Phase kBasic[] = {
-    {"U1", "V", 53568},   {"I1", "A", 53569},  {"P1", "W", 53570},   {"Q1", "VAr", 53571}, {"S1", "VA", 53572},
-    {"Pf1", nullptr, 53573}, {"tf1", nullptr, 53574}, {"U2", "V", 53575}, {"I2", "A", 53576}, {"P2", "W", 53577},
-    {"Q2", "VAr", 53578}, {"S2", "VA", 53579}, {"Pf2", nullptr, 53580}, {"tf2", nullptr, 53581}, {"U3", "V", 53582},
-    {"I3", "A", 53583},   {"P3", "W", 53584},  {"Q3", "VAr", 53585}, {"S3", "VA", 53586},  {"Pf3", nullptr, 53587},
-    {"tf3", nullptr, 53588}, {"Us", "V", 53589}, {"Is", "A", 53590},  {"P", "W", 53591},    {"Q", "VAr", 53592},
-    {"S", "VA", 53593},   {"Pf", nullptr, 53594}, {"tf", nullptr, 53595}, {"f", "Hz", 53596}, {"U12", "V", 53597},
-    {"U23", "V", 53598},  {"U31", "V", 53599}, {"U123", "V", 53600}, {"Pav", "W", 53601},
-};
-const Phase& Basic(const char* name)
+// A basic quantity by name; the first one for a name that is not basic (no unit, no id).
+const TMeterQuantity& Basic(const char* name)
 {
-    for (const Phase& p : kBasic)
-        if (std::string(p.name) == name)
-            return p;
-    return kBasic[0];
+    static const TMeterQuantity none{"", nullptr, 0};
+    const TMeterQuantity* q = MeterQuantity(name);
+    return q ? *q : none;
 }
+using Phase = TMeterQuantity;
+constexpr const auto& kBasic = kMeterBasic;
 
 void MorzaVariables(Tables& t)
 {
@@ -213,7 +201,7 @@ void Extremes(Tables& t, std::vector<TRegisterRow>& r, int reg, uint32_t models,
 {
     for (const char* name : names) {
         const Phase& p = Basic(name);
-        const bool basic = std::string(p.name) == name;
+        const bool basic = MeterQuantity(name) != nullptr;
         const char* unit = unitOverride ? unitOverride : basic ? p.unit : nullptr;
         for (const char* end : {"min", "max"}) {
             const std::string text = std::string(name) + " - " + end;
