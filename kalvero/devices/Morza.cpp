@@ -551,6 +551,7 @@ const TDriverFamily& Family()
             .areas = kAreas,
             .pollTypes = kPollTypes,
             .dataTypeNames = "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong/10\rrfloat",
+            .linkTcpPoll = true,
             .writeFunction = 16,
             .readOnlyRegisters = kReadOnly,
             .valueWrites = TValueWrites::ByType,

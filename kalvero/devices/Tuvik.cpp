@@ -394,6 +394,7 @@ struct Family {
             .areas = kAreas,
             .pollTypes = kPollTypes,
             .dataTypeNames = "unsigned int\rint\rwlong\rfloat\rEnfloat\rEnOrvel\rwfloat\rrfloat",
+            .linkTcpPoll = true,
             .writeFunction = 16,
             .readOnlyRegisters = kReadOnly,
             .valueWrites = TValueWrites::ByType,

@@ -2,6 +2,9 @@
 // the whole parameter tree of every model against the simulated slave, and the family's edge
 // cases.
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kalvero/comm/Ports.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Morza.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -19,6 +23,7 @@
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/devices/Conformance.h"
+#include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
 
@@ -352,6 +357,44 @@ TEST(MorzaEdges, FormatsAndValueWrites)
     EXPECT_EQ(a.slave.log[0].function, 16);
     EXPECT_EQ(a.slave.log[0].data, (devtest::Bytes{0x43, 0x66, 0x80, 0x00}));
     EXPECT_EQ(u1->Value(), 230.5);
+}
+
+// On a LinkTCP port the meter exchanges its whole dictionary as text, one request per period.
+TEST(MorzaEdges, LinkTcpExchangesTheDictionary)
+{
+    std::string reply = "%1";
+    for (int i = 0; i < 46; ++i)
+        reply += "\r1.25";
+    devtest::SimRig rig;
+    devtest::LinkPeer peer(reply);
+    const int portIndex = 3;
+    TPortSettings s = TPortSettings::Defaults(portIndex);
+    s.protocol = ppLinkTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 300;
+    s.socketPort = peer.port;
+    s.SetHost("127.0.0.1");
+    Ports[portIndex].StoreSettings(s);
+    TMorza dev("Morza", "", kKindMorza);
+    dev.port = portIndex;
+    dev.SetPeriod(1);
+    dev.CreateVariables();
+    dev.InvalidateValues();
+    dev.SetCommState(kCommOk);
+    // The first call opens the connection, which is not up yet: that exchange fails.
+    rig.Step(dev);
+    dev.SetCommState(kCommOk);
+    rig.Wait(1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    TZmienna* last = dev.FindById(7558);
+    while (!last->TestFlags(zfValid) && std::chrono::steady_clock::now() < end) {
+        rig.clock.advanceMs(2);
+        dev.Update(rig.clock.now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(last->TestFlags(zfValid));
+    EXPECT_EQ(dynamic_cast<TZmiennaNum*>(dev.FindById(7500))->Value(), 1.25);
+    EXPECT_EQ(dev.CommState(), kCommOk);
 }
 
 } // namespace
