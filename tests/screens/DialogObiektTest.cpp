@@ -344,6 +344,46 @@ TEST_F(DialogObiektTest, PageAndWindowNamesAreCheckedBeforeAnythingIsWritten)
     }
 }
 
+TEST_F(DialogObiektTest, NavigationButtonAndSlider)
+{
+    page->setObjectName("Strona");
+    auto* second = new TOkno(area);
+    second->Obraz1Click();
+    second->Page(0)->setObjectName("Hala");
+    QWidget* button = Stored("TPSpeedButton", {{"Caption", screens::StreamValue::Str("Start")},
+                                               {"Hint", screens::StreamValue::Str("Okno_1.Hala")}});
+    TDialogObiekt dlg;
+    dlg.Element = button;
+    dlg.FormShow();
+    EXPECT_EQ(Field<QLabel>(dlg, "Label17")->text(), "Nazwa okna");
+    EXPECT_EQ(Edit(dlg, "Edit2")->text(), "Start");
+    QComboBox* names = Field<QComboBox>(dlg, "ComboBox5");
+    QStringList listed;
+    for (int i = 0; i < names->count(); ++i)
+        listed << names->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"Okno", "Okno.Strona", "Okno_1", "Okno_1.Hala"}));
+    EXPECT_EQ(names->currentText(), "Okno_1.Hala");
+    Edit(dlg, "Edit2")->setText("Do strony");
+    names->setEditText("Okno.Strona");
+    dlg.OKBtnClick();
+    EXPECT_EQ(Text(*button, "Caption"), "Do strony");
+    EXPECT_EQ(Text(*button, "Hint"), "Okno.Strona");
+
+    // Slider bounds that are no whole numbers become 0 and 100.
+    QWidget* slider = Stored("TPTrackBar", {{"Hint", screens::StreamValue::Str("$Exp.Moc")},
+                                            {"Min", screens::StreamValue::Int(5)}});
+    TDialogObiekt s;
+    s.Element = slider;
+    s.FormShow();
+    EXPECT_EQ(Edit(s, "Edit12")->text(), "$Exp.Moc");
+    EXPECT_EQ(Edit(s, "Edit13")->text(), "5");
+    Edit(s, "Edit13")->setText("dół");
+    Edit(s, "Edit14")->setText("góra");
+    s.OKBtnClick();
+    EXPECT_EQ(Int(*slider, "Min"), 0);
+    EXPECT_EQ(Int(*slider, "Max"), 100);
+}
+
 TEST_F(DialogObiektTest, VariablePickerOnTheYellowFields)
 {
     auto* label = new TPLabel(page);
