@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 #include "../shell/MainFormTestSupport.h"
 #include "../studio/StudioWorld.h"
 #include "kalvero/model/ViewDefinitions.h"
+#include "kalvero/shell/studio/DialogDev.h"
 #include "kalvero/shell/studio/DialogStudio.h"
 #include "kalvero/shell/studio/StudioPart.h"
 #include "kalvero/shell/views/Tabele.h"
@@ -114,6 +116,35 @@ TEST_F(ViewPartTest, DeletingInTheEditorRebindsBothWindowsAtOnce)
     trendWindow->Sample();
     EXPECT_EQ(tableWindow->StringGrid1()->item(0, 1)->text(), Q(path));
     EXPECT_TRUE(trendWindow->Sampler().Histories()[0].xs.empty());
+}
+
+TEST_F(ViewPartTest, DefinitionsAppliedInThePropertiesDialogReloadAtTheNextTick)
+{
+    struct Case {
+        int32_t list;
+        const char* text;
+    };
+    const Case cases[] = {{kKindTableList, "LRow=1\r\nLCol=1\r\nw0k0=Inna"}, {kKindBarList, "b3=$X.y\r\nbd3=Trzeci"}};
+    for (const Case& c : cases) {
+        TZmienna* definition = system.FindList(c.list)->FirstChild(0);
+        OnNextModal([&c](QWidget* w) {
+            auto* dialog = qobject_cast<TDialogDev*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->Memo1->setPlainText(QString::fromLatin1(c.text).replace("\r\n", "\n"));
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        ASSERT_EQ(definition->EditDialog(main.get()), 1) << c.text;
+        std::string text;
+        definition->ConfigText(text, 1);
+        ASSERT_EQ(text, c.text);
+    }
+    // Nothing changes before the window's tick.
+    EXPECT_EQ(tableWindow->StringGrid1()->rowCount(), 2);
+    EXPECT_EQ(tableWindow->BarLabel(3), "");
+    tableWindow->RefreshValues();
+    EXPECT_EQ(tableWindow->StringGrid1()->rowCount(), 1);
+    EXPECT_EQ(tableWindow->StringGrid1()->item(0, 0)->text(), "Inna");
+    EXPECT_EQ(tableWindow->BarLabel(3), "Trzeci");
 }
 
 TEST_F(ViewPartTest, TheTableDesignerPicksACellsVariable)
