@@ -3,6 +3,7 @@
 // editors, and the Qt-property listing of a window without a class table.
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -197,5 +198,41 @@ TEST_F(FormInspectorTest, WindowWithoutAClassTableListsItsQtProperties)
     EXPECT_TRUE(okno->isEnabled());
 }
 
+// A component with a picture among its Qt properties.
+class PictureHolder : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QImage picture MEMBER picture)
+public:
+    QImage picture;
+};
+
+TEST_F(FormInspectorTest, APictureFileNamedNullIsLoadedAndEmptyingIsItsOwnCommand)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("null.png");
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file));
+    PictureHolder holder;
+    holder.setObjectName("Obrazek");
+    TFormInspector in;
+    in.Inspect(&holder);
+    const int row = Row(in, "picture");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Value(in, "picture"), "QImage");
+    prompts.pictureAnswer = file;
+    in.ValueListEditor1EditButtonClick(row);
+    EXPECT_EQ(holder.picture.size(), QSize(4, 3)) << "a name holding \"null\" is a file like any other";
+    prompts.pictureAnswer = dir.filePath("brak.png");
+    in.ValueListEditor1EditButtonClick(row);
+    EXPECT_EQ(prompts.errors.size(), 1u) << "a file that cannot be read is reported";
+    EXPECT_FALSE(holder.picture.isNull()) << "and the picture kept";
+    in.ValueListEditor1()->setCurrentCell(row, 0);
+    in.findChild<QAction*>("ClearPicture1")->trigger();
+    EXPECT_TRUE(holder.picture.isNull());
+}
+
 } // namespace
 } // namespace kalvero::test
+
+#include "FormInspectorTest.moc"
