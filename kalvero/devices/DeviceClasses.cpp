@@ -6,14 +6,17 @@
 #include "kalvero/devices/Ambro.h"
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/EmvarDolka.h"
+#include "kalvero/devices/Fulko.h"
 #include "kalvero/devices/Gisko.h"
 #include "kalvero/devices/Jomek.h"
+#include "kalvero/devices/Ibnar.h"
 #include "kalvero/devices/Kelpa.h"
 #include "kalvero/devices/Kovra.h"
 #include "kalvero/devices/Mivra.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Morza.h"
 #include "kalvero/devices/Rumbo.h"
+#include "kalvero/devices/Saxel.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/devices/Tobri.h"
 #include "kalvero/devices/Wendo.h"
@@ -112,6 +115,9 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindJomekB, MakeDriver<TJomekB>);
     for (int32_t kind : {kKindTuvik, kKindFerlo, kKindOrvel})
         SetKindFactory(kind, MakeDriver<TTuvik>);
+    SetKindFactory(kKindSaxelW, MakeDriver<TSaxelW>);
+    SetKindFactory(kKindFulko, MakeDriver<TFulko>);
+    SetKindFactory(kKindIbnar, MakeDriver<TIbnar>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

@@ -170,6 +170,13 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
         break;
     }
     case TValueFormat::HhMm: text = FormatHhMm(Low16(v)); break;
+    case TValueFormat::DateDigits: {
+        const int64_t d = Whole(v);
+        text = platform::cformat("%04lld-%02lld-%02lld %02lld:%02lld", (long long)(d / 100000000),
+                                 (long long)(d / 1000000 % 100), (long long)(d / 10000 % 100),
+                                 (long long)(d / 100 % 100), (long long)(d % 100));
+        break;
+    }
     case TValueFormat::PickList: {
         const std::string_view entries = ListText(ListOf(type));
         giveList(entries);

@@ -54,6 +54,16 @@ double TDriver::DecodeRegister(TPort& port, const TParamGroup& g, int reg, int w
     switch (letter) {
     case 'i':
         return isUnsigned ? UnpackedValue<uint16_t>(port, 'i', which) : UnpackedValue<int16_t>(port, 'i', which);
+    case 'd': {
+        double joined = 0.0;
+        for (int k = 0; k < span; ++k) {
+            const double word = UnpackedValue<uint16_t>(port, 'i', which);
+            if (IsNoValue(word))
+                return NoValue;
+            joined = joined * 10000.0 + word;
+        }
+        return joined;
+    }
     case 'l':
         return isUnsigned ? UnpackedValue<uint32_t>(port, 'l', which) : UnpackedValue<int32_t>(port, 'l', which);
     default: return UnpackedValue<float>(port, letter, which);
@@ -195,6 +205,12 @@ void TDriver::ReadGroup(int group)
                 if (f.feedBitItems)
                     put(j, current);
                 continue;
+            }
+            if (f.groupRead == TGroupRead::Placeholders && ok) {
+                // A row further on (after a gap, or after rows of another model) is decoded
+                // from its own register.
+                for (const int at = DeviceRegister(g, row); reg < at && reg < start + g.registerCount; ++reg)
+                    UnpackedValue<uint16_t>(*port, 'i', 1);
             }
             int span = 1;
             current = ok && reg < start + g.registerCount ? DecodeRegister(*port, g, reg, 1, &row, span) : NoValue;

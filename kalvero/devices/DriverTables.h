@@ -66,7 +66,8 @@ enum class TGroupRead : uint8_t {
                    // each as wide as its type; bit rows take no register of their own and are fed
                    // the current one, or skipped (see TDriverFamily::feedBitItems)
     Placeholders,  // rows take values in order, each as wide as its type; rows hidden by their
-                   // model take no register
+                   // model take no register, and a row whose register lies further on skips the
+                   // registers before it
     UntilFilled,   // repeated transfers of the register count, each from the first row still
                    // without a value, until every row has one
     FromItemBase,  // the read starts at the group's first register and every value takes the
@@ -106,6 +107,7 @@ enum class TValueFormat : uint8_t {
     Date3,        // year, month*100+day, hour*100+minute over this row and the next two
     Hms32,        // seconds: low word this row, high word the next, "%d:%02d:%02d"
     HhMm,         // two bytes, high then low, "%02d:%02d"
+    DateDigits,   // yyyymmddhhnn as one number: "yyyy-mm-dd hh:nn"
     PickList,     // entry of the type's pick list
     ListAfterNone, // entry 0 of the type's list is 0 ("none"), entry k the number minimum + k - 1
     UnsignedTenths, // truncated to an unsigned 16-bit number, x 0.1, "%0.1f"; written x 10
@@ -139,7 +141,9 @@ struct TTypeFormat {
     uint8_t type;
     TValueFormat format;
     TWriteEncoding write = TWriteEncoding::Number;
-    char letter = 'i';       // value letter written: 'i' 16-bit, 'l' 32-bit, 'f' float, 'w' ...
+    char letter = 'i';       // value letter written: 'i' 16-bit, 'l' 32-bit, 'f' float, 'w' ...;
+                             // read only: 'd' `registers` 16-bit words as groups of four decimal
+                             // digits (2012, 315, 1430 is 201203151430)
     uint8_t registers = 1;   // register numbers the value takes (writes and group reads)
     uint8_t function = 0;    // 6 or 16; 0 the family's writeFunction
     int8_t power = 0;        // Power: the decimals
@@ -197,7 +201,8 @@ enum class TValueWrites : uint8_t {
               // value bits shifted by A in the low byte; a field beyond the low byte is refused
 };
 
-// One data type of a value write: letter, registers and function.
+// One data type of a value write: letter, registers and function. Types without a row are
+// written 16-bit with function 16, or as the register's write area says (valueWritesByArea).
 struct TVariableWrite {
     uint8_t type;
     char letter = 'i';
@@ -316,6 +321,11 @@ struct TDriverFamily {
     // ValueWithUnit answers with the cached item values and their units (meters whose
     // parameter groups other windows read); otherwise the dictionary's empty answer.
     bool valueWithUnit = false;
+    // Every write, of parameters and of variables, is refused with "Opcja niedostępna dla %s".
+    bool writesUnavailable = false;
+    // Value writes of types without a row in variableTypes take the letter of the register's
+    // write area (floats where the device keeps floats).
+    bool valueWritesByArea = false;
     // Parameter value caches: true keeps them in the static rows, shared by every device of the
     // class (a value read from one device shows under the others until they are read);
     // false (the default) gives each device its own.

@@ -53,6 +53,8 @@ int SendWrite(TPort& port, int address, int reg, uint8_t function, int registers
 int TDriver::WriteParam(int index, const char* text, std::string& message)
 {
     const TDriverFamily& f = *family_;
+    if (f.writesUnavailable)
+        return UnavailableWrite(Name(), message);
     if (index < 0)
         return WriteVariable(index == INT_MIN ? INT_MAX : -index, text, message);
     if (CommState() != kCommOk)
@@ -281,6 +283,11 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
         return FinishWrite(wsReadOnly, message);
 
     TVariableWrite how{uint8_t(c->kind)};
+    const TRegisterArea* a = f.valueWritesByArea ? AreaFor(f.areas, c->id, aWrite) : nullptr;
+    if (a) {
+        how.letter = a->letter;
+        how.isUnsigned = a->isUnsigned;
+    }
     bool listed = false;
     for (const TVariableWrite& w : f.variableTypes)
         if (w.type == c->kind) {

@@ -23,8 +23,8 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
-// Puts a whole value into the slave's register as `area` (null: a 16-bit register) holds it.
-void Put(SimSlave& slave, const TRegisterArea* area, int reg, int64_t value)
+// Puts a value into the slave's register as `area` (null: a 16-bit register) holds it.
+void Put(SimSlave& slave, const TRegisterArea* area, int reg, double value)
 {
     if (area && area->letter == 'f' && area->registers == 1)
         slave.wide[reg] = FloatBits(float(value));
@@ -158,9 +158,10 @@ std::vector<std::string> CheckParameterTree(SimSlave& slave, TDriver& dev, std::
         }
         if (lo > hi)
             lo = hi = 0;
+        // A range without a whole number in it (0.02 to 0.04) takes its lower limit.
         const double span = std::floor(hi) - std::ceil(lo) + 1;
-        const double value = span >= 1 ? std::ceil(lo) + std::fmod(double(reg), span) : std::ceil(lo);
-        Put(slave, AreaFor(f.areas, reg, aGroup), reg, int64_t(value));
+        const double value = span >= 1 ? std::ceil(lo) + std::fmod(double(reg), span) : lo;
+        Put(slave, AreaFor(f.areas, reg, aGroup), reg, value);
     }
 
     // The rest of every shown group's registers, so a read starting on a hidden row is

@@ -441,8 +441,11 @@ TEST(FamilyGroupReads, EachStrategyLandsOnItsRegisters)
          {{4000, 3}}, {"10", "1", "720908"}}, // 10 = 0b1010: bit 3 set; 4001-4002 as one 32-bit value
         {"bit items skipped", TGroupRead::FromFirstItem, TGroupField::ItemCount, {M, gBits, "g", 3990, 3, 3, 0}, 0,
          {{4000, 3}}, {"10", "0", "720908"}, false},
-        {"placeholders", TGroupRead::Placeholders, TGroupField::ItemCount, {M, gModels, "g", 4000, 2, 3, 0}, 0,
-         {{4000, 2}}, {"10", "0", "11"}}, // the other model's row takes no register
+        // The other model's row decodes nothing; the row after it still takes its own register.
+        {"placeholders", TGroupRead::Placeholders, TGroupField::ItemCount, {M, gModels, "g", 4000, 3, 3, 0}, 0,
+         {{4000, 3}}, {"10", "0", "12"}},
+        {"placeholders after a gap", TGroupRead::Placeholders, TGroupField::ItemCount, {M, gSpread, "g", 4000, 12, 5, 0},
+         0, {{4000, 12}}, {"10", "11", "13", "20", "21"}},
         {"until filled", TGroupRead::UntilFilled, TGroupField::ItemCount, {M, gSpread, "g", 4000, 4, 5, 0}, 0,
          {{4000, 4}, {4010, 4}}, {"10", "11", "13", "20", "21"}},
     };
