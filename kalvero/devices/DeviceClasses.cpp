@@ -8,6 +8,7 @@
 #include "kalvero/devices/EmvarDolka.h"
 #include "kalvero/devices/Fulko.h"
 #include "kalvero/devices/Gisko.h"
+#include "kalvero/devices/Hevik.h"
 #include "kalvero/devices/Jomek.h"
 #include "kalvero/devices/Ibnar.h"
 #include "kalvero/devices/Kelpa.h"
@@ -118,6 +119,8 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindSaxelW, MakeDriver<TSaxelW>);
     SetKindFactory(kKindFulko, MakeDriver<TFulko>);
     SetKindFactory(kKindIbnar, MakeDriver<TIbnar>);
+    for (int32_t kind : {kKindHevik, kKindGavro})
+        SetKindFactory(kind, MakeDriver<THevik>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }
