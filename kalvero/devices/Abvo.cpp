@@ -55,9 +55,10 @@ TRegisterRow kVariables[] = {
     M(7558, "EnBCnt", nullptr, 51412, kNevrik), M(7559, "EnB", "kVarh", 51413, kNevrik),
 };
 
-// Parameter items, group by group. Texts and limits the rows repeat from their names, and the
-// limits of rows marked "own", are ours; names, registers, types and the other limits are the
-// meters'. Items from 7500 up are read-only; their registers serve no read.
+// Parameter items, group by group. Texts the rows repeat from their names, the texts of the
+// "(1-tak)" switches, the limits of rows marked "own" and the units of the extremes are ours;
+// names, registers, types and the other limits are the meters'. Items from 7500 up are
+// read-only; their registers serve no read.
 TRegisterRow kSetup0[] = {
     P(4000, 2, "tr_I", 1, 20000, nullptr, "Przekładnia przekładnika prądowego"),
     P(4001, 2, "tr_U", 1, 4000, nullptr, "Przekładnia przekładnika napięciowego"),
