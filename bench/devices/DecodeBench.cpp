@@ -21,6 +21,7 @@
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/datetime/Clock.h"
+#include "tests/support/SerialFakes.h"
 
 // The global allocator is replaced to count allocations; GCC cannot see that new and delete
 // below pair up and warns at every delete it inlines.
@@ -50,45 +51,21 @@ constexpr int kRegisters = 50;
 constexpr int kFirst = 1000;
 
 // Answers every request with the same recorded reply, readable at once.
-class Playback : public platform::SerialSystem {
+class Playback : public test_support::ReplyingSerial {
 public:
     explicit Playback(std::vector<uint8_t> reply) : reply_(std::move(reply)) {}
-    int open(const std::string&) override { return 7; }
-    void close(int) override {}
-    int getAttr(int, termios& t) override
+
+protected:
+    void Answer(const uint8_t*, size_t, test_support::Bytes& reply) override
     {
-        t = termios{};
-        return 0;
+        reply.insert(reply.end(), reply_.begin(), reply_.end());
     }
-    int setAttr(int, const termios&) override { return 0; }
-    int modemControl(int, int, bool) override { return 0; }
-    int pending(int) override { return int(reply_.size() - at_); }
-    long read(int, void* buf, size_t n) override
-    {
-        const size_t take = std::min(n, reply_.size() - at_);
-        std::memcpy(buf, reply_.data() + at_, take);
-        at_ += take;
-        return long(take);
-    }
-    long write(int, const void*, size_t n, int) override
-    {
-        at_ = 0;
-        return long(n);
-    }
-    int drain(int) override { return 0; }
-    int flush(int) override { return 0; }
-    int clearBreak(int) override { return 0; }
 
 private:
     std::vector<uint8_t> reply_;
-    size_t at_ = 0;
 };
 
-class NoWait : public TPortWaiter {
-public:
-    void Pause(int) override {}
-    void WaitInput(int, int) override {}
-};
+using NoWait = test_support::NoWaiter;
 
 std::vector<uint8_t> RecordedReply()
 {
@@ -109,11 +86,7 @@ void BM_DecodeReply(benchmark::State& state)
     Playback line(RecordedReply());
     NoWait waiter;
     SerialPortMap names;
-    TPortEnvironment env;
-    env.clock = &clock;
-    env.waiter = &waiter;
-    env.serial = &line;
-    env.serialPorts = &names;
+    const TPortEnvironment env = test_support::FakePortEnvironment(&clock, &waiter, &line, &names);
     ConstructPorts(env);
     SetPollClock(&clock);
     TPortSettings s = TPortSettings::Defaults(0);

@@ -125,8 +125,9 @@ void Run(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, int por
                 double(thread.TotalStepUs()) / 1000.0 / double(steps), static_cast<unsigned long long>(steps));
     // On a busy machine a step also waits for a CPU (the slaves woken by its requests compete
     // for them); the thread's own work per step is the first figure.
-    std::printf("%-38s polling thread per step: %5.2f ms on a CPU, %5.2f ms waiting for one\n", "",
-                (cpuAfter.runNs - cpuBefore.runNs) * perStepMs, (cpuAfter.waitNs - cpuBefore.waitNs) * perStepMs);
+    std::printf("%-38s polling thread per step: %5.2f ms on a CPU, %5.2f ms waiting for one; longest on a CPU %5.2f ms\n", "",
+                (cpuAfter.runNs - cpuBefore.runNs) * perStepMs, (cpuAfter.waitNs - cpuBefore.waitNs) * perStepMs,
+                double(thread.LongestStepCpuUs()) / 1000.0);
     thread.Terminate();
 }
 

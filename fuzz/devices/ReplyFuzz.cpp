@@ -19,6 +19,7 @@
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/datetime/Clock.h"
+#include "tests/support/SerialFakes.h"
 
 namespace {
 
@@ -26,44 +27,25 @@ using namespace kalvero;
 
 platform::ManualClock clock_{45000.0};
 
-class Line : public platform::SerialSystem {
+class Line : public test_support::ReplyingSerial {
 public:
     int protocol = ppRtuN81;
     bool framed = true;
     std::vector<uint8_t> data;
 
-    int open(const std::string&) override { return 9; }
-    void close(int) override {}
-    int getAttr(int, termios& t) override
+protected:
+    void Answer(const uint8_t* frame, size_t n, test_support::Bytes& reply) override
     {
-        t = termios{};
-        return 0;
-    }
-    int setAttr(int, const termios&) override { return 0; }
-    int modemControl(int, int, bool) override { return 0; }
-    int pending(int) override { return int(reply_.size() - at_); }
-    long read(int, void* buf, size_t n) override
-    {
-        const size_t take = std::min(n, reply_.size() - at_);
-        std::memcpy(buf, reply_.data() + at_, take);
-        at_ += take;
-        return long(take);
-    }
-    long write(int, const void* buf, size_t n, int) override
-    {
-        const auto* frame = static_cast<const uint8_t*>(buf);
-        reply_.clear();
-        at_ = 0;
         if (!framed) {
-            reply_ = data;
-            return long(n);
+            reply = data;
+            return;
         }
         if (protocol == ppTamsorbus) {
             std::vector<uint8_t> payload{uint8_t(TamsorbusOk)};
             payload.insert(payload.end(), data.begin(), data.end());
-            reply_.resize(TamsorbusMaxFrameSize(payload.size()));
-            reply_.resize(EncodeTamsorbus(1, payload, reply_));
-            return long(n);
+            reply.resize(TamsorbusMaxFrameSize(payload.size()));
+            reply.resize(EncodeTamsorbus(1, payload, reply));
+            return;
         }
         // The request's address and function (RTU frames start with them; ASCII after ':').
         uint8_t address = 1, function = 3;
@@ -73,27 +55,15 @@ public:
         }
         std::vector<uint8_t> pdu{address, function};
         pdu.insert(pdu.end(), data.begin(), data.end());
-        reply_.resize(ModbusAsciiFrameSize(pdu.size()) + 8);
-        reply_.resize(protocol == ppRtuN81 ? EncodeModbusRtu(pdu, reply_) : EncodeModbusAscii(pdu, reply_));
-        return long(n);
+        reply.resize(ModbusAsciiFrameSize(pdu.size()) + 8);
+        reply.resize(protocol == ppRtuN81 ? EncodeModbusRtu(pdu, reply) : EncodeModbusAscii(pdu, reply));
     }
-    int drain(int) override { return 0; }
-    int flush(int) override { return 0; }
-    int clearBreak(int) override { return 0; }
-
-private:
-    std::vector<uint8_t> reply_;
-    size_t at_ = 0;
 };
 
-class Waiter : public TPortWaiter {
-public:
-    void Pause(int ms) override { clock_.advanceMs(ms); }
-    void WaitInput(int, int ms) override { clock_.advanceMs(ms); }
-};
+// Every wait passes in full on the manual clock.
+test_support::ClockWaiter waiter{clock_};
 
 Line line;
-Waiter waiter;
 SerialPortMap names;
 
 void Setup()
@@ -102,11 +72,7 @@ void Setup()
     if (done)
         return;
     done = true;
-    TPortEnvironment env;
-    env.clock = &clock_;
-    env.waiter = &waiter;
-    env.serial = &line;
-    env.serialPorts = &names;
+    const TPortEnvironment env = test_support::FakePortEnvironment(&clock_, &waiter, &line, &names);
     ConstructPorts(env);
     SetPollClock(&clock_);
 }

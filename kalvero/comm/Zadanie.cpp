@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/Zmienna.h"
@@ -11,6 +12,20 @@ namespace kalvero {
 namespace {
 
 std::atomic<const platform::Clock*> pollClock{nullptr};
+
+// Processor time of the calling thread, in microseconds.
+int64_t ThreadCpuUs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+void KeepLongest(std::atomic<int64_t>& longest, int64_t us)
+{
+    if (us > longest.load(std::memory_order_relaxed))
+        longest.store(us, std::memory_order_relaxed);
+}
 
 constexpr int kPending = 25;
 
@@ -153,6 +168,7 @@ void TZadanie::ResetStatistics()
     steps_.store(0, std::memory_order_relaxed);
     longestUs_.store(0, std::memory_order_relaxed);
     totalUs_.store(0, std::memory_order_relaxed);
+    longestCpuUs_.store(0, std::memory_order_relaxed);
 }
 
 void TZadanie::Execute()
@@ -164,13 +180,15 @@ void TZadanie::Execute()
             std::lock_guard<std::mutex> g(lock_);
             if (active_.load(std::memory_order_relaxed) == 1) {
                 const auto begin = Steady::now();
+                const int64_t cpuBegin = ThreadCpuUs();
                 scheduler_.Step(t);
+                const int64_t cpuUs = ThreadCpuUs() - cpuBegin;
                 const int64_t us =
                     std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - begin).count();
                 steps_.fetch_add(1, std::memory_order_relaxed);
                 totalUs_.fetch_add(us, std::memory_order_relaxed);
-                if (us > longestUs_.load(std::memory_order_relaxed))
-                    longestUs_.store(us, std::memory_order_relaxed);
+                KeepLongest(longestUs_, us);
+                KeepLongest(longestCpuUs_, cpuUs);
             }
         }
         std::unique_lock<std::mutex> w(wakeMutex_);

@@ -90,10 +90,12 @@ public:
     void Terminate();
 
     // Steps run so far, the longest one and all of them together, in microseconds of the
-    // monotonic clock.
+    // monotonic clock; and the longest in the thread's own processor time, which leaves out
+    // the time the system gave the processor to others in the middle of a step.
     uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
     int64_t LongestStepUs() const { return longestUs_.load(std::memory_order_relaxed); }
     int64_t TotalStepUs() const { return totalUs_.load(std::memory_order_relaxed); }
+    int64_t LongestStepCpuUs() const { return longestCpuUs_.load(std::memory_order_relaxed); }
     void ResetStatistics();
 
 private:
@@ -110,6 +112,7 @@ private:
     std::atomic<uint64_t> steps_{0};
     std::atomic<int64_t> longestUs_{0};
     std::atomic<int64_t> totalUs_{0};
+    std::atomic<int64_t> longestCpuUs_{0};
     std::thread thread_;
 };
 

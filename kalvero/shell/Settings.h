@@ -10,7 +10,7 @@
 // holds at that moment, so a missing file or section leaves the defaults below in force.
 #include <string>
 
-#include "kalvero/shell/users/Users.h"
+#include "kalvero/users/Users.h"
 
 namespace platform {
 class IniFile;

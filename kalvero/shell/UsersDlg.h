@@ -11,7 +11,7 @@
 
 #include <QDialog>
 
-#include "kalvero/shell/users/Users.h"
+#include "kalvero/users/Users.h"
 
 class QComboBox;
 class QLabel;

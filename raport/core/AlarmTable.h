@@ -39,6 +39,24 @@ private:
     std::string error_;
 };
 
+// Fills an event row's texts from the table: Eve from the row of its event word, Group, Name,
+// Descript and Pr from the row of its Id; what has no row stays as it was. True when the Id has
+// a row. Keys are integers, or floats as the events work table stores them.
+template <class Row, class Key>
+bool fillEventTexts(Row& r, const AlarmTable& t, Key id, Key event)
+{
+    if (const AlarmRow* word = t.find(event))
+        r.Eve = word->Name;
+    const AlarmRow* source = t.find(id);
+    if (!source)
+        return false;
+    r.Group = source->Group;
+    r.Name = source->Name;
+    r.Descript = source->Descript;
+    r.Pr = source->Pr;
+    return true;
+}
+
 // The items of the event filter lists of a template: the names of the rows with Id above 9 (a
 // name that occurs twice is listed twice), their priorities as decimal text and their groups,
 // each priority and group once. In table order; the lists sort them.

@@ -209,6 +209,16 @@ std::string_view gridText(const WalkSettings& s, size_t row, int column)
     return (*s.grid)[row][static_cast<size_t>(column)];
 }
 
+void tableOnly(ReaderResult& res, bool tabela)
+{
+    if (res.status != ReaderResult::Status::Rows && res.status != ReaderResult::Status::NoData)
+        return;
+    res.generate =
+        res.status == ReaderResult::Status::Rows ? ReaderResult::Generate::Locked : ReaderResult::Generate::Released;
+    res.tabela = tabela;
+    res.wykres = false;
+}
+
 } // namespace readerwalk
 
 namespace {

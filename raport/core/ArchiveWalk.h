@@ -157,6 +157,9 @@ WalkParams dataTables();
 // commands are the caller's.
 ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, WorkTableWriter& out,
                  RecordSink& sink, const std::function<bool()>& finish);
+// The report types shown as a table or not at all: generation stays locked when rows were
+// written and is released when there were no data; never a chart.
+void tableOnly(ReaderResult& res, bool tabela);
 // The grid text of a row record, or empty.
 std::string_view gridText(const WalkSettings& s, size_t row, int column);
 } // namespace readerwalk

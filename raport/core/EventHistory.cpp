@@ -162,14 +162,7 @@ bool readEventMonth(const fs::path& file, const EventKinds& kinds, const std::op
         r.Count = st.int64At(1);
         r.Id = st.int64At(2);
         r.Event = st.int64At(3);
-        if (const AlarmRow* e = texts.find(r.Event))
-            r.Eve = e->Name;
-        if (const AlarmRow* a = texts.find(r.Id)) {
-            r.Group = a->Group;
-            r.Name = a->Name;
-            r.Descript = a->Descript;
-            r.Pr = a->Pr;
-        }
+        fillEventTexts(r, texts, r.Id, r.Event);
         rows.push_back(std::move(r));
     }
 }

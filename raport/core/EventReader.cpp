@@ -77,12 +77,7 @@ ReaderResult ReadEventArchive(const WalkSettings& s, WorkTableWriter& out, const
     }
     EventSink sink(s, alarms, out);
     ReaderResult res = readerwalk::run(w, workTableTempAlr(), out, sink, [&sink] { return !sink.failed(); });
-    if (res.status == ReaderResult::Status::Rows || res.status == ReaderResult::Status::NoData) {
-        res.generate = res.status == ReaderResult::Status::Rows ? ReaderResult::Generate::Locked
-                                                                : ReaderResult::Generate::Released;
-        res.tabela = false;
-        res.wykres = false;
-    }
+    readerwalk::tableOnly(res, false);
     return res;
 }
 

@@ -62,12 +62,7 @@ ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkT
         }
         return true;
     });
-    if (res.status == ReaderResult::Status::Rows || res.status == ReaderResult::Status::NoData) {
-        res.generate = res.status == ReaderResult::Status::Rows ? ReaderResult::Generate::Locked
-                                                                : ReaderResult::Generate::Released;
-        res.tabela = true;
-        res.wykres = false;
-    }
+    readerwalk::tableOnly(res, true);
     return res;
 }
 

@@ -143,15 +143,7 @@ bool TDM::readTempAlr(std::vector<TempAlrRow>& out)
         r.Time = st.int64At(0);
         r.Id = st.realAt(1);
         r.Event = st.realAt(2);
-        if (const AlarmRow* e = alarms.find(r.Event))
-            r.Eve = e->Name;
-        if (const AlarmRow* a = alarms.find(r.Id)) {
-            r.Group = a->Group;
-            r.Name = a->Name;
-            r.Descript = a->Descript;
-            r.Pr = a->Pr;
-            r.found = true;
-        }
+        r.found = fillEventTexts(r, alarms, r.Id, r.Event);
         out.push_back(std::move(r));
     }
     if (s == Statement::Step::Error) {

@@ -15,15 +15,10 @@ using namespace kalvero;
 
 void FakeSerial::Deliver(const Bytes& bytes, int64_t delayMs)
 {
-    const int64_t due = clock_.monotonicMs() + delayMs;
-    auto it = std::upper_bound(queue_.begin(), queue_.end(), due, [](int64_t d, const Chunk& c) { return d < c.due; });
-    queue_.insert(it, Chunk{due, bytes});
+    queue_.Deliver(clock_.monotonicMs() + delayMs, bytes);
 }
 
-int64_t FakeSerial::NextDue() const
-{
-    return queue_.empty() ? std::numeric_limits<int64_t>::max() : queue_.front().due;
-}
+int64_t FakeSerial::NextDue() const { return queue_.NextDue(); }
 
 int FakeSerial::open(const std::string& path)
 {
@@ -62,29 +57,12 @@ int FakeSerial::pending(int)
 {
     if (failPending)
         return -EIO;
-    size_t n = 0;
-    const int64_t now = clock_.monotonicMs();
-    for (const Chunk& c : queue_)
-        if (c.due <= now)
-            n += c.bytes.size();
-    return int(n);
+    return int(queue_.Readable(clock_.monotonicMs()));
 }
 
 long FakeSerial::read(int, void* buf, size_t n)
 {
-    auto* out = static_cast<uint8_t*>(buf);
-    size_t got = 0;
-    const int64_t now = clock_.monotonicMs();
-    while (got < n && !queue_.empty() && queue_.front().due <= now) {
-        Chunk& c = queue_.front();
-        size_t take = std::min(n - got, c.bytes.size());
-        std::memcpy(out + got, c.bytes.data(), take);
-        got += take;
-        c.bytes.erase(c.bytes.begin(), c.bytes.begin() + long(take));
-        if (c.bytes.empty())
-            queue_.pop_front();
-    }
-    return long(got);
+    return long(queue_.Read(clock_.monotonicMs(), static_cast<uint8_t*>(buf), n));
 }
 
 long FakeSerial::write(int, const void* buf, size_t n, int)
@@ -104,26 +82,11 @@ int FakeSerial::drain(int)
 
 int FakeSerial::flush(int)
 {
-    queue_.clear();
+    queue_.Clear();
     return 0;
 }
 
 int FakeSerial::clearBreak(int) { return 0; }
-
-void ManualWaiter::Pause(int ms)
-{
-    pauses.push_back(ms);
-    clock_.advanceMs(ms);
-}
-
-void ManualWaiter::WaitInput(int, int ms)
-{
-    const int64_t now = clock_.monotonicMs();
-    const int64_t due = line_.NextDue();
-    if (due <= now)
-        return;
-    clock_.advanceMs(std::min<int64_t>(ms, due - now));
-}
 
 Bytes FrameModbus(TFraming framing, const Bytes& pdu, uint16_t transactionId)
 {
@@ -249,11 +212,7 @@ FakePortRig::FakePortRig(int protocol, int timeoutMs, int lineMode)
     clock.setMonotonicMs(5'000'000);
     names.Set(0, "/dev/fake-com1");
     line.AddDevice("/dev/fake-com1");
-    TPortEnvironment env;
-    env.clock = &clock;
-    env.waiter = &waiter;
-    env.serial = &line;
-    env.serialPorts = &names;
+    const TPortEnvironment env = test_support::FakePortEnvironment(&clock, &waiter, &line, &names);
     port = std::make_unique<TPort>(0, env);
     TPortSettings s = TPortSettings::Defaults(0);
     s.protocol = protocol;

@@ -3,7 +3,6 @@
 // comes from a ManualClock, and pauses and input waits move that clock instead of sleeping.
 // A responder sees every frame the port writes and queues the bytes that come back.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,10 +13,11 @@
 #include "kalvero/comm/Port.h"
 #include "platform/datetime/Clock.h"
 #include "platform/serial/SerialLine.h"
+#include "tests/support/SerialFakes.h"
 
 namespace commtest {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 class FakeSerial : public platform::SerialSystem {
 public:
@@ -31,7 +31,7 @@ public:
     void Deliver(const Bytes& bytes, int64_t delayMs = 0);
     // Due time of the earliest queued bytes, or the largest value when none are queued.
     int64_t NextDue() const;
-    size_t Queued() const { return queue_.size(); }
+    size_t Queued() const { return queue_.Chunks(); }
 
     // What the port did.
     std::vector<std::string> openAttempts;
@@ -67,27 +67,19 @@ public:
     int clearBreak(int fd) override;
 
 private:
-    struct Chunk {
-        int64_t due;
-        Bytes bytes;
-    };
     platform::ManualClock& clock_;
     std::set<std::string> devices_;
-    std::deque<Chunk> queue_;
+    test_support::TimedBytes queue_;
 };
 
 // Pauses advance the clock; an input wait advances it to the next queued bytes or by the
 // whole wait, whichever comes first.
-class ManualWaiter : public kalvero::TPortWaiter {
+class ManualWaiter : public test_support::ClockWaiter {
 public:
-    ManualWaiter(platform::ManualClock& clock, const FakeSerial& line) : clock_(clock), line_(line) {}
-    void Pause(int ms) override;
-    void WaitInput(int fd, int ms) override;
-    std::vector<int> pauses;
-
-private:
-    platform::ManualClock& clock_;
-    const FakeSerial& line_;
+    ManualWaiter(platform::ManualClock& clock, const FakeSerial& line)
+        : ClockWaiter(clock, [&line](int) { return line.NextDue(); })
+    {
+    }
 };
 
 // Frames of the Modbus framings, for a device that answers through the fake line.

@@ -79,7 +79,7 @@ const SimLine::Device* SimLine::ByFd(int fd) const
 int64_t SimLine::NextDue(int fd) const
 {
     const Device* d = ByFd(fd);
-    return d && !d->queue.empty() ? d->queue.front().due : std::numeric_limits<int64_t>::max();
+    return d ? d->queue.NextDue() : std::numeric_limits<int64_t>::max();
 }
 
 int SimLine::open(const std::string& path)
@@ -97,7 +97,7 @@ void SimLine::close(int fd)
 {
     if (Device* d = ByFd(fd)) {
         d->open = false;
-        d->queue.clear();
+        d->queue.Clear();
     }
 }
 
@@ -115,7 +115,7 @@ int SimLine::clearBreak(int) { return 0; }
 int SimLine::flush(int fd)
 {
     if (Device* d = ByFd(fd))
-        d->queue.clear();
+        d->queue.Clear();
     return 0;
 }
 
@@ -124,12 +124,7 @@ int SimLine::pending(int fd)
     const Device* d = ByFd(fd);
     if (!d)
         return -EBADF;
-    size_t n = 0;
-    const int64_t now = clock_.monotonicMs();
-    for (const Chunk& c : d->queue)
-        if (c.due <= now)
-            n += c.bytes.size();
-    return int(n);
+    return int(d->queue.Readable(clock_.monotonicMs()));
 }
 
 long SimLine::read(int fd, void* buf, size_t n)
@@ -137,19 +132,7 @@ long SimLine::read(int fd, void* buf, size_t n)
     Device* d = ByFd(fd);
     if (!d)
         return -EBADF;
-    auto* out = static_cast<uint8_t*>(buf);
-    size_t got = 0;
-    const int64_t now = clock_.monotonicMs();
-    while (got < n && !d->queue.empty() && d->queue.front().due <= now) {
-        Chunk& c = d->queue.front();
-        const size_t take = std::min(n - got, c.bytes.size());
-        std::memcpy(out + got, c.bytes.data(), take);
-        got += take;
-        c.bytes.erase(c.bytes.begin(), c.bytes.begin() + long(take));
-        if (c.bytes.empty())
-            d->queue.pop_front();
-    }
-    return long(got);
+    return long(d->queue.Read(clock_.monotonicMs(), static_cast<uint8_t*>(buf), n));
 }
 
 long SimLine::write(int fd, const void* buf, size_t n, int)
@@ -300,28 +283,15 @@ void SimLine::Answer(Device& d, const Bytes& frame)
     }
     if (fault == Fault::BadCheck && out.size() >= 3)
         out[out.size() - (framing == TFraming::ModbusAscii ? 3 : 1)] ^= 0x01;
-    d.queue.push_back(Chunk{clock_.monotonicMs() + s.delayMs, std::move(out)});
+    d.queue.Deliver(clock_.monotonicMs() + s.delayMs, std::move(out));
 }
 
 // ---- Waiter and rig ---------------------------------------------------------------------
 
-void SimWaiter::WaitInput(int fd, int ms)
-{
-    const int64_t now = clock_.monotonicMs();
-    const int64_t due = line_.NextDue(fd);
-    if (due <= now)
-        return;
-    clock_.advanceMs(std::min<int64_t>(ms, due - now));
-}
-
 SimRig::SimRig() : clock(platform::EncodeDateTime(2024, 3, 1, 12, 0, 0, 0))
 {
     clock.setMonotonicMs(10'000'000);
-    TPortEnvironment env;
-    env.clock = &clock;
-    env.waiter = &waiter;
-    env.serial = &line;
-    env.serialPorts = &names;
+    const TPortEnvironment env = test_support::FakePortEnvironment(&clock, &waiter, &line, &names);
     ConstructPorts(env);
     SetPollClock(&clock);
 }

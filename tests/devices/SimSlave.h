@@ -23,6 +23,7 @@
 #include "kalvero/comm/PortEnvironment.h"
 #include "platform/datetime/Clock.h"
 #include "platform/serial/SerialLine.h"
+#include "tests/support/SerialFakes.h"
 
 namespace kalvero {
 class TZmienna;
@@ -30,7 +31,7 @@ class TZmienna;
 
 namespace devtest {
 
-using Bytes = std::vector<uint8_t>;
+using test_support::Bytes;
 
 struct Request {
     uint8_t address = 0;
@@ -100,15 +101,11 @@ public:
     int clearBreak(int fd) override;
 
 private:
-    struct Chunk {
-        int64_t due;
-        Bytes bytes;
-    };
     struct Device {
         std::string path;
         int protocol;
         std::unique_ptr<SimSlave> slave;
-        std::deque<Chunk> queue;
+        test_support::TimedBytes queue;
         bool open = false;
     };
     Device* ByFd(int fd);
@@ -121,15 +118,12 @@ private:
 
 // Pauses move the clock; an input wait moves it to the next queued bytes of that line, or by
 // the whole wait.
-class SimWaiter : public kalvero::TPortWaiter {
+class SimWaiter : public test_support::ClockWaiter {
 public:
-    SimWaiter(platform::ManualClock& clock, const SimLine& line) : clock_(clock), line_(line) {}
-    void Pause(int ms) override { clock_.advanceMs(ms); }
-    void WaitInput(int fd, int ms) override;
-
-private:
-    platform::ManualClock& clock_;
-    const SimLine& line_;
+    SimWaiter(platform::ManualClock& clock, const SimLine& line)
+        : ClockWaiter(clock, [&line](int fd) { return line.NextDue(fd); })
+    {
+    }
 };
 
 // The 100 ports on simulated lines and the poll clock, for one test. Constructing it builds the

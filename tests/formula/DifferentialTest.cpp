@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDir.h"
 #include "kalvero/model/Formula.h"
 #include "kalvero/model/ZmiennaNum.h"
 
@@ -88,9 +90,9 @@ for line in open(sys.argv[1]):
 
 std::vector<std::string> RunPython(const std::vector<std::string>& formulas)
 {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto input = dir / ("formula_diff_" + std::to_string(::getpid()) + ".txt");
-    const auto script = dir / ("formula_diff_" + std::to_string(::getpid()) + ".py");
+    const test_support::TempDir dir("formula_diff");
+    const std::string input = dir.file("formulas.txt");
+    const std::string script = dir.file("eval.py");
     {
         std::ofstream in(input);
         for (const std::string& f : formulas)
@@ -98,20 +100,14 @@ std::vector<std::string> RunPython(const std::vector<std::string>& formulas)
         std::ofstream py(script);
         py << kScript;
     }
-    const std::string cmd = std::string(kPython) + " " + script.string() + " " + input.string();
+    const std::string out = test_support::CommandOutput(std::string(kPython) + " " + script + " " + input);
     std::vector<std::string> lines;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) {
-            std::string s(buf);
-            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-                s.pop_back();
-            lines.push_back(s);
-        }
-        ::pclose(p);
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
     }
-    std::filesystem::remove(input);
-    std::filesystem::remove(script);
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "platform/dde/DdeClient.h"
 #include "platform/format/Format.h"
 #include "tests/links/LinkTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace kalvero;
 namespace fs = std::filesystem;
@@ -33,10 +35,9 @@ protected:
         linktest::QtApp();
         BuildPrototypeRegistry();
         RegisterLinkClasses();
-        char pattern[] = "/tmp/kalvero-ddelinks-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+        runtimeDir.emplace("kalvero-ddelinks");
+        runtime = runtimeDir->path();
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
         // Instance B: a device dictionary, the alarm list and lists that are not published.
         meter = linktest::AddDictionary(treeB, "Meter1", 100, 10);
@@ -58,8 +59,7 @@ protected:
 
     void TearDown() override
     {
-        std::error_code ec;
-        fs::remove_all(runtime, ec);
+        runtimeDir.reset();
         platform::setDefaultFormatSettings(platform::FormatSettings());
     }
 
@@ -83,6 +83,7 @@ protected:
         return list;
     }
 
+    std::optional<test_support::TempDir> runtimeDir;
     fs::path runtime;
     TSystem treeB;
     TSystem treeA;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/dde/DdeServer.h"
 #include "platform/dde/DdeSocket.h"
 #include "tests/links/LinkTestSupport.h"
+#include "tests/support/TempDir.h"
 
 using namespace platform::dde;
 namespace fs = std::filesystem;
@@ -30,15 +32,13 @@ class Dde : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kalvero-dde-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        runtime = pattern;
-        ::setenv("XDG_RUNTIME_DIR", pattern, 1);
+        runtimeDir.emplace("kalvero-dde-test");
+        runtime = runtimeDir->path();
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     void TearDown() override
     {
-        std::error_code ec;
-        fs::remove_all(runtime, ec);
+        runtimeDir.reset();
     }
 
     // A server publishing "Kalvero" with topic "Dane" and two items.
@@ -54,6 +54,7 @@ protected:
         s.SetItemText(i, "1.25 A");
     }
 
+    std::optional<test_support::TempDir> runtimeDir;
     fs::path runtime;
     DdeServer::ItemId u = -1, i = -1;
 };

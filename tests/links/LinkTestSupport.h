@@ -23,6 +23,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/Wait.h"
+#include "tests/support/TempDir.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -42,14 +44,10 @@ inline QCoreApplication& QtApp()
 inline bool WaitFor(const std::function<bool()>& cond, int timeoutMs = 5000)
 {
     QtApp();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return cond();
+    return test_support::WaitUntil(cond, std::chrono::milliseconds(timeoutMs), [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
 }
 
 // Runs work on its own thread while the event loop turns, and returns its result.
@@ -161,19 +159,13 @@ inline bool UseDecimalCommaLocale()
     for (const char* name : {"pl_PL.UTF-8", "pl_PL.utf8", "de_DE.UTF-8", "de_DE.utf8"})
         if (std::setlocale(LC_ALL, name))
             return true;
-    char pattern[] = "/tmp/kalvero-locale-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // Once loaded the locale no longer needs its files: the folder goes on return.
+    const test_support::TempDir folder("kalvero-locale");
+    const std::string cmd = "localedef -i pl_PL -f UTF-8 " + folder.file("pl_PL.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
         return false;
-    const std::string folder = pattern;
-    const std::string cmd = "localedef -i pl_PL -f UTF-8 " + folder + "/pl_PL.UTF-8 >/dev/null 2>&1";
-    bool ok = std::system(cmd.c_str()) == 0;
-    if (ok) {
-        ::setenv("LOCPATH", folder.c_str(), 1);
-        ok = std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr;
-    }
-    // Once loaded the locale no longer needs its files.
-    std::system(("rm -rf " + folder).c_str());
-    return ok;
+    ::setenv("LOCPATH", folder.path().c_str(), 1);
+    return std::setlocale(LC_ALL, "pl_PL.UTF-8") != nullptr;
 }
 
 // A numeric variable with a name and, unless NoValue, a valid value.

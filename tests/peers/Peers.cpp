@@ -1,3 +1,4 @@
+#include "tests/support/Wait.h"
 #include "tests/peers/Peers.h"
 
 #include <algorithm>
@@ -26,20 +27,6 @@ int MsLeft(Clock::time_point deadline)
 }
 } // namespace
 
-TempDir::TempDir()
-{
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kalvero-comm-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 bool HaveProgram(const std::string& name)
 {
     if (name.find('/') != std::string::npos)
@@ -61,14 +48,7 @@ bool HaveProgram(const std::string& name)
 
 bool WaitFor(const std::function<bool()>& ready, int timeoutMs)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (ready())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return test_support::WaitUntil(ready, std::chrono::milliseconds(timeoutMs));
 }
 
 std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv)

@@ -10,20 +10,13 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace peers {
 
 // A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+struct TempDir : test_support::TempDir {
+    TempDir() : test_support::TempDir("kalvero-comm") {}
 };
 
 // True when `name` is an executable found on PATH (or an executable path).

@@ -14,6 +14,7 @@
 #include "kalvero/screens/ScreenStream.h"
 #include "platform/binio/ByteStream.h"
 #include "tests/screens/ScreenFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero::test {
 namespace {
@@ -66,8 +67,8 @@ protected:
         if (std::string(STREAMCONV).empty())
             GTEST_SKIP() << "fpc not installed";
         ScreenFixture::SetUp();
-        dir = fs::path(::testing::TempDir()) / "screens_peer";
-        fs::create_directories(dir);
+        // Each test its own folder: ctest runs the tests of this file side by side.
+        dir = folder.path();
     }
 
     // Text to binary, one object at a time, concatenated.
@@ -85,6 +86,7 @@ protected:
         return all;
     }
 
+    test_support::TempDir folder{"screens_peer"};
     fs::path dir;
 };
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Wait.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -80,13 +81,7 @@ using Clock = std::chrono::steady_clock;
 
 template <class F> bool WaitFor(F condition, int seconds)
 {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return test_support::WaitUntil(condition, std::chrono::seconds(seconds));
 }
 
 // A port nobody listens on right now (the kernel's choice for a socket bound to port 0).

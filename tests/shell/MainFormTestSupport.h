@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Wait.h"
 #include "common/archive/Archive.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
@@ -100,12 +101,7 @@ inline std::vector<std::pair<int, std::string>> EventRows(const std::string& pro
 // Waits up to two seconds for a condition of the polling thread.
 template <class F> bool WaitFor(F condition)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return test_support::WaitUntil(condition, std::chrono::seconds(2));
 }
 
 class MainFormFixture : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
 
+#include "tests/support/TempDir.h"
+
 namespace kalvero {
 class TMainForm;
 }
@@ -25,25 +27,13 @@ class TMainForm;
 namespace kalvero::test {
 
 // A fresh folder under the build tree, removed with the object.
-class TempFolder {
+class TempFolder : public test_support::TempDir {
 public:
     TempFolder()
+        : test_support::TempDir("tmp", std::string(KALVERO_BINARY_DIR) + "/tests/shell")
+        , path_(test_support::TempDir::path().string())
     {
-        const std::string base = std::string(KALVERO_BINARY_DIR) + "/tests/shell";
-        std::filesystem::create_directories(base);
-        std::string tmpl = base + "/tmp-XXXXXX";
-        if (char* made = ::mkdtemp(tmpl.data()))
-            path_ = made;
     }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
     QString qpath() const { return QString::fromStdString(path_); }

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "kalvero/shell/users/Users.h"
+#include "kalvero/users/Users.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/ShellTestSupport.h"

@@ -38,7 +38,7 @@
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
-#include "kalvero/shell/users/Users.h"
+#include "kalvero/users/Users.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"

@@ -1,4 +1,4 @@
-#include "kalvero/shell/users/Users.h"
+#include "kalvero/users/Users.h"
 
 #include <algorithm>
 #include <cstring>
