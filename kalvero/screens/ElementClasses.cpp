@@ -8,6 +8,11 @@
 
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/KeptProperties.h"
+#include "kalvero/screens/PChart.h"
+#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/PImage.h"
+#include "kalvero/screens/PNavigation.h"
 #include "kalvero/screens/PageControl.h"
 
 Q_LOGGING_CATEGORY(lcScreenFile, "kalvero.screens.file")
@@ -520,6 +525,334 @@ ElementClass PanelClass()
     return c;
 }
 
+// --- Pictures, tables, trends, buttons, sliders -------------------------------------------------------
+
+std::optional<StreamValue> PictureOr(const TPicture& picture)
+{
+    if (picture.Empty())
+        return std::nullopt;
+    return StreamValue::Binary(EncodePictureData(picture));
+}
+
+TColor FromQColor(const QColor& c)
+{
+    return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+std::optional<TPicture> ToPicture(const StreamValue& v)
+{
+    if (v.type != screens::vaBinary)
+        return std::nullopt;
+    return DecodePictureData(v.bytes);
+}
+
+template <class W> PropertyDesc TextProp(std::string name, QString W::*member)
+{
+    return Typed<W, QString>(
+        std::move(name), [member](const W& w) -> std::optional<StreamValue> {
+            if ((w.*member).isEmpty())
+                return std::nullopt;
+            return TextAlways(w.*member);
+        },
+        ToText, [member](W& w, QString v) { w.*member = v; });
+}
+
+// Elements the program gives the hand cursor: stored, as the class library stores it.
+template <class W> PropertyDesc HandCursor()
+{
+    return Prop<W>("Cursor", [](const W&) { return StreamValue::Ident("crHandPoint"); },
+                   [](W&, const StreamValue& v) { return v.type == screens::vaIdent || v.Integer().has_value(); });
+}
+
+ElementClass ImageClass()
+{
+    using W = TPImage;
+    ElementClass c;
+    c.name = "TPImage";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImage(parent); };
+    auto& p = c.properties;
+    p.push_back(Typed<W, int>("Tag", [](const W& w) { return IntOr(w.Anchor, 0); }, ToInt,
+                              [](W& w, int v) { w.Anchor = v; }));
+    AddBounds<W>(p);
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, TPicture>("Picture.Data", [](const W& w) { return PictureOr(w.Picture()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetPicture(std::move(v)); }));
+    p.push_back(Typed<W, bool>("Stretch", [](const W& w) { return BoolOr(w.Stretch, false); }, ToBool,
+                               [](W& w, bool v) { w.Stretch = v; w.update(); }));
+    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
+                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    p.push_back(VisibleProp<W>());
+    p.push_back(TextProp<W>("plik", &W::plik));
+    return c;
+}
+
+template <class W> void AddStripPaths(std::vector<PropertyDesc>& p)
+{
+    p.push_back(TextProp<W>("plik", &W::plik));
+    p.push_back(TextProp<W>("in", &W::in));
+    p.push_back(TextProp<W>("out", &W::out));
+}
+
+ElementClass ImgButtonClass()
+{
+    using W = TPImgButton;
+    ElementClass c;
+    c.name = "TPImgButton";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImgButton(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HandCursor<W>());
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, bool>("Stretch", [](const W& w) { return BoolOr(w.Stretch, false); }, ToBool,
+                               [](W& w, bool v) { w.Stretch = v; w.update(); }));
+    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
+                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    p.push_back(VisibleProp<W>());
+    AddStripPaths<W>(p);
+    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
+                              [](W& w, int v) { w.invert = v; }));
+    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
+                              [](W& w, int v) { w.SetCount(v); }));
+    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+    return c;
+}
+
+ElementClass ImgBoxClass()
+{
+    using W = TPImgBox;
+    ElementClass c;
+    c.name = "TPImgBox";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HandCursor<W>());
+    p.push_back(HintProp<W>());
+    p.push_back(VisibleProp<W>());
+    AddStripPaths<W>(p);
+    p.push_back(Typed<W, bool>("transparent", [](const W& w) { return BoolOr(w.transparent(), false); }, ToBool,
+                               [](W& w, bool v) { w.SetTransparent(v); }));
+    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
+                              [](W& w, int v) { w.invert = v; }));
+    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
+                              [](W& w, int v) { w.SetCount(v); }));
+    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+    p.push_back(Prop<W>("OnClick", [](const W&) { return std::nullopt; },
+                        [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
+    p.push_back(Typed<W, int>("rotation", [](const W& w) { return IntOr(w.rotation(), 0); }, ToInt,
+                              [](W& w, int v) { w.SetRotation(v); }));
+    return c;
+}
+
+ElementClass StringGridClass()
+{
+    using W = TPStringGrid;
+    ElementClass c;
+    c.name = "TPStringGrid";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPStringGrid(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(Typed<W, int>("ColCount", [](const W& w) { return IntOr(w.ColCount(), 5); }, ToInt,
+                              [](W& w, int v) { w.SetColCount(v); }));
+    p.push_back(Typed<W, int>("DefaultColWidth", [](const W& w) { return IntOr(w.DefaultColWidth, 64); }, ToInt,
+                              [](W& w, int v) { w.DefaultColWidth = v; }));
+    p.push_back(Typed<W, int>("DefaultRowHeight", [](const W& w) { return IntOr(w.DefaultRowHeight, 24); },
+                              ToInt, [](W& w, int v) { w.DefaultRowHeight = v; w.update(); }));
+    p.push_back(Typed<W, int>("FixedCols", [](const W& w) { return IntOr(w.FixedCols, 1); }, ToInt,
+                              [](W& w, int v) { w.FixedCols = v; w.update(); }));
+    p.push_back(Typed<W, int>("RowCount", [](const W& w) { return IntOr(w.RowCount(), 5); }, ToInt,
+                              [](W& w, int v) { w.SetRowCount(v); }));
+    AddFont<W>(p);
+    p.push_back(HintProp<W>());
+    p.push_back(VisibleProp<W>());
+    p.push_back(Typed<W, QString>("param", [](const W& w) { return TextAlways(w.param()); }, ToText,
+                                  [](W& w, QString v) { w.SetParam(v); }));
+    return c;
+}
+
+ElementClass ChartClass()
+{
+    using W = TPChart;
+    ElementClass c;
+    c.name = "TPChart";
+    c.container = true;
+    c.create = [](QWidget* parent) -> QWidget* { return new TPChart(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(Prop<W>(
+        "Title.Text.Strings",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (w.Chart().title.isEmpty())
+                return std::nullopt;
+            return StreamValue::List({StreamValue::Str(w.Chart().title.toStdString())});
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaList)
+                return false;
+            QStringList lines;
+            for (const StreamValue& item : v.list)
+                if (const auto t = ToText(item))
+                    lines << *t;
+            w.Chart().title = lines.join(QLatin1Char('\n'));
+            return true;
+        }));
+    const std::pair<const char*, bool> axes[] = {{"LeftAxis", false}, {"RightAxis", true}};
+    for (const auto& [axisName, right] : axes) {
+        auto axis = [right = right](W& w) -> platform::chart::Axis& { return right ? w.RightAxis : w.Chart().left; };
+        const std::string base = axisName;
+        p.push_back(Typed<W, bool>(base + ".Automatic",
+                                   [axis](const W& w) { return BoolOr(axis(const_cast<W&>(w)).automatic, true); },
+                                   ToBool, [axis](W& w, bool v) { axis(w).automatic = v; }));
+        p.push_back(Typed<W, double>(base + ".Maximum",
+                                     [axis](const W& w) { return FloatOr0(axis(const_cast<W&>(w)).max); }, ToFloat,
+                                     [axis](W& w, double v) { axis(w).max = v; }));
+        p.push_back(Typed<W, double>(base + ".Minimum",
+                                     [axis](const W& w) { return FloatOr0(axis(const_cast<W&>(w)).min); }, ToFloat,
+                                     [axis](W& w, double v) { axis(w).min = v; }));
+    }
+    p.push_back(Typed<W, bool>("View3D", [](const W& w) { return BoolOr(w.View3D, false); }, ToBool,
+                               [](W& w, bool v) { w.View3D = v; w.update(); }));
+    p.push_back(HintProp<W>());
+    p.push_back(VisibleProp<W>());
+    p.push_back(Typed<W, QString>("param", [](const W& w) { return TextAlways(w.param); }, ToText,
+                                  [](W& w, QString v) { w.param = v; }));
+    p.push_back(Typed<W, double>("Period", [](const W& w) { return FloatOr0(w.Period()); }, ToFloat,
+                                 [](W& w, double v) { w.SetPeriod(v); }));
+    return c;
+}
+
+template <class W> ElementClass SeriesClass(const char* name)
+{
+    ElementClass c;
+    c.name = name;
+    c.create = [](QWidget* parent) -> QWidget* { return new W(parent); };
+    auto& p = c.properties;
+    p.push_back(Prop<W>(
+        "ParentChart",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (!w.parentWidget() || w.parentWidget()->objectName().isEmpty())
+                return std::nullopt;
+            return StreamValue::Ident(w.parentWidget()->objectName().toStdString());
+        },
+        [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
+    p.push_back(Typed<W, QString>(
+        "Title", [](const W& w) -> std::optional<StreamValue> {
+            if (w.data.title.isEmpty())
+                return std::nullopt;
+            return TextAlways(w.data.title);
+        },
+        ToText, [](W& w, QString v) { w.data.title = v; }));
+    p.push_back(Typed<W, TColor>("SeriesColor",
+                                 [](const W& w) { return ColorOr(FromQColor(w.data.color), std::nullopt); },
+                                 ToColor, [](W& w, TColor v) { w.data.color = ToQColor(v); }));
+    p.push_back(Prop<W>(
+        "VertAxis",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (!w.RightAxis)
+                return std::nullopt;
+            return StreamValue::Ident("aRightAxis");
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaIdent)
+                return false;
+            w.RightAxis = v.bytes == "aRightAxis";
+            return true;
+        }));
+    p.push_back(Typed<W, bool>("XValues.DateTime", [](const W&) { return StreamValue::Bool(true); }, ToBool,
+                               [](W&, bool) {}));
+    p.push_back(Typed<W, QString>("YValues.Name", [](const W& w) { return TextAlways(w.YValuesName); }, ToText,
+                                  [](W& w, QString v) { w.YValuesName = v; }));
+    return c;
+}
+
+ElementClass SpeedButtonClass()
+{
+    using W = TPSpeedButton;
+    ElementClass c;
+    c.name = "TPSpeedButton";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPSpeedButton(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HandCursor<W>());
+    p.push_back(HintProp<W>());
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption); }, ToText,
+                                  [](W& w, QString v) { w.Caption = v; w.update(); }));
+    p.push_back(Typed<W, bool>("Flat", [](const W& w) { return BoolOr(w.Flat, false); }, ToBool,
+                               [](W& w, bool v) { w.Flat = v; w.update(); }));
+    AddFont<W>(p);
+    p.push_back(Typed<W, bool>("ParentFont", [](const W&) { return StreamValue::Bool(false); }, ToBool,
+                               [](W&, bool) {}));
+    p.push_back(VisibleProp<W>());
+    return c;
+}
+
+ElementClass TrackBarClass()
+{
+    using W = TPTrackBar;
+    ElementClass c;
+    c.name = "TPTrackBar";
+    c.create = [](QWidget* parent) -> QWidget* { return new TPTrackBar(parent); };
+    auto& p = c.properties;
+    AddBounds<W>(p);
+    p.push_back(HandCursor<W>());
+    p.push_back(HintProp<W>());
+    // A stored range is applied whole, so a stored Min above the new slider's Max is kept.
+    for (const char* name : {"Max", "Min", "Position"}) {
+        PropertyDesc d;
+        d.name = name;
+        const std::string n = name;
+        d.get = [n](const QObject& o) {
+            const auto& w = static_cast<const W&>(o);
+            return n == "Max" ? IntOr(w.maximum(), 10) : n == "Min" ? IntOr(w.minimum(), 0) : IntOr(w.value(), 0);
+        };
+        d.set = [n](QObject& o, const StreamValue& v) {
+            auto& w = static_cast<W&>(o);
+            const auto x = v.Integer();
+            if (!x)
+                return false;
+            const int i = static_cast<int>(*x);
+            // Through the property by name (the slider of another slider): the handler runs.
+            if (n == "Position")
+                w.setValue(i);
+            else if (n == "Max")
+                w.setMaximum(i);
+            else
+                w.setMinimum(i);
+            return true;
+        };
+        d.deferred = true;
+        p.push_back(std::move(d));
+    }
+    p.push_back(Prop<W>(
+        "Orientation",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (w.orientation() == Qt::Horizontal)
+                return std::nullopt;
+            return StreamValue::Ident("trVertical");
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaIdent)
+                return false;
+            w.setOrientation(v.bytes == "trVertical" ? Qt::Vertical : Qt::Horizontal);
+            return true;
+        }));
+    p.push_back(VisibleProp<W>());
+    c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {
+        auto& w = static_cast<W&>(widget);
+        auto get = [&](const char* n, int current) {
+            const auto it = deferred.find(n);
+            const auto x = it == deferred.end() ? std::nullopt : it->second.Integer();
+            return x ? static_cast<int>(*x) : current;
+        };
+        const bool was = w.blockSignals(true);
+        w.setRange(get("Min", w.minimum()), get("Max", w.maximum()));
+        w.blockSignals(was);
+        w.SetPositionQuietly(get("Position", w.value()));
+    };
+    return c;
+}
+
 struct Registry {
     std::mutex lock;
     std::deque<ElementClass> classes; // a deque keeps the tables in place as classes are added
@@ -540,7 +873,9 @@ Registry& TheRegistry()
             reg->classes.push_back(std::move(c));
         }
         for (ElementClass c : {GaugeClass(), LabelClass(), CLabelClass(), TabSheetClass(), PageControlClass(),
-                               PanelClass()})
+                               PanelClass(), ImageClass(), ImgButtonClass(), ImgBoxClass(), StringGridClass(),
+                               ChartClass(), SeriesClass<TLineSeries>("TLineSeries"),
+                               SeriesClass<TPointSeries>("TPointSeries"), SpeedButtonClass(), TrackBarClass()})
             for (ElementClass& slot : reg->classes)
                 if (slot.name == c.name)
                     slot = c;
@@ -560,6 +895,10 @@ void ApplyProperties(QWidget& widget, const ElementClass& cls, const screens::St
 {
     for (const screens::StreamProperty& prop : stored.properties) {
         const PropertyDesc* d = cls.Find(prop.name);
+        if (!d && dynamic_cast<TKeptProperties*>(&widget)) {
+            dynamic_cast<TKeptProperties*>(&widget)->keptProperties.push_back(prop);
+            continue;
+        }
         if (!d) {
             qCWarning(lcScreenFile) << "Skipping unknown property" << QString::fromStdString(prop.name) << "of"
                                     << QString::fromStdString(stored.className) << QString::fromStdString(stored.name);
@@ -663,6 +1002,8 @@ screens::StreamComponent StoreComponent(const QWidget& widget, bool root)
         if (auto v = d.get(widget))
             c.properties.push_back({d.name, std::move(*v)});
     }
+    if (const auto* kept = dynamic_cast<const TKeptProperties*>(&widget))
+        c.properties.insert(c.properties.end(), kept->keptProperties.begin(), kept->keptProperties.end());
     if (cls->container && !qobject_cast<const TPageControl*>(&widget))
         for (QObject* o : widget.children())
             if (auto* w = qobject_cast<QWidget*>(o); w && (qobject_cast<TKeptComponent*>(w) || ElementClassOf(*w)))

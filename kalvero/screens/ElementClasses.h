@@ -23,9 +23,10 @@
 //   TPanel       Left Top Width Height Hint Caption Color Visible, then its children (also
 //                read: TabOrder)
 // Floating-point properties are stored as 10-byte extended numbers and omitted when 0; colours
-// with a name as identifiers ("clRed"), others as integers. The other classes a file may name
-// (pictures, charts and their series, tables, buttons, sliders) are kept as read and written
-// back unchanged.
+// with a name as identifiers ("clRed"), others as integers. Pictures, tables, charts and their
+// series, speed buttons and sliders store their own properties and keep the class library's
+// others as read (see KeptProperties.h); the remaining classes a file may name (plain track
+// bars, progress bars, buttons) are kept whole as read and written back unchanged.
 #include <functional>
 #include <map>
 #include <optional>

@@ -22,7 +22,10 @@
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/PChart.h"
 #include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/PImage.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
@@ -351,9 +354,19 @@ void TOkno::BindPage(TPTabSheet& page)
                 label->SetCaption(label->Hint);
             }
             label->Tag = obj;
+        } else if (cls == QLatin1String("TPStringGrid")) {
+            static_cast<TPStringGrid*>(w)->Bind();
+        } else if (editMode_) {
+            continue;
+        } else if (cls == QLatin1String("TPImgButton") || cls == QLatin1String("TPImgBox")) {
+            auto* strip = static_cast<TStripElement*>(w);
+            strip->InVariable = Resolve(strip->in);
+            strip->OutVariable = Resolve(strip->out);
+            if (cls == QLatin1String("TPImgBox"))
+                strip->setCursor(strip->OutVariable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        } else if (cls == QLatin1String("TPChart")) {
+            static_cast<TPChart*>(w)->Rebind();
         }
-        // Pictures, tables and charts bind themselves once they are built; other classes
-        // have nothing to bind.
     }
 }
 
@@ -367,7 +380,15 @@ void TOkno::Timer1Timer()
             continue;
         for (QWidget* w : PageElements(*page)) {
             const QString cls = ClassNameOf(*w);
-            if (cls == QLatin1String("TPLabel")) {
+            if (cls == QLatin1String("TPChart"))
+                static_cast<TPChart*>(w)->RefreshValues();
+            if (cls == QLatin1String("TPImgButton")) {
+                static_cast<TPImgButton*>(w)->RefreshValue();
+            } else if (cls == QLatin1String("TPImgBox")) {
+                static_cast<TPImgBox*>(w)->RefreshValue();
+            } else if (cls == QLatin1String("TPStringGrid")) {
+                static_cast<TPStringGrid*>(w)->RefreshValues();
+            } else if (cls == QLatin1String("TPLabel")) {
                 auto* label = static_cast<TPLabel*>(w);
                 if (!label->Tag)
                     continue;

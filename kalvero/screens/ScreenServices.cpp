@@ -184,6 +184,13 @@ bool TScreenPrompts::EditLines(QWidget* parent, QStringList& lines, bool readOnl
 
 int TScreenPrompts::RunDialog(QDialog& dialog) { return dialog.exec(); }
 
+bool TScreenPrompts::AskYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+}
+
 TScreenPrompts& DefaultScreenPrompts()
 {
     static RealPrompts prompts;

@@ -34,6 +34,8 @@ public:
     virtual void Message(QWidget* parent, const QString& caption, const QString& text) = 0;
     // A warning box with OK and Cancel; true on OK.
     virtual bool Confirm(QWidget* parent, const QString& caption, const QString& text);
+    // A warning box with Yes and No, kept on top of all windows; true on Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
     // The application's error box (conversion errors and the like).
     virtual void Error(QWidget* parent, const QString& text) = 0;
     // The date and time pickers: the date picker starts at the whole day `day`, the time picker

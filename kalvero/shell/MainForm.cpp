@@ -344,6 +344,12 @@ QString TMainForm::HintText() const { return hintPanel_->text(); }
 
 void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
 
+void TMainForm::LogEvent(int id, std::string_view user, std::string_view text)
+{
+    if (parts_.data)
+        parts_.data->LogEvent(id, user, text);
+}
+
 void TMainForm::SetArchiveStatus(int status)
 {
     archiveStatus_ = status;

@@ -87,6 +87,9 @@ public:
     QString HintText() const;
     // Puts a notice where the hints go, until the next hint replaces it.
     void ShowStatusText(const QString& text) override;
+    QMdiArea* WindowArea() override { return mdi_; }
+    TUsersList* UsersList() override { return Users(); }
+    void LogEvent(int id, std::string_view user, std::string_view text) override;
     // The logged-in user's level, or the default level when nobody is logged in.
     int EffectiveLevel() const;
     TUsersList* Users() const;

@@ -19,6 +19,7 @@ TShellParts TProgramParts::Parts()
     parts.portDialog = &deviceDialogs_;
     parts.views = &views_;
     parts.harmonics = &harmonics_;
+    parts.web = &web_;
     return parts;
 }
 
@@ -32,6 +33,7 @@ void TProgramParts::Attach(TShellHost& host)
     deviceDialogs_.Attach(host);
     views_.Attach(host);
     harmonics_.Attach(host);
+    web_.Attach(host);
 }
 
 } // namespace kalvero

@@ -15,6 +15,7 @@
 #include "kalvero/shell/harm/HarmonicsPart.h"
 #include "kalvero/shell/studio/StudioPart.h"
 #include "kalvero/shell/views/ViewPart.h"
+#include "kalvero/web/WebForm.h"
 
 namespace kalvero {
 
@@ -40,6 +41,7 @@ private:
     TStudioPart studio_;
     TDeviceDialogPart deviceDialogs_;
     THarmonicsWindowPart harmonics_;
+    TWebWindowPart web_;
 };
 
 } // namespace kalvero

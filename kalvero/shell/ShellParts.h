@@ -24,6 +24,7 @@ class IniFile;
 namespace kalvero {
 
 class TSystem;
+class TUsersList;
 class TZmienna;
 struct TShellEnvironment;
 
@@ -51,6 +52,11 @@ public:
     virtual void SetStartMarker(int flag) = 0;
     // A notice where the hints go, until the next hint replaces it.
     virtual void ShowStatusText(const QString& text) { (void)text; }
+    // The area of the MDI windows, the users list and the event log (the web view serves and
+    // logs through them); none by default.
+    virtual QMdiArea* WindowArea() { return nullptr; }
+    virtual TUsersList* UsersList() { return nullptr; }
+    virtual void LogEvent(int id, std::string_view user, std::string_view text) { (void)id, (void)user, (void)text; }
 };
 
 // The data module: event log, data folder tables, archive writing and its information boxes.

@@ -197,7 +197,7 @@ TEST_F(ScreenFileTest, NameAndCaptionFromTheHint)
 
 TEST_F(ScreenFileTest, OtherOriginsAreReadWithWhatCanBeShown)
 {
-    // A page holding a chart (a class files may hold, shown by no element here yet), a label
+    // A page holding a chart with one curve, a label
     // with a property this program does not know, and a gauge whose range comes in the stored
     // order, minimum first.
     StreamComponent chart{0, std::nullopt, "TPChart", "PChart1", {{"Left", StreamValue::Int(3)}}, {}};

@@ -69,6 +69,11 @@ public:
         confirms.push_back({caption, text});
         return confirmAnswer;
     }
+    bool AskYesNo(QWidget*, const QString& caption, const QString& text) override
+    {
+        confirms.push_back({caption, text});
+        return confirmAnswer;
+    }
     std::optional<DateTimeAnswer> PickDateTime(QWidget*, const QString&, const QString&, double day,
                                                double time) override
     {

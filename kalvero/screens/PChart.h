@@ -1,0 +1,98 @@
+#pragma once
+// TPChart: a trend of up to eight variables over a sliding time window (Period, in days). It
+// samples 600 times per period, keeps at most 601 points per curve and, unless the operator
+// has zoomed in, moves the time axis on by a quarter period when the present passes its end.
+// Its curves are child components (TLineSeries, TPointSeries) so the screen file keeps them.
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "platform/chart/Chart.h"
+#include "kalvero/screens/KeptProperties.h"
+
+namespace kalvero {
+
+class TZmienna;
+
+class TChartSeries : public QWidget, public TKeptProperties {
+    Q_OBJECT
+public:
+    explicit TChartSeries(QWidget* parent = nullptr);
+    platform::chart::Series data;
+    QString YValuesName = QStringLiteral("Y"); // the variable path
+    bool RightAxis = false;
+    TZmienna* Tag = nullptr;
+};
+
+class TLineSeries : public TChartSeries {
+    Q_OBJECT
+public:
+    using TChartSeries::TChartSeries;
+};
+
+class TPointSeries : public TChartSeries {
+    Q_OBJECT
+public:
+    explicit TPointSeries(QWidget* parent = nullptr);
+};
+
+class TPChart : public QWidget, public TKeptProperties {
+    Q_OBJECT
+public:
+    static constexpr int kSamplesPerPeriod = 600;
+    static constexpr double kTenMinutes = 10.0 / 1440.0;
+
+    explicit TPChart(QWidget* parent = nullptr);
+
+    QString param;
+    QString Hint;
+    bool View3D = false;
+    double Period() const { return period_; }
+    double SampleStep() const { return sampleStep_; }
+    double LastSampleTime = 0;
+
+    // Period and the time axis from now to now + Period.
+    void SetPeriod(double days);
+    // Applies param: removes every curve and makes them again. Throws std::invalid_argument
+    // for a period whose hours or minutes are out of range (the chart is then left without
+    // curves).
+    void Bind();
+    // The run-mode bind of the screen window: every curve emptied and bound again by its path.
+    void Rebind();
+    // One refresh of the screen window at the clock's present.
+    void RefreshValues();
+
+    std::vector<TChartSeries*> Series() const;
+    platform::chart::Chart& Chart() { return chart_; }
+    const platform::chart::Chart& Chart() const { return chart_; }
+    // The right axis' range (curves with RightAxis are drawn against it, on the left scale).
+    platform::chart::Axis RightAxis;
+
+    bool Zoomed() const { return zoomed_; }
+    // Zooms the time axis to [from, to]; UndoZoom goes back to the scrolling axis.
+    void ZoomTo(double from, double to);
+    void UndoZoom();
+
+    // The chart drawn into an image of the widget's size.
+    QImage Render() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    void PaintOn(QPainter& p) const;
+    QColor FreeColor() const;
+
+    mutable platform::chart::Chart chart_;
+    double period_ = kTenMinutes;
+    double sampleStep_ = kTenMinutes / kSamplesPerPeriod;
+    bool zoomed_ = false;
+    double unzoomedMin_ = 0, unzoomedMax_ = 0;
+    QPoint pressAt_;
+    bool pressed_ = false;
+};
+
+} // namespace kalvero

@@ -1,0 +1,203 @@
+#include "kalvero/screens/PNavigation.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+#include "kalvero/model/System.h"
+#include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PChart.h"
+#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/ScreenServices.h"
+
+namespace kalvero {
+
+namespace {
+
+constexpr int kMaxPropertyName = 20;
+
+bool Windowed(const QWidget& w)
+{
+    return qobject_cast<const TPStringGrid*>(&w) || qobject_cast<const TPChart*>(&w) ||
+           qobject_cast<const QSlider*>(&w) || qobject_cast<const TPanel*>(&w);
+}
+
+void BringToFront(QWidget& form)
+{
+    if (auto* okno = qobject_cast<TOkno*>(&form); okno && okno->SubWindow()) {
+        QMdiSubWindow* frame = okno->SubWindow();
+        frame->show();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+        return;
+    }
+    form.show();
+    form.raise();
+    form.activateWindow();
+}
+
+} // namespace
+
+// --- TPSpeedButton ---------------------------------------------------------------------------------
+
+TPSpeedButton::TPSpeedButton(QWidget* parent) : TScreenElement(parent)
+{
+    resize(23, 22);
+    Font.height = -11;
+    Font.name = QStringLiteral("MS Sans Serif");
+    setCursor(Qt::PointingHandCursor);
+    OnClick = [this](TScreenElement*) { BnClick(); };
+}
+
+void TPSpeedButton::BnClick()
+{
+    if (Hint.isEmpty())
+        return;
+    QString formName = Hint;
+    QString rest;
+    if (const qsizetype dot = Hint.indexOf(QLatin1Char('.')); dot >= 0) {
+        formName = Hint.left(dot);
+        rest = Hint.mid(dot + 1);
+    }
+    QWidget* form = FindForm(formName);
+    if (!form)
+        return;
+    TPTabSheet* page = nullptr;
+    if (auto* okno = qobject_cast<TOkno*>(form); okno && !rest.isEmpty()) {
+        const QString prefix = QStringLiteral("PageControl1.");
+        if (!rest.contains(prefix))
+            rest = prefix + rest;
+        // Only the window's own page control, and then one of its pages by name.
+        if (rest.startsWith(prefix)) {
+            const QString pageName = rest.mid(prefix.size());
+            for (int i = 0; i < okno->PageCount(); ++i)
+                if (okno->Page(i) && okno->Page(i)->objectName() == pageName)
+                    page = okno->Page(i);
+        }
+    }
+    BringToFront(*form);
+    if (page)
+        if (auto* okno = qobject_cast<TOkno*>(form))
+            okno->PageControl1()->setCurrentWidget(page);
+}
+
+void TPSpeedButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor face(0xF0, 0xF0, 0xF0);
+    p.fillRect(rect(), face);
+    if (!Flat) {
+        p.setPen(Qt::white);
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    }
+    p.setFont(Font.ToQFont());
+    p.setPen(ToQColor(Font.color));
+    QString text = Caption;
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    p.drawText(rect(), Qt::AlignCenter, text);
+}
+
+// --- TPTrackBar --------------------------------------------------------------------------------------
+
+TPTrackBar::TPTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setRange(0, 10);
+    resize(150, 45);
+    setTickPosition(QSlider::TicksBelow);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QSlider::valueChanged, this, [this] { BnClick(); });
+}
+
+void TPTrackBar::SetPositionQuietly(int position)
+{
+    const bool was = blockSignals(true);
+    setValue(position);
+    blockSignals(was);
+}
+
+void TPTrackBar::BnClick()
+{
+    QString h = Hint;
+    if (h.isEmpty())
+        return;
+    if (h.startsWith(QLatin1Char('$'))) {
+        if (TSystem* system = ScreenServices().system)
+            if (TZmienna* v = system->FindByPath(h.toStdString(), 0))
+                v->Update(value());
+        return;
+    }
+    QString property;
+    if (const qsizetype dot = h.indexOf(QLatin1Char('.')); dot >= 0) {
+        property = h.mid(dot + 1).left(kMaxPropertyName);
+        h = h.left(dot);
+    }
+    if (property.isEmpty() || !parentWidget())
+        return;
+    QWidget* target = nullptr;
+    for (QObject* o : parentWidget()->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w != this && w->objectName() == h)
+            target = w;
+    if (target)
+        SetPropertyByName(*target, property.toStdString(), screens::StreamValue::Int(value()));
+}
+
+// --- Lookup and painting -------------------------------------------------------------------------------
+
+TOkno* FindScreenWindow(const QString& name, Qt::CaseSensitivity cs)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* okno = qobject_cast<TOkno*>(w); okno && okno->objectName().compare(name, cs) == 0)
+            return okno;
+    return nullptr;
+}
+
+QWidget* FindForm(const QString& name)
+{
+    if (TOkno* okno = FindScreenWindow(name, Qt::CaseSensitive))
+        return okno;
+    if (name.isEmpty())
+        return nullptr;
+    // The other windows: top-level ones and the contents of MDI frames.
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == name && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())))
+            return w;
+    return nullptr;
+}
+
+void PaintTabSheet(const TPTabSheet& page, QPainter& painter)
+{
+    QList<QWidget*> windowed;
+    auto draw = [&](QWidget* w) {
+        painter.save();
+        painter.translate(w->pos());
+        painter.setClipRect(QRect(QPoint(0, 0), w->size()), Qt::IntersectClip);
+        w->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+    };
+    for (QObject* o : page.children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isHidden())
+            continue;
+        if (Windowed(*w))
+            windowed << w;
+        else
+            draw(w);
+    }
+    for (QWidget* w : windowed)
+        draw(w);
+}
+
+} // namespace kalvero

@@ -1,0 +1,203 @@
+#include "kalvero/web/WebForm.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "kalvero/shell/ShellServices.h"
+#include "kalvero/shell/Settings.h"
+#include "platform/datetime/Clock.h"
+#include "platform/ini/IniFile.h"
+
+Q_LOGGING_CATEGORY(lcWeb, "kalvero.web")
+
+namespace kalvero {
+
+namespace {
+
+constexpr const char* kSection = "WebSvr";
+// Event number of a refused web login in the Events table.
+constexpr int kEventWebLoginFailed = 3;
+
+std::optional<int> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? std::optional(v) : std::nullopt;
+}
+
+int ClampSide(int v, int fallback) { return v >= 1 && v <= TWebForm::kMaxImageSide ? v : fallback; }
+
+web::TWebGuiSources SourcesOf(TShellHost& host, TWebForm& form)
+{
+    web::TWebGuiSources s;
+    s.area = [&host] { return host.WindowArea(); };
+    s.users = [&host] { return host.UsersList(); };
+    s.system = [&host] { return &host.System(); };
+    s.logEvent = [&host](const std::string& user, const std::string& text) {
+        host.LogEvent(kEventWebLoginFailed, user, text);
+    };
+    s.imageSize = [&form] { return QSize(form.Width, form.Height); };
+    return s;
+}
+
+} // namespace
+
+TWebForm::TWebForm(TShellHost& host, QWidget* parent)
+    : QDialog(parent), host_(host),
+      sessions_(host.Environment().clock ? *host.Environment().clock : platform::systemClock()), gui_(caller_, SourcesOf(host, *this)),
+      handler_(gui_, sessions_,
+               std::filesystem::path(QDir(host.ProgramFolder()).filePath(QStringLiteral("HTML1")).toStdString())),
+      server_([this](const web::TWebRequest& r) { return handler_.Handle(r); })
+{
+    setWindowTitle(QStringLiteral("Serwer www"));
+    setObjectName(QStringLiteral("WebForm"));
+    CheckBox1 = new QCheckBox(QStringLiteral("Aktywny"), this);
+    EditPort = new QLineEdit(this);
+    Edit1 = new QLineEdit(this);
+    Edit2 = new QLineEdit(this);
+    Button1 = new QPushButton(QString::fromUtf8("Przeglądarka"), this);
+    Button2 = new QPushButton(QStringLiteral("Zastosuj"), this);
+    Button3 = new QPushButton(QStringLiteral("Zamknij"), this);
+    Status = new QLabel(this);
+    Status->setWordWrap(true);
+    auto* form = new QFormLayout;
+    form->addRow(CheckBox1);
+    form->addRow(QStringLiteral("Port http"), EditPort);
+    form->addRow(QString::fromUtf8("Szerokość"), Edit1);
+    form->addRow(QString::fromUtf8("Wysokość"), Edit2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(Status);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(320, 0)));
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    showError = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
+
+    platform::IniFile& ini = host_.SettingsFile();
+    Active = ini.readBool(kSection, "Active", Active);
+    Port = ini.readInteger(kSection, "Port", Port);
+    Width = ClampSide(ini.readInteger(kSection, "Width", Width), 900);
+    Height = ClampSide(ini.readInteger(kSection, "Height", Height), 600);
+    // The server listens on the low 16 bits of the stored port.
+    if (const QString error = ApplyServerState(); !error.isEmpty())
+        qCWarning(lcWeb) << error;
+    // Stopped while the windows still exist: no request may wait for a window being freed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopServer(); });
+}
+
+TWebForm::~TWebForm() { StopServer(); }
+
+void TWebForm::StopServer()
+{
+    // Workers waiting for the GUI thread are released first, then the server waits for them.
+    caller_.Cancel();
+    server_.Stop();
+    caller_.Resume();
+}
+
+QString TWebForm::ApplyServerState()
+{
+    const uint16_t port = static_cast<uint16_t>(Port & 0xFFFF);
+    if (!Active || (server_.Running() && server_.Port() != port))
+        StopServer();
+    QString error;
+    if (Active && !server_.Running()) {
+        std::string why;
+        if (port == 0 || !server_.Start(port, &why))
+            error = QString::fromUtf8("Serwer www nie działa: %1")
+                        .arg(port == 0 ? QStringLiteral("port 0") : QString::fromStdString(why));
+    }
+    ShowState();
+    return error;
+}
+
+void TWebForm::ShowState()
+{
+    Status->setText(server_.Running() ? QString::fromUtf8("Serwer działa na porcie %1").arg(server_.Port())
+                                      : QString::fromUtf8("Serwer zatrzymany"));
+}
+
+void TWebForm::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QDialog::showEvent(e);
+}
+
+void TWebForm::FormShow()
+{
+    CheckBox1->setChecked(Active);
+    EditPort->setText(QString::number(Port));
+    Edit1->setText(QString::number(Width));
+    Edit2->setText(QString::number(Height));
+    ShowState();
+}
+
+bool TWebForm::Button2Click()
+{
+    const std::optional<int> port = WholeNumber(EditPort->text());
+    if (!port || *port < 1 || *port > 65535) {
+        showError(QStringLiteral("'%1' nie jest numerem portu (1 do 65535)").arg(EditPort->text()));
+        return false;
+    }
+    const int width = WholeNumber(Edit1->text()).value_or(800);
+    const int height = WholeNumber(Edit2->text()).value_or(600);
+    if (width < 1 || width > kMaxImageSide || height < 1 || height > kMaxImageSide) {
+        showError(QString::fromUtf8("Szerokość i wysokość: od 1 do %1").arg(kMaxImageSide));
+        return false;
+    }
+    Width = width;
+    Height = height;
+    Port = *port;
+    Active = CheckBox1->isChecked();
+    platform::IniFile& ini = host_.SettingsFile();
+    ini.writeBool(kSection, "Active", Active);
+    ini.writeInteger(kSection, "Port", Port);
+    ini.writeInteger(kSection, "Width", Width);
+    ini.writeInteger(kSection, "Height", Height);
+    const QString path = QDir(host_.ProgramFolder()).filePath(QString::fromLatin1(kSettingsFileName));
+    if (!ini.save(std::filesystem::path(path.toStdString())))
+        qCWarning(lcWeb) << "Cannot save" << path;
+    if (const QString error = ApplyServerState(); !error.isEmpty()) {
+        qCWarning(lcWeb) << error;
+        showError(error);
+        return false;
+    }
+    return true;
+}
+
+QUrl TWebForm::BrowserUrl() const
+{
+    const int port = server_.Running() ? server_.Port() : (Port & 0xFFFF);
+    return QUrl(port == 80 ? QStringLiteral("http://127.0.0.1/") : QStringLiteral("http://127.0.0.1:%1/").arg(port));
+}
+
+void TWebForm::Button1Click() { openUrl(BrowserUrl()); }
+
+TWebWindowPart::~TWebWindowPart() { delete form_.data(); }
+
+void TWebWindowPart::Attach(TShellHost& host) { form_ = new TWebForm(host, host.HostWindow()); }
+
+void TWebWindowPart::ShowWebSettings()
+{
+    if (form_)
+        form_->exec();
+}
+
+} // namespace kalvero

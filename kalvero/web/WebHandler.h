@@ -1,0 +1,95 @@
+#pragma once
+// The web view's requests, without HTTP and without widgets: the login gate, logout and the
+// redirects, static files of the web root, and the three generated documents (a screen page
+// as a Base64 PNG, the value texts of named variables, the menu of screen windows). What it
+// needs of the program comes through TWebHost, whose calls may come from any worker thread.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kalvero/web/Sessions.h"
+
+namespace kalvero::web {
+
+struct TWebRequest {
+    std::string document;                // decoded path, beginning with "/"
+    std::vector<std::string> parameters; // "name=value" (or "name") of the query and an URL-encoded form
+    std::optional<std::string> rawBody;  // a body of any other content type
+    std::string sessionId;               // from the session cookie
+    std::string remote;                  // the client's address, for the log
+};
+
+struct TWebResponse {
+    int status = 200;
+    std::string body;
+    std::filesystem::path file; // a static file to send instead of body
+    std::string contentType;    // empty: the default "text/html; charset=ISO-8859-1"
+    std::string location;
+    std::string cacheControl;
+    std::string setSessionId; // a new session id for the cookie
+    bool clearSession = false;
+};
+
+struct TImageRequest {
+    int index = -1;   // a window of the main window by position, when in range
+    std::string name; // else a screen window by name (case ignored)
+    int page = 0;
+};
+
+struct TMenuWindow {
+    std::string name;    // UTF-8
+    std::string caption; // UTF-8
+    bool screen = false; // only screen windows are listed
+    // Captions of the pages from index 1; nothing for a page that is not a screen page.
+    std::vector<std::optional<std::string>> pages;
+    int pageCount = 0;
+};
+
+class TWebHost {
+public:
+    virtual ~TWebHost();
+    // A user of that name (Windows-1250) whose stored password is not empty and matches.
+    virtual bool Authenticate(const std::string& user, const std::string& password) = 0;
+    virtual void LoginFailed(const std::string& user, const std::string& remote) = 0;
+    // The value text (UTF-8) of the object of that path (Windows-1250), or nothing.
+    virtual std::optional<std::string> ValueText(const std::string& path) = 0;
+    virtual std::vector<TMenuWindow> Menu() = 0;
+    // A window or page painted as PNG, or nothing.
+    virtual std::optional<std::string> RenderPng(const TImageRequest& request) = 0;
+};
+
+class TWebHandler {
+public:
+    TWebHandler(TWebHost& host, TSessionStore& sessions, std::filesystem::path root);
+    TWebResponse Handle(const TWebRequest& request);
+
+private:
+    void Serve(const std::string& doc, const TWebRequest& request, TWebResponse& response);
+    void Image(const TWebRequest& request, TWebResponse& response);
+    void Values(const TWebRequest& request, TWebResponse& response);
+    void MenuPage(TWebResponse& response);
+    std::optional<std::filesystem::path> FileOf(const std::string& doc) const;
+
+    TWebHost& host_;
+    TSessionStore& sessions_;
+    std::filesystem::path root_;
+};
+
+// The body of the forbidden answer.
+extern const char* const kForbiddenBody;
+
+// A body read as UTF-8 text (a leading byte-order mark skipped) split at CR, LF or CR LF.
+std::vector<std::string> BodyLines(std::string_view body);
+// The value of the first line named `name` (case ignored), or empty.
+std::string LineValue(const std::vector<std::string>& lines, std::string_view name);
+// Text for HTML: & < > " ' escaped.
+std::string HtmlEscape(std::string_view text);
+// The content type of a file name's extension ("application/octet-stream" when unknown).
+std::string ContentTypeOf(std::string_view path);
+std::string Base64(std::string_view bytes);
+// How an image request names its window: ImgIndex, ImgName (a name, or name.page) and ImgPage.
+TImageRequest ParseImageRequest(const std::vector<std::string>& lines);
+
+} // namespace kalvero::web

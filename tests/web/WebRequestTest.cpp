@@ -1,0 +1,314 @@
+// The web view's requests through curl against the real HTTP server: session state x method x
+// document x body type give the status, Location, content type and the exact body bytes. The
+// program behind the handler is a small fake; the GUI side has its own test.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/web/HttpServer.h"
+#include "kalvero/web/WebHandler.h"
+#include "platform/datetime/Clock.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvero::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeHost : public TWebHost {
+public:
+    bool Authenticate(const std::string& user, const std::string& password) override
+    {
+        return user == "ADMIN" && password == "tajne";
+    }
+    void LoginFailed(const std::string& user, const std::string&) override
+    {
+        std::lock_guard g(lock);
+        failed.push_back(user);
+    }
+    std::optional<std::string> ValueText(const std::string& path) override
+    {
+        if (path == "$Exp.Moc" || path == "Exp.Moc")
+            return "12.5";
+        if (path == "Exp.Stan")
+            return "3";
+        return std::nullopt;
+    }
+    std::vector<TMenuWindow> Menu() override
+    {
+        return {{"Okno", "Kotłownia <1>", true, {"Pompy", std::nullopt}, 3},
+                {"Tabele", "Tabela", false, {}, 0},
+                {"Okno_1", "Hala", true, {}, 1}};
+    }
+    std::optional<std::string> RenderPng(const TImageRequest& r) override
+    {
+        if (r.index == 0 || (r.name == "Okno" && r.page >= 0))
+            return "PNG:" + std::to_string(r.index) + ":" + r.name + ":" + std::to_string(r.page);
+        return std::nullopt;
+    }
+    std::mutex lock;
+    std::vector<std::string> failed;
+};
+
+struct Reply {
+    int status = 0;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = dir.path() / "HTML1";
+        fs::create_directories(root / "css");
+        Write(root / "login.html", "LOGIN");
+        Write(root / "index.html", "INDEX");
+        Write(root / "css" / "style.css", "CSS");
+        Write(root / "main_logo.gif", "GIF89a");
+        Write(dir.path() / "secret.txt", "SECRET");
+        fs::create_symlink(dir.path() / "secret.txt", root / "link.txt");
+        handler = std::make_unique<TWebHandler>(host, sessions, root);
+        server = std::make_unique<THttpServer>([this](const TWebRequest& r) { return handler->Handle(r); });
+        std::string error;
+        ASSERT_TRUE(server->Start(0, &error)) << error;
+    }
+
+    static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+    // One request through curl; `body` goes as that content type when given.
+    Reply Curl(const std::string& method, const std::string& doc, const std::string& cookie = {},
+               const std::string& contentType = {}, const std::string& body = {})
+    {
+        const fs::path bodyFile = dir.path() / "request.body";
+        const fs::path out = dir.path() / "reply.body";
+        std::string cmd = "curl -s --path-as-is -o '" + out.string() + "' -D - -X " + method;
+        if (method == "HEAD")
+            cmd = "curl -s --path-as-is -I";
+        if (!cookie.empty())
+            cmd += " -b '" + std::string(THttpServer::kCookie) + "=" + cookie + "'";
+        if (!contentType.empty()) {
+            Write(bodyFile, body);
+            cmd += " -H 'Content-Type: " + contentType + "' --data-binary @'" + bodyFile.string() + "'";
+        }
+        cmd += " 'http://127.0.0.1:" + std::to_string(server->Port()) + doc + "'";
+        const auto r = test_support::RunCommand(cmd);
+        Reply reply;
+        EXPECT_EQ(r.status, 0) << cmd;
+        std::istringstream head(r.out);
+        std::string line;
+        while (std::getline(head, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.rfind("HTTP/", 0) == 0) {
+                reply.status = std::stoi(line.substr(9, 3));
+                continue;
+            }
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string name = line.substr(0, colon);
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            reply.headers[name] = line.substr(colon + 2);
+        }
+        std::ifstream in(out, std::ios::binary);
+        reply.body.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(out);
+        return reply;
+    }
+
+    std::string Login()
+    {
+        const Reply r = Curl("POST", "/", {}, "text/plain", "user=ADMIN\r\npass=tajne");
+        const std::string cookie = r.headers.count("set-cookie") ? r.headers.at("set-cookie") : "";
+        const size_t eq = cookie.find('=');
+        const size_t semi = cookie.find(';');
+        return eq == std::string::npos ? "" : cookie.substr(eq + 1, semi - eq - 1);
+    }
+
+    test_support::TempDir dir{"kalvero_web"};
+    fs::path root;
+    FakeHost host;
+    platform::ManualClock clock{46000.0};
+    TSessionStore sessions{clock};
+    std::unique_ptr<TWebHandler> handler;
+    std::unique_ptr<THttpServer> server;
+};
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kHtmlUtf8 = "text/html; charset=utf-8";
+const std::string kDefaultType = "text/html; charset=ISO-8859-1";
+
+struct Case {
+    const char* what;
+    bool loggedIn;
+    const char* method;
+    const char* doc;
+    const char* contentType; // "": no body
+    std::string body;
+    int status;
+    const char* location;
+    std::string type;
+    std::string reply;
+};
+
+void Check(const Case& c, const Reply& r)
+{
+    EXPECT_EQ(r.status, c.status) << c.what;
+    const auto loc = r.headers.find("location");
+    EXPECT_EQ(loc == r.headers.end() ? "" : loc->second, c.location) << c.what;
+    const auto type = r.headers.find("content-type");
+    EXPECT_EQ(type == r.headers.end() ? "" : type->second, c.type) << c.what;
+    EXPECT_EQ(r.body, c.reply) << c.what;
+}
+
+TEST_F(WebRequestTest, LoggedOut)
+{
+    const Case cases[] = {
+        {"/ serves the login page", false, "GET", "/", "", "", 200, "", kHtmlUtf8, "LOGIN"},
+        {"HEAD is GET without the body", false, "HEAD", "/", "", "", 200, "", kHtmlUtf8, ""},
+        {"other files are forbidden, with 403", false, "GET", "/css/style.css", "", "", 403, "", kDefaultType,
+         kForbiddenBody},
+        {"the image: 403 without a body", false, "GET", "/IMAGE1.DAT", "", "", 403, "", "", ""},
+        {"the logo is served", false, "GET", "/main_logo.gif", "", "", 200, "", "image/gif; charset=utf-8",
+         "GIF89a"},
+        {"a missing icon", false, "GET", "/favicon.ico", "", "", 404, "", "image/x-icon; charset=utf-8",
+         "The requested URL /favicon.ico was not found on this server."},
+        {"a form is no login body", false, "POST", "/login.html", "application/x-www-form-urlencoded",
+         "user=ADMIN&pass=tajne", 200, "", kHtmlUtf8, "LOGIN"},
+        {"a wrong password", false, "POST", "/", "text/plain", "user=ADMIN\r\npass=zle", 200, "", kHtmlUtf8,
+         "LOGIN"},
+        {"user names keep their case", false, "POST", "/", "text/plain", "user=admin\npass=tajne", 200, "",
+         kHtmlUtf8, "LOGIN"},
+        {"a login: field names in any case, a byte-order mark, LF lines", false, "POST", "/login.html",
+         "text/plain", kBom + "USER=ADMIN\nPass=tajne\n", 302, "index.html", kHtmlUtf8, "INDEX"},
+    };
+    for (const Case& c : cases)
+        Check(c, Curl(c.method, c.doc, {}, c.contentType, c.body));
+    ASSERT_EQ(host.failed.size(), 2u) << "failed logins are reported for the log";
+    EXPECT_EQ(host.failed[0], "ADMIN");
+    EXPECT_EQ(sessions.Count(), 1u);
+}
+
+TEST_F(WebRequestTest, SessionCookieIsNewAtEveryLogin)
+{
+    Reply r = Curl("POST", "/", {}, "text/plain", "user=ADMIN\r\npass=tajne");
+    const std::string cookie = r.headers["set-cookie"];
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+    const std::string a = Login();
+    const std::string b = Login();
+    EXPECT_EQ(a.size(), 32u) << "128 bits in hexadecimal";
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Curl("GET", "/index.html", "0123456789abcdef0123456789abcdef").status, 403) << "a made-up id";
+    // Idle for more than a minute: logged out.
+    clock.setMonotonicMs(TSessionStore::kIdleMs + 1);
+    EXPECT_EQ(Curl("GET", "/index.html", b).status, 403);
+}
+
+TEST_F(WebRequestTest, LoggedIn)
+{
+    const std::string session = Login();
+    ASSERT_FALSE(session.empty());
+    const std::string menu = kBom +
+                             "<dl class=\"menu9\">\r\n<dd><span>Wizualizacja</span>\r\n<dl>\r\n"
+                             "<dd name='Okno.0'><span>Kotłownia &lt;1&gt;</span>\r\n<dl>\r\n"
+                             "<dd name='Okno.1'>Pompy</dd>\r\n</dl></dd>\r\n"
+                             "<dd name='Okno_1.0'>Hala\r\n<dl>\r\n</dl></dd>\r\n"
+                             "</dl>\r\n</dd>\r\n</dl>\r\n";
+    const Case cases[] = {
+        {"/ redirects to the start page", true, "GET", "/", "", "", 302, "index.html", kHtmlUtf8, "INDEX"},
+        {"the login page too", true, "GET", "/login.html", "", "", 302, "index.html", kHtmlUtf8, "INDEX"},
+        {"logout with a value does not log out", true, "GET", "/login.html?logout=1", "", "", 302, "index.html",
+         kHtmlUtf8, "INDEX"},
+        {"a file", true, "GET", "/css/style.css", "", "", 200, "", "text/css; charset=utf-8", "CSS"},
+        {"the missing path is escaped", true, "GET", "/a%3Cscript%3E.html?x=1", "", "", 404, "", kHtmlUtf8,
+         "The requested URL /a&lt;script&gt;.html was not found on this server."},
+        {"no way out of the root", true, "GET", "/../secret.txt", "", "", 404, "",
+         "text/plain; charset=utf-8", "The requested URL /../secret.txt was not found on this server."},
+        {"nor through a link", true, "GET", "/link.txt", "", "", 404, "", "text/plain; charset=utf-8",
+         "The requested URL /link.txt was not found on this server."},
+        {"nor with backslashes", true, "GET", "/css%5C..%5C..%5Csecret.txt", "", "", 404, "",
+         "text/plain; charset=utf-8", "The requested URL /css\\..\\..\\secret.txt was not found on this server."},
+        {"a folder is no file", true, "GET", "/css", "", "", 404, "", "application/octet-stream; charset=utf-8",
+         "The requested URL /css was not found on this server."},
+        {"values", true, "POST", "/variables.dat", "text/plain",
+         "$Exp.Moc=\r\nbez znaku\r\nExp.Stan=stare\r\n$Nie.Ma=7\r\nexp.moc=x", 200, "",
+         "application/octet-stream; charset=utf-8",
+         kBom + "$Exp.Moc=12.5\r\nbez znaku\r\nExp.Stan=3\r\n$Nie.Ma=7\r\nexp.moc=x\r\n"},
+        {"values without a body: an empty list", true, "GET", "/variables.dat", "", "", 200, "",
+         "application/octet-stream; charset=utf-8", kBom},
+        {"the menu, escaped, screen windows only", true, "GET", "/Main_Menu.html", "", "", 200, "", kHtmlUtf8,
+         menu},
+        {"an image by name and page", true, "POST", "/image1.dat", "text/plain", "ImgName=Okno.2", 200, "",
+         "application/octet-stream; charset=utf-8", Base64("PNG:-1:Okno:2")},
+        {"an image by index in the query", true, "GET", "/image1.dat?ImgIndex=0&ImgPage=1", "", "", 200, "",
+         "application/octet-stream; charset=utf-8", Base64("PNG:0::1")},
+        {"an index beyond the windows", true, "GET", "/image1.dat?ImgIndex=99", "", "", 200, "",
+         "application/octet-stream; charset=utf-8", ""},
+        {"logout", true, "GET", "/login.html?logout", "", "", 302, "login.html", kHtmlUtf8, "LOGIN"},
+        {"then logged out", true, "GET", "/index.html", "", "", 403, "", kDefaultType, kForbiddenBody},
+    };
+    for (const Case& c : cases)
+        Check(c, Curl(c.method, c.doc, session, c.contentType, c.body));
+
+    // Without the start page a logged-in "/" is not found, the redirect's Location kept.
+    const std::string again = Login();
+    fs::remove(root / "index.html");
+    Check({"no start page", true, "GET", "/", "", "", 404, "index.html", kHtmlUtf8,
+           "The requested URL / was not found on this server."},
+          Curl("GET", "/", again));
+    // Bodies have a limit.
+    EXPECT_EQ(Curl("POST", "/variables.dat", again, "text/plain", std::string(THttpServer::kMaxBody + 1, 'x')).status,
+              413);
+}
+
+TEST(WebHelpers, ImageRequestAndBase64)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        int index;
+        std::string name;
+        int page;
+    } cases[] = {
+        {{"ImgName=Okno.2"}, -1, "Okno", 2},
+        {{"imgindex=1", "ImgPage=3"}, 1, "", 3},
+        {{"ImgIndex=x", "ImgName=Okno.y", "ImgPage=4"}, -1, "Okno", 0},
+        {{"ImgName=Okno", "ImgPage=-1"}, -1, "Okno", -1},
+    };
+    for (const Case& c : cases) {
+        const TImageRequest r = ParseImageRequest(c.lines);
+        EXPECT_EQ(r.index, c.index) << c.lines[0];
+        EXPECT_EQ(r.name, c.name) << c.lines[0];
+        EXPECT_EQ(r.page, c.page) << c.lines[0];
+    }
+    EXPECT_EQ(Base64(""), "");
+    EXPECT_EQ(Base64("f"), "Zg==");
+    EXPECT_EQ(Base64("fo"), "Zm8=");
+    EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(BodyLines("a\r\nb\rc\n\nd"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+}
+
+TEST(WebSessions, CapDropsTheLeastRecentlyUsed)
+{
+    platform::ManualClock clock{46000.0};
+    TSessionStore store(clock, 2);
+    const std::string a = store.Login();
+    clock.setMonotonicMs(10);
+    const std::string b = store.Login();
+    clock.setMonotonicMs(20);
+    EXPECT_TRUE(store.LoggedIn(a));
+    clock.setMonotonicMs(30);
+    const std::string c = store.Login();
+    EXPECT_TRUE(store.LoggedIn(a));
+    EXPECT_FALSE(store.LoggedIn(b)) << "b was used least recently";
+    EXPECT_TRUE(store.LoggedIn(c));
+    EXPECT_EQ(store.Count(), 2u);
+}
+
+} // namespace
+} // namespace kalvero::web
