@@ -16,6 +16,9 @@ demo=build/demo
 if [ ! -f "$demo/Kalvero.ini" ]; then
   build/tools/kalvero-demo/kalvero-demo "$demo" >/dev/null
 fi
+# The web view's pages (the web root HTML1 of the program folder); changed pages are kept.
+mkdir -p "$demo/HTML1"
+cp -n kalvero/web/html1/* "$demo/HTML1/"
 # "Program Raport" starts the report program from the program folder.
 raport=$(find build/raport -maxdepth 3 -type f -name raport -perm -u+x 2>/dev/null | head -n1 || true)
 if [ -n "$raport" ]; then

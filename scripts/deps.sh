@@ -10,8 +10,11 @@ pkgs=(
   libxlsxwriter-dev python3-openpyxl
   fp-compiler
   qt6-svg-dev poppler-utils fonts-dejavu-core
+  libcpp-httplib-dev curl chromium nodejs python3-pil
 )
 missing=()
+# npm drives the browser tests; a Node.js from elsewhere may bring its own.
+command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

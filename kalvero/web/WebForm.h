@@ -46,6 +46,7 @@ public:
     void StopServer();
 
     web::THttpServer& Server() { return server_; }
+    size_t PendingGuiCalls() { return caller_.Pending(); }
     // Where the browser is opened and errors are shown (tests replace them).
     std::function<void(const QUrl&)> openUrl;
     std::function<void(const QString&)> showError;

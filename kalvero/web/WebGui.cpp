@@ -16,7 +16,7 @@
 
 namespace kalvero::web {
 
-struct TGuiCaller::Pending {
+struct TGuiCaller::Waiter {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
@@ -33,7 +33,7 @@ bool TGuiCaller::Run(std::function<void()> fn)
         fn();
         return true;
     }
-    auto p = std::make_shared<Pending>();
+    auto p = std::make_shared<Waiter>();
     {
         std::lock_guard g(lock_);
         if (cancelled_)
@@ -68,6 +68,12 @@ void TGuiCaller::Cancel()
         p->abandoned = true;
         p->done.notify_all();
     }
+}
+
+size_t TGuiCaller::Pending()
+{
+    std::lock_guard g(lock_);
+    return pending_.size();
 }
 
 void TGuiCaller::Resume()

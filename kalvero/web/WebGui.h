@@ -41,14 +41,16 @@ public:
     }
     void Cancel();
     void Resume();
+    // Calls waiting for this object's thread.
+    size_t Pending();
 
 private:
-    struct Pending;
+    struct Waiter;
     bool Run(std::function<void()> fn);
 
     std::mutex lock_;
     bool cancelled_ = false;
-    std::set<std::shared_ptr<Pending>> pending_;
+    std::set<std::shared_ptr<Waiter>> pending_;
 };
 
 struct TWebGuiSources {

@@ -1,0 +1,159 @@
+// Screen images over the web view: five clients on loopback fetch image1.dat for 20 seconds
+// (2 with --quick) while the GUI thread paints them. Prints images per second and the longest
+// stall of the GUI event loop meanwhile; never fails on time.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QTimer>
+
+#include <httplib.h>
+
+#include "kalvero/model/System.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PChart.h"
+#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/shell/ShellServices.h"
+#include "kalvero/users/Users.h"
+#include "kalvero/web/WebForm.h"
+#include "platform/datetime/Clock.h"
+#include "platform/ini/IniFile.h"
+
+namespace {
+
+using namespace kalvero;
+
+class Host : public TShellHost {
+public:
+    Host() { env_.clock = &platform::systemClock(); }
+    QWidget* HostWindow() override { return nullptr; }
+    TSystem& System() override { return system; }
+    const TShellEnvironment& Environment() const override { return env_; }
+    platform::IniFile& SettingsFile() override { return ini; }
+    const QString& ProgramFolder() const override { return folder; }
+    const QString& ConfigFolder() const override { return folder; }
+    const QString& DataFolder() const override { return folder; }
+    int EditMode() const override { return 0; }
+    int ArchiveStatus() const override { return 0; }
+    void SetArchiveStatus(int) override {}
+    int StartMarker() const override { return 0; }
+    void SetStartMarker(int) override {}
+    QMdiArea* WindowArea() override { return &area; }
+    TUsersList* UsersList() override { return &users; }
+
+    TSystem system;
+    platform::IniFile ini;
+    QMdiArea area;
+    TUsersList users;
+    QString folder = QDir::tempPath();
+
+private:
+    TShellEnvironment env_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const int seconds = quick ? 2 : 20;
+
+    Host host;
+    auto user = std::make_unique<TUser>();
+    user->SetName("WWW");
+    user->SetPassword("bench");
+    host.users.AddUnique(std::move(user));
+    host.area.resize(1000, 700);
+    host.area.show();
+    auto* w = new TOkno(host.area);
+    w->setObjectName("Okno");
+    w->Obraz1Click();
+    for (int i = 0; i < 30; ++i) {
+        auto* l = new TPLabel(w->Page(0));
+        l->setGeometry(10 + (i % 5) * 170, 10 + (i / 5) * 40, 160, 30);
+        l->SetCaption(QStringLiteral("Wartość %1").arg(i));
+        auto* g = new TPGauge(w->Page(0));
+        g->setGeometry(10 + (i % 5) * 170, 260 + (i / 5) * 30, 160, 25);
+        g->SetKind(gkHorizontalBar);
+        g->SetProgress(i * 3);
+    }
+    auto* chart = new TPChart(w->Page(0));
+    chart->setGeometry(10, 450, 860, 140);
+
+    // Port 0 is refused by the settings; take a free one through the server itself.
+    web::THttpServer probe([](const web::TWebRequest&) { return web::TWebResponse{}; });
+    probe.Start(0);
+    const int port = probe.Port();
+    probe.Stop();
+    host.ini.writeInteger("WebSvr", "Port", port);
+    TWebForm form(host);
+    if (!form.Server().Running()) {
+        std::printf("web_bench: the server did not start on port %d\n", port);
+        return 1;
+    }
+    // The login checks a slow password hash: once, before the clock starts.
+    std::string cookie;
+    std::atomic<bool> loggedIn{false};
+    std::thread login([&] {
+        httplib::Client c("127.0.0.1", port);
+        if (auto r = c.Post("/", "user=WWW\npass=bench", "text/plain"); r && r->has_header("Set-Cookie")) {
+            const std::string h = r->get_header_value("Set-Cookie");
+            cookie = h.substr(0, h.find(';'));
+        }
+        loggedIn = true;
+    });
+    // The login asks the GUI thread for the users list.
+    while (!loggedIn)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    login.join();
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> images{0}, failures{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 5; ++i)
+        clients.emplace_back([&] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            const httplib::Headers headers = {{"Cookie", cookie}};
+            while (!stop) {
+                auto r = c.Post("/image1.dat", headers, "ImgName=Okno.0", "text/plain");
+                (r && r->status == 200 && r->body.size() > 100 ? images : failures)++;
+            }
+        });
+
+    // The GUI loop's longest gap between ticks of a 10 ms timer.
+    QElapsedTimer since;
+    since.start();
+    qint64 longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.elapsed());
+        since.restart();
+    });
+    tick.start(10);
+    QTimer::singleShot(seconds * 1000, &app, [&] { app.quit(); });
+    const auto t0 = std::chrono::steady_clock::now();
+    app.exec();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stop = true;
+    // Waiting clients may need the GUI thread once more.
+    form.StopServer();
+    for (auto& c : clients)
+        c.join();
+    std::printf("web_bench: %d x %d images, 5 clients, %.1f s: %.1f images/s, %ld failed; "
+                "longest GUI loop stall %lld ms\n",
+                form.Width, form.Height, elapsed, images / elapsed, failures.load(),
+                static_cast<long long>(longest));
+    return 0;
+}

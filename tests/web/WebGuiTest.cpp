@@ -1,0 +1,281 @@
+// The web window on real screen windows, offscreen: settings read and applied through the INI
+// file, images of pages painted on the GUI thread while curl waits, logins checked against the
+// users list, and a server stopped while an image request waits for the GUI thread.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/model/System.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
+#include "kalvero/shell/ShellServices.h"
+#include "kalvero/users/Users.h"
+#include "kalvero/web/WebForm.h"
+#include "platform/datetime/Clock.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvero {
+namespace {
+
+class Host : public TShellHost {
+public:
+    explicit Host(const QString& folder) : folder_(folder) { env_.clock = &clock; }
+    QWidget* HostWindow() override { return nullptr; }
+    TSystem& System() override { return system; }
+    const TShellEnvironment& Environment() const override { return env_; }
+    platform::IniFile& SettingsFile() override { return ini; }
+    const QString& ProgramFolder() const override { return folder_; }
+    const QString& ConfigFolder() const override { return folder_; }
+    const QString& DataFolder() const override { return folder_; }
+    int EditMode() const override { return 0; }
+    int ArchiveStatus() const override { return 0; }
+    void SetArchiveStatus(int) override {}
+    int StartMarker() const override { return 0; }
+    void SetStartMarker(int) override {}
+    QMdiArea* WindowArea() override { return &area; }
+    TUsersList* UsersList() override { return &users; }
+    void LogEvent(int id, std::string_view user, std::string_view text) override
+    {
+        events.push_back(std::to_string(id) + " " + std::string(user) + " " + std::string(text));
+    }
+
+    platform::ManualClock clock{46000.0};
+    TSystem system;
+    platform::IniFile ini;
+    QMdiArea area;
+    TUsersList users;
+    std::vector<std::string> events;
+
+private:
+    QString folder_;
+    TShellEnvironment env_;
+};
+
+// A free TCP port on this machine.
+int FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct CurlReply {
+    bool finished = false;
+    QByteArray out;
+};
+
+// curl run while the GUI thread keeps serving the paint requests.
+CurlReply Curl(const QStringList& args, int timeoutMs = 20000)
+{
+    QProcess p;
+    p.start("curl", QStringList{"-s", "--max-time", "15"} + args);
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(5);
+    }
+    CurlReply r;
+    r.finished = p.state() == QProcess::NotRunning;
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+class WebGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.ini.writeInteger("WebSvr", "Port", port);
+        host.ini.writeInteger("WebSvr", "Width", 320);
+        host.ini.writeInteger("WebSvr", "Height", 200);
+        auto admin = std::make_unique<TUser>();
+        admin->SetName("ADMIN");
+        admin->SetPassword("tajne");
+        admin->level = 4;
+        host.users.AddUnique(std::move(admin));
+        auto open = std::make_unique<TUser>();
+        open->SetName("GOSC");
+        host.users.AddUnique(std::move(open)); // no password
+        std::filesystem::create_directories(dir.path() / "HTML1");
+        std::ofstream(dir.path() / "HTML1" / "login.html") << "LOGIN";
+        host.area.resize(800, 600);
+        host.area.show();
+    }
+    QString Url(const QString& doc) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(form->Server().Port()).arg(doc); }
+    QString LoginCookie()
+    {
+        const auto r = Curl({"-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/plain", "--data-binary",
+                             "user=ADMIN\npass=tajne", Url("/")});
+        const QString text = QString::fromUtf8(r.out);
+        const qsizetype at = text.indexOf("KalveroSession=");
+        return at < 0 ? QString() : text.mid(at, text.indexOf(';', at) - at);
+    }
+
+    test_support::TempDir dir{"kalvero_webgui"};
+    Host host{QString::fromStdString(dir.path().string())};
+    int port = FreePort();
+    std::unique_ptr<TWebForm> form;
+};
+
+TEST_F(WebGuiTest, PageImagesAreValidPngsOfTheConfiguredSize)
+{
+    auto* w = new TOkno(host.area);
+    w->setObjectName("Kotly");
+    for (int i = 0; i < 3; ++i)
+        w->Obraz1Click();
+    auto* label = new TPLabel(w->Page(2));
+    label->setGeometry(10, 10, 500, 40); // wider than the image: cut off
+    label->SetCaption("");
+    label->SetColor(0x0000FF); // red
+    auto* table = new QWidget;
+    table->setObjectName("Tabele");
+    host.area.addSubWindow(table)->show();
+    form = std::make_unique<TWebForm>(host);
+    ASSERT_TRUE(form->Server().Running());
+    const QString cookie = LoginCookie();
+    ASSERT_FALSE(cookie.isEmpty());
+
+    struct Case {
+        const char* what;
+        QStringList request;
+        bool image;
+    } cases[] = {
+        {"by name and page", {"--data-binary", "ImgName=kotly.2", "-H", "Content-Type: text/plain"}, true},
+        {"by index, another window", {"--data-binary", "ImgIndex=0"}, true},
+        {"a page beyond the last", {"--data-binary", "ImgName=Kotly.3", "-H", "Content-Type: text/plain"}, false},
+        {"by name only screen windows", {"--data-binary", "ImgName=Tabele", "-H", "Content-Type: text/plain"}, false},
+    };
+    for (const Case& c : cases) {
+        const auto r = Curl(QStringList{"-b", cookie} + c.request + QStringList{Url("/image1.dat")});
+        ASSERT_TRUE(r.finished) << c.what;
+        if (!c.image) {
+            EXPECT_TRUE(r.out.isEmpty()) << c.what;
+            continue;
+        }
+        const QByteArray png = QByteArray::fromBase64(r.out, QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(png.startsWith("\x89PNG")) << c.what;
+        QImage img;
+        ASSERT_TRUE(img.loadFromData(png, "PNG")) << c.what;
+        EXPECT_EQ(img.size(), QSize(320, 200)) << c.what;
+        if (QString(c.what) == "by name and page") {
+            EXPECT_EQ(QColor(img.pixel(300, 20)), QColor(Qt::red)) << "the label, cut at the right edge";
+            EXPECT_EQ(QColor(img.pixel(300, 150)), QColor(Qt::white)) << "a white ground";
+        }
+    }
+}
+
+TEST_F(WebGuiTest, LoginsAndMenu)
+{
+    auto* w = new TOkno(host.area);
+    w->setObjectName("Hala");
+    w->setWindowTitle("Hala <główna>");
+    w->Obraz1Click();
+    form = std::make_unique<TWebForm>(host);
+    // A user without a password is refused over the network, and the refusal is logged.
+    const auto refused = Curl({"-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/plain", "--data-binary",
+                               "user=GOSC\npass=", Url("/")});
+    EXPECT_TRUE(refused.out.startsWith("HTTP/1.1 200")) << refused.out.constData();
+    EXPECT_FALSE(refused.out.contains("Set-Cookie"));
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].substr(0, 7), "3 GOSC ");
+    const QString cookie = LoginCookie();
+    ASSERT_FALSE(cookie.isEmpty());
+    const auto menu = Curl({"-b", cookie, Url("/main_menu.html")});
+    EXPECT_TRUE(menu.out.contains("<dd name='Hala.0'>Hala &lt;główna&gt;\r\n")) << menu.out.constData();
+}
+
+TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
+{
+    form = std::make_unique<TWebForm>(host);
+    std::vector<QString> errors;
+    form->showError = [&](const QString& e) { errors.push_back(e); };
+    QUrl opened;
+    form->openUrl = [&](const QUrl& u) { opened = u; };
+    form->FormShow();
+    EXPECT_EQ(form->EditPort->text(), QString::number(port));
+    EXPECT_EQ(form->Edit1->text(), "320");
+
+    // Refused: nothing applied, nothing saved.
+    for (const char* bad : {"abc", "0", "65536"}) {
+        form->EditPort->setText(bad);
+        EXPECT_FALSE(form->Button2Click()) << bad;
+    }
+    form->EditPort->setText(QString::number(port));
+    form->Edit1->setText("100000");
+    EXPECT_FALSE(form->Button2Click());
+    EXPECT_EQ(errors.size(), 4u);
+    EXPECT_EQ(form->Width, 320);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Kalvero.ini"));
+
+    // Letters give 800; a new port restarts the server there and is saved.
+    const int other = FreePort();
+    form->Edit1->setText("szeroko");
+    form->EditPort->setText(QString::number(other));
+    ASSERT_TRUE(form->Button2Click());
+    EXPECT_EQ(form->Width, 800);
+    EXPECT_EQ(form->Server().Port(), other);
+    platform::IniFile saved;
+    saved.loadFile(dir.path() / "Kalvero.ini");
+    EXPECT_EQ(saved.readInteger("WebSvr", "Port", 0), other);
+    EXPECT_EQ(saved.readInteger("WebSvr", "Width", 0), 800);
+    EXPECT_EQ(saved.readInteger("WebSvr", "Active", 0), 1);
+    form->Button1Click();
+    EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(other)));
+
+    // "Aktywny" cleared stops it; ticked again starts it on the same port.
+    form->CheckBox1->setChecked(false);
+    ASSERT_TRUE(form->Button2Click());
+    EXPECT_FALSE(form->Server().Running());
+    form->CheckBox1->setChecked(true);
+    ASSERT_TRUE(form->Button2Click());
+    EXPECT_TRUE(form->Server().Running());
+
+    // A port that is taken: the dialog says so and the server stays stopped.
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    form->EditPort->setText(QString::number(taken.serverPort()));
+    EXPECT_FALSE(form->Button2Click());
+    EXPECT_FALSE(form->Server().Running());
+    EXPECT_EQ(form->Status->text(), "Serwer zatrzymany");
+}
+
+TEST_F(WebGuiTest, StoppingWhileAnImageWaitsDoesNotDeadlock)
+{
+    auto* w = new TOkno(host.area);
+    w->Obraz1Click();
+    form = std::make_unique<TWebForm>(host);
+    const QString cookie = LoginCookie();
+    ASSERT_FALSE(cookie.isEmpty());
+    // The image request waits for the GUI thread, which does not serve it but stops the server.
+    QProcess curl;
+    curl.start("curl", {"-s", "--max-time", "15", "-b", cookie, "--data-binary", "ImgIndex=0", Url("/image1.dat")});
+    ASSERT_TRUE(curl.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (form->PendingGuiCalls() == 0 && t.elapsed() < 15000)
+        QThread::msleep(5);
+    ASSERT_EQ(form->PendingGuiCalls(), 1u);
+    form->StopServer();
+    EXPECT_FALSE(form->Server().Running());
+    ASSERT_TRUE(curl.waitForFinished(15000));
+    EXPECT_TRUE(curl.readAllStandardOutput().isEmpty());
+}
+
+} // namespace
+} // namespace kalvero
