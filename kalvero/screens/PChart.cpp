@@ -98,7 +98,7 @@ QColor TPChart::FreeColor() const
     return kSeriesColors[series.size() % std::size(kSeriesColors)];
 }
 
-void TPChart::Bind()
+bool TPChart::Bind()
 {
     const TParamKeys keys(param);
     auto series = Series();
@@ -124,7 +124,8 @@ void TPChart::Bind()
     }
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) {
         update();
-        throw std::invalid_argument("Invalid argument to time encode");
+        Prompts().Error(this, QStringLiteral("Invalid argument to time encode"));
+        return false;
     }
     SetPeriod((hours * 60 + minutes) / 1440.0);
     if (const QString title = keys.Value(QStringLiteral("title")); !title.isEmpty())
@@ -146,6 +147,7 @@ void TPChart::Bind()
         s->data.color = FreeColor();
     }
     update();
+    return true;
 }
 
 void TPChart::Rebind()

@@ -54,10 +54,10 @@ public:
 
     // Period and the time axis from now to now + Period.
     void SetPeriod(double days);
-    // Applies param: removes every curve and makes them again. Throws std::invalid_argument
-    // for a period whose hours or minutes are out of range (the chart is then left without
-    // curves).
-    void Bind();
+    // Applies param: removes every curve and makes them again. A period whose hours or
+    // minutes are out of range is shown as an error and leaves the chart without curves
+    // (false).
+    Q_INVOKABLE bool Bind();
     // The run-mode bind of the screen window: every curve emptied and bound again by its path.
     void Rebind();
     // One refresh of the screen window at the clock's present.

@@ -21,7 +21,7 @@ public:
     void SetParam(const QString& text);
 
     // Applies param: font size, row height, column and row counts, column widths, cells.
-    void Bind();
+    Q_INVOKABLE void Bind();
     // Every cell with a variable shows the variable's value text.
     void RefreshValues();
 

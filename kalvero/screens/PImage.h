@@ -3,6 +3,7 @@
 // frame of a picture strip chosen by an input variable. A click on the button asks the
 // operator and switches the output variable on or off; a click on the box writes the next
 // frame's number without asking.
+#include <QImage>
 #include <QString>
 
 #include "kalvero/screens/Picture.h"
@@ -15,11 +16,18 @@ class TZmienna;
 
 class TPImage : public TScreenElement, public TKeptProperties {
     Q_OBJECT
+    // For the element dialog: the picture as an image (stored as a bitmap) and the anchor flag.
+    Q_PROPERTY(QImage Picture READ PictureImage WRITE SetPictureImage)
+    Q_PROPERTY(int Tag READ AnchorTag WRITE SetAnchorTag)
 public:
     explicit TPImage(QWidget* parent = nullptr);
 
     const TPicture& Picture() const { return picture_; }
     void SetPicture(TPicture picture);
+    QImage PictureImage() const { return picture_.image; }
+    void SetPictureImage(const QImage& image) { SetPicture(PictureFromImage(image)); }
+    int AnchorTag() const { return Anchor; }
+    void SetAnchorTag(int tag) { Anchor = tag; }
 
     QString plik;
     bool Stretch = false;
@@ -37,6 +45,8 @@ private:
 // variables the screen window resolves from them in run mode.
 class TStripElement : public TScreenElement, public TKeptProperties {
     Q_OBJECT
+    // For the element dialog: the strip as an image (stored as a bitmap).
+    Q_PROPERTY(QImage BmpAll READ BmpAllImage WRITE SetBmpAllImage)
 public:
     explicit TStripElement(QWidget* parent = nullptr);
 
@@ -49,6 +59,12 @@ public:
     TZmienna* OutVariable = nullptr;
 
     const TPicture& BmpAll() const { return strip_; }
+    QImage BmpAllImage() const { return strip_.image; }
+    void SetBmpAllImage(const QImage& image)
+    {
+        strip_ = PictureFromImage(image);
+        update();
+    }
     int count() const { return count_; }
 
 protected:
@@ -75,7 +91,7 @@ public:
     bool Stretch = true;
 
     // Called by the element dialog with the picture folder and the file name.
-    void LoadPicture(const QString& path);
+    Q_INVOKABLE void LoadPicture(const QString& path);
     void RefreshValue();
     void ImgClick();
 
@@ -102,7 +118,7 @@ public:
     void SetRotation(int r);
 
     // Called for a new box with an empty path: the built-in strip.
-    void LoadPicture(const QString& path);
+    Q_INVOKABLE void LoadPicture(const QString& path);
     void RefreshValue();
     void ImgClick();
 

@@ -50,7 +50,7 @@ TEST_F(TableTrendTest, ChartKeysMakeCurves)
     TPChart chart;
     chart.param = "zY=-5.5,20\rzYright=1\rzX=1:00\rtitle=Moce\rk0=$Exp.Moc\rk1=$Exp.Stan\rk1typ=point"
                   "\rk1title=Stan\rk1right=x\rk3=$Brak.X";
-    chart.Bind();
+    EXPECT_TRUE(chart.Bind());
     const auto series = chart.Series();
     ASSERT_EQ(series.size(), 3u);
     EXPECT_TRUE(qobject_cast<TLineSeries*>(series[0]));
@@ -69,8 +69,10 @@ TEST_F(TableTrendTest, ChartKeysMakeCurves)
     EXPECT_DOUBLE_EQ(chart.SampleStep(), 6 * kSecond);
 
     chart.param = "zX=24:00\rk0=$Exp.Moc";
-    EXPECT_THROW(chart.Bind(), std::invalid_argument);
+    EXPECT_FALSE(chart.Bind());
     EXPECT_TRUE(chart.Series().empty()) << "left without curves";
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_EQ(prompts.errors[0], "Invalid argument to time encode");
 
     // The curves through the screen file, bound again by their paths in run mode.
     chart.param = "k0=$Exp.Moc\rk1=$Exp.Stan\rk1title=Stan";
