@@ -65,7 +65,10 @@ protected:
     {
         const screens::StreamComponent c = StoreComponent(w, false);
         const screens::StreamValue* v = c.Find(property);
-        return v && v->Integer() ? *v->Integer() : -1;
+        // Not stored: at the declared default.
+        const std::string p = property;
+        const int64_t declared = p == "count" ? 3 : p == "Min" || p == "invert" || p == "Tag" ? 0 : -1;
+        return v && v->Integer() ? *v->Integer() : declared;
     }
 
     TOkno* okno = nullptr;
