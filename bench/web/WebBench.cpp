@@ -21,6 +21,7 @@
 #include "kalvero/screens/PChart.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/PageControl.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/users/Users.h"
 #include "kalvero/web/WebForm.h"
