@@ -1,6 +1,8 @@
 #include "kalvero/web/HttpServer.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <httplib.h>
 
@@ -150,14 +152,24 @@ bool THttpServer::Start(uint16_t port, std::string* error)
     }
     port_ = static_cast<uint16_t>(bound);
     running_ = true;
-    thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
+    listenEnded_ = false;
+    thread_ = std::thread([this] {
+        impl_->server.listen_after_bind();
+        listenEnded_ = true;
+    });
     return true;
 }
 
 void THttpServer::Stop()
 {
-    if (impl_)
-        impl_->server.stop();
+    // A stop that comes before the listening loop has started is lost (the loop would then wait
+    // in accept for ever): repeat it until the loop has ended.
+    if (impl_ && thread_.joinable()) {
+        while (!listenEnded_) {
+            impl_->server.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     if (thread_.joinable())
         thread_.join();
     impl_.reset();

@@ -39,6 +39,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> listenEnded_{false};
     uint16_t port_ = 0;
 };
 

@@ -293,6 +293,19 @@ TEST(WebHelpers, ImageRequestAndBase64)
     EXPECT_EQ(BodyLines("a\r\nb\rc\n\nd"), (std::vector<std::string>{"a", "b", "c", "", "d"}));
 }
 
+// A stop right after the start, before the listening thread runs, must still end that thread
+// (it once waited in accept for ever).
+TEST(WebServer, StopRightAfterStartEnds)
+{
+    for (int i = 0; i < 20; ++i) {
+        THttpServer server([](const TWebRequest&) { return TWebResponse{}; });
+        ASSERT_TRUE(server.Start(0));
+        EXPECT_GT(server.Port(), 0);
+        server.Stop();
+        EXPECT_FALSE(server.Running());
+    }
+}
+
 TEST(WebSessions, CapDropsTheLeastRecentlyUsed)
 {
     platform::ManualClock clock{46000.0};
