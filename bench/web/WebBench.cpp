@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
     const int seconds = quick ? 2 : 20;
+    constexpr int kClients = 5;
 
     Host host;
     auto user = std::make_unique<TUser>();
@@ -103,7 +104,8 @@ int main(int argc, char** argv)
         std::printf("web_bench: the server did not start on port %d\n", port);
         return 1;
     }
-    // The login checks a slow password hash: once, before the clock starts.
+    // The login checks a slow password hash, and the first picture loads fonts and caches: both
+    // once, before the clock starts.
     std::string cookie;
     std::atomic<bool> loggedIn{false};
     std::thread login([&] {
@@ -111,6 +113,7 @@ int main(int argc, char** argv)
         if (auto r = c.Post("/", "user=WWW\npass=bench", "text/plain"); r && r->has_header("Set-Cookie")) {
             const std::string h = r->get_header_value("Set-Cookie");
             cookie = h.substr(0, h.find(';'));
+            c.Post("/image1.dat", {{"Cookie", cookie}}, "ImgName=Okno.0", "text/plain");
         }
         loggedIn = true;
     });
@@ -121,16 +124,28 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stop{false};
     std::atomic<long> images{0}, failures{0};
+    std::atomic<int> running{kClients};
     std::vector<std::thread> clients;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kClients; ++i)
         clients.emplace_back([&] {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
             const httplib::Headers headers = {{"Cookie", cookie}};
             while (!stop) {
                 auto r = c.Post("/image1.dat", headers, "ImgName=Okno.0", "text/plain");
-                (r && r->status == 200 && r->body.size() > 100 ? images : failures)++;
+                // An answer that comes after the end of the run is not counted.
+                if (stop)
+                    break;
+                if (r && r->status == 200 && r->body.size() > 100) {
+                    ++images;
+                } else if (++failures <= 5) {
+                    std::fprintf(stderr, "web_bench: %s\n",
+                                 r ? ("status " + std::to_string(r->status) + ", " + std::to_string(r->body.size()) +
+                                      " bytes").c_str()
+                                   : httplib::to_string(r.error()).c_str());
+                }
             }
+            --running;
         });
 
     // The GUI loop's longest gap between ticks of a 10 ms timer.
@@ -143,18 +158,29 @@ int main(int argc, char** argv)
         since.restart();
     });
     tick.start(10);
-    QTimer::singleShot(seconds * 1000, &app, [&] { app.quit(); });
     const auto t0 = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    qint64 longestInRun = 0;
+    // The clients end before the server stops (the application's end stops it): a client still
+    // asking then would only count refused connections.
+    QTimer::singleShot(seconds * 1000, &app, [&] {
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        longestInRun = longest;
+        stop = true;
+    });
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (stop && running == 0)
+            app.quit();
+    });
+    done.start(10);
     app.exec();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stop = true;
-    // Waiting clients may need the GUI thread once more.
-    form.StopServer();
     for (auto& c : clients)
         c.join();
-    std::printf("web_bench: %d x %d images, 5 clients, %.1f s: %.1f images/s, %ld failed; "
+    std::printf("web_bench: %d x %d images, %d clients, %.1f s: %.1f images/s, %ld failed; "
                 "longest GUI loop stall %lld ms\n",
-                form.Width, form.Height, elapsed, images / elapsed, failures.load(),
-                static_cast<long long>(longest));
-    return 0;
+                form.Width, form.Height, kClients, elapsed, images / elapsed, failures.load(),
+                static_cast<long long>(longestInRun));
+    // The figures are never judged, but a run that served nothing, or refused some, is broken.
+    return images > 0 && failures == 0 ? 0 : 1;
 }

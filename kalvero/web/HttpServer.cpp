@@ -80,7 +80,12 @@ bool THttpServer::Start(uint16_t port, std::string* error)
     httplib::Server& s = impl_->server;
     s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     s.set_payload_max_length(kMaxBody);
-    s.set_keep_alive_max_count(20);
+    // A worker holding an idle connection serves nobody else, and browsers keep connections
+    // open between requests and open some before they need them: with only five workers that
+    // locked other browsers out for the whole idle time. So every connection carries one
+    // request, and a connection that sends none in time is dropped.
+    s.set_keep_alive_max_count(1);
+    s.set_keep_alive_timeout(kIdleSeconds);
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {
         TWebRequest r;
         r.document = req.path;

@@ -1,7 +1,7 @@
 #pragma once
 // The web view's HTTP server: plain HTTP on all local addresses, at most five worker threads,
-// bodies up to kMaxBody bytes, every GET, HEAD and POST handed to one TWebHandler. The session
-// id travels in an HttpOnly, SameSite cookie.
+// one request per connection, bodies up to kMaxBody bytes, every GET, HEAD and POST handed to
+// one TWebHandler. The session id travels in an HttpOnly, SameSite cookie.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,8 @@ class THttpServer {
 public:
     static constexpr int kWorkers = 5;
     static constexpr size_t kMaxBody = 1 << 20;
+    // How long a new connection may stay silent before its request.
+    static constexpr int kIdleSeconds = 1;
     static constexpr const char* kCookie = "KalveroSession";
 
     explicit THttpServer(std::function<TWebResponse(const TWebRequest&)> handler);

@@ -6,7 +6,13 @@
 #include <map>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "kalvero/web/HttpServer.h"
 #include "kalvero/web/WebHandler.h"
@@ -303,6 +309,63 @@ TEST(WebServer, StopRightAfterStartEnds)
         EXPECT_GT(server.Port(), 0);
         server.Stop();
         EXPECT_FALSE(server.Running());
+    }
+}
+
+// Browsers hold connections open between requests and open some before they need them. The
+// five workers must not sit on such idle connections while another browser's request waits:
+// every request is answered within the deadline, long before an idle connection's time-out.
+TEST(WebServer, IdleConnectionsDoNotStarveOthers)
+{
+    THttpServer server([](const TWebRequest&) {
+        TWebResponse r;
+        r.body = "ok";
+        return r;
+    });
+    ASSERT_TRUE(server.Start(0));
+    constexpr time_t kDeadlineS = 3;
+    auto client = [&] {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", server.Port());
+        c->set_keep_alive(true);
+        c->set_connection_timeout(kDeadlineS);
+        c->set_read_timeout(kDeadlineS);
+        return c;
+    };
+    auto answered = [](httplib::Client& c) {
+        const auto r = c.Get("/x");
+        return r && r->status == 200 && r->body == "ok";
+    };
+
+    struct Case {
+        const char* what;
+        int keepAliveClients; // each asks once, then keeps its connection
+        int silentSockets;    // connected, never sending a request
+    } cases[] = {
+        {"more keep-alive clients than workers", THttpServer::kWorkers + 2, 0},
+        {"a worker's worth of silent connections", 1, THttpServer::kWorkers},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<httplib::Client>> held;
+        for (int i = 0; i < c.keepAliveClients; ++i) {
+            held.push_back(client());
+            EXPECT_TRUE(answered(*held.back())) << c.what << ": client " << i;
+        }
+        std::vector<int> silent;
+        for (int i = 0; i < c.silentSockets; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(server.Port());
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            silent.push_back(fd);
+        }
+        // Once more from the held clients, and from a fresh one.
+        for (auto& h : held)
+            EXPECT_TRUE(answered(*h)) << c.what << ": a held client asks again";
+        EXPECT_TRUE(answered(*client())) << c.what << ": a new client";
+        for (int fd : silent)
+            ::close(fd);
     }
 }
 
