@@ -4,6 +4,7 @@
 
 #include "kalvero/devices/Abvo.h"
 #include "kalvero/devices/Ambro.h"
+#include "kalvero/devices/Bevra.h"
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/EmvarDolka.h"
 #include "kalvero/devices/Fulko.h"
@@ -121,6 +122,8 @@ void RegisterDeviceClasses()
     SetKindFactory(kKindIbnar, MakeDriver<TIbnar>);
     for (int32_t kind : {kKindHevik, kKindGavro})
         SetKindFactory(kind, MakeDriver<THevik>);
+    for (int32_t kind : {kKindBevra, kKindCuvio})
+        SetKindFactory(kind, MakeDriver<TBevra>);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

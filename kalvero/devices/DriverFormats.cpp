@@ -110,6 +110,14 @@ bool TDriver::FormatValue(int group, int item, std::string& text, std::string* l
             text = platform::cformat(PointFormat(d), raw / Pow10(d));
         break;
     }
+    case TValueFormat::PointPlaces: {
+        const int d = dp();
+        if (d < 0 || d > 3)
+            text.assign("????");
+        else
+            text = platform::cformat("%0.*f", d, v / Pow10(d));
+        break;
+    }
     case TValueFormat::FourStep: {
         const double a = std::fabs(v);
         text = platform::cformat(a < 1 ? "%0.3f" : a < 10 ? "%0.2f" : a < 1000 ? "%0.1f" : "%0.0f", v);

@@ -120,9 +120,16 @@ void TDriver::StoreBlock(TPort& port, double now)
     TZmienna* v = pollCursor_;
     int reg = pollCursor_->id;
     for (int k = 0; k < blockRegisters && v;) {
+        // A formula variable inside the block is never read: the register is decoded for the
+        // variable after it, so a 16-bit formula type does not shift a reply of wider values.
+        if (f.formulasInPoll && v->kind == kKindFormula) {
+            v = v->Next();
+            continue;
+        }
         int span = 1;
         double value;
-        const TPollType* pt = v->id == reg ? PollTypeOf(f, v->kind) : nullptr;
+        const TPollType* own = PollTypeOf(f, v->kind);
+        const TPollType* pt = v->id == reg ? own : nullptr;
         const TRegisterArea* area = AreaOf(f, reg);
         if (f.hooks.pollValue) {
             value = f.hooks.pollValue(*this, port, reg, v);
@@ -135,7 +142,9 @@ void TDriver::StoreBlock(TPort& port, double now)
             } else if (!IsNoValue(value)) {
                 value *= pt->multiplier;
             }
-        } else if (area) {
+        } else if (f.pollByWaitingType && own && own->registers <= 1) {
+            value = Unpack(port, own->letter, own->isUnsigned, 0);
+        } else if (area && !f.pollByWaitingType) {
             span = std::max<int>(1, area->registers);
             value = Unpack(port, area->letter, area->isUnsigned || v->kind == 1, 0);
         } else {
@@ -204,7 +213,9 @@ void TDriver::PlanBlock()
         const int last = v->id + (pt ? std::max<int>(1, pt->registers) : 1) - 1;
         // A block whose reply would not fit the data area of the reply record ends here.
         for (int r = counted + 1; r <= last && bytes <= kMaxReplyData; ++r) {
-            if (f.hooks.registerBytes) {
+            if (f.pollByWaitingType) {
+                bytes += pt ? ValueWidth(pt->letter) / std::max<int>(1, pt->registers) : 2;
+            } else if (f.hooks.registerBytes) {
                 bytes += f.hooks.registerBytes(*this, r);
             } else if (const TRegisterArea* a = AreaOf(f, r)) {
                 bytes += ValueWidth(a->letter) / std::max<int>(1, a->registers);

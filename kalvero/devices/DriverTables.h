@@ -90,6 +90,7 @@ enum class TValueFormat : uint8_t {
     Long32,       // high word this row, low word the next row, "%d"
     Unsigned32,   // high word this row, low word the next row, unsigned, "%u"
     DecimalPoint, // value / 10^decimal point, 0 to 2 decimals, "????" at 3; written x 10^dp
+    PointPlaces,  // value / 10^decimal point with as many decimals (0 to 3); written x 10^dp
     OffsetPoint,  // (value - offset) / 10^decimal point, 0 to 2 decimals; written x 10^dp + offset
     FourStep,     // |v| < 1 "%0.3f", < 10 "%0.2f", < 1000 "%0.1f", else "%0.0f"
     TwoStep,      // |v| >= 10 "%0.5g", else "%0.4f"
@@ -300,6 +301,12 @@ struct TDriverFamily {
     bool stopBelowCursor = true;        // block planning stops at a register below the cursor's
     bool storeEveryVariable = false;    // every variable of a register gets its value
     bool formulasInPoll = false;        // type-9 variables are recomputed after every stored block
+    // Every register of a block is decoded by the poll type of the variable waiting to be
+    // filled (16-bit without one), never by the register areas: its own register as the type
+    // says, each register before it as wide as one register of that type (a float in one
+    // register number 4 bytes, a value over two 16-bit registers 2 bytes a register). Blocks
+    // are counted in reply bytes the same way.
+    bool pollByWaitingType = false;
 
     // Parameter reads.
     bool readsWithoutLink = false;      // group reads and values shown whatever the link state

@@ -204,6 +204,11 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
                 return wsImpossible;
             value *= Pow10(std::min(dp, 3));
             break;
+        case TValueFormat::PointPlaces:
+            if (dp < 0 || dp > 3)
+                return wsImpossible;
+            value *= Pow10(dp);
+            break;
         case TValueFormat::OffsetPoint:
             if (dp < 0 || dp > 3)
                 return wsImpossible;

@@ -11,6 +11,7 @@
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/StandIns.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
@@ -52,6 +53,22 @@ TEST_F(Registered, PrototypesAreTheRealClasses)
     // A clone of a prototype is what a configuration reader gets.
     std::unique_ptr<TZmienna> copy(registry.FindByType(kKindModbus)->Clone());
     EXPECT_NE(dynamic_cast<TModbus*>(copy.get()), nullptr);
+}
+
+TEST_F(Registered, EveryDeviceKindHasItsRealClass)
+{
+    // Every kind the parameter dialog offers as a device, the TCP client list aside (a link).
+    size_t devices = 0;
+    for (const KindDescriptor& row : KindTable()) {
+        if (!((row.kind >= 50 && row.kind <= 199) || (row.kind >= 1024 && row.kind <= 1279)))
+            continue;
+        ++devices;
+        std::unique_ptr<TZmienna> obj(ConstructKind(row));
+        ASSERT_NE(obj, nullptr) << row.name;
+        EXPECT_EQ(StandInRowOf(*obj), nullptr) << row.kind << " " << row.name;
+        EXPECT_EQ(obj->kind, row.kind) << row.name;
+    }
+    EXPECT_GT(devices, 0u);
 }
 
 struct ProfileCase {
