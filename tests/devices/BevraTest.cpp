@@ -199,6 +199,10 @@ TEST(BevraEdges, TreeOfTheModels)
     }
     // The segments' other items are indented under their type.
     TBevra dev("B", "", kKindBevra);
+    // The security code stays out of parameter files; its neighbours go in.
+    EXPECT_FALSE(dev.SavedInParamFile(99));
+    EXPECT_TRUE(dev.SavedInParamFile(98));
+    EXPECT_TRUE(dev.SavedInParamFile(100));
     for (int item = 11; item <= 16; ++item) {
         std::string name;
         ASSERT_EQ(dev.ParamName(400 + item, name), 2);
@@ -443,6 +447,9 @@ TEST(BevraDialog, TheDialogWalksGroupsTwoHundredApart)
     ASSERT_EQ(p.Lines().size(), 114u);
     EXPECT_EQ(p.Lines()[9].index, 810);
     EXPECT_EQ(p.Lines()[9].text.substr(0, 18), " 1:Rodzaj odcinka\t");
+    p.ChooseParam(9);
+    EXPECT_EQ(p.ValueItems(), (std::vector<std::string>{"time", "rate", "duel", "end"}));
+    EXPECT_EQ(p.ValueText(), "time");
     // The Bevra's group 0 leaves out the Cuvio's items and the rows hidden in both.
     p.ChooseGroup(0);
     EXPECT_EQ(p.Lines().size(), 116u - 11u - 2u);
