@@ -699,7 +699,7 @@ ElementClass ChartClass()
         }));
     const std::pair<const char*, bool> axes[] = {{"LeftAxis", false}, {"RightAxis", true}};
     for (const auto& [axisName, right] : axes) {
-        auto axis = [right = right](W& w) -> platform::chart::Axis& { return right ? w.RightAxis : w.Chart().left; };
+        auto axis = [right = right](W& w) -> platform::chart::Axis& { return right ? w.Chart().right : w.Chart().left; };
         const std::string base = axisName;
         p.push_back(Typed<W, bool>(base + ".Automatic",
                                    [axis](const W& w) { return BoolOr(axis(const_cast<W&>(w)).automatic, true); },

@@ -62,7 +62,6 @@ TPChart::TPChart(QWidget* parent) : QWidget(parent)
         return QStringLiteral("%1:%2:%3").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
     };
     chart_.legendVisible = true;
-    RightAxis.visible = false;
 }
 
 void TPChart::SetPeriod(double days)
@@ -111,9 +110,9 @@ bool TPChart::Bind()
         chart_.left.max = b;
     }
     if (ReadPair(keys.Value(QStringLiteral("zYright")), a, b)) {
-        RightAxis.automatic = false;
-        RightAxis.min = a;
-        RightAxis.max = b;
+        chart_.right.automatic = false;
+        chart_.right.min = a;
+        chart_.right.max = b;
     }
     const QString zx = keys.Value(QStringLiteral("zX"));
     int hours = 0, minutes = 10;
@@ -209,14 +208,32 @@ void TPChart::UndoZoom()
     update();
 }
 
-void TPChart::PaintOn(QPainter& p) const
+void TPChart::LoadSeries() const
 {
     chart_.clearSeries();
-    for (const TChartSeries* s : Series())
-        chart_.addSeries(s->data.kind) = s->data;
+    for (const TChartSeries* s : Series()) {
+        platform::chart::Series& copy = chart_.addSeries(s->data.kind) = s->data;
+        copy.rightAxis = s->RightAxis;
+    }
+}
+
+void TPChart::PaintOn(QPainter& p) const
+{
+    LoadSeries();
     chart_.view3D = View3D;
     platform::chart::Paint(p, QRectF(rect()), chart_);
     chart_.clearSeries();
+}
+
+platform::chart::Frame TPChart::Layout() const
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter p(&probe);
+    p.setFont(font());
+    LoadSeries(); // a curve on the right axis makes room for its labels
+    const platform::chart::Frame f = platform::chart::Layout(chart_, p, QRectF(rect()));
+    chart_.clearSeries();
+    return f;
 }
 
 QImage TPChart::Render() const
@@ -254,9 +271,7 @@ void TPChart::mouseReleaseEvent(QMouseEvent* e)
     }
     if (at.x() <= pressAt_.x() + 4)
         return;
-    QImage probe(size(), QImage::Format_RGB32);
-    QPainter p(&probe);
-    const platform::chart::Frame f = platform::chart::Layout(chart_, p, QRectF(rect()));
+    const platform::chart::Frame f = Layout();
     ZoomTo(f.toValueX(pressAt_.x()), f.toValueX(at.x()));
 }
 

@@ -21,7 +21,7 @@ public:
     explicit TChartSeries(QWidget* parent = nullptr);
     platform::chart::Series data;
     QString YValuesName = QStringLiteral("Y"); // the variable path
-    bool RightAxis = false;
+    bool RightAxis = false; // drawn against the chart's right axis
     TZmienna* Tag = nullptr;
 };
 
@@ -66,8 +66,6 @@ public:
     std::vector<TChartSeries*> Series() const;
     platform::chart::Chart& Chart() { return chart_; }
     const platform::chart::Chart& Chart() const { return chart_; }
-    // The right axis' range (curves with RightAxis are drawn against it, on the left scale).
-    platform::chart::Axis RightAxis;
 
     bool Zoomed() const { return zoomed_; }
     // Zooms the time axis to [from, to]; UndoZoom goes back to the scrolling axis.
@@ -76,6 +74,8 @@ public:
 
     // The chart drawn into an image of the widget's size.
     QImage Render() const;
+    // Where the chart lies at the widget's size: the plot rectangle and the ranges it shows.
+    platform::chart::Frame Layout() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,6 +83,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    // The chart holds copies of the curves only while it is laid out or painted.
+    void LoadSeries() const;
     void PaintOn(QPainter& p) const;
     QColor FreeColor() const;
 

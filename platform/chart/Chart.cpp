@@ -60,6 +60,14 @@ Series& Chart::addSeries(SeriesKind kind)
     return *series_.back();
 }
 
+bool Chart::rightUsed() const
+{
+    for (const auto& s : series_)
+        if (s->active && s->rightAxis)
+            return true;
+    return false;
+}
+
 void Chart::removeSeries(size_t i)
 {
     if (i < series_.size())
@@ -68,6 +76,14 @@ void Chart::removeSeries(size_t i)
 
 // ---- frame ----------------------------------------------------------------------------------
 
+Frame Frame::onRight() const
+{
+    Frame f = *this;
+    f.yMin = y2Min;
+    f.yMax = y2Max;
+    f.logY = logY2;
+    return f;
+}
 
 double Frame::toPixelX(double x) const
 {
@@ -118,8 +134,10 @@ double BarSpacing(const Series& s)
 
 } // namespace
 
-void DataRange(const Chart& chart, bool horizontal, double& min, double& max)
+void DataRange(const Chart& chart, AxisId axis, double& min, double& max)
 {
+    const bool horizontal = axis == AxisId::Bottom;
+    const bool logarithmic = !horizontal && chart.axis(axis).logarithmic;
     min = std::numeric_limits<double>::infinity();
     max = -min;
     bool barsFromZero = false;
@@ -132,32 +150,35 @@ void DataRange(const Chart& chart, bool horizontal, double& min, double& max)
             double pad = s.kind == SeriesKind::Bar ? BarSpacing(s) / 2 : 0.0;
             min = std::min(min, *lo - pad);
             max = std::max(max, *hi + pad);
-        } else {
-            for (double y : s.ys())
-                if (!isGap(y) && (!chart.left.logarithmic || y > 0)) {
-                    min = std::min(min, y);
-                    max = std::max(max, y);
-                }
-            if (s.kind == SeriesKind::Bar && !s.barsFromAxisMin)
-                barsFromZero = true;
+            continue;
         }
+        if (s.rightAxis != (axis == AxisId::Right))
+            continue;
+        for (double y : s.ys())
+            if (!isGap(y) && (!logarithmic || y > 0)) {
+                min = std::min(min, y);
+                max = std::max(max, y);
+            }
+        if (s.kind == SeriesKind::Bar && !s.barsFromAxisMin)
+            barsFromZero = true;
     }
     if (!(min <= max)) {
         min = 0.0;
         max = 1.0;
         return;
     }
-    if (barsFromZero && !chart.left.logarithmic) {
+    if (barsFromZero && !logarithmic) {
         min = std::min(min, 0.0);
         max = std::max(max, 0.0);
     }
 }
 
-void AxisRange(const Chart& chart, const Axis& axis, bool horizontal, double& min, double& max)
+void AxisRange(const Chart& chart, AxisId id, double& min, double& max)
 {
+    const Axis& axis = chart.axis(id);
     if (axis.automatic || axis.autoMin || axis.autoMax) {
         double lo = 0, hi = 1;
-        DataRange(chart, horizontal, lo, hi);
+        DataRange(chart, id, lo, hi);
         min = axis.automatic || axis.autoMin ? lo : axis.min;
         max = axis.automatic || axis.autoMax ? hi : axis.max;
     } else {
@@ -237,8 +258,9 @@ std::vector<double> Ticks(const Axis& axis, double min, double max, double lengt
 
 // ---- decimation and hit tests ---------------------------------------------------------------
 
-std::vector<std::vector<QPointF>> Decimate(const Series& s, const Frame& frame)
+std::vector<std::vector<QPointF>> Decimate(const Series& s, const Frame& plotFrame)
 {
+    const Frame frame = plotFrame.forSeries(s);
     std::vector<std::vector<QPointF>> runs;
     const std::vector<double>& xs = s.xs();
     const std::vector<double>& ys = s.ys();
@@ -317,8 +339,9 @@ double BarHalfWidth(const Series& s, const Frame& frame)
 
 } // namespace
 
-QRectF BarRect(const Series& s, const Frame& frame, size_t i)
+QRectF BarRect(const Series& s, const Frame& plotFrame, size_t i)
 {
+    const Frame frame = plotFrame.forSeries(s);
     const double half = BarHalfWidth(s, frame);
     const double base = s.barsFromAxisMin || frame.logY ? frame.yMin : std::clamp(0.0, frame.yMin, frame.yMax);
     const double x = frame.toPixelX(s.x(i));
@@ -327,7 +350,7 @@ QRectF BarRect(const Series& s, const Frame& frame, size_t i)
     return QRectF(QPointF(x - half, std::min(top, bottom)), QPointF(x + half, std::max(top, bottom)));
 }
 
-std::optional<Hit> HitTest(const Chart& chart, const Frame& frame, const QPointF& pos, double radius)
+std::optional<Hit> HitTest(const Chart& chart, const Frame& plotFrame, const QPointF& pos, double radius)
 {
     std::optional<Hit> best;
     double bestDistance = radius * radius;
@@ -335,6 +358,7 @@ std::optional<Hit> HitTest(const Chart& chart, const Frame& frame, const QPointF
         const Series& s = chart.series(si);
         if (!s.active)
             continue;
+        const Frame frame = plotFrame.forSeries(s);
         for (size_t i = 0; i < s.size(); ++i) {
             if (!frame.drawable(s.y(i)))
                 continue;

@@ -3,8 +3,9 @@
 // paints on (a widget, an image, a PDF or SVG generator, a printer).
 //
 // A chart is plain data: series of points, a bottom axis (numbers or date-times in days since
-// 1899-12-30), a left value axis, a legend, level lines and a title. Paint() lays it out in a
-// rectangle and draws it; Frame() gives the same layout for hit testing and read-outs.
+// 1899-12-30), a left value axis and a right one for the series that ask for it, a legend,
+// level lines and a title. Paint() lays it out in a rectangle and draws it; Frame() gives the
+// same layout for hit testing and read-outs.
 //
 // A point whose y has a magnitude at or above kNoValue is no value: a line or area breaks
 // there and resumes at the next point, a point or bar is not drawn.
@@ -37,6 +38,7 @@ public:
     bool stairs = false;        // lines: horizontal, then vertical
     bool barsFromAxisMin = false; // bars grow from the axis minimum instead of 0
     int pointSize = 3;          // half width of a point's diamond, pixels
+    bool rightAxis = false;     // drawn against the chart's right value axis
     // The value text the legend shows for a point (points legend); null: plain number.
     std::function<QString(double)> valueText;
 
@@ -87,10 +89,13 @@ struct LevelLine {
     bool visible = true;
 };
 
+enum class AxisId { Bottom, Left, Right };
+
 enum class LegendStyle { Series, Points };
 enum class LegendAlign { Left, Right, Top, Bottom };
 
 // The part of the values the user zoomed or scrolled to; while set it replaces the axes' ranges.
+// Its y is on the left axis; the right axis shows the same share of its own range.
 struct ValueWindow {
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
 };
@@ -113,7 +118,12 @@ public:
     QColor wall = Qt::white;
     Axis bottom;
     Axis left;
+    // Shown, and given room, only while an active series uses it (and it is visible).
+    Axis right;
     std::vector<LevelLine> levels;
+
+    const Axis& axis(AxisId id) const { return id == AxisId::Bottom ? bottom : id == AxisId::Left ? left : right; }
+    bool rightUsed() const;
 
     Series& addSeries(SeriesKind kind = SeriesKind::Line);
     void removeSeries(size_t i);
@@ -126,11 +136,19 @@ private:
     std::vector<std::unique_ptr<Series>> series_;
 };
 
-// The layout of a chart in a rectangle: the plot rectangle and the ranges it shows.
+// The layout of a chart in a rectangle: the plot rectangle and the ranges it shows. y is the
+// left axis; y2 the right one, which forSeries() puts in place of y for a series drawn on it.
 struct Frame {
     QRectF plot;
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
     bool logY = false;
+    double y2Min = 0, y2Max = 1;
+    bool logY2 = false;
+
+    // The frame with the right axis' range as y (asked again, the same frame).
+    Frame onRight() const;
+    // The frame the series' values are mapped in.
+    Frame forSeries(const Series& series) const { return series.rightAxis ? onRight() : *this; }
 
     // Whether a value can be drawn at all (not a gap, positive on a logarithmic axis).
     bool drawable(double y) const { return !isGap(y) && (!logY || y > 0); }
@@ -145,11 +163,11 @@ struct Frame {
 // a one-hour step ticks on the hour), otherwise a round step for about `room` pixels.
 std::vector<double> Ticks(const Axis& axis, double min, double max, double lengthPx, double roomPx);
 
-// The ranges an automatic axis takes from the active series (a logarithmic value axis: from
-// their positive values).
-void DataRange(const Chart& chart, bool horizontal, double& min, double& max);
+// The range an automatic axis takes from the active series (a value axis: from the series drawn
+// on it; a logarithmic one: from their positive values).
+void DataRange(const Chart& chart, AxisId axis, double& min, double& max);
 // The range an axis shows without a zoom window: fixed, from the data, or one end from each.
-void AxisRange(const Chart& chart, const Axis& axis, bool horizontal, double& min, double& max);
+void AxisRange(const Chart& chart, AxisId axis, double& min, double& max);
 
 Frame Layout(const Chart& chart, QPainter& painter, const QRectF& area);
 void Paint(QPainter& painter, const QRectF& area, const Chart& chart);
@@ -158,7 +176,7 @@ void Paint(QPainter& painter, const QRectF& area, const Chart& chart);
 std::optional<QPointF> ValueAt(const Frame& frame, const QPointF& pos);
 
 // The point of the active series drawn nearest to pos within `radius` pixels (bars: the bar
-// under pos): series and point index.
+// under pos): series and point index. Series on the right axis are found where they are drawn.
 struct Hit {
     size_t series = 0;
     size_t point = 0;

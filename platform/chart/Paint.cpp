@@ -76,7 +76,8 @@ struct Placement {
     Frame frame;
     QRectF titleRect;
     QRectF legendRect;
-    std::vector<double> xTicks, yTicks;
+    std::vector<double> xTicks, yTicks, y2Ticks;
+    bool rightShown = false;
     std::vector<LegendEntry> legend;
     std::vector<QRectF> entryRects; // one per legend entry that fits
 };
@@ -134,6 +135,32 @@ void PlaceLegend(Placement& pl, const Chart& chart, const QFontMetricsF& fm, QRe
     }
 }
 
+// A value range with no width is opened around what is there (a logarithmic one needs
+// positive ends: a decade).
+void WidenValueRange(double& min, double& max, bool logarithmic)
+{
+    if (logarithmic) {
+        if (!(min > 0))
+            min = max > 0 ? max / 10 : 1.0;
+        if (!(max > min))
+            max = min * 10;
+    } else if (!(max > min)) {
+        const double by = std::max(1.0, std::fabs(min) * 0.01);
+        min -= by;
+        max += by;
+    }
+}
+
+// The value at the same share of [to0, to1] as v is of [from0, from1], each scale linear or
+// logarithmic.
+double Along(double v, double from0, double from1, bool fromLog, double to0, double to1, bool toLog)
+{
+    const auto scale = [](double x, bool log) { return log ? std::log10(std::max(x, 1e-300)) : x; };
+    const double share = (scale(v, fromLog) - scale(from0, fromLog)) / (scale(from1, fromLog) - scale(from0, fromLog));
+    const double t = scale(to0, toLog) + share * (scale(to1, toLog) - scale(to0, toLog));
+    return toLog ? std::pow(10.0, t) : t;
+}
+
 Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
 {
     Placement pl;
@@ -149,40 +176,45 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
 
     Frame& f = pl.frame;
     f.logY = chart.left.logarithmic;
+    f.logY2 = chart.right.logarithmic;
+    double leftMin = 0, leftMax = 1;
+    AxisRange(chart, AxisId::Left, leftMin, leftMax);
+    WidenValueRange(leftMin, leftMax, f.logY);
+    AxisRange(chart, AxisId::Right, f.y2Min, f.y2Max);
+    WidenValueRange(f.y2Min, f.y2Max, f.logY2);
     if (chart.window) {
         f.xMin = chart.window->xMin, f.xMax = chart.window->xMax;
         f.yMin = chart.window->yMin, f.yMax = chart.window->yMax;
+        WidenValueRange(f.yMin, f.yMax, f.logY);
+        // The right axis shows the same share of its range as the left one.
+        const double lo = Along(f.yMin, leftMin, leftMax, f.logY, f.y2Min, f.y2Max, f.logY2);
+        const double hi = Along(f.yMax, leftMin, leftMax, f.logY, f.y2Min, f.y2Max, f.logY2);
+        f.y2Min = lo;
+        f.y2Max = hi;
     } else {
-        AxisRange(chart, chart.bottom, true, f.xMin, f.xMax);
-        AxisRange(chart, chart.left, false, f.yMin, f.yMax);
+        AxisRange(chart, AxisId::Bottom, f.xMin, f.xMax);
+        f.yMin = leftMin;
+        f.yMax = leftMax;
     }
     if (!(f.xMax > f.xMin)) {
         const double by = chart.bottom.dateTime ? 1.0 / 1440 : std::max(1.0, std::fabs(f.xMin) * 0.01);
         f.xMin -= by;
         f.xMax += by;
     }
-    if (f.logY) {
-        // A logarithmic axis needs positive ends: a decade around what is there.
-        if (!(f.yMin > 0))
-            f.yMin = f.yMax > 0 ? f.yMax / 10 : 1.0;
-        if (!(f.yMax > f.yMin))
-            f.yMax = f.yMin * 10;
-    } else if (!(f.yMax > f.yMin)) {
-        const double by = std::max(1.0, std::fabs(f.yMin) * 0.01);
-        f.yMin -= by;
-        f.yMax += by;
-    }
 
     // The value labels' width depends on the ticks, which depend on the height: one pass
     // with the whole height is close enough.
-    double leftWidth = 0;
-    if (chart.left.visible) {
-        pl.yTicks = Ticks(chart.left, f.yMin, f.yMax, inner.height(), kRoomY);
-        const double step = StepOf(pl.yTicks);
-        for (double t : pl.yTicks)
-            leftWidth = std::max(leftWidth, fm.horizontalAdvance(TickText(chart.left, t, step)));
-        leftWidth += kTickLength + 4;
-    }
+    const auto labelsWidth = [&](const Axis& axis, double min, double max) {
+        double w = 0;
+        const std::vector<double> ticks = Ticks(axis, min, max, inner.height(), kRoomY);
+        const double step = StepOf(ticks);
+        for (double t : ticks)
+            w = std::max(w, fm.horizontalAdvance(TickText(axis, t, step)));
+        return w + kTickLength + 4;
+    };
+    const double leftWidth = chart.left.visible ? labelsWidth(chart.left, f.yMin, f.yMax) : 0.0;
+    pl.rightShown = chart.right.visible && chart.rightUsed();
+    const double rightWidth = pl.rightShown ? labelsWidth(chart.right, f.y2Min, f.y2Max) : 0.0;
     double bottomHeight = 0;
     if (chart.bottom.visible) {
         if (chart.bottom.labelAngle % 180 != 0) {
@@ -195,7 +227,7 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
     }
     const double depth = chart.view3D ? kDepth : 0.0;
     f.plot = QRectF(QPointF(inner.left() + leftWidth, inner.top() + depth + fm.height() / 2),
-                    QPointF(inner.right() - depth - 2, inner.bottom() - bottomHeight));
+                    QPointF(inner.right() - depth - 2 - rightWidth, inner.bottom() - bottomHeight));
     if (f.plot.width() < 1)
         f.plot.setWidth(1);
     if (f.plot.height() < 1)
@@ -204,6 +236,8 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
         pl.xTicks = Ticks(chart.bottom, f.xMin, f.xMax, f.plot.width(), kRoomX);
     if (chart.left.visible)
         pl.yTicks = Ticks(chart.left, f.yMin, f.yMax, f.plot.height(), kRoomY);
+    if (pl.rightShown)
+        pl.y2Ticks = Ticks(chart.right, f.y2Min, f.y2Max, f.plot.height(), kRoomY);
     return pl;
 }
 
@@ -343,17 +377,18 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
         const Series& s = chart.series(i);
         if (!s.active || s.empty())
             continue;
+        const Frame sf = f.forSeries(s);
         if (chart.view3D && s.kind == SeriesKind::Line) {
             // The 3D view draws a line as a ribbon: its shadow at the back wall first.
-            Frame back = f;
+            Frame back = sf;
             back.plot.translate(kDepth / 2, -kDepth / 2);
             PaintLines(p, s, back, s.color.darker(160));
         }
         switch (s.kind) {
-        case SeriesKind::Line: PaintLines(p, s, f, s.color); break;
-        case SeriesKind::Area: PaintArea(p, s, f); break;
-        case SeriesKind::Point: PaintPoints(p, s, f); break;
-        case SeriesKind::Bar: PaintBars(p, s, f); break;
+        case SeriesKind::Line: PaintLines(p, s, sf, s.color); break;
+        case SeriesKind::Area: PaintArea(p, s, sf); break;
+        case SeriesKind::Point: PaintPoints(p, s, sf); break;
+        case SeriesKind::Bar: PaintBars(p, s, sf); break;
         }
     }
     for (const LevelLine& l : chart.levels) {
@@ -376,6 +411,19 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
             p.drawLine(QPointF(f.plot.left() - kTickLength, y), QPointF(f.plot.left(), y));
             const QRectF r(area.left(), y - fm.height() / 2, f.plot.left() - kTickLength - 2 - area.left(), fm.height());
             p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, TickText(chart.left, t, step));
+        }
+    }
+    if (pl.rightShown) {
+        // In the 3D view the right axis stands at the back wall's edge.
+        const double depth = chart.view3D ? kDepth : 0.0;
+        const double x = f.plot.right() + depth;
+        const Frame rf = f.onRight();
+        const double step = StepOf(pl.y2Ticks);
+        for (double t : pl.y2Ticks) {
+            const double y = rf.toPixelY(t) - depth;
+            p.drawLine(QPointF(x, y), QPointF(x + kTickLength, y));
+            const QRectF r(x + kTickLength + 2, y - fm.height() / 2, area.right() - x - kTickLength - 2, fm.height());
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, TickText(chart.right, t, step));
         }
     }
     if (chart.bottom.visible) {

@@ -53,7 +53,7 @@ ChartParams readChartParams(const chart::Chart& c, const ChartState& state, cons
         lo = c.window->yMin;
         hi = c.window->yMax;
     } else {
-        AxisRange(c, c.left, false, lo, hi);
+        AxisRange(c, chart::AxisId::Left, lo, hi);
     }
     p.maxY = whole(hi);
     p.minY = whole(lo);

@@ -324,6 +324,146 @@ TEST_F(PixelCase, TheLegendGoesWhereItIsAligned)
         EXPECT_EQ(boxSide(a), a) << int(a);
 }
 
+// Rows of a column, inside the plot, with the colour: their middle (-1 when none).
+double RowOfColour(const QImage& image, const Frame& f, int x, QColor colour)
+{
+    int first = -1, last = -1;
+    for (int y = static_cast<int>(f.plot.top()) + 1; y < static_cast<int>(f.plot.bottom()); ++y)
+        if (image.pixelColor(x, y) == colour) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    return first < 0 ? -1.0 : (first + last) / 2.0;
+}
+
+// Dark pixels between the plot's right edge and the image's, level with the plot.
+int DarkRightOfPlot(const QImage& image, const Frame& f)
+{
+    int n = 0;
+    for (int y = static_cast<int>(f.plot.top()); y < static_cast<int>(f.plot.bottom()); ++y)
+        for (int x = static_cast<int>(f.plot.right()) + 2; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 100;
+    return n;
+}
+
+TEST_F(PixelCase, ASeriesOnTheRightAxisIsDrawnByTheRightRange)
+{
+    const QColor red(255, 0, 0), blue(0, 0, 255);
+    Series& l = chart.addSeries();
+    l.color = red;
+    Series& r = chart.addSeries();
+    r.color = blue;
+    r.rightAxis = true;
+    for (int x = 0; x <= 100; ++x) {
+        l.add(x, 2);   // a fifth of the left range 0..10
+        r.add(x, 175); // three quarters of the right range 100..200
+    }
+    chart.right.automatic = false;
+    chart.right.min = 100;
+    chart.right.max = 200;
+    const QImage image = Render(chart);
+    const Frame f = LayoutOf(chart);
+    const QRectF& p = f.plot;
+    const int column = static_cast<int>(f.toPixelX(50));
+    EXPECT_NEAR(RowOfColour(image, f, column, red), p.bottom() - 0.2 * p.height(), 1.5);
+    EXPECT_NEAR(RowOfColour(image, f, column, blue), p.bottom() - 0.75 * p.height(), 1.5);
+    EXPECT_NEAR(f.onRight().toValueY(p.top()), 200, 1e-9);
+    EXPECT_NEAR(f.toValueY(p.top()), 10, 1e-9) << "the left axis keeps its range";
+
+    // The point under the mouse is found where the right series is drawn.
+    const auto hit = HitTest(chart, f, QPointF(f.toPixelX(50), p.bottom() - 0.75 * p.height()));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->series, 1u);
+
+    // The right axis' ticks and labels stand right of the plot; hidden, its series still
+    // follows its range.
+    EXPECT_GT(DarkRightOfPlot(image, f), 20);
+    chart.right.visible = false;
+    const QImage hidden = Render(chart);
+    const Frame fh = LayoutOf(chart);
+    EXPECT_EQ(DarkRightOfPlot(hidden, fh), 0);
+    EXPECT_GT(fh.plot.right(), p.right());
+    EXPECT_NEAR(RowOfColour(hidden, fh, static_cast<int>(fh.toPixelX(50)), blue),
+                fh.plot.bottom() - 0.75 * fh.plot.height(), 1.5);
+}
+
+TEST_F(PixelCase, AutomaticValueRangesComeFromTheSeriesOnEachAxis)
+{
+    chart.left.automatic = true;
+    Series& l = chart.addSeries();
+    l.add(0, -3);
+    l.add(50, 12);
+    Series& r = chart.addSeries(SeriesKind::Bar);
+    r.rightAxis = true;
+    r.add(20, 400);
+    r.add(90, 2500);
+    double lo = 0, hi = 0;
+    DataRange(chart, AxisId::Left, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, -3);
+    EXPECT_DOUBLE_EQ(hi, 12);
+    DataRange(chart, AxisId::Right, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 0) << "bars grow from zero on their own axis";
+    EXPECT_DOUBLE_EQ(hi, 2500);
+    chart.bottom.automatic = true;
+    AxisRange(chart, AxisId::Bottom, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 20 - 35) << "the bottom axis spans the series of both, half a bar out";
+    EXPECT_DOUBLE_EQ(hi, 90 + 35);
+
+    // A fixed right end with the other following the data; a log left axis does not drop the
+    // right series' values.
+    chart.left.logarithmic = true;
+    chart.right.automatic = false;
+    chart.right.autoMin = true;
+    chart.right.max = 3000;
+    const Frame f = LayoutOf(chart);
+    EXPECT_DOUBLE_EQ(f.y2Min, 0);
+    EXPECT_DOUBLE_EQ(f.y2Max, 3000);
+    EXPECT_DOUBLE_EQ(f.yMin, 12) << "the left axis' only positive value";
+}
+
+TEST_F(PixelCase, WithoutASeriesOnItTheRightAxisTakesNoRoom)
+{
+    Series& s = chart.addSeries();
+    s.add(0, 5);
+    s.add(100, 5);
+    const Frame plain = LayoutOf(chart);
+    const QImage plainImage = Render(chart);
+    chart.right.automatic = false;
+    chart.right.min = -1000000;
+    chart.right.max = 1000000;
+    Series& off = chart.addSeries();
+    off.rightAxis = true;
+    off.active = false;
+    off.add(0, 1);
+    EXPECT_EQ(LayoutOf(chart).plot, plain.plot);
+    EXPECT_EQ(Render(chart), plainImage);
+    off.active = true;
+    EXPECT_LT(LayoutOf(chart).plot.right(), plain.plot.right() - 20) << "room for -1000000";
+}
+
+TEST_F(PixelCase, AZoomShowsTheSameShareOfTheRightAxis)
+{
+    Series& r = chart.addSeries();
+    r.rightAxis = true;
+    r.add(0, 100);
+    chart.right.automatic = false;
+    chart.right.min = 100;
+    chart.right.max = 200;
+    chart.window = ValueWindow{20, 60, 2, 8};
+    const Frame f = LayoutOf(chart);
+    EXPECT_DOUBLE_EQ(f.yMin, 2);
+    EXPECT_DOUBLE_EQ(f.yMax, 8);
+    EXPECT_NEAR(f.y2Min, 120, 1e-9);
+    EXPECT_NEAR(f.y2Max, 180, 1e-9);
+    // A logarithmic right axis takes the share of its decades.
+    chart.right.logarithmic = true;
+    chart.right.min = 1;
+    chart.right.max = 100000;
+    const Frame g = LayoutOf(chart);
+    EXPECT_NEAR(g.y2Min, 10, 1e-9);
+    EXPECT_NEAR(g.y2Max, 10000, 1e-6);
+}
+
 TEST(ChartWidgetMouse, DragsZoomScrollAndUnzoom)
 {
     ChartWidget w;

@@ -77,7 +77,7 @@ TEST_F(ChartCase, AFixedMaximumWithAnAutomaticMinimum)
     p.autoMax = false;
     ASSERT_TRUE(applyChartParams(p, c, state, kFace, fs).empty());
     double lo = 0, hi = 0;
-    AxisRange(c, c.left, false, lo, hi);
+    AxisRange(c, chart::AxisId::Left, lo, hi);
     EXPECT_DOUBLE_EQ(hi, 12);
     EXPECT_DOUBLE_EQ(lo, 0.3);
 }

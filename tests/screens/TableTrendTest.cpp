@@ -1,5 +1,7 @@
 // Table and trend elements: the grid's keys and cells, the chart's keys, its sampling rate,
 // point limit, gaps and the scrolling time axis, on an injected clock.
+#include <filesystem>
+
 #include <QImage>
 
 #include "kalvero/screens/ElementClasses.h"
@@ -63,7 +65,7 @@ TEST_F(TableTrendTest, ChartKeysMakeCurves)
     EXPECT_NE(series[0]->data.color, series[1]->data.color);
     EXPECT_FALSE(chart.Chart().left.automatic);
     EXPECT_DOUBLE_EQ(chart.Chart().left.min, -5.5);
-    EXPECT_TRUE(chart.RightAxis.automatic) << "one number is no range";
+    EXPECT_TRUE(chart.Chart().right.automatic) << "one number is no range";
     EXPECT_EQ(chart.Chart().title, "Moce");
     EXPECT_DOUBLE_EQ(chart.Period(), 1.0 / 24);
     EXPECT_DOUBLE_EQ(chart.SampleStep(), 6 * kSecond);
@@ -155,6 +157,52 @@ TEST_F(TableTrendTest, SamplingLimitsGapsAndScrolling)
         for (int x = 0; x < img.width() && !drawn; ++x)
             drawn = QColor(img.pixel(x, y)) == s.data.color;
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(TableTrendTest, ACurveOnTheRightAxisFollowsTheRightRange)
+{
+    clock.set(46000.5);
+    TPChart chart;
+    chart.resize(480, 260);
+    chart.param = QString::fromUtf8("zY=0,100\rzYright=0,400\rtitle=Moc i napięcie\rk0=$Exp.Moc\rk1=$Dev.U1"
+                                    "\rk1title=U1\rk1right=tak");
+    ASSERT_TRUE(chart.Bind());
+    moc->Update(25);
+    u1->Update(240);
+    for (int i = 0; i < 120; ++i) {
+        clock.set(46000.5 + i * kTick);
+        chart.RefreshValues();
+    }
+    const QImage img = chart.Render();
+    const platform::chart::Frame f = chart.Layout();
+    EXPECT_DOUBLE_EQ(f.y2Min, 0);
+    EXPECT_DOUBLE_EQ(f.y2Max, 400);
+    const QRectF& plot = f.plot;
+    const int column = static_cast<int>(f.toPixelX(46000.5 + 60 * kTick));
+    // The middle row of the colour in the column, inside the plot.
+    const auto rowOf = [&](QColor colour) {
+        int first = -1, last = -1;
+        for (int y = static_cast<int>(plot.top()) + 1; y < static_cast<int>(plot.bottom()); ++y)
+            if (QColor(img.pixel(column, y)) == colour) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        return first < 0 ? -1.0 : (first + last) / 2.0;
+    };
+    const auto series = chart.Series();
+    EXPECT_NEAR(rowOf(series[0]->data.color), plot.bottom() - 0.25 * plot.height(), 1.5) << "25 of 0..100";
+    EXPECT_NEAR(rowOf(series[1]->data.color), plot.bottom() - 0.6 * plot.height(), 1.5) << "240 of 0..400";
+
+    // Without a curve on it the right axis takes no room.
+    TPChart left;
+    left.resize(chart.size());
+    left.param = "zY=0,100\rzYright=0,400\rk0=$Exp.Moc\rk1=$Dev.U1\rk1title=U1";
+    ASSERT_TRUE(left.Bind());
+    EXPECT_GT(left.Layout().plot.right(), plot.right() + 10);
+
+    const std::filesystem::path dir = std::filesystem::path(KALVERO_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(img.save(QString::fromStdString((dir / "trend-right-axis.png").string())));
 }
 
 TEST_F(TableTrendTest, ScreenWindowBindsAndRefreshes)
