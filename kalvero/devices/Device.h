@@ -3,7 +3,8 @@
 // generic Modbus and Tamsorbus devices): its schedule on the monotonic poll clock, one policy
 // for the outcome of a poll request (stored, retried, given up), the changes of its
 // communication state, and one write path (values packed and sent under the port's lock) with
-// the write results and their messages. The DDE client list uses the write results too.
+// the write results and their messages. The DDE client list uses the write results too. The
+// devices that read their children in register blocks share one poll step (BlockPollStep).
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -85,6 +86,13 @@ enum class TPollOutcome : uint8_t {
     NothingToRead, // no block was planned
 };
 
+// How much of a LinkTCP value reply a device takes.
+struct TLinkReplyRule {
+    int capacity;        // bytes taken, the terminating zero included
+    bool fullReplyIsCut; // a reply that fills them may have been cut: a failed poll, never
+                         // values read from its remains
+};
+
 class TDevice : public TSlownik {
 public:
     TDevice(const char* name, const char* description, int32_t kind);
@@ -130,6 +138,32 @@ protected:
         PackValues(*port, values);
         return send(*port);
     }
+    // The poll step of a device that reads its children in register blocks. On a LinkTCP port,
+    // when `link` is given, the step is the value exchange with the other instance
+    // (LinkPollStep). Otherwise the block planned from the poll cursor (blockRegisters
+    // registers) is requested; `store(port)` takes its reply, the outcome goes through
+    // FinishPollStep with `policy`, and `plan()` sets the next block. 25 while the reply is
+    // awaited or the cycle goes on, 0 when the turn passes.
+    template <class Store, class Plan>
+    int BlockPollStep(const TPollPolicy& policy, const TLinkReplyRule* link, double now, Store&& store, Plan&& plan)
+    {
+        if (!PollStepDue(policy))
+            return 0;
+        TPort* port = DevicePort();
+        auto lock = LockPort(port);
+        if (link && OnLinkTcp(port))
+            return LinkPollStep(*port, now, *link);
+        TPollOutcome outcome = TPollOutcome::NothingToRead;
+        if (pollCursor_ && blockRegisters != 0) {
+            if (const int pending = RequestBlock(port, outcome))
+                return pending;
+            if (outcome == TPollOutcome::Stored)
+                store(*port);
+        }
+        const int result = FinishPollStep(outcome, policy);
+        plan();
+        return result;
+    }
     // A variable's value from a read: through its Update, stamped with now when asked.
     static void StoreValue(TZmienna& v, double value, double now, bool stamp);
     // The n-th child (from 1), or null.
@@ -147,8 +181,21 @@ protected:
     int64_t nextPollMs_ = INT64_MIN;
 
 private:
+    static bool OnLinkTcp(const TPort* port);
+    // Sends the request of the planned block or collects its reply: 25 while the reply is
+    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed otherwise.
+    int RequestBlock(TPort* port, TPollOutcome& outcome);
+    // The value exchange of a device that mirrors the same-named dictionary of another instance
+    // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
+    // 2 or negative when it failed). A failure invalidates the values and marks no link; a
+    // finished exchange schedules the next cycle.
+    int LinkPollStep(TPort& port, double now, const TLinkReplyRule& rule);
+
     static int NoPort();
     static void PackValues(TPort& port, std::initializer_list<TWireValue> values);
+
+    std::string linkRequest_; // the value request of the LinkTCP exchange under way
+    std::string linkReply_;   // reused: no allocation per exchange
 };
 
 } // namespace kalvero

@@ -143,7 +143,6 @@ protected:
                           int readStart = -1);
 
 private:
-    int LinkStep(TPort& port, double now);
     void ReadFromItemBase(int group, TPort* port);
     int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
     const double* CacheSlotOrNull(int group, int item) const;
@@ -158,7 +157,6 @@ private:
     // Groups that share their item rows share the caches too.
     std::vector<double> caches_;
     std::vector<size_t> cacheStart_;
-    std::string linkRequest_; // the value request of the LinkTCP exchange under way
 };
 
 // Converts a family's UTF-8 row, group and list texts to Windows-1250, once per family.

@@ -1,12 +1,10 @@
-// The poll step of the driver engine: one block request or the collection of its reply, the
-// decoding of the reply by the family's tables, and the planning of the next block.
+// The poll step of the driver engine: the shared block poll step of the devices, with the
+// decoding of a block reply by the family's tables and the planning of the next block.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "kalvero/comm/PackUnpack.h"
 #include "kalvero/comm/Port.h"
-#include "kalvero/comm/PortSettings.h"
 #include "kalvero/devices/DriverEngine.h"
 #include "kalvero/model/ZmiennaNum.h"
 
@@ -52,58 +50,16 @@ bool IsBitField(const TDriverFamily& f, const TZmienna& v)
 int TDriver::Update(double now)
 {
     const TDriverFamily& f = *family_;
-    if (!PollStepDue(f.poll))
-        return 0;
-
-    TPort* port = DevicePort();
-    auto lock = LockPort(port);
-    if (f.linkTcpPoll && port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
-        return LinkStep(*port, now);
-
-    TPollOutcome outcome = TPollOutcome::NothingToRead;
-    if (pollCursor_ && blockRegisters != 0) {
-        const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
-        if (status == psPending)
-            return psPending;
-        outcome = TPollOutcome::Failed;
-        if (status == psRegisters) {
-            StoreBlock(*port, now);
+    // Room for all the port can hold: a reply that fills it may have been cut.
+    static constexpr TLinkReplyRule kLinkReply{.capacity = TReceiveRing::Size + 1, .fullReplyIsCut = true};
+    return BlockPollStep(
+        f.poll, f.linkTcpPoll ? &kLinkReply : nullptr, now,
+        [&](TPort& port) {
+            StoreBlock(port, now);
             if (f.formulasInPoll)
                 StoreFormulas(now);
-            outcome = TPollOutcome::Stored;
-        }
-    }
-    const int result = FinishPollStep(outcome, f.poll);
-    PlanBlock();
-    return result;
-}
-
-int TDriver::LinkStep(TPort& port, double now)
-{
-    // The request text is built only when a new exchange starts.
-    if (port.TransactionState() != psPending)
-        BuildValueRequest(linkRequest_);
-    // Room for all the port can hold: a reply that fills it may have been cut, and a cut reply
-    // is a failed poll, never values read from its remains.
-    std::string reply(size_t(TReceiveRing::Size) + 1, '\0');
-    int status = port.LinkQuery(linkRequest_, reply.data(), int(reply.size()));
-    if (status == psOk) {
-        reply.resize(std::strlen(reply.c_str()));
-        if (reply.size() >= size_t(TReceiveRing::Size) || ParseValueReply(now, reply) < 1) {
-            status = psTimeout;
-        } else {
-            status = 0;
-            MarkCommunicating();
-        }
-    }
-    if ((status == psTimeout || status < 0) && CommState() != kCommNoLink) {
-        InvalidateValues();
-        SetFlags(zfChanged, 1);
-        SetCommState(kCommNoLink);
-    }
-    if (status != psPending)
-        ScheduleNextCycle();
-    return status;
+        },
+        [&] { PlanBlock(); });
 }
 
 void TDriver::StoreFormulas(double now)

@@ -36,8 +36,8 @@ constexpr TModbusType kNoType = {0, 1, false, false, 0};
 constexpr int32_t kKindExp = 9;
 // The bits of the float no-value read as a 32-bit integer: a device's "no value".
 constexpr uint32_t kLongNoValue = novalue::kSingleBits;
-// Largest LinkTCP reply taken.
-constexpr int kLinkReplySize = 1000;
+// Largest LinkTCP reply taken (the terminating zero included).
+constexpr TLinkReplyRule kLinkReply{.capacity = 1000, .fullReplyIsCut = false};
 
 // Disabled and test mode as every device; a step without a block is no failed request, and
 // after giving up the next turn tries again at once.
@@ -122,35 +122,18 @@ void TModbus::DataTypeNames(std::string& text)
 
 int TModbus::Update(double now)
 {
-    if (!PollStepDue(kPollPolicy))
-        return 0;
-
-    TPort* port = DevicePort();
-
-    auto lock = LockPort(port);
-    if (port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp)
-        return LinkStep(*port, now);
-
-    TPollOutcome outcome = TPollOutcome::NothingToRead;
-    if (pollCursor_ && blockRegisters != 0) {
-        const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
-        if (status == psPending)
-            return psPending;
-        outcome = TPollOutcome::Failed;
-        if (status == psRegisters) {
-            pollCursor_ = StoreBlock(port, pollCursor_, blockRegisters, 0, true, now, true);
+    return BlockPollStep(
+        kPollPolicy, &kLinkReply, now,
+        [&](TPort& port) {
+            pollCursor_ = StoreBlock(&port, pollCursor_, blockRegisters, 0, true, now, true);
             // Children that are not read are passed over (the type-9 ones computed on the way).
             while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
                 if (Polled(pollCursor_))
                     Compute(*pollCursor_, now, true);
                 pollCursor_ = pollCursor_->Next();
             }
-            outcome = TPollOutcome::Stored;
-        }
-    }
-    const int status = FinishPollStep(outcome, kPollPolicy);
-    PlanBlock(now);
-    return status;
+        },
+        [&] { PlanBlock(now); });
 }
 
 TZmienna* TModbus::StoreBlock(TPort* port, TZmienna* q, int count, int which, bool have, double now, bool stamp)
@@ -223,31 +206,6 @@ void TModbus::PlanBlock(double now)
     }
     if (pollCursor_)
         blockRegisters = BlockCount(pollCursor_, true, now, true);
-}
-
-int TModbus::LinkStep(TPort& port, double now)
-{
-    // The request text is built only when a new exchange starts.
-    if (port.TransactionState() != psPending)
-        BuildValueRequest(linkRequest_);
-    char reply[kLinkReplySize];
-    int status = port.LinkQuery(linkRequest_, reply, kLinkReplySize);
-    if (status == psOk) {
-        if (ParseValueReply(now, reply) < 1) {
-            status = psTimeout;
-        } else {
-            status = 0;
-            MarkCommunicating();
-        }
-    }
-    if ((status == psTimeout || status < 0) && CommState() != kCommNoLink) {
-        InvalidateValues();
-        SetFlags(zfChanged, 1);
-        SetCommState(kCommNoLink);
-    }
-    if (status != psPending)
-        ScheduleNextCycle();
-    return status;
 }
 
 // ---- Parameter dialog and value writes ----------------------------------------------------

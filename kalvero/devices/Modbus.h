@@ -46,7 +46,6 @@ public:
     /* 31 */ void DataTypeNames(std::string& text) override;
 
 private:
-    int LinkStep(TPort& port, double now);
     // Walks `count` registers of a reply from q's register: stores into the children they
     // belong to and returns the child that waits for the next block. `which`: 0 the
     // asynchronous reply, 1 the blocking one; without `have` every value is no value.
@@ -56,8 +55,6 @@ private:
     void PlanBlock(double now);
     // Register count of a block starting at q (blocking read: polled flag not looked at).
     int BlockCount(TZmienna* q, bool pollOnly, double now, bool stamp);
-
-    std::string linkRequest_; // reused: no allocation per exchange
 };
 
 // The register profiles of the catalogue's ready-made devices: each sets the device's name,

@@ -1,0 +1,52 @@
+// The poll step shared by the devices that read their children in register blocks: the block
+// request and, on a LinkTCP port, the value exchange with another instance.
+#include <cstring>
+
+#include "kalvero/comm/Port.h"
+#include "kalvero/comm/PortSettings.h"
+#include "kalvero/devices/Device.h"
+
+namespace kalvero {
+
+bool TDevice::OnLinkTcp(const TPort* port)
+{
+    return port && ValidProtocol(port->StoredSettings().protocol) == ppLinkTcp;
+}
+
+int TDevice::RequestBlock(TPort* port, TPollOutcome& outcome)
+{
+    const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
+    if (status == psPending)
+        return psPending;
+    outcome = status == psRegisters ? TPollOutcome::Stored : TPollOutcome::Failed;
+    return 0;
+}
+
+int TDevice::LinkPollStep(TPort& port, double now, const TLinkReplyRule& rule)
+{
+    // The request text is built only when a new exchange starts.
+    if (port.TransactionState() != psPending)
+        BuildValueRequest(linkRequest_);
+    linkReply_.assign(size_t(rule.capacity), '\0');
+    int status = port.LinkQuery(linkRequest_, linkReply_.data(), rule.capacity);
+    if (status == psOk) {
+        linkReply_.resize(std::strlen(linkReply_.c_str()));
+        const bool cut = rule.fullReplyIsCut && linkReply_.size() + 1 >= size_t(rule.capacity);
+        if (cut || ParseValueReply(now, linkReply_) < 1) {
+            status = psTimeout;
+        } else {
+            status = 0;
+            MarkCommunicating();
+        }
+    }
+    if ((status == psTimeout || status < 0) && CommState() != kCommNoLink) {
+        InvalidateValues();
+        SetFlags(zfChanged, 1);
+        SetCommState(kCommNoLink);
+    }
+    if (status != psPending)
+        ScheduleNextCycle();
+    return status;
+}
+
+} // namespace kalvero
