@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kalvero/editor/ReloadRequests.h"
+
 namespace kalvero {
 
 class TZmienna;
@@ -26,12 +28,6 @@ enum PropertyPage : int {
 
 // The id text of kAutoId.
 inline constexpr const char* kAutoIdText = "<Auto>";
-
-// Bits of the table window's reload requests that an apply may raise.
-inline constexpr unsigned kReloadTableDefinition = 1;
-inline constexpr unsigned kReloadBarDefinition = 2;
-// The tree changed under the windows (a definition list or definition was deleted).
-inline constexpr unsigned kReloadTree = 4;
 
 int PageForKind(int32_t kind);
 // Help topic of the kind's page; 0 for none.

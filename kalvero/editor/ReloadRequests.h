@@ -7,6 +7,13 @@
 
 namespace kalvero {
 
+// The table window reloads its selected table definition (1) or bar definition (2) at its next
+// timer tick; an apply of the properties dialog raises one of them.
+inline constexpr unsigned kReloadTableDefinition = 1;
+inline constexpr unsigned kReloadBarDefinition = 2;
+// The tree changed under the windows (a definition list or definition was deleted).
+inline constexpr unsigned kReloadTree = 4;
+
 void SetDefinitionReloadHandler(std::function<void(unsigned bits)> handler);
 void RequestDefinitionReload(unsigned bits);
 

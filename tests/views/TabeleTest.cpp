@@ -123,7 +123,7 @@ TEST_F(TableFixture, EditModeShowsTheDefinitionWithoutFramesAndTheTimerChangesNo
     window->RefreshValues();
     EXPECT_EQ(Cell(0, 0), "Moc");
     // Another dialog asks for a reload: served at the next tick.
-    DefinitionReloadFlags = kReloadTable | 8;
+    DefinitionReloadFlags = kReloadTableDefinition | 8;
     window->RefreshValues();
     EXPECT_EQ(Cell(0, 0), "Nowa");
     EXPECT_EQ(Cell(0, 1), "");
@@ -318,7 +318,7 @@ TEST_F(TableFixture, ADeletedDefinitionLeavesNothingBound)
     tables->FirstChild(0)->SetFlags(zfUser, 1);
     tables->RemoveChild(tables->FirstChild(0));
     ASSERT_EQ(tables->FirstChild(0), nullptr);
-    DefinitionReloadFlags = kReloadTable | kReloadBars;
+    DefinitionReloadFlags = kReloadTableDefinition | kReloadBarDefinition;
     window->RefreshValues();
     EXPECT_EQ(window->CellObject(0, 1), nullptr);
     window->SaveTable(); // the tab's definition is gone: nothing is written anywhere

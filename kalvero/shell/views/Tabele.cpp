@@ -378,12 +378,12 @@ void TTabele::LoadBars()
 
 void TTabele::ServeReloadFlags()
 {
-    if (DefinitionReloadFlags & kReloadTable) {
-        DefinitionReloadFlags &= ~kReloadTable;
+    if (DefinitionReloadFlags & kReloadTableDefinition) {
+        DefinitionReloadFlags &= ~kReloadTableDefinition;
         LoadTable();
     }
-    if (DefinitionReloadFlags & kReloadBars) {
-        DefinitionReloadFlags &= ~kReloadBars;
+    if (DefinitionReloadFlags & kReloadBarDefinition) {
+        DefinitionReloadFlags &= ~kReloadBarDefinition;
         LoadBars();
     }
 }

@@ -3,7 +3,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "kalvero/editor/PropertyPages.h"
 #include "kalvero/editor/ReloadRequests.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/studio/DialogStudio.h"
@@ -12,8 +11,6 @@
 #include "kalvero/shell/views/Wykresy.h"
 
 namespace kalvero {
-
-static_assert(kReloadTable == kReloadTableDefinition && kReloadBars == kReloadBarDefinition);
 
 TViewWindowsPart::TViewWindowsPart(const platform::Clock& clock) : clock_(clock)
 {
@@ -24,7 +21,7 @@ TViewWindowsPart::~TViewWindowsPart() { SetDefinitionReloadHandler(nullptr); }
 
 void TViewWindowsPart::ServeReloadRequest(unsigned bits)
 {
-    DefinitionReloadFlags |= bits & (kReloadTable | kReloadBars);
+    DefinitionReloadFlags |= bits & (kReloadTableDefinition | kReloadBarDefinition);
     if (!(bits & kReloadTree))
         return;
     // Bindings and curves may name what was just deleted.
