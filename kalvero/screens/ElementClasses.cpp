@@ -175,6 +175,66 @@ template <class W> PropertyDesc VisibleProp()
                           [](W& w, bool v) { w.setVisible(v); });
 }
 
+// Elements the program gives the hand cursor: stored, as the class library stores it.
+template <class W> PropertyDesc HandCursor()
+{
+    return Prop<W>("Cursor", [](const W&) { return StreamValue::Ident("crHandPoint"); },
+                   [](W&, const StreamValue& v) { return v.type == screens::vaIdent || v.Integer().has_value(); });
+}
+
+constexpr bool kHandCursor = true;
+
+// The rows of the class library's control that most elements store first: the bounds, the hand
+// cursor of the elements that have one, and the hint.
+template <class W> void AddControlRows(std::vector<PropertyDesc>& props, bool handCursor = false)
+{
+    AddBounds<W>(props);
+    if (handCursor)
+        props.push_back(HandCursor<W>());
+    props.push_back(HintProp<W>());
+}
+
+// Read and dropped: a Boolean the class library stores that these elements do not keep.
+template <class W> PropertyDesc IgnoredBool(std::string name)
+{
+    return Typed<W, bool>(std::move(name), [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {});
+}
+
+// Read and dropped whatever its value: properties that files of other origins may carry.
+template <class W> void AddIgnored(std::vector<PropertyDesc>& props, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        props.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
+}
+
+// Always stored as false (the element keeps its own colour or font); a stored value is dropped.
+template <class W> PropertyDesc NotParent(std::string name)
+{
+    return Typed<W, bool>(std::move(name), [](const W&) { return StreamValue::Bool(false); }, ToBool,
+                          [](W&, bool) {});
+}
+
+// A Boolean field stored when it is not false; the element repaints when it changes.
+template <class W> PropertyDesc FlagProp(std::string name, bool W::*member)
+{
+    return Typed<W, bool>(std::move(name), [member](const W& w) { return BoolOr(w.*member, false); }, ToBool,
+                          [member](W& w, bool v) { w.*member = v; w.update(); });
+}
+
+// The Caption field, always stored; the element repaints when it changes.
+template <class W> PropertyDesc CaptionProp()
+{
+    return Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption); }, ToText,
+                             [](W& w, QString v) { w.Caption = v; w.update(); });
+}
+
+// A property applied with the others of its group in the class's `loaded` step.
+PropertyDesc Deferred(PropertyDesc d)
+{
+    d.deferred = true;
+    return d;
+}
+
 // Font.Charset, Font.Color, Font.Height, Font.Name, Font.Style of a widget's Font field.
 template <class W> void AddFont(std::vector<PropertyDesc>& props)
 {
@@ -256,8 +316,7 @@ ElementClass GaugeClass()
     c.name = "TPGauge";
     c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HintProp<W>());
+    AddControlRows<W>(p);
     p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
     p.back().choices = Names(kAligns);
@@ -285,38 +344,19 @@ ElementClass GaugeClass()
     // Declared default 1 while a new gauge has 15: a gauge with 1 reads back with 15.
     p.push_back(Typed<W, int>("BackIndex", [](const W& w) { return IntOr(w.BackIndex, 1); }, ToInt,
                               [](W& w, int v) { w.BackIndex = v; }));
-    for (const char* name : {"MinValue", "MaxValue", "Progress"}) {
-        PropertyDesc d;
-        d.name = name;
-        const std::string n = name;
-        d.get = [n](const QObject& o) {
-            const auto& w = static_cast<const W&>(o);
-            return FloatOr0(n == "MinValue" ? w.MinValue() : n == "MaxValue" ? w.MaxValue() : w.Progress());
-        };
-        d.set = [n](QObject& o, const StreamValue& v) {
-            auto& w = static_cast<W&>(o);
-            const auto x = v.Number();
-            if (!x)
-                return false;
-            const auto f = static_cast<float>(*x);
-            if (n == "MinValue")
-                w.SetMinValue(f);
-            else if (n == "MaxValue")
-                w.SetMaxValue(f);
-            else
-                w.SetProgress(f);
-            return true;
-        };
-        d.deferred = true;
-        p.push_back(std::move(d));
-    }
+    p.push_back(Deferred(Typed<W, float>("MinValue", [](const W& w) { return FloatOr0(w.MinValue()); }, ToFloat,
+                                         [](W& w, float v) { w.SetMinValue(v); })));
+    p.push_back(Deferred(Typed<W, float>("MaxValue", [](const W& w) { return FloatOr0(w.MaxValue()); }, ToFloat,
+                                         [](W& w, float v) { w.SetMaxValue(v); })));
+    p.push_back(Deferred(Typed<W, float>("Progress", [](const W& w) { return FloatOr0(w.Progress()); }, ToFloat,
+                                         [](W& w, float v) { w.SetProgress(v); })));
     p.push_back(Typed<W, QString>("Text", [](const W& w) { return TextAlways(w.Text()); }, ToText,
                                   [](W& w, QString v) { w.SetText(v); }));
     p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent(), false); }, ToBool,
                                [](W& w, bool v) { w.SetTransparent(v); }));
     p.push_back(Typed<W, bool>("Gradient", [](const W& w) { return BoolOr(w.Gradient(), false); }, ToBool,
                                [](W& w, bool v) { w.SetGradient(v); }));
-    p.push_back(Typed<W, bool>("ShowHint", [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {}));
+    p.push_back(IgnoredBool<W>("ShowHint"));
     p.push_back(VisibleProp<W>());
     p.push_back(Typed<W, int>("Alignment", [](const W& w) { return EnumOr(w.Alignment(), taCenter, kAlignments); },
                               [](const StreamValue& v) { return ToEnum(v, kAlignments); },
@@ -344,8 +384,7 @@ ElementClass GaugeClass()
 // The properties of the class library's label that both labels store.
 template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment alignDefault, TTextLayout layoutDefault)
 {
-    AddBounds<W>(p);
-    p.push_back(HintProp<W>());
+    AddControlRows<W>(p);
     p.push_back(Typed<W, int>("Alignment",
                               [alignDefault](const W& w) { return EnumOr(w.Alignment, alignDefault, kAlignments); },
                               [](const StreamValue& v) { return ToEnum(v, kAlignments); },
@@ -363,16 +402,12 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                               [](const StreamValue& v) { return ToEnum(v, kLayouts); },
                               [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
     p.back().choices = Names(kLayouts);
-    p.push_back(Typed<W, bool>("ParentColor", [](const W&) { return StreamValue::Bool(false); }, ToBool,
-                               [](W&, bool) {}));
-    p.push_back(Typed<W, bool>("ParentFont", [](const W&) { return StreamValue::Bool(false); }, ToBool,
-                               [](W&, bool) {}));
-    p.push_back(Typed<W, bool>("ShowHint", [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {}));
-    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
-                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    p.push_back(NotParent<W>("ParentColor"));
+    p.push_back(NotParent<W>("ParentFont"));
+    p.push_back(IgnoredBool<W>("ShowHint"));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
     p.push_back(VisibleProp<W>());
-    p.push_back(Typed<W, bool>("WordWrap", [](const W& w) { return BoolOr(w.WordWrap, false); }, ToBool,
-                               [](W& w, bool v) { w.WordWrap = v; w.update(); }));
+    p.push_back(FlagProp<W>("WordWrap", &W::WordWrap));
 }
 
 ElementClass LabelClass()
@@ -463,8 +498,7 @@ ElementClass TabSheetClass()
         p.push_back(std::move(d));
     }
     // Bounds that files of other origins may carry; the page control places its pages.
-    for (const char* name : {"Left", "Top", "Width", "Height", "PageIndex", "TabVisible"})
-        p.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
+    AddIgnored<W>(p, {"Left", "Top", "Width", "Height", "PageIndex", "TabVisible"});
     return c;
 }
 
@@ -492,8 +526,7 @@ ElementClass PageControlClass()
     p.push_back(HintProp<W>());
     p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw(), false); }, ToBool,
                                [](W& w, bool v) { w.SetOwnerDraw(v); }));
-    for (const char* name : {"Images", "TabOrder", "TabIndex", "ParentShowHint", "ShowHint", "MultiLine"})
-        p.push_back(Prop<W>(name, [](const W&) { return std::nullopt; }, [](W&, const StreamValue&) { return true; }));
+    AddIgnored<W>(p, {"Images", "TabOrder", "TabIndex", "ParentShowHint", "ShowHint", "MultiLine"});
     c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {
         auto& w = static_cast<W&>(widget);
         const auto it = deferred.find("ActivePage");
@@ -514,10 +547,8 @@ ElementClass PanelClass()
     c.container = true;
     c.create = [](QWidget* parent) -> QWidget* { return new TPanel(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HintProp<W>());
-    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption); }, ToText,
-                                  [](W& w, QString v) { w.Caption = v; w.update(); }));
+    AddControlRows<W>(p);
+    p.push_back(CaptionProp<W>());
     p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.Color = v; w.update(); }));
     p.push_back(VisibleProp<W>());
@@ -557,13 +588,6 @@ template <class W> PropertyDesc TextProp(std::string name, QString W::*member)
         ToText, [member](W& w, QString v) { w.*member = v; });
 }
 
-// Elements the program gives the hand cursor: stored, as the class library stores it.
-template <class W> PropertyDesc HandCursor()
-{
-    return Prop<W>("Cursor", [](const W&) { return StreamValue::Ident("crHandPoint"); },
-                   [](W&, const StreamValue& v) { return v.type == screens::vaIdent || v.Integer().has_value(); });
-}
-
 ElementClass ImageClass()
 {
     using W = TPImage;
@@ -573,14 +597,11 @@ ElementClass ImageClass()
     auto& p = c.properties;
     p.push_back(Typed<W, int>("Tag", [](const W& w) { return IntOr(w.Anchor, 0); }, ToInt,
                               [](W& w, int v) { w.Anchor = v; }));
-    AddBounds<W>(p);
-    p.push_back(HintProp<W>());
+    AddControlRows<W>(p);
     p.push_back(Typed<W, TPicture>("Picture.Data", [](const W& w) { return PictureOr(w.Picture()); }, ToPicture,
                                    [](W& w, TPicture v) { w.SetPicture(std::move(v)); }));
-    p.push_back(Typed<W, bool>("Stretch", [](const W& w) { return BoolOr(w.Stretch, false); }, ToBool,
-                               [](W& w, bool v) { w.Stretch = v; w.update(); }));
-    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
-                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    p.push_back(FlagProp<W>("Stretch", &W::Stretch));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
     p.push_back(VisibleProp<W>());
     p.push_back(TextProp<W>("plik", &W::plik));
     return c;
@@ -593,6 +614,17 @@ template <class W> void AddStripPaths(std::vector<PropertyDesc>& p)
     p.push_back(TextProp<W>("out", &W::out));
 }
 
+// The frames of a picture strip: how many, all in one picture, and whether they run backwards.
+template <class W> void AddStripFrames(std::vector<PropertyDesc>& p)
+{
+    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
+                              [](W& w, int v) { w.invert = v; }));
+    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
+                              [](W& w, int v) { w.SetCount(v); }));
+    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+}
+
 ElementClass ImgButtonClass()
 {
     using W = TPImgButton;
@@ -600,21 +632,12 @@ ElementClass ImgButtonClass()
     c.name = "TPImgButton";
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgButton(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HandCursor<W>());
-    p.push_back(HintProp<W>());
-    p.push_back(Typed<W, bool>("Stretch", [](const W& w) { return BoolOr(w.Stretch, false); }, ToBool,
-                               [](W& w, bool v) { w.Stretch = v; w.update(); }));
-    p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent, false); }, ToBool,
-                               [](W& w, bool v) { w.Transparent = v; w.update(); }));
+    AddControlRows<W>(p, kHandCursor);
+    p.push_back(FlagProp<W>("Stretch", &W::Stretch));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
     p.push_back(VisibleProp<W>());
     AddStripPaths<W>(p);
-    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
-                              [](W& w, int v) { w.invert = v; }));
-    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
-                              [](W& w, int v) { w.SetCount(v); }));
-    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
-                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+    AddStripFrames<W>(p);
     return c;
 }
 
@@ -625,19 +648,12 @@ ElementClass ImgBoxClass()
     c.name = "TPImgBox";
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HandCursor<W>());
-    p.push_back(HintProp<W>());
+    AddControlRows<W>(p, kHandCursor);
     p.push_back(VisibleProp<W>());
     AddStripPaths<W>(p);
     p.push_back(Typed<W, bool>("transparent", [](const W& w) { return BoolOr(w.transparent(), false); }, ToBool,
                                [](W& w, bool v) { w.SetTransparent(v); }));
-    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
-                              [](W& w, int v) { w.invert = v; }));
-    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
-                              [](W& w, int v) { w.SetCount(v); }));
-    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
-                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+    AddStripFrames<W>(p);
     p.push_back(Prop<W>("OnClick", [](const W&) { return std::nullopt; },
                         [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
     p.push_back(Typed<W, int>("rotation", [](const W& w) { return IntOr(w.rotation(), 0); }, ToInt,
@@ -773,16 +789,11 @@ ElementClass SpeedButtonClass()
     c.name = "TPSpeedButton";
     c.create = [](QWidget* parent) -> QWidget* { return new TPSpeedButton(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HandCursor<W>());
-    p.push_back(HintProp<W>());
-    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption); }, ToText,
-                                  [](W& w, QString v) { w.Caption = v; w.update(); }));
-    p.push_back(Typed<W, bool>("Flat", [](const W& w) { return BoolOr(w.Flat, false); }, ToBool,
-                               [](W& w, bool v) { w.Flat = v; w.update(); }));
+    AddControlRows<W>(p, kHandCursor);
+    p.push_back(CaptionProp<W>());
+    p.push_back(FlagProp<W>("Flat", &W::Flat));
     AddFont<W>(p);
-    p.push_back(Typed<W, bool>("ParentFont", [](const W&) { return StreamValue::Bool(false); }, ToBool,
-                               [](W&, bool) {}));
+    p.push_back(NotParent<W>("ParentFont"));
     p.push_back(VisibleProp<W>());
     return c;
 }
@@ -794,9 +805,7 @@ ElementClass TrackBarClass()
     c.name = "TPTrackBar";
     c.create = [](QWidget* parent) -> QWidget* { return new TPTrackBar(parent); };
     auto& p = c.properties;
-    AddBounds<W>(p);
-    p.push_back(HandCursor<W>());
-    p.push_back(HintProp<W>());
+    AddControlRows<W>(p, kHandCursor);
     // A stored range is applied whole, so a stored Min above the new slider's Max is kept.
     for (const char* name : {"Max", "Min", "Position"}) {
         PropertyDesc d;
