@@ -807,32 +807,13 @@ ElementClass TrackBarClass()
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
     // A stored range is applied whole, so a stored Min above the new slider's Max is kept.
-    for (const char* name : {"Max", "Min", "Position"}) {
-        PropertyDesc d;
-        d.name = name;
-        const std::string n = name;
-        d.get = [n](const QObject& o) {
-            const auto& w = static_cast<const W&>(o);
-            return n == "Max" ? IntOr(w.maximum(), 10) : n == "Min" ? IntOr(w.minimum(), 0) : IntOr(w.value(), 0);
-        };
-        d.set = [n](QObject& o, const StreamValue& v) {
-            auto& w = static_cast<W&>(o);
-            const auto x = v.Integer();
-            if (!x)
-                return false;
-            const int i = static_cast<int>(*x);
-            // Through the property by name (the slider of another slider): the handler runs.
-            if (n == "Position")
-                w.setValue(i);
-            else if (n == "Max")
-                w.setMaximum(i);
-            else
-                w.setMinimum(i);
-            return true;
-        };
-        d.deferred = true;
-        p.push_back(std::move(d));
-    }
+    p.push_back(Deferred(Typed<W, int>("Max", [](const W& w) { return IntOr(w.maximum(), 10); }, ToInt,
+                                       [](W& w, int v) { w.setMaximum(v); })));
+    p.push_back(Deferred(Typed<W, int>("Min", [](const W& w) { return IntOr(w.minimum(), 0); }, ToInt,
+                                       [](W& w, int v) { w.setMinimum(v); })));
+    // Through the property by name (the slider of another slider): the handler runs.
+    p.push_back(Deferred(Typed<W, int>("Position", [](const W& w) { return IntOr(w.value(), 0); }, ToInt,
+                                       [](W& w, int v) { w.setValue(v); })));
     p.push_back(Prop<W>(
         "Orientation",
         [](const W& w) -> std::optional<StreamValue> {
