@@ -20,6 +20,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
@@ -28,7 +29,7 @@
 namespace kalvero {
 namespace {
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 struct Model {
     int32_t kind;
@@ -58,37 +59,15 @@ const std::vector<Model>& Models()
     return models;
 }
 
-uint32_t FloatBits(float v) { return std::bit_cast<uint32_t>(v); }
+using devtest::FloatBits;
 
-struct AbvoRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TAbvo> dev;
-
-    explicit AbvoRig(int32_t kind = kKindAbvo) : slave(rig.AddSlave(0))
+struct AbvoRig : devtest::DriverRig<TAbvo> {
+    explicit AbvoRig(int32_t kind = kKindAbvo)
+        : DriverRig(std::make_unique<TAbvo>("M", "", kind), true)
     {
-        dev = std::make_unique<TAbvo>("M", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
     }
     // A float in a register number of the float area.
     void Float(int reg, float v) { slave.wide[reg] = FloatBits(v); }
-    std::string Read(int index)
-    {
-        std::string text;
-        dev->ReadParam(index, text, nullptr);
-        return text;
-    }
-    int Write(int index, const char* text, std::string* message = nullptr)
-    {
-        std::string m = message ? *message : std::string();
-        const int r = dev->WriteParam(index, Ansi(text).c_str(), m);
-        if (message)
-            *message = m;
-        return r;
-    }
 };
 
 TEST(AbvoTables, Sound)
@@ -195,7 +174,7 @@ TEST(AbvoEdges, ListsCountedFromTheItemsMinimum)
         a.Read(0);
         EXPECT_EQ(a.Read(c.index), Ansi(c.shown));
         const size_t before = a.slave.log.size();
-        EXPECT_EQ(a.Write(c.index, c.text), c.status);
+        EXPECT_EQ(a.Write(c.index, Ansi(c.text)), c.status);
         if (c.sent < 0) {
             EXPECT_EQ(a.slave.log.size(), before);
             continue;
@@ -238,7 +217,7 @@ TEST(AbvoEdges, ReadOnlyGroupsAndRefusals)
         SCOPED_TRACE(c.name);
         AbvoRig a(c.kind);
         std::string message = "untouched";
-        EXPECT_EQ(a.Write(c.index, c.text, &message), c.status);
+        EXPECT_EQ(a.Write(c.index, Ansi(c.text), &message), c.status);
         EXPECT_EQ(message, c.message < 0 ? std::string("untouched") : LoadStr(c.message));
         EXPECT_TRUE(a.slave.log.empty());
     }

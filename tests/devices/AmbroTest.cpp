@@ -12,6 +12,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/SimSlave.h"
 
 namespace kalvero {
@@ -20,30 +21,13 @@ namespace {
 using devtest::Fault;
 using Block = std::pair<int, int>; // first register, count
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct AmbroRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TAmbro> dev;
-
-    explicit AmbroRig(bool variables = true, int32_t kind = kKindAmbro) : slave(rig.AddSlave(0))
+struct AmbroRig : devtest::DriverRig<TAmbro> {
+    explicit AmbroRig(bool variables = true, int32_t kind = kKindAmbro)
+        : DriverRig(std::make_unique<TAmbro>("Ambro", "Regulator Ambro", kind), variables)
     {
-        dev = std::make_unique<TAmbro>("Ambro", "Regulator Ambro", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues(); // as a loaded configuration is
     }
-
-    void AddVariable(int reg, int type, float scale = 1.0f)
-    {
-        TRegisterRow row{reg, uint32_t(type), "v", "", scale, 0.0f, nullptr, 0, 0, 0.0};
-        dev->AddChild(new TZmiennaNum(row, type));
-    }
-    TZmiennaNum& Var(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
-
     std::vector<Block> Reads() const { return devtest::ReadBlocks(slave.log, {3}); }
     // The first step of a loaded device, then one period later a full cycle.
     std::vector<int> FirstCycle() { return rig.FirstCycle(*dev); }
@@ -68,7 +52,7 @@ TEST(AmbroPoll, BlockPlanning)
         AmbroRig a(false);
         a.dev->blockLimit = c.blockLimit;
         for (int reg : c.registers) {
-            a.AddVariable(reg, 2);
+            a.Add(reg, 2);
             a.slave.holding[reg] = uint16_t(reg - 3000);
         }
         std::vector<int> results = a.FirstCycle();

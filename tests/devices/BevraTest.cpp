@@ -17,6 +17,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/shell/devdialogs/ProgramPresenter.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
 #include "tests/devices/TableCheck.h"
@@ -28,46 +29,16 @@ namespace {
 using devtest::Bytes;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
+using devtest::FloatBits;
 
-float FloatOf(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
+using devtest::FloatOf;
 
-struct BevraRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TBevra> dev;
-    explicit BevraRig(int32_t kind = kKindCuvio, bool variables = true) : slave(rig.AddSlave(0))
+struct BevraRig : devtest::DriverRig<TBevra> {
+    explicit BevraRig(int32_t kind = kKindCuvio, bool variables = true)
+        : DriverRig(std::make_unique<TBevra>("Regulator", "", kind), variables)
     {
-        dev = std::make_unique<TBevra>("Regulator", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
-    }
-    TZmiennaNum& Var(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
-    void Add(int reg, int type, const char* formula = nullptr)
-    {
-        TRegisterRow row{reg, uint32_t(type), "v", "", 1, 0, formula, 0, 0, 0.0};
-        dev->AddChild(new TZmiennaNum(row, type));
     }
 };
 

@@ -23,6 +23,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -36,7 +37,7 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 std::unique_ptr<TDriver> Make(int32_t kind)
 {
@@ -45,35 +46,13 @@ std::unique_ptr<TDriver> Make(int32_t kind)
     return std::make_unique<TDolka>("DolkaM", "Regulator C.O.");
 }
 
-struct Rig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TDriver> dev;
-
-    explicit Rig(int32_t kind) : slave(rig.AddSlave(0)), dev(Make(kind))
+struct Rig : devtest::DriverRig<TDriver> {
+    explicit Rig(int32_t kind)
+        : DriverRig(Make(kind), true)
     {
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
         dev->SetCommState(kCommOk);
     }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, list;
-        dev->ReadParam(index, text, &list);
-        if (second)
-            *second = list;
-        return text;
-    }
-    int Write(int index, const std::string& text, std::string* message = nullptr)
-    {
-        std::string m;
-        const int s = dev->WriteParam(index, text.c_str(), m);
-        if (message)
-            *message = m;
-        return s;
-    }
+    using DriverRig::Var;
     TZmiennaNum& Var(const char* name)
     {
         for (TZmienna* v = dev->FirstChild(); v; v = v->Next())

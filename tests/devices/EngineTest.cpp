@@ -12,6 +12,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/SimSlave.h"
 
 namespace kalvero {
@@ -87,20 +88,12 @@ const TDriverFamily gFamily{
     .hooks = {.pollValue = FloatOrInt, .registerBytes = FloatBytes},
 };
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct Rig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TDriver> dev;
-    explicit Rig(bool variables = true) : slave(rig.AddSlave(0))
+struct Rig : devtest::DriverRig<TDriver> {
+    explicit Rig(bool variables = true)
+        : DriverRig(std::make_unique<TDriver>(gFamily, "Test", "", 4242), variables)
     {
-        dev = std::make_unique<TDriver>(gFamily, "Test", "", 4242);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
     }
 };
 

@@ -14,6 +14,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
 
@@ -28,7 +29,7 @@ constexpr uint32_t M = 256;     // the model of the synthetic devices
 constexpr uint32_t Other = 512; // another model
 constexpr int32_t kKind = 4343;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, float minimum, float maximum)
 {

@@ -16,6 +16,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -27,7 +28,7 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 uint32_t Bits(float f)
 {
@@ -57,33 +58,11 @@ const char* const kGroupNames[] = {
     "Parametry Kalverou",  "Minima i maksima",  "Ustawienie wartości wyświetlanej",
 };
 
-struct GiskoRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TGisko> dev;
-
-    explicit GiskoRig(int32_t kind, const char* name = "GiskoT") : slave(rig.AddSlave(0))
+struct GiskoRig : devtest::DriverRig<TGisko> {
+    explicit GiskoRig(int32_t kind, const char* name = "GiskoT")
+        : DriverRig(std::make_unique<TGisko>(name, "", kind), true)
     {
-        dev = std::make_unique<TGisko>(name, "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
         dev->SetCommState(kCommOk);
-    }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
-    }
-    int Write(int index, const std::string& text, std::string* message = nullptr)
-    {
-        std::string m;
-        const int s = dev->WriteParam(index, text.c_str(), m);
-        if (message)
-            *message = m;
-        return s;
     }
 };
 

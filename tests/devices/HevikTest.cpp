@@ -14,6 +14,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
 #include "tests/devices/TableCheck.h"
@@ -24,25 +25,12 @@ namespace {
 
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct HevikRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<THevik> dev;
-    explicit HevikRig(int32_t kind) : slave(rig.AddSlave(0))
+struct HevikRig : devtest::DriverRig<THevik> {
+    explicit HevikRig(int32_t kind)
+        : DriverRig(std::make_unique<THevik>("Licznik", "", kind), true)
     {
-        dev = std::make_unique<THevik>("Licznik", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
     }
     void SetLong(int reg, int32_t v) { slave.SetLong(reg, v); }
 };

@@ -18,6 +18,7 @@
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/devices/Conformance.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
 #include "tests/peers/Peers.h"
@@ -29,7 +30,7 @@ namespace {
 using devtest::Bytes;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 // The variables' seeds, put as the family's poll areas say.
 double Seed(devtest::SimSlave& s, const TZmienna& v)
@@ -61,33 +62,10 @@ void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
         s.holding[reg] = uint16_t(int64_t(raw));
 }
 
-template <class D> struct Rig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<D> dev;
-
-    explicit Rig(int32_t kind, bool variables = true) : slave(rig.AddSlave(0))
+template <class D> struct Rig : devtest::DriverRig<D> {
+    explicit Rig(int32_t kind, bool variables = true)
+        : devtest::DriverRig<D>(std::make_unique<D>("Miernik", "", kind), variables)
     {
-        dev = std::make_unique<D>("Miernik", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, s;
-        dev->ReadParam(index, text, second ? second : &s);
-        return text;
-    }
-    int Write(int index, const char* utf8, std::string* message = nullptr)
-    {
-        std::string m;
-        const int status = dev->WriteParam(index, Ansi(utf8).c_str(), m);
-        if (message)
-            *message = m;
-        return status;
     }
 };
 
@@ -186,7 +164,7 @@ TEST(Jomek, WritesAndSecrets)
         SCOPED_TRACE(c.name);
         Rig<TJomek> r(kKindJomekU);
         r.dev->SetCommState(kCommOk);
-        EXPECT_EQ(r.Write(c.index, c.text), c.status);
+        EXPECT_EQ(r.Write(c.index, Ansi(c.text)), c.status);
         if (!c.reg) {
             EXPECT_TRUE(r.slave.log.empty());
             continue;
@@ -249,7 +227,7 @@ TEST(JomekB, DeviceBlocksAndFormats)
         SCOPED_TRACE(c.name);
         r.slave.log.clear();
         std::string message;
-        EXPECT_EQ(r.Write(c.index, c.text, &message), c.status);
+        EXPECT_EQ(r.Write(c.index, Ansi(c.text), &message), c.status);
         if (c.status == 33) {
             EXPECT_EQ(message, Ansi("Przekroczenie zakresu"));
         }

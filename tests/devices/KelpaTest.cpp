@@ -16,6 +16,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/TableCheck.h"
 
@@ -25,33 +26,14 @@ namespace {
 using devtest::Bytes;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
+using devtest::FloatBits;
 
-struct KelpaRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TKelpa> dev;
-    explicit KelpaRig(int32_t kind, bool variables = true) : slave(rig.AddSlave(0))
+struct KelpaRig : devtest::DriverRig<TKelpa> {
+    explicit KelpaRig(int32_t kind, bool variables = true)
+        : DriverRig(std::make_unique<TKelpa>("Miernik", "", kind), variables)
     {
-        dev = std::make_unique<TKelpa>("Miernik", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
     }
 };
 

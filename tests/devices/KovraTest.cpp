@@ -15,6 +15,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/TableCheck.h"
 
@@ -24,40 +25,14 @@ namespace {
 using devtest::Bytes;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
+using devtest::FloatBits;
 
-struct KovraRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TKovra> dev;
-    explicit KovraRig(int32_t kind) : slave(rig.AddSlave(0))
+struct KovraRig : devtest::DriverRig<TKovra> {
+    explicit KovraRig(int32_t kind)
+        : DriverRig(std::make_unique<TKovra>(kind == kKindKovra ? "Kovra" : "Pexa", "", kind), true)
     {
-        dev = std::make_unique<TKovra>(kind == kKindKovra ? "Kovra" : "Pexa", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, unit;
-        dev->ReadParam(index, text, second ? second : &unit);
-        return text;
-    }
-    int Write(int index, const char* utf8, std::string* message = nullptr)
-    {
-        std::string m;
-        const int status = dev->WriteParam(index, Ansi(utf8).c_str(), m);
-        if (message)
-            *message = m;
-        return status;
     }
 };
 
@@ -167,7 +142,7 @@ TEST(KovraEdges, TreeWritesAndReads)
             continue;
         }
         std::string message;
-        EXPECT_EQ(k.Write(c.index, c.text, &message), c.status);
+        EXPECT_EQ(k.Write(c.index, Ansi(c.text), &message), c.status);
         EXPECT_EQ(message, c.message ? LoadStr(c.message) : "");
         if (!c.reg) {
             EXPECT_TRUE(k.slave.log.empty());

@@ -15,6 +15,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
 #include "tests/devices/TableCheck.h"
@@ -27,19 +28,12 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct MivraRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TMivra> dev;
-    explicit MivraRig(int32_t kind) : slave(rig.AddSlave(0))
+struct MivraRig : devtest::DriverRig<TMivra> {
+    explicit MivraRig(int32_t kind)
+        : DriverRig(std::make_unique<TMivra>("Modul", "", kind), true)
     {
-        dev = std::make_unique<TMivra>("Modul", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
     }
 };
 

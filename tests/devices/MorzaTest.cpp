@@ -22,6 +22,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
@@ -33,7 +34,7 @@ namespace {
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 uint32_t Bits(float f)
 {
@@ -56,35 +57,11 @@ const std::vector<Model> kModels = {
     {kKindMorzaLite, "MorzaLite", 47, {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}},
 };
 
-struct Rig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TMorza> dev;
-
-    explicit Rig(int32_t kind, const char* name = "Morza") : slave(rig.AddSlave(0))
+struct Rig : devtest::DriverRig<TMorza> {
+    explicit Rig(int32_t kind, const char* name = "Morza")
+        : DriverRig(std::make_unique<TMorza>(name, "", kind), true)
     {
-        dev = std::make_unique<TMorza>(name, "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
         dev->SetCommState(kCommOk);
-    }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, list;
-        dev->ReadParam(index, text, &list);
-        if (second)
-            *second = list;
-        return text;
-    }
-    int Write(int index, const std::string& text, std::string* message = nullptr)
-    {
-        std::string m;
-        const int s = dev->WriteParam(index, text.c_str(), m);
-        if (message)
-            *message = m;
-        return s;
     }
 };
 

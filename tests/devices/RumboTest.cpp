@@ -14,6 +14,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -24,7 +25,7 @@ namespace {
 using devtest::Bytes;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 // The variables' seeds, put as the family's poll areas say.
 double Seed(devtest::SimSlave& s, const TZmienna& v)
@@ -55,25 +56,10 @@ void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
         s.holding[reg] = uint16_t(int16_t(raw));
 }
 
-struct RumboRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TRumbo> dev;
-
-    explicit RumboRig(int32_t kind, bool variables = true) : slave(rig.AddSlave(0))
+struct RumboRig : devtest::DriverRig<TRumbo> {
+    explicit RumboRig(int32_t kind, bool variables = true)
+        : DriverRig(std::make_unique<TRumbo>("Rumbo", "", kind), variables)
     {
-        dev = std::make_unique<TRumbo>("Rumbo", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, s;
-        dev->ReadParam(index, text, second ? second : &s);
-        return text;
     }
 };
 

@@ -15,6 +15,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -26,7 +27,7 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 // The variables' seeds, put as the family's poll areas say.
 double Seed(devtest::SimSlave& s, const TZmienna& v)
@@ -58,33 +59,10 @@ void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
         s.holding[reg] = uint16_t(int16_t(raw));
 }
 
-struct TobriRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TTobri> dev;
-
-    explicit TobriRig(bool variables = true) : slave(rig.AddSlave(0))
+struct TobriRig : devtest::DriverRig<TTobri> {
+    explicit TobriRig(bool variables = true)
+        : DriverRig(std::make_unique<TTobri>("Tobri", "Przetwornik Tobri"), variables)
     {
-        dev = std::make_unique<TTobri>("Tobri", "Przetwornik Tobri");
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
-    }
-    std::string Read(int index, std::string* second = nullptr)
-    {
-        std::string text, s;
-        dev->ReadParam(index, text, second ? second : &s);
-        return text;
-    }
-    int Write(int index, const char* utf8, std::string* message = nullptr)
-    {
-        std::string m;
-        const int status = dev->WriteParam(index, Ansi(utf8).c_str(), m);
-        if (message)
-            *message = m;
-        return status;
     }
 };
 
@@ -136,7 +114,7 @@ TEST(Tobri, Writes)
         TobriRig t;
         t.dev->SetCommState(kCommOk);
         std::string message;
-        EXPECT_EQ(t.Write(c.index, c.text, &message), c.status);
+        EXPECT_EQ(t.Write(c.index, Ansi(c.text), &message), c.status);
         if (c.status == 16) {
             EXPECT_EQ(message, Ansi("Parametr tylko do odczytu"));
         }

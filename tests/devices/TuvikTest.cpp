@@ -18,6 +18,7 @@
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -27,7 +28,7 @@ namespace {
 
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
 uint32_t Bits(float f)
 {
@@ -49,33 +50,11 @@ const std::vector<Model> kModels = {
     {kKindOrvel, "Orvel", 57, {0, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44}},
 };
 
-struct Rig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TTuvik> dev;
-
-    explicit Rig(int32_t kind, const char* name = "Tuvik") : slave(rig.AddSlave(0))
+struct Rig : devtest::DriverRig<TTuvik> {
+    explicit Rig(int32_t kind, const char* name = "Tuvik")
+        : DriverRig(std::make_unique<TTuvik>(name, "", kind), true)
     {
-        dev = std::make_unique<TTuvik>(name, "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
         dev->SetCommState(kCommOk);
-    }
-    std::string Read(int index)
-    {
-        std::string text, list;
-        dev->ReadParam(index, text, &list);
-        return text;
-    }
-    int Write(int index, const std::string& text, std::string* message = nullptr)
-    {
-        std::string m;
-        const int s = dev->WriteParam(index, text.c_str(), m);
-        if (message)
-            *message = m;
-        return s;
     }
 };
 

@@ -13,6 +13,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TableCheck.h"
@@ -20,9 +21,9 @@
 namespace kalvero {
 namespace {
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-uint32_t FloatBits(float v) { return std::bit_cast<uint32_t>(v); }
+using devtest::FloatBits;
 
 struct Model {
     int32_t kind;
@@ -41,34 +42,12 @@ const std::vector<Model>& Models()
     return models;
 }
 
-struct VarkoRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TVarko> dev;
-
-    explicit VarkoRig(int32_t kind = kKindVarko) : slave(rig.AddSlave(0))
+struct VarkoRig : devtest::DriverRig<TVarko> {
+    explicit VarkoRig(int32_t kind = kKindVarko)
+        : DriverRig(std::make_unique<TVarko>("T", "", kind), true)
     {
-        dev = std::make_unique<TVarko>("T", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
     }
     void Float(int reg, float v) { slave.wide[reg] = FloatBits(v); }
-    std::string Read(int index)
-    {
-        std::string text;
-        dev->ReadParam(index, text, nullptr);
-        return text;
-    }
-    int Write(int index, const char* text, std::string* message = nullptr)
-    {
-        std::string m;
-        const int r = dev->WriteParam(index, Ansi(text).c_str(), m);
-        if (message)
-            *message = m;
-        return r;
-    }
 };
 
 TEST(VarkoTables, Sound)
@@ -186,7 +165,7 @@ TEST(VarkoEdges, WritesAndTheirScales)
         SCOPED_TRACE(c.name);
         VarkoRig a(c.kind);
         std::string message;
-        EXPECT_EQ(a.Write(c.index, c.text, &message), c.status);
+        EXPECT_EQ(a.Write(c.index, Ansi(c.text), &message), c.status);
         if (!c.reg) {
             EXPECT_TRUE(a.slave.log.empty());
             EXPECT_EQ(message, LoadStr(c.status == 16 ? 50004 : 50002));

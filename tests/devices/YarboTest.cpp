@@ -14,6 +14,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
 #include "tests/devices/TableCheck.h"
@@ -26,27 +27,13 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct YarboRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TYarbo> dev;
-    YarboRig() : slave(rig.AddSlave(0))
+struct YarboRig : devtest::DriverRig<TYarbo> {
+    explicit YarboRig()
+        : DriverRig(std::make_unique<TYarbo>("Yarbo", ""), true)
     {
-        dev = std::make_unique<TYarbo>("Yarbo", "");
-        dev->port = 0;
-        dev->SetPeriod(1);
-        dev->CreateVariables();
-        dev->InvalidateValues();
     }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
-    }
-    TZmiennaNum& Var(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
 };
 
 TEST(YarboTables, MatchTheController)

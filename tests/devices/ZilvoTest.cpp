@@ -15,6 +15,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
 #include "tests/devices/TableCheck.h"
@@ -27,28 +28,13 @@ using devtest::Bytes;
 using devtest::Fault;
 using Block = std::pair<int, int>;
 
-std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
+using devtest::Ansi;
 
-struct ZilvoRig {
-    devtest::SimRig rig;
-    devtest::SimSlave& slave;
-    std::unique_ptr<TZilvo> dev;
-    explicit ZilvoRig(int32_t kind = kKindZilvoP, bool variables = true) : slave(rig.AddSlave(0))
+struct ZilvoRig : devtest::DriverRig<TZilvo> {
+    explicit ZilvoRig(int32_t kind = kKindZilvoP, bool variables = true)
+        : DriverRig(std::make_unique<TZilvo>("Regulator", "", kind), variables)
     {
-        dev = std::make_unique<TZilvo>("Regulator", "", kind);
-        dev->port = 0;
-        dev->SetPeriod(1);
-        if (variables)
-            dev->CreateVariables();
-        dev->InvalidateValues();
     }
-    std::string Read(int index)
-    {
-        std::string text, second;
-        dev->ReadParam(index, text, &second);
-        return text;
-    }
-    TZmiennaNum& Var(int reg) { return *dynamic_cast<TZmiennaNum*>(dev->FindById(reg)); }
 };
 
 // Poll seeds: offset values sent with their offset; the channels' status words give them one
