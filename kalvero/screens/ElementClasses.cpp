@@ -958,6 +958,12 @@ QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent
     QWidget* w = cls->create(parent);
     w->setObjectName(QString::fromStdString(stored.name));
     ApplyComponent(*w, stored);
+    // A child made on a parent that is already shown stays hidden until it is shown itself:
+    // the elements of a window's active page would neither appear nor be stored visible again.
+    // Pages belong to their page control, which shows one at a time.
+    const StreamValue* visible = stored.Find("Visible");
+    if (parent && !qobject_cast<TPTabSheet*>(w) && !(visible && visible->type == screens::vaFalse))
+        w->show();
     return w;
 }
 

@@ -246,6 +246,35 @@ TEST_F(ScreenFileTest, OtherOriginsAreReadWithWhatCanBeShown)
     EXPECT_THROW(w2->LoadFromStream(badIn), screens::ScreenStreamError);
 }
 
+// Windows are read while the main window is on screen: the elements of the active page must
+// appear (they stayed hidden, and were then stored hidden), while one stored hidden stays so.
+TEST_F(ScreenFileTest, ElementsOfAShownWindowAppear)
+{
+    auto* src = new TOkno(area);
+    src->Obraz1Click();
+    src->Obraz1Click();
+    auto* shown = new TPLabel(src->Page(0));
+    shown->setObjectName("Widoczna");
+    auto* hidden = new TPLabel(src->Page(0));
+    hidden->setObjectName("Ukryta");
+    hidden->hide();
+    new TPLabel(src->Page(1));
+    const std::vector<uint8_t> bytes = Save(*src);
+
+    area.resize(640, 480);
+    area.show();
+    TOkno* back = Load(area, bytes);
+    ASSERT_TRUE(back->Page(0)->isVisible()) << "the active page of a window on screen";
+    auto* a = back->Page(0)->findChild<TPLabel*>("Widoczna");
+    auto* b = back->Page(0)->findChild<TPLabel*>("Ukryta");
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_FALSE(back->Page(1)->isVisible()) << "the page control still shows one page";
+    EXPECT_FALSE(back->Page(1)->findChild<TPLabel*>()->isHidden()) << "shown with its page";
+    EXPECT_EQ(Describe(*back), Describe(*src));
+}
+
 TEST_F(ScreenFileTest, KonfiguracjaAddsPagesWithoutElements)
 {
     const std::string folder = ::testing::TempDir() + "/screens_konfiguracja";

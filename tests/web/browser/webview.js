@@ -29,6 +29,20 @@ function check(ok, what) {
       return img.src.startsWith('data:image/png;base64,') && img.complete && img.naturalWidth > 0;
     });
     const size = await page.$eval('#screen', (img) => [img.naturalWidth, img.naturalHeight]);
+    // The demo's first page has elements: a picture of the white ground alone shows nothing.
+    const drawn = await page.$eval('#screen', (img) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const g = canvas.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 0; i < d.length; i += 4)
+        if (d[i] < 250 || d[i + 1] < 250 || d[i + 2] < 250)
+          return true;
+      return false;
+    });
+    check(drawn, 'the screen picture is blank');
     await page.click('#read');
     await page.waitForFunction(() => /\$Licznik\.Curr=-?[0-9]/.test(document.getElementById('values').textContent));
     const values = await page.textContent('#values');
