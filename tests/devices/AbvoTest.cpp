@@ -85,10 +85,7 @@ TEST(AbvoConformance, EveryModel)
     for (const Model& m : Models()) {
         SCOPED_TRACE(m.kind);
         AbvoRig a(m.kind);
-        auto seed = [](devtest::SimSlave& slave, const TZmienna& v) {
-            return devtest::SeedByArea(AbvoFamily(), slave, v);
-        };
-        EXPECT_EQ(devtest::CheckPollCycle(a.rig, a.slave, *a.dev, seed), std::vector<std::string>{});
+        EXPECT_EQ(devtest::CheckPollCycle(a.rig, a.slave, *a.dev, devtest::SeedByOwnArea), std::vector<std::string>{});
         std::vector<int> shown;
         EXPECT_EQ(devtest::CheckParameterTree(a.slave, *a.dev, shown), std::vector<std::string>{});
         EXPECT_EQ(std::set<int>(shown.begin(), shown.end()), m.groups);

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "kalvero/model/ZmiennaNum.h"
+#include "platform/ansi/Cp1250.h"
+#include "tests/devices/DriverRig.h"
 
 namespace devtest {
 
@@ -15,13 +17,6 @@ using namespace kalvero;
 namespace {
 
 uint32_t ModelBits(uint32_t word) { return word & 0x00FFFF00u; }
-
-uint32_t FloatBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
 
 // Puts a value into the slave's register as `area` (null: a 16-bit register) holds it.
 void Put(SimSlave& slave, const TRegisterArea* area, int reg, double value)
@@ -83,6 +78,27 @@ double SeedByArea(const TDriverFamily& family, SimSlave& slave, const TZmienna& 
     const int seed = v.id % 97 + 1;
     Put(slave, AreaFor(family.areas, v.id, aPoll), v.id, seed);
     return seed;
+}
+
+double SeedByOwnArea(SimSlave& slave, const TZmienna& v)
+{
+    return SeedByArea(dynamic_cast<const TDriver&>(*v.Parent()).Family(), slave, v);
+}
+
+void PutRaw(SimSlave& slave, int reg, double raw)
+{
+    if (reg >= 7000)
+        slave.wide[reg] = FloatBits(float(raw));
+    else
+        slave.holding[reg] = uint16_t(int64_t(raw));
+}
+
+std::vector<std::string> VisibleGroupNames(TDriver& dev)
+{
+    std::vector<std::string> names;
+    for (const auto& [g, name] : VisibleGroups(dev))
+        names.push_back(platform::cp1250ToUtf8(name));
+    return names;
 }
 
 std::vector<std::string> CheckPollCycle(SimRig& rig, SimSlave& slave, TDriver& dev, const PollSeed& seed)
@@ -216,6 +232,12 @@ std::vector<std::string> CheckParameterTree(SimSlave& slave, TDriver& dev, std::
             problems.push_back(at + "\"" + value + "\" written back changed the registers");
     }
     return problems;
+}
+
+std::vector<std::string> CheckParameterTree(SimSlave& slave, TDriver& dev)
+{
+    std::vector<int> shown;
+    return CheckParameterTree(slave, dev, shown);
 }
 
 } // namespace devtest

@@ -30,6 +30,9 @@ inline std::vector<std::pair<int, std::string>> VisibleGroups(kalvero::TDriver& 
     return groups;
 }
 
+// The names of the groups the dialog shows, in UTF-8.
+std::vector<std::string> VisibleGroupNames(kalvero::TDriver& dev);
+
 // The items of a group the dialog shows (ParamName 2), by item number.
 inline std::vector<int> VisibleItems(kalvero::TDriver& dev, int group)
 {
@@ -69,6 +72,12 @@ using PollSeed = std::function<double(SimSlave& slave, const kalvero::TZmienna& 
 // The default seed: a small whole number from the register, stored as the family's poll areas
 // say (a float or 32-bit value in one register number, else a 16-bit register).
 double SeedByArea(const kalvero::TDriverFamily& family, SimSlave& slave, const kalvero::TZmienna& v);
+// The same with the family of the variable's own driver.
+double SeedByOwnArea(SimSlave& slave, const kalvero::TZmienna& v);
+
+// A raw value put where the poll areas of the families built on the 7000 float area read it:
+// a float in one register number from 7000 on, a 16-bit word below.
+void PutRaw(SimSlave& slave, int reg, double raw);
 
 // One poll cycle of `dev` (its variables created, on the rig's port 0): every variable valid
 // with seed x scale + offset, no request longer than the block limit, no register read twice.
@@ -81,5 +90,6 @@ std::vector<std::string> CheckPollCycle(SimRig& rig, SimSlave& slave, kalvero::T
 // registers unchanged (secret items show "****" and are not written). The slave is filled
 // first with values inside every item's range.
 std::vector<std::string> CheckParameterTree(SimSlave& slave, kalvero::TDriver& dev, std::vector<int>& shown);
+std::vector<std::string> CheckParameterTree(SimSlave& slave, kalvero::TDriver& dev);
 
 } // namespace devtest

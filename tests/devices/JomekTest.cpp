@@ -32,36 +32,6 @@ using Block = std::pair<int, int>;
 
 using devtest::Ansi;
 
-// The variables' seeds, put as the family's poll areas say.
-double Seed(devtest::SimSlave& s, const TZmienna& v)
-{
-    return devtest::SeedByArea(dynamic_cast<const TDriver*>(v.Parent())->Family(), s, v);
-}
-
-// The names of the groups the dialog shows (UTF-8).
-std::vector<std::string> GroupNames(TDriver& dev)
-{
-    std::vector<std::string> names;
-    for (const auto& [g, name] : devtest::VisibleGroups(dev))
-        names.push_back(platform::cp1250ToUtf8(name));
-    return names;
-}
-
-std::vector<std::string> ParameterTree(devtest::SimSlave& slave, TDriver& dev)
-{
-    std::vector<int> shown;
-    return devtest::CheckParameterTree(slave, dev, shown);
-}
-
-// Floats from 7000 on, one register number each; 16-bit words below.
-void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
-{
-    if (reg >= 7000)
-        s.wide[reg] = std::bit_cast<uint32_t>(float(raw));
-    else
-        s.holding[reg] = uint16_t(int64_t(raw));
-}
-
 template <class D> struct Rig : devtest::DriverRig<D> {
     explicit Rig(int32_t kind, bool variables = true)
         : devtest::DriverRig<D>(std::make_unique<D>("Miernik", "", kind), variables)
@@ -93,16 +63,16 @@ TEST(Jomek, Conformance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Rig<TJomek> r(c.kind);
-        EXPECT_EQ(devtest::CheckPollCycle(r.rig, r.slave, *r.dev, Seed), std::vector<std::string>{});
+        EXPECT_EQ(devtest::CheckPollCycle(r.rig, r.slave, *r.dev, devtest::SeedByOwnArea), std::vector<std::string>{});
         EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}), c.reads);
-        EXPECT_EQ(GroupNames(*r.dev), c.groups);
-        EXPECT_EQ(ParameterTree(r.slave, *r.dev), std::vector<std::string>{});
+        EXPECT_EQ(devtest::VisibleGroupNames(*r.dev), c.groups);
+        EXPECT_EQ(devtest::CheckParameterTree(r.slave, *r.dev), std::vector<std::string>{});
     }
     Rig<TJomekB> b(kKindJomekB);
-    EXPECT_EQ(devtest::CheckPollCycle(b.rig, b.slave, *b.dev, Seed), std::vector<std::string>{});
+    EXPECT_EQ(devtest::CheckPollCycle(b.rig, b.slave, *b.dev, devtest::SeedByOwnArea), std::vector<std::string>{});
     EXPECT_EQ(devtest::ReadBlocks(b.slave.log, {3}), (std::vector<Block>{{7500, 11}}));
-    EXPECT_EQ(GroupNames(*b.dev).size(), 27u);
-    EXPECT_EQ(ParameterTree(b.slave, *b.dev), std::vector<std::string>{});
+    EXPECT_EQ(devtest::VisibleGroupNames(*b.dev).size(), 27u);
+    EXPECT_EQ(devtest::CheckParameterTree(b.slave, *b.dev), std::vector<std::string>{});
 }
 
 TEST(Jomek, SetupVariantsByModel)
@@ -253,11 +223,11 @@ TEST(JomekB, DeviceBlocksAndFormats)
     EXPECT_EQ(r.Read(2631), "1");
 
     // Statistics: the percentage, then the failed and all counts 20 and 10 rows on.
-    PutRaw(r.slave, 7520, 4, 98.5);
+    devtest::PutRaw(r.slave, 7520, 98.5);
     for (int reg = 7521; reg < 7550; ++reg)
-        PutRaw(r.slave, reg, 4, 0);
-    PutRaw(r.slave, 7530, 4, 200);
-    PutRaw(r.slave, 7540, 4, 3);
+        devtest::PutRaw(r.slave, reg, 0);
+    devtest::PutRaw(r.slave, 7530, 200);
+    devtest::PutRaw(r.slave, 7540, 3);
     r.Read(2500);
     EXPECT_EQ(r.Read(2501), "98.5%  3/200");
     EXPECT_EQ(r.dev->ParamName(2511, name), 4);

@@ -50,9 +50,7 @@ TEST(KelpaConformance, PollAndParameterTreeOfEveryModel)
         {
             KelpaRig k(kind);
             EXPECT_EQ(devtest::CheckPollCycle(k.rig, k.slave, *k.dev,
-                                              [&](devtest::SimSlave& s, const TZmienna& v) {
-                                                  return devtest::SeedByArea(KelpaFamily(), s, v);
-                                              }),
+                                              devtest::SeedByOwnArea),
                       std::vector<std::string>{});
             EXPECT_EQ(devtest::ReadBlocks(k.slave.log, {3}),
                       (std::vector<Block>{{7500, kind == kKindKetru ? 11 : 8}}));

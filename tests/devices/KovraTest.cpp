@@ -57,9 +57,7 @@ TEST(KovraConformance, PollAndParameterTreeOfEveryModel)
         {
             KovraRig k(c.kind);
             EXPECT_EQ(devtest::CheckPollCycle(k.rig, k.slave, *k.dev,
-                                              [&](devtest::SimSlave& s, const TZmienna& v) {
-                                                  return devtest::SeedByArea(KovraFamily(), s, v);
-                                              }),
+                                              devtest::SeedByOwnArea),
                       std::vector<std::string>{});
             // One block of 18 floats: the Kovra's missing inputs are read and dropped.
             EXPECT_EQ(devtest::ReadBlocks(k.slave.log, {3}), (std::vector<Block>{{7500, 18}}));

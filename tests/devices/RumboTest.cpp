@@ -27,35 +27,6 @@ using Block = std::pair<int, int>;
 
 using devtest::Ansi;
 
-// The variables' seeds, put as the family's poll areas say.
-double Seed(devtest::SimSlave& s, const TZmienna& v)
-{
-    return devtest::SeedByArea(dynamic_cast<const TDriver*>(v.Parent())->Family(), s, v);
-}
-
-// The names of the groups the dialog shows (UTF-8).
-std::vector<std::string> GroupNames(TDriver& dev)
-{
-    std::vector<std::string> names;
-    for (const auto& [g, name] : devtest::VisibleGroups(dev))
-        names.push_back(platform::cp1250ToUtf8(name));
-    return names;
-}
-
-std::vector<std::string> ParameterTree(devtest::SimSlave& slave, TDriver& dev)
-{
-    std::vector<int> shown;
-    return devtest::CheckParameterTree(slave, dev, shown);
-}
-
-void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
-{
-    if (reg >= 7000)
-        s.wide[reg] = std::bit_cast<uint32_t>(float(raw));
-    else
-        s.holding[reg] = uint16_t(int16_t(raw));
-}
-
 struct RumboRig : devtest::DriverRig<TRumbo> {
     explicit RumboRig(int32_t kind, bool variables = true)
         : DriverRig(std::make_unique<TRumbo>("Rumbo", "", kind), variables)
@@ -104,10 +75,10 @@ TEST(Rumbo, Conformance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         RumboRig r(c.kind);
-        EXPECT_EQ(devtest::CheckPollCycle(r.rig, r.slave, *r.dev, Seed), std::vector<std::string>{});
+        EXPECT_EQ(devtest::CheckPollCycle(r.rig, r.slave, *r.dev, devtest::SeedByOwnArea), std::vector<std::string>{});
         EXPECT_EQ(devtest::ReadBlocks(r.slave.log, {3}), c.reads);
-        EXPECT_EQ(GroupNames(*r.dev), *c.groups);
-        EXPECT_EQ(ParameterTree(r.slave, *r.dev), std::vector<std::string>{});
+        EXPECT_EQ(devtest::VisibleGroupNames(*r.dev), *c.groups);
+        EXPECT_EQ(devtest::CheckParameterTree(r.slave, *r.dev), std::vector<std::string>{});
     }
 }
 
@@ -139,9 +110,9 @@ TEST(Rumbo, ModelItemsAndLists)
         if (!c.value)
             continue;
         for (int reg = 7600; reg < 7632; ++reg)
-            PutRaw(r.slave, reg, 4, 0);
+            devtest::PutRaw(r.slave, reg, 0);
         for (int reg : {7601, 7615, 7620})
-            PutRaw(r.slave, reg, 4, 1);
+            devtest::PutRaw(r.slave, reg, 1);
         r.Read(c.index / 100 * 100);
         std::string text, list;
         r.dev->ReadParam(-c.index, text, &list);
@@ -201,11 +172,11 @@ TEST(Rumbo, ValuesAndPoll)
     RumboRig r(kKindRumboP);
     r.dev->SetCommState(kCommOk);
     for (int reg = 7500; reg < 7528; ++reg)
-        PutRaw(r.slave, reg, 4, 0);
-    PutRaw(r.slave, 7505, 4, 1e20);
-    PutRaw(r.slave, 7509, 4, 230.25);
-    PutRaw(r.slave, 7510, 4, 1.5);
-    PutRaw(r.slave, 7507, 6, 12.3045);
+        devtest::PutRaw(r.slave, reg, 0);
+    devtest::PutRaw(r.slave, 7505, 1e20);
+    devtest::PutRaw(r.slave, 7509, 230.25);
+    devtest::PutRaw(r.slave, 7510, 1.5);
+    devtest::PutRaw(r.slave, 7507, 12.3045);
     r.Read(600);
     EXPECT_EQ(r.Read(606), "????");
     std::string unit;
@@ -224,7 +195,7 @@ TEST(Rumbo, ValuesAndPoll)
     for (int reg : {7500, 7501, 7501, 7502}) {
         TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0, 0.0};
         two.dev->AddChild(new TZmiennaNum(row, 4));
-        PutRaw(two.slave, reg, 4, reg - 7000);
+        devtest::PutRaw(two.slave, reg, reg - 7000);
     }
     two.rig.FirstCycle(*two.dev);
     EXPECT_EQ(devtest::ReadBlocks(two.slave.log, {3}), (std::vector<Block>{{7500, 3}}));

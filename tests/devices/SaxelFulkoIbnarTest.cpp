@@ -117,9 +117,7 @@ TEST(KovraBased, Conformance)
     {
         Rig<TSaxelW> s;
         EXPECT_EQ(devtest::CheckPollCycle(s.rig, s.slave, *s.dev,
-                                          [](devtest::SimSlave& sl, const TZmienna& v) {
-                                              return devtest::SeedByArea(SaxelFamily(), sl, v);
-                                          }),
+                                          devtest::SeedByOwnArea),
                   std::vector<std::string>{});
         EXPECT_EQ(devtest::ReadBlocks(s.slave.log, {3}), (std::vector<Block>{{7500, 26}}));
         Rig<TSaxelW> t;
@@ -144,9 +142,7 @@ TEST(KovraBased, Conformance)
     {
         Rig<TIbnar> b;
         EXPECT_EQ(devtest::CheckPollCycle(b.rig, b.slave, *b.dev,
-                                          [](devtest::SimSlave& sl, const TZmienna& v) {
-                                              return devtest::SeedByArea(IbnarFamily(), sl, v);
-                                          }),
+                                          devtest::SeedByOwnArea),
                   std::vector<std::string>{});
         EXPECT_EQ(devtest::ReadBlocks(b.slave.log, {3}), (std::vector<Block>{{7600, 10}}));
         Rig<TIbnar> t;

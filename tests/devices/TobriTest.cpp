@@ -29,36 +29,6 @@ using Block = std::pair<int, int>;
 
 using devtest::Ansi;
 
-// The variables' seeds, put as the family's poll areas say.
-double Seed(devtest::SimSlave& s, const TZmienna& v)
-{
-    return devtest::SeedByArea(dynamic_cast<const TDriver*>(v.Parent())->Family(), s, v);
-}
-
-// The names of the groups the dialog shows (UTF-8).
-std::vector<std::string> GroupNames(TDriver& dev)
-{
-    std::vector<std::string> names;
-    for (const auto& [g, name] : devtest::VisibleGroups(dev))
-        names.push_back(platform::cp1250ToUtf8(name));
-    return names;
-}
-
-std::vector<std::string> ParameterTree(devtest::SimSlave& slave, TDriver& dev)
-{
-    std::vector<int> shown;
-    return devtest::CheckParameterTree(slave, dev, shown);
-}
-
-// Floats from 7000 on, one register number each; 16-bit words below.
-void PutRaw(devtest::SimSlave& s, int reg, int, double raw)
-{
-    if (reg >= 7000)
-        s.wide[reg] = std::bit_cast<uint32_t>(float(raw));
-    else
-        s.holding[reg] = uint16_t(int16_t(raw));
-}
-
 struct TobriRig : devtest::DriverRig<TTobri> {
     explicit TobriRig(bool variables = true)
         : DriverRig(std::make_unique<TTobri>("Tobri", "Przetwornik Tobri"), variables)
@@ -75,16 +45,16 @@ TEST(Tobri, Tables)
 TEST(Tobri, Conformance)
 {
     TobriRig t;
-    EXPECT_EQ(devtest::CheckPollCycle(t.rig, t.slave, *t.dev, Seed), std::vector<std::string>{});
+    EXPECT_EQ(devtest::CheckPollCycle(t.rig, t.slave, *t.dev, devtest::SeedByOwnArea), std::vector<std::string>{});
     EXPECT_EQ(devtest::ReadBlocks(t.slave.log, {3}), (std::vector<Block>{{7500, 13}}));
-    EXPECT_EQ(GroupNames(*t.dev), (std::vector<std::string>{"Parametry", "Komunikacja", "Parametry Kalverou"}));
-    EXPECT_EQ(ParameterTree(t.slave, *t.dev), std::vector<std::string>{});
+    EXPECT_EQ(devtest::VisibleGroupNames(*t.dev), (std::vector<std::string>{"Parametry", "Komunikacja", "Parametry Kalverou"}));
+    EXPECT_EQ(devtest::CheckParameterTree(t.slave, *t.dev), std::vector<std::string>{});
 
     // Another kind code gets no model: every node hidden, no variables.
     TTobri other("Tobri", "", 171);
     other.CreateVariables();
     EXPECT_EQ(other.FirstChild(), nullptr);
-    EXPECT_EQ(GroupNames(other), std::vector<std::string>{});
+    EXPECT_EQ(devtest::VisibleGroupNames(other), std::vector<std::string>{});
 }
 
 TEST(Tobri, Writes)
@@ -152,10 +122,10 @@ TEST(Tobri, ParameterReads)
     // Group 2 decodes thirteen floats from 7500; the formats by type.
     TobriRig t;
     for (int r = 7500; r <= 7512; ++r)
-        PutRaw(t.slave, r, 4, 0.25 * (r - 7500));
-    PutRaw(t.slave, 7501, 4, 1234.56);
-    PutRaw(t.slave, 7502, 4, -0.5);
-    PutRaw(t.slave, 7503, 4, 1e21);
+        devtest::PutRaw(t.slave, r, 0.25 * (r - 7500));
+    devtest::PutRaw(t.slave, 7501, 1234.56);
+    devtest::PutRaw(t.slave, 7502, -0.5);
+    devtest::PutRaw(t.slave, 7503, 1e21);
     t.Read(200);
     EXPECT_EQ(devtest::ReadBlocks(t.slave.log, {3}), (std::vector<Block>{{7500, 13}}));
     struct Case {
@@ -167,9 +137,9 @@ TEST(Tobri, ParameterReads)
         EXPECT_EQ(t.Read(c.index), c.text) << c.index;
     }
     // Group 0: type 6 in hundredths, type 7 whole, type 12 a list from the row's minimum.
-    PutRaw(t.slave, 4005, 7, 60);
-    PutRaw(t.slave, 4006, 12, 1);
-    PutRaw(t.slave, 4007, 6, -2550);
+    devtest::PutRaw(t.slave, 4005, 60);
+    devtest::PutRaw(t.slave, 4006, 1);
+    devtest::PutRaw(t.slave, 4007, -2550);
     t.Read(0);
     std::string unit;
     EXPECT_EQ(t.Read(1, &unit), "60");
@@ -230,7 +200,7 @@ TEST(Tobri, PollEdges)
     for (int reg : {7505, 7500, 7540}) {
         TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0, 0.0};
         gaps.dev->AddChild(new TZmiennaNum(row, 4));
-        PutRaw(gaps.slave, reg, 4, reg - 7000.5);
+        devtest::PutRaw(gaps.slave, reg, reg - 7000.5);
     }
     gaps.rig.FirstCycle(*gaps.dev);
     EXPECT_EQ(devtest::ReadBlocks(gaps.slave.log, {3}), (std::vector<Block>{{7500, 6}, {7540, 1}}));
