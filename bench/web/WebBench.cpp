@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMdiArea>
 #include <QTimer>
 
@@ -89,9 +90,13 @@ int main(int argc, char** argv)
         g->setGeometry(10 + (i % 5) * 170, 260 + (i / 5) * 30, 160, 25);
         g->SetKind(gkHorizontalBar);
         g->SetProgress(i * 3);
+        // Made on a page already on screen, they appear only when shown.
+        l->show();
+        g->show();
     }
     auto* chart = new TPChart(w->Page(0));
     chart->setGeometry(10, 450, 860, 140);
+    chart->show();
 
     // Port 0 is refused by the settings; take a free one through the server itself.
     web::THttpServer probe([](const web::TWebRequest&) { return web::TWebResponse{}; });
@@ -106,14 +111,15 @@ int main(int argc, char** argv)
     }
     // The login checks a slow password hash, and the first picture loads fonts and caches: both
     // once, before the clock starts.
-    std::string cookie;
+    std::string cookie, first;
     std::atomic<bool> loggedIn{false};
     std::thread login([&] {
         httplib::Client c("127.0.0.1", port);
         if (auto r = c.Post("/", "user=WWW\npass=bench", "text/plain"); r && r->has_header("Set-Cookie")) {
             const std::string h = r->get_header_value("Set-Cookie");
             cookie = h.substr(0, h.find(';'));
-            c.Post("/image1.dat", {{"Cookie", cookie}}, "ImgName=Okno.0", "text/plain");
+            if (auto image = c.Post("/image1.dat", {{"Cookie", cookie}}, "ImgName=Okno.0", "text/plain"))
+                first = image->body;
         }
         loggedIn = true;
     });
@@ -121,6 +127,14 @@ int main(int argc, char** argv)
     while (!loggedIn)
         app.processEvents(QEventLoop::AllEvents, 10);
     login.join();
+    // Figures for pictures of an empty page would say nothing.
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(first)), "PNG");
+    QImage ground(picture.size(), picture.format());
+    ground.fill(Qt::white);
+    if (picture.size() != QSize(form.Width, form.Height) || picture == ground) {
+        std::printf("web_bench: the first picture is not the page (%d x %d)\n", picture.width(), picture.height());
+        return 1;
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<long> images{0}, failures{0};
