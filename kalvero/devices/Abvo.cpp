@@ -523,28 +523,6 @@ TRegisterRow kTimes29[] = {
     P(7922, 6, "THD_I3", 0, 0, nullptr, "THD_I3"),
     P(7923, 6, "THD_I3", 0, 0, nullptr, "THD_I3"),
 };
-TRegisterRow kSetup30[] = {
-    P(4000, 2, "tr_I", 1, 9000, nullptr, "tr_I"),  // own limits and text
-    P(4001, 2, "tr_U", 1, 4000, nullptr, "tr_U"),  // own limits and text
-    P(4002, 2, "S3-4", 0, 1, nullptr, "S3-4"),  // own limits and text
-    P(4003, 2, "P_A0", 0, 1, nullptr, "P_A0"),  // own limits and text
-    P(4004, 5, "P_AU", 0, 3, nullptr, "P_AU"),  // own limits and text
-    P(4005, 2, "P_AS", 0, 1, nullptr, "P_AS"),  // own limits and text
-    P(4006, 2, "Brigh", 0, 15, nullptr, "Brigh"),  // own limits and text
-    P(4007, 2, "A_n", 0, 33, nullptr, "A_n"),  // own limits and text
-    P(4008, 2, "A_on", -120, 120, "%", "A_on"),  // own limits and text
-    P(4009, 2, "A_off", -120, 120, "%", "A_off"),  // own limits and text
-    P(4010, 2, "Dely", 0, 100, "s", "Dely"),  // own limits and text
-    P(4011, 2, "An_n", 0, 33, nullptr, "An_n"),  // own limits and text
-    P(4012, 2, "AnIL", -120, 120, "%", "AnIL"),  // own limits and text
-    P(4013, 2, "AnIH", -120, 120, "%", "AnIH"),  // own limits and text
-    P(4014, 2, "AnOL", -20, 20, "mA", "AnOL"),  // own limits and text
-    P(4015, 2, "AnOH", -20, 20, "mA", "AnOH"),  // own limits and text
-    P(4016, 2, "Year", 2002, 2084, nullptr, "Rok"),
-    P(4017, 2, "MonDay", 1, 1231, nullptr, "Data-miesiąc,dzień"),
-    P(4018, 2, "HourMin", 0, 2400, nullptr, "Czas-godzina,minuta"),
-    P(4019, 2, "ALR", 0, 1, nullptr, "ALR"),  // own limits and text
-};
 TRegisterRow kSetup31[] = {
     P(4000, 2, "tr_I", 1, 20000, nullptr, "tr_I"),  // own limits and text
     P(4001, 2, "tr_U", 1, 4000, nullptr, "tr_U"),  // own limits and text
@@ -737,7 +715,7 @@ TParamGroup kGroups[] = {
     {kQuilas,        kTimes27,          nullptr, 7874, 12, 0, 51947},
     {kQuilas,        kTimes28,          nullptr, 7886, 26, 0, 51948},
     {kQuilas,        kTimes29,          nullptr, 7912, 12, 0, 51949},
-    {kHudra,         kSetup30,          nullptr, 4000, 20, 0, 51950},
+    {kHudra,         kSetup40,          nullptr, 4000, 20, 0, 51950}, // the HudraHar's rows but the last
     {kAbvoA,         kSetup31,          nullptr, 4000, 9,  0, 51951},
     {kAbvoA,         kAlarm32,          nullptr, 4009, 4,  0, 51952},
     {kAbvoA,         kOutputs33,        nullptr, 4013, 9,  0, 51953},

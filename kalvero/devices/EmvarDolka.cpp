@@ -120,12 +120,16 @@ TRegisterRow gEmvarVariables[] = {
 };
 
 // Limits and descriptions marked "ours" are not in the controller's documentation.
-TRegisterRow gEmvarPid[] = {
+// The PID rows of both controllers: the Emvar's group shows the first five.
+TRegisterRow gPid[] = {
     I(4010, 2, "Pb", "Zakres proporcjonalności", 1, 999, "%"),    // description ours
     I(4011, 2, "ti", "Czas zdwojenia", 0, 9999, "s"),             // description ours
     I(4012, 2, "td", "Czas wyprzedzenia", 0, 999, "s"),           // description ours
     I(4013, 3, "dUn", "Strefa nieczułości", 0.1f, 100, "%"),      // description ours
     I(4014, 2, "2n", "Strefa neutralna", 0, 20, "°C"),            // description ours
+    I(4137, 2, "tPo", "Czas otwarcia zaworu", 8, 360, "s"),       // description ours
+    I(4159, 2, "tPc", "Czas zamknięcia zaworu", 8, 360, "s"),     // limits and description ours
+    I(4155, 19, "Algo", "Algorytm regulacji", 0, 2),              // description ours
 };
 TRegisterRow gEmvarClock[] = {
     I(4015, 2, "Year", "Rok", 2001, 2099),                        // description ours
@@ -263,7 +267,7 @@ TRegisterRow gEmvarOwn[] = {
 static_assert(std::size(gEmvarOwn) == 34);
 
 TParamGroup gEmvarGroups[] = {
-    Group(gEmvarPid, 5, "Parametry PID", 4010, 5),
+    Group(gPid, 5, "Parametry PID", 4010, 5),
     Group(gEmvarClock, 4, "Data i czas", 4015, 4),
     Group(gEmvarDays, 20, "Dodatkowe dni robocze", 4019, 20),
     Group(gEmvarDays, 20, "Dodatkowe dni świąteczne", 4039, 20),
@@ -365,16 +369,6 @@ TRegisterRow gDolkaVariables[] = {
     Var(4150, 2, "start", "Tryb regulacji automatycznej"),
 };
 
-TRegisterRow gDolkaPid[] = {
-    I(4010, 2, "Pb", "Zakres proporcjonalności", 1, 999, "%"),    // description ours
-    I(4011, 2, "ti", "Czas zdwojenia", 0, 9999, "s"),             // description ours
-    I(4012, 2, "td", "Czas wyprzedzenia", 0, 999, "s"),           // description ours
-    I(4013, 3, "dUn", "Strefa nieczułości", 0.1f, 100, "%"),      // description ours
-    I(4014, 2, "2n", "Strefa neutralna", 0, 20, "°C"),            // description ours
-    I(4137, 2, "tPo", "Czas otwarcia zaworu", 8, 360, "s"),       // description ours
-    I(4159, 2, "tPc", "Czas zamknięcia zaworu", 8, 360, "s"),     // limits and description ours
-    I(4155, 19, "Algo", "Algorytm regulacji", 0, 2),              // description ours
-};
 TRegisterRow gDolkaCorrections[] = {
     I(4016, 1, "tSP1", "Czas poprawki 1 (hh:mm)", 0, 5947), I(4017, 2, "SP1", "Poprawka 1", -60, 60, "°C"),
     I(4018, 1, "tSP2", "Czas poprawki 2 (hh:mm)", 0, 5947), I(4019, 2, "SP2", "Poprawka 2", -60, 60, "°C"),
@@ -541,7 +535,7 @@ TRegisterRow gDolkaOwn[] = {
 static_assert(std::size(gDolkaOwn) == 34);
 
 TParamGroup gDolkaGroups[] = {
-    Group(gDolkaPid, 8, "Parametry PID", 4010, 5),
+    Group(gPid, 8, "Parametry PID", 4010, 5),
     Group(gDolkaCorrections, 11, "Poprawki do programu roboczego", 4016, 11),
     Group(gDolkaCorrections, 11, "Poprawki do programu świątecznego", 4027, 11),
     Group(gDolkaCorrections, 11, "Poprawki do programu specjalnego", 4038, 11),
