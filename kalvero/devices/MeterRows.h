@@ -1,8 +1,15 @@
 #pragma once
 // The basic quantities of three-phase network meters, as several meter families name them: the
-// name, the unit and the string-table id of the description.
+// name, the unit and the string-table id of the description; and the tables of the meter
+// families that build their rows in code on first use (rows repeated per phase, quantity or
+// model).
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "kalvero/model/RegisterRow.h"
 
 namespace kalvero {
 
@@ -31,5 +38,36 @@ inline const TMeterQuantity* MeterQuantity(std::string_view name)
             return &q;
     return nullptr;
 }
+
+namespace meter {
+
+// A family's built tables and the texts their rows point to.
+struct Tables {
+    std::deque<std::string> texts;
+    std::vector<TRegisterRow> variables;
+    std::deque<std::vector<TRegisterRow>> items; // a deque keeps each item list in place
+    std::vector<TParamGroup> groups;
+
+    // A text that lives as long as the tables.
+    const char* Keep(std::string s);
+    std::vector<TRegisterRow>& NewList() { return items.emplace_back(); }
+};
+
+// A row: a parameter's minimum and maximum in the scale and offset fields.
+TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description, float minimum,
+                 float maximum, const char* unit = nullptr, uint16_t id = 0);
+// A measured variable: scale 1, offset 0.
+TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
+                 const char* unit = nullptr, uint16_t id = 0);
+// A measured variable of a basic quantity by name, with its unit and description id (none for
+// a name that is not basic).
+TRegisterRow Quantity(int32_t reg, uint32_t type, uint32_t models, const char* name);
+// Read-only minimum and maximum rows of quantities from `reg` on, `step` registers apart:
+// "<name>min" and "<name>max" described "<name> - min" and "<name> - max", with the quantity's
+// unit (none for a name that is not basic) unless `unitOverride` is given.
+void Extremes(Tables& t, std::vector<TRegisterRow>& r, int reg, uint32_t models, const std::vector<const char*>& names,
+              uint32_t type = 4, const char* unitOverride = nullptr, int step = 1);
+
+} // namespace meter
 
 } // namespace kalvero

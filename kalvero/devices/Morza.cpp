@@ -16,32 +16,13 @@ constexpr uint32_t MoLi = Mo | Li;
 constexpr uint32_t Setup = Mo | Li | ML; // the models of the shared setup table
 constexpr uint32_t Hidden = 0;           // low halves of 32-bit values: read, never shown
 
-// The tables are built once, on first use; the texts they point to live here.
-struct Tables {
-    std::deque<std::string> texts;
-    std::vector<TRegisterRow> variables; // the Morza table, then the Grulo table
-    std::deque<std::vector<TRegisterRow>> items;
-    std::vector<TParamGroup> groups;
+// The tables are built once, on first use.
+using meter::Extremes;
+using meter::Quantity;
+using meter::Row;
+using meter::Tables;
+using meter::Var;
 
-    const char* Keep(std::string s)
-    {
-        texts.push_back(std::move(s));
-        return texts.back().c_str();
-    }
-    std::vector<TRegisterRow>& NewList() { return items.emplace_back(); }
-};
-
-TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description, float minimum,
-                 float maximum, const char* unit = nullptr, uint16_t id = 0)
-{
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, id, 0, 0.0};
-}
-// A measured variable: scale 1, offset 0.
-TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
-                 const char* unit = nullptr, uint16_t id = 0)
-{
-    return Row(reg, type, models, name, description, 1, 0, unit, id);
-}
 // A bit (or a field of maximum + 1 bits) of the register row before it.
 TRegisterRow Bit(int32_t reg, uint32_t models, const char* name, const char* description, int bit, int maximum = 0,
                  uint32_t flags = 0)
@@ -49,21 +30,11 @@ TRegisterRow Bit(int32_t reg, uint32_t models, const char* name, const char* des
     return Row(reg, 8 | rfBit | flags, models, name, description, float(bit), float(maximum));
 }
 
-// A basic quantity by name; the first one for a name that is not basic (no unit, no id).
-const TMeterQuantity& Basic(const char* name)
-{
-    static const TMeterQuantity none{"", nullptr, 0};
-    const TMeterQuantity* q = MeterQuantity(name);
-    return q ? *q : none;
-}
-using Phase = TMeterQuantity;
-constexpr const auto& kBasic = kMeterBasic;
-
 void MorzaVariables(Tables& t)
 {
     auto& v = t.variables;
     for (int i = 0; i < 34; ++i)
-        v.push_back(Var(7500 + i, 4, Setup, kBasic[i].name, nullptr, kBasic[i].unit, kBasic[i].id));
+        v.push_back(Var(7500 + i, 4, Setup, kMeterBasic[i].name, nullptr, kMeterBasic[i].unit, kMeterBasic[i].id));
     const char* thd[] = {"THD_U1", "THD_U2", "THD_U3", "THD_I1", "THD_I2", "THD_I3"};
     for (int i = 0; i < 6; ++i)
         v.push_back(Var(7534 + i, 4, MoLi, thd[i], nullptr, "%", uint16_t(51404 + i)));
@@ -93,17 +64,13 @@ void GruloVariables(Tables& t)
     auto& v = t.variables;
     int reg = 7500;
     for (int phase = 1; phase <= 3; ++phase) {
-        for (const char* q : {"U", "I", "P", "Q", "S", "Pf", "tf"}) {
-            const Phase& p = Basic(t.Keep(q + std::to_string(phase)));
-            v.push_back(Var(reg++, 4, Gr, p.name, nullptr, p.unit, p.id));
-        }
+        for (const char* q : {"U", "I", "P", "Q", "S", "Pf", "tf"})
+            v.push_back(Quantity(reg++, 4, Gr, t.Keep(q + std::to_string(phase))));
         v.push_back(Var(reg++, 4, Gr, t.Keep("THD_U" + std::to_string(phase)), nullptr, "%", uint16_t(51403 + phase)));
         v.push_back(Var(reg++, 4, Gr, t.Keep("THD_I" + std::to_string(phase)), nullptr, "%", uint16_t(51406 + phase)));
     }
-    for (const char* q : {"Us", "Is", "P", "Q", "S", "Pf", "tf", "f", "U12", "U23", "U31", "U123", "Pav"}) {
-        const Phase& p = Basic(q);
-        v.push_back(Var(reg++, 4, Gr, p.name, nullptr, p.unit, p.id));
-    }
+    for (const char* q : {"Us", "Is", "P", "Q", "S", "Pf", "tf", "f", "U12", "U23", "U31", "U123", "Pav"})
+        v.push_back(Quantity(reg++, 4, Gr, q));
     v.push_back(Var(7540, 4, Gr, "Sav", "Moc pozorna uśredniona", "VA"));
     v.push_back(Var(7541, 4, Gr, "Iav", "Prąd uśredniony", "A"));
     v.push_back(Var(7542, 4, Gr, "ThdU_3L", "THD U  3-fazowe średnie", "%"));
@@ -193,21 +160,6 @@ void SetupRows(std::vector<TRegisterRow>& r)
     r.push_back(Row(4053, 3 | RO, Li, "IdH", "Numer seryjny", 0, 0));
     r.push_back(Row(4054, 2 | RO, Hidden, "IdL", "", 0, 0));
     r.push_back(Row(4055, 5 | RO, Li, "Ver", "Wersja programu", 0, 0));
-}
-
-// Minimum and maximum rows of quantities, from `reg` on.
-void Extremes(Tables& t, std::vector<TRegisterRow>& r, int reg, uint32_t models, std::vector<const char*> names,
-              uint32_t type = 4, const char* unitOverride = nullptr)
-{
-    for (const char* name : names) {
-        const Phase& p = Basic(name);
-        const bool basic = MeterQuantity(name) != nullptr;
-        const char* unit = unitOverride ? unitOverride : basic ? p.unit : nullptr;
-        for (const char* end : {"min", "max"}) {
-            const std::string text = std::string(name) + " - " + end;
-            r.push_back(Row(reg++, type | RO, models, t.Keep(std::string(name) + end), t.Keep(text), 0, 0, unit));
-        }
-    }
 }
 
 const std::vector<const char*> kExtremes1 = {"U1", "U2", "U3", "I1", "I2", "I3", "P1", "P2", "P3",

@@ -19,35 +19,11 @@ constexpr uint32_t InOrder = gfInOrder;
 constexpr uint32_t Numbered = gfNumbered | gfInOrder;
 constexpr int kType32 = 64; // a 32-bit number: high word in its row, low word in the next
 
-struct Tables {
-    std::deque<std::string> texts;
-    std::vector<TRegisterRow> variables; // the Tuvik table, then the Orvel table
-    std::deque<std::vector<TRegisterRow>> items;
-    std::vector<TParamGroup> groups;
-
-    const char* Keep(std::string s)
-    {
-        texts.push_back(std::move(s));
-        return texts.back().c_str();
-    }
-    std::vector<TRegisterRow>& NewList() { return items.emplace_back(); }
-};
-
-TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description, float minimum,
-                 float maximum, const char* unit = nullptr, uint16_t id = 0)
-{
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, id, 0, 0.0};
-}
-TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
-                 const char* unit = nullptr, uint16_t id = 0)
-{
-    return Row(reg, type, models, name, description, 1, 0, unit, id);
-}
-TRegisterRow Basic(int32_t reg, uint32_t type, uint32_t models, const char* name)
-{
-    const TMeterQuantity* q = MeterQuantity(name);
-    return Var(reg, type, models, name, nullptr, q ? q->unit : nullptr, q ? q->id : 0);
-}
+using meter::Extremes;
+using meter::Quantity;
+using meter::Row;
+using meter::Tables;
+using meter::Var;
 
 void TuvikVariables(Tables& t)
 {
@@ -55,17 +31,17 @@ void TuvikVariables(Tables& t)
     int reg = 7500;
     for (int phase = 1; phase <= 3; ++phase) {
         for (const char* q : {"U", "I", "P", "Q", "S", "Pf", "tf"})
-            v.push_back(Basic(reg++, 4, TuFe, t.Keep(q + std::to_string(phase))));
+            v.push_back(Quantity(reg++, 4, TuFe, t.Keep(q + std::to_string(phase))));
         v.push_back(Var(reg++, 4, TuFe, t.Keep("THD_U" + std::to_string(phase)), nullptr, "%", uint16_t(51403 + phase)));
         v.push_back(Var(reg++, 4, TuFe, t.Keep("THD_I" + std::to_string(phase)), nullptr, "%", uint16_t(51406 + phase)));
     }
     for (const char* q : {"Us", "Is", "P", "Q", "S", "Pf", "tf"})
-        v.push_back(Basic(reg++, 4, TuFe, q));
+        v.push_back(Quantity(reg++, 4, TuFe, q));
     v.push_back(Var(7534, 4, TuFe, "ThdU_3L", "THD U  3-fazowe średnie", "%"));
     v.push_back(Var(7535, 4, TuFe, "ThdI_3L", "THD I  3-fazowe średnie", "%"));
     reg = 7536;
     for (const char* q : {"f", "U12", "U23", "U31", "U123", "Pav"})
-        v.push_back(Basic(reg++, 4, TuFe, q));
+        v.push_back(Quantity(reg++, 4, TuFe, q));
     v.push_back(Var(7542, 4, TuFe, "Sav", "Moc pozorna uśredniona", "VA"));
     v.push_back(Var(7543, 4, TuFe, "Iav", "Prąd uśredniony", "A"));
     v.push_back(Var(7544, 4, TuFe, "In", "Prąd w przewodzie neutralnym", "A"));
@@ -86,34 +62,34 @@ void OrvelVariables(Tables& t)
         const int b = 200 + (phase - 1) * 24;
         // fiL3 carries only the Tuvik's and the Ferlo's mask, and they never take this table.
         const uint32_t last = phase == 3 ? Hidden : Or;
-        v.push_back(Basic(b, 7, Or, t.Keep("U" + p)));
-        v.push_back(Basic(b + 2, 7, Or, t.Keep("I" + p)));
+        v.push_back(Quantity(b, 7, Or, t.Keep("U" + p)));
+        v.push_back(Quantity(b + 2, 7, Or, t.Keep("I" + p)));
         v.push_back(Var(b + 4, 7, Or, t.Keep("Ufund" + p), t.Keep("Napięcie podstawowe fazy L" + p), "V"));
-        v.push_back(Basic(b + 6, 7, Or, t.Keep("P" + p)));
-        v.push_back(Basic(b + 8, 7, Or, t.Keep("Q" + p)));
-        v.push_back(Basic(b + 10, 7, Or, t.Keep("S" + p)));
+        v.push_back(Quantity(b + 6, 7, Or, t.Keep("P" + p)));
+        v.push_back(Quantity(b + 8, 7, Or, t.Keep("Q" + p)));
+        v.push_back(Quantity(b + 10, 7, Or, t.Keep("S" + p)));
         v.push_back(Var(b + 12, 7, Or, t.Keep("dPf" + p), t.Keep("Wsp. mocy zniekształcenia fazy L" + p)));
-        v.push_back(Basic(b + 14, 7, Or, t.Keep("Pf" + p)));
-        v.push_back(Basic(b + 16, 7, Or, t.Keep("tf" + p)));
+        v.push_back(Quantity(b + 14, 7, Or, t.Keep("Pf" + p)));
+        v.push_back(Quantity(b + 16, 7, Or, t.Keep("tf" + p)));
         v.push_back(Var(b + 18, 7, Hidden, "-", ""));
         v.push_back(Var(b + 20, 7, Hidden, "-", ""));
         v.push_back(Var(b + 22, 7, last, t.Keep("fiL" + p), t.Keep("Kąt pomiędzy U" + p + " i I" + p), "°"));
     }
     int reg = 272;
     for (const char* q : {"Us", "Is"}) {
-        v.push_back(Basic(reg, 7, Or, q));
+        v.push_back(Quantity(reg, 7, Or, q));
         reg += 2;
     }
     v.push_back(Var(reg, 7, Or, "Ufund", "Napięcie podstawowe średnie", "V"));
     reg += 2;
     for (const char* q : {"P", "Q", "S"}) {
-        v.push_back(Basic(reg, 7, Or, q));
+        v.push_back(Quantity(reg, 7, Or, q));
         reg += 2;
     }
     v.push_back(Var(reg, 7, Or, "dPf", "Wsp. mocy zniekształcenia średni"));
     reg += 2;
     for (const char* q : {"Pf", "tf", "U12", "U23", "U31", "U123", "Pav"}) {
-        v.push_back(Basic(reg, 7, Or, q));
+        v.push_back(Quantity(reg, 7, Or, q));
         reg += 2;
     }
     v.push_back(Var(300, 7, Or, "Qav", "Moc bierna średnia", "Var"));
@@ -130,21 +106,6 @@ void OrvelVariables(Tables& t)
     v.push_back(Var(894, 6, Or, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"));
     v.push_back(Var(910, 6, Or, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"));
     v.push_back(Var(926, 6, Or, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"));
-}
-
-// Minimum and maximum rows of quantities, from `reg` on; texts "<text>- min" or "<name> - min".
-void Extremes(Tables& t, std::vector<TRegisterRow>& r, int reg, uint32_t models, const std::vector<const char*>& names,
-              uint32_t type, const char* unitOverride, int step = 1)
-{
-    for (const char* name : names) {
-        const TMeterQuantity* q = MeterQuantity(name);
-        const char* unit = unitOverride ? unitOverride : q ? q->unit : nullptr;
-        for (const char* end : {"min", "max"}) {
-            const std::string text = std::string(name) + " - " + end;
-            r.push_back(Row(reg, type | RO, models, t.Keep(std::string(name) + end), t.Keep(text), 0, 0, unit));
-            reg += step;
-        }
-    }
 }
 
 void Build(Tables& t)
