@@ -274,4 +274,14 @@ int TDevice::ChildParamName(int index, std::string& text) const
     return 2;
 }
 
+bool TDevice::ChildValueText(int index, std::string& text) const
+{
+    const int n = index < 0 ? (index == INT_MIN ? INT_MAX : -index) : index;
+    if (n == 0)
+        return false;
+    if (TZmienna* c = NthChild(n))
+        c->GetValue(&text);
+    return true;
+}
+
 } // namespace kalvero

@@ -177,6 +177,9 @@ protected:
     // The parameter name of a device whose parameters are its children: the device's
     // description for 0 (returns 1), the n-th child's for n (returns 2), 0 for no such child.
     int ChildParamName(int index, std::string& text) const;
+    // For a parameter index n or -n (n != 0) of such a device: the n-th child's value text
+    // (nothing for no such child), and true. False for index 0, which reads every child.
+    bool ChildValueText(int index, std::string& text) const;
 
     int64_t nextPollMs_ = INT64_MIN;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -220,12 +219,8 @@ void TModbus::ReadParam(int index, std::string& text, std::string* list)
     const int32_t state = CommState();
     if (state != kCommUnknown && state != kCommOk)
         return;
-    const int n = index < 0 ? (index == INT_MIN ? INT_MAX : -index) : index;
-    if (n != 0) {
-        if (TZmienna* c = NthChild(n))
-            c->GetValue(&text);
+    if (ChildValueText(index, text))
         return;
-    }
     // Every child, block by block, with blocking reads; the time stamps stay.
     TZmienna* q = firstChild_;
     while (q) {

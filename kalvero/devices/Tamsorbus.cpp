@@ -1,7 +1,6 @@
 #include "kalvero/devices/Tamsorbus.h"
 
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <mutex>
 
@@ -129,12 +128,8 @@ void TTamsorbus::ReadParam(int index, std::string& text, std::string* list)
         list->clear();
     if (CommState() != kCommOk)
         return;
-    const int n = index < 0 ? (index == INT_MIN ? INT_MAX : -index) : index;
-    if (n != 0) {
-        if (TZmienna* c = NthChild(n))
-            c->GetValue(&text);
+    if (ChildValueText(index, text))
         return;
-    }
     for (TZmienna* c = firstChild_; c; c = c->Next()) {
         TPort* port = DevicePort();
         auto lock = LockPort(port);
