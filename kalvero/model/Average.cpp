@@ -5,7 +5,6 @@
 
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
-#include "platform/cnum/CNumber.h"
 #include "platform/datetime/DateTime.h"
 
 namespace kalvero {
@@ -160,26 +159,8 @@ void TAverage::ReadParam(int index, std::string& text, std::string* list)
 
 int TAverage::WriteParam(int index, const char* text, std::string& message)
 {
-    // Value writers pass minus the id; naming and reading use the position instead.
-    const int64_t wanted = std::llabs(static_cast<int64_t>(index));
-    TZmienna* target = nullptr;
-    for (TZmienna* c = firstChild_; c; c = c->Next()) {
-        if (c->id == wanted) {
-            target = c;
-            break;
-        }
-    }
-    if (!target || target->TestFlags(zfDateTime) || !target->TestFlags(zfWritable)) {
-        message.assign(LoadStr(50008));
-        return 0;
-    }
-    const char* s = text ? text : "";
-    const char* end = s;
-    double v = platform::cstrtod(s, &end);
-    if (end == s)
-        v = NoValue;
-    target->Update(v);
-    return 1;
+    // By id; naming and reading use the position instead.
+    return WriteChildValue(index, text, message);
 }
 
 void TAverage::DataTypeNames(std::string& text)

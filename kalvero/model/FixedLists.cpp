@@ -5,7 +5,6 @@
 
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/strings/Strings.h"
-#include "platform/cnum/CNumber.h"
 
 namespace kalvero {
 
@@ -95,27 +94,7 @@ TZmienna* TValues::Clone() const { return new TValues(); }
 
 int TValues::WriteParam(int index, const char* text, std::string& message)
 {
-    // Value writers pass minus the id.
-    int64_t wanted = std::llabs(static_cast<int64_t>(index));
-    TZmienna* target = nullptr;
-    for (TZmienna* c = firstChild_; c; c = c->Next()) {
-        if (c->id == wanted) {
-            target = c;
-            break;
-        }
-    }
-    if (target && !target->TestFlags(zfDateTime) && target->TestFlags(zfWritable)) {
-        const char* s = text ? text : "";
-        const char* end = s;
-        double v = platform::cstrtod(s, &end);
-        // Without a number the write stores no value, so the variable shows as invalid.
-        if (end == s)
-            v = NoValue;
-        target->Update(v);
-        return 1;
-    }
-    message.assign(LoadStr(50008));
-    return 0;
+    return WriteChildValue(index, text, message);
 }
 
 // ---- archive triggers ------------------------------------------------------------------

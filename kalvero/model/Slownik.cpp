@@ -1,6 +1,7 @@
 #include "kalvero/model/Slownik.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -8,6 +9,7 @@
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/model/TreeGeneration.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "kalvero/strings/Strings.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/cnum/CNumber.h"
 
@@ -393,6 +395,26 @@ int RestoreValueById(TSlownik* dictionary, int32_t id, double value, int state)
         }
     }
     return 0;
+}
+
+int TSlownik::WriteChildValue(int index, const char* text, std::string& message)
+{
+    const int64_t wanted = std::llabs(static_cast<int64_t>(index));
+    TZmienna* target = nullptr;
+    for (TZmienna* c = firstChild_; c && !target; c = c->Next())
+        if (c->id == wanted)
+            target = c;
+    if (!target || target->TestFlags(zfDateTime) || !target->TestFlags(zfWritable)) {
+        message.assign(LoadStr(50008));
+        return 0;
+    }
+    const char* s = text ? text : "";
+    const char* end = s;
+    double v = platform::cstrtod(s, &end);
+    if (end == s)
+        v = NoValue;
+    target->Update(v);
+    return 1;
 }
 
 } // namespace kalvero

@@ -99,6 +99,10 @@ public:
 protected:
     // Destroys the whole child chain (and tells the tree counter).
     void DestroyChildren();
+    // A value write to the child whose id is |index| (value writers pass minus the id): the
+    // text's leading number, no value without one (the child then shows as invalid). 1; 0 with
+    // string 50008 for no such child, a date-time child or one that is not writable.
+    int WriteChildValue(int index, const char* text, std::string& message);
 
     TZmienna* pollCursor_ = nullptr; // not owning
     TZmienna* firstChild_ = nullptr; // owning
