@@ -257,7 +257,7 @@ int TDevice::ValueWriteRaw(const TZmiennaNum& num, const char* text, double& raw
 
 TZmienna* TDevice::WriteTarget(int index) const
 {
-    return index < 0 ? ChildWithRegister(index == INT_MIN ? INT_MAX : -index) : NthChild(index);
+    return index < 0 ? ChildWithRegister(ParamNumber(index)) : NthChild(index);
 }
 
 int TDevice::ChildParamName(int index, std::string& text) const
@@ -276,7 +276,7 @@ int TDevice::ChildParamName(int index, std::string& text) const
 
 bool TDevice::ChildValueText(int index, std::string& text) const
 {
-    const int n = index < 0 ? (index == INT_MIN ? INT_MAX : -index) : index;
+    const int n = ParamNumber(index);
     if (n == 0)
         return false;
     if (TZmienna* c = NthChild(n))

@@ -5,6 +5,7 @@
 // communication state, and one write path (values packed and sent under the port's lock) with
 // the write results and their messages. The DDE client list uses the write results too. The
 // devices that read their children in register blocks share one poll step (BlockPollStep).
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -36,6 +37,10 @@ int FinishWrite(int status, std::string& message);
 int NoLinkWrite(std::string& message);
 // Status 0 with "Opcja niedostępna dla %s" filled with the device name.
 int UnavailableWrite(const char* deviceName, std::string& message);
+
+// The number a parameter index names whatever its sign (a minus marks a list request or a value
+// write); INT_MIN, whose negation would overflow, gives INT_MAX, which names nothing.
+inline int ParamNumber(int index) { return index >= 0 ? index : index == INT_MIN ? INT_MAX : -index; }
 
 // Largest register data that a reply of every framing holds: the 250-byte data area less the
 // address, function and byte count, and the RTU check.

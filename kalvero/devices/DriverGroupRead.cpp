@@ -76,8 +76,7 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
     if (list)
         list->clear();
     const bool listRequest = index < 0;
-    if (listRequest)
-        index = index == INT_MIN ? INT_MAX : -index;
+    index = ParamNumber(index);
     int group = 0, n = 0;
     TParamGroup* g = Locate(index, group, n);
     if (!g || (CommState() != kCommOk && !family_->readsWithoutLink))

@@ -56,7 +56,7 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     if (f.writesUnavailable)
         return UnavailableWrite(Name(), message);
     if (index < 0)
-        return WriteVariable(index == INT_MIN ? INT_MAX : -index, text, message);
+        return WriteVariable(ParamNumber(index), text, message);
     if (CommState() != kCommOk)
         return NoLinkWrite(message);
     int group = 0, n = 0;

@@ -323,8 +323,7 @@ void TWendo::ReadParam(int index, std::string& text, std::string* list)
     if (list)
         list->clear();
     const bool listRequest = index < 0;
-    if (listRequest)
-        index = index == INT_MIN ? INT_MAX : -index;
+    index = ParamNumber(index);
     if (index == 0) {
         TPort* port = DevicePort();
         if (!port)
