@@ -91,13 +91,6 @@ enum class TPollOutcome : uint8_t {
     NothingToRead, // no block was planned
 };
 
-// How much of a LinkTCP value reply a device takes.
-struct TLinkReplyRule {
-    int capacity;        // bytes taken, the terminating zero included
-    bool fullReplyIsCut; // a reply that fills them may have been cut: a failed poll, never
-                         // values read from its remains
-};
-
 class TDevice : public TSlownik {
 public:
     TDevice(const char* name, const char* description, int32_t kind);
@@ -144,20 +137,20 @@ protected:
         return send(*port);
     }
     // The poll step of a device that reads its children in register blocks. On a LinkTCP port,
-    // when `link` is given, the step is the value exchange with the other instance
+    // when `linkTcp` is set, the step is the value exchange with the other instance
     // (LinkPollStep). Otherwise the block planned from the poll cursor (blockRegisters
     // registers) is requested; `store(port)` takes its reply, the outcome goes through
     // FinishPollStep with `policy`, and `plan()` sets the next block. 25 while the reply is
     // awaited or the cycle goes on, 0 when the turn passes.
     template <class Store, class Plan>
-    int BlockPollStep(const TPollPolicy& policy, const TLinkReplyRule* link, double now, Store&& store, Plan&& plan)
+    int BlockPollStep(const TPollPolicy& policy, bool linkTcp, double now, Store&& store, Plan&& plan)
     {
         if (!PollStepDue(policy))
             return 0;
         TPort* port = DevicePort();
         auto lock = LockPort(port);
-        if (link && OnLinkTcp(port))
-            return LinkPollStep(*port, now, *link);
+        if (linkTcp && OnLinkTcp(port))
+            return LinkPollStep(*port, now);
         TPollOutcome outcome = TPollOutcome::NothingToRead;
         if (pollCursor_ && blockRegisters != 0) {
             if (const int pending = RequestBlock(port, outcome))
@@ -196,8 +189,10 @@ private:
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
     // 2 or negative when it failed). A failure invalidates the values and marks no link; a
-    // finished exchange schedules the next cycle.
-    int LinkPollStep(TPort& port, double now, const TLinkReplyRule& rule);
+    // finished exchange schedules the next cycle. The reply is taken with room for all the
+    // port can hold: one that fills it may have been cut, and fails rather than give values
+    // read from its remains.
+    int LinkPollStep(TPort& port, double now);
 
     static int NoPort();
     static void PackValues(TPort& port, std::initializer_list<TWireValue> values);

@@ -22,16 +22,17 @@ int TDevice::RequestBlock(TPort* port, TPollOutcome& outcome)
     return 0;
 }
 
-int TDevice::LinkPollStep(TPort& port, double now, const TLinkReplyRule& rule)
+int TDevice::LinkPollStep(TPort& port, double now)
 {
     // The request text is built only when a new exchange starts.
     if (port.TransactionState() != psPending)
         BuildValueRequest(linkRequest_);
-    linkReply_.assign(size_t(rule.capacity), '\0');
-    int status = port.LinkQuery(linkRequest_, linkReply_.data(), rule.capacity);
+    constexpr int kCapacity = TReceiveRing::Size + 1;
+    linkReply_.assign(size_t(kCapacity), '\0');
+    int status = port.LinkQuery(linkRequest_, linkReply_.data(), kCapacity);
     if (status == psOk) {
         linkReply_.resize(std::strlen(linkReply_.c_str()));
-        const bool cut = rule.fullReplyIsCut && linkReply_.size() + 1 >= size_t(rule.capacity);
+        const bool cut = linkReply_.size() + 1 >= size_t(kCapacity);
         if (cut || ParseValueReply(now, linkReply_) < 1) {
             status = psTimeout;
         } else {

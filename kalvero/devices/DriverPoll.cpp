@@ -50,10 +50,8 @@ bool IsBitField(const TDriverFamily& f, const TZmienna& v)
 int TDriver::Update(double now)
 {
     const TDriverFamily& f = *family_;
-    // Room for all the port can hold: a reply that fills it may have been cut.
-    static constexpr TLinkReplyRule kLinkReply{.capacity = TReceiveRing::Size + 1, .fullReplyIsCut = true};
     return BlockPollStep(
-        f.poll, f.linkTcpPoll ? &kLinkReply : nullptr, now,
+        f.poll, f.linkTcpPoll, now,
         [&](TPort& port) {
             StoreBlock(port, now);
             if (f.formulasInPoll)

@@ -35,8 +35,6 @@ constexpr TModbusType kNoType = {0, 1, false, false, 0};
 constexpr int32_t kKindExp = 9;
 // The bits of the float no-value read as a 32-bit integer: a device's "no value".
 constexpr uint32_t kLongNoValue = novalue::kSingleBits;
-// Largest LinkTCP reply taken (the terminating zero included).
-constexpr TLinkReplyRule kLinkReply{.capacity = 1000, .fullReplyIsCut = false};
 
 // Disabled and test mode as every device; a step without a block is no failed request, and
 // after giving up the next turn tries again at once.
@@ -122,7 +120,7 @@ void TModbus::DataTypeNames(std::string& text)
 int TModbus::Update(double now)
 {
     return BlockPollStep(
-        kPollPolicy, &kLinkReply, now,
+        kPollPolicy, true, now,
         [&](TPort& port) {
             pollCursor_ = StoreBlock(&port, pollCursor_, blockRegisters, 0, true, now, true);
             // Children that are not read are passed over (the type-9 ones computed on the way).

@@ -402,29 +402,32 @@ TEST(ModbusDevice, ConstructionCloneAndTypes)
     EXPECT_EQ(names, "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong\rwrfloat\rexp");
 }
 
-TEST(ModbusLink, MirrorsARemoteDictionary)
-{
+// A generic device of two variables, U and I, mirroring the dictionary of `peer` over LinkTCP
+// port `index`.
+struct LinkRig {
     devtest::SimRig rig;
-    devtest::LinkPeer peer("%1\r12.5\r7");
-    TPortSettings s = TPortSettings::Defaults(2);
-    s.protocol = ppLinkTcp;
-    s.lineMode = lmSocket;
-    s.timeout = 500;
-    s.socketPort = peer.port;
-    s.SetHost("127.0.0.1");
-    Ports[2].StoreSettings(s);
+    TModbus dev{1};
 
-    TModbus dev(1);
-    dev.port = 2;
-    dev.InvalidateValues();
-    for (const char* name : {"U", "I"}) {
-        TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0, 0.0};
-        dev.AddChild(new TZmiennaNum(row, 2));
+    LinkRig(int index, const devtest::LinkPeer& peer)
+    {
+        TPortSettings s = TPortSettings::Defaults(index);
+        s.protocol = ppLinkTcp;
+        s.lineMode = lmSocket;
+        s.timeout = 500;
+        s.socketPort = peer.port;
+        s.SetHost("127.0.0.1");
+        Ports[index].StoreSettings(s);
+        dev.port = index;
+        dev.InvalidateValues();
+        for (const char* name : {"U", "I"}) {
+            TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0, 0.0};
+            dev.AddChild(new TZmiennaNum(row, 2));
+        }
     }
-    auto value = [&](const char* name) { return dynamic_cast<TZmiennaNum*>(dev.FindByPath(name, 2)); };
-
+    TZmiennaNum* Value(const char* name) { return dynamic_cast<TZmiennaNum*>(dev.FindByPath(name, 2)); }
     // Steps in real time for the socket; the manual clock moves a little with each.
-    auto runUntil = [&](const std::function<bool()>& done) {
+    bool RunUntil(const std::function<bool()>& done)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done() && std::chrono::steady_clock::now() < end) {
             rig.clock.advanceMs(2);
@@ -432,20 +435,61 @@ TEST(ModbusLink, MirrorsARemoteDictionary)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
-    };
-    ASSERT_TRUE(runUntil([&] { return value("I")->TestFlags(zfValid) != 0; }));
+    }
+};
+
+TEST(ModbusLink, MirrorsARemoteDictionary)
+{
+    devtest::LinkPeer peer("%1\r12.5\r7");
+    LinkRig r(2, peer);
+    ASSERT_TRUE(r.RunUntil([&] { return r.Value("I")->TestFlags(zfValid) != 0; }));
     EXPECT_EQ(peer.firstRequest, "#1\r$Modbus.U\r$Modbus.I");
     // Values received over LinkTCP are stored as received, not scaled.
-    EXPECT_EQ(value("U")->Value(), 12.5);
-    EXPECT_EQ(value("I")->Value(), 7.0);
-    EXPECT_EQ(dev.CommState(), kCommOk);
+    EXPECT_EQ(r.Value("U")->Value(), 12.5);
+    EXPECT_EQ(r.Value("I")->Value(), 7.0);
+    EXPECT_EQ(r.dev.CommState(), kCommOk);
 
     // The peer stops answering: after the port's timeout, no link and no values.
     peer.silent = true;
-    dev.SetFlags(zfChanged, 0);
-    ASSERT_TRUE(runUntil([&] { return dev.CommState() == kCommNoLink; }));
-    EXPECT_TRUE(dev.TestFlags(zfChanged));
-    EXPECT_FALSE(value("U")->TestFlags(zfValid));
+    r.dev.SetFlags(zfChanged, 0);
+    ASSERT_TRUE(r.RunUntil([&] { return r.dev.CommState() == kCommNoLink; }));
+    EXPECT_TRUE(r.dev.TestFlags(zfChanged));
+    EXPECT_FALSE(r.Value("U")->TestFlags(zfValid));
+}
+
+// A long reply is taken whole, never cut into a wrong last value; one that fills all the port
+// can hold may have been cut, and fails.
+TEST(ModbusLink, LongRepliesWholeOrFailed)
+{
+    struct Case {
+        const char* name;
+        size_t length; // of the reply, "%1\r12.5000...\r75"
+        bool communicating;
+    };
+    const std::vector<Case> cases = {
+        {"1000 characters", 1000, true},
+        {"as much as the port holds", size_t(TReceiveRing::Size), false},
+    };
+    int index = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reply = "%1\r12.5";
+        reply.append(c.length - reply.size() - 3, '0');
+        reply += "\r75";
+        ASSERT_EQ(reply.size(), c.length);
+        devtest::LinkPeer peer(reply);
+        LinkRig r(index++, peer); // a port of its own: no case inherits a connection
+        if (c.communicating) {
+            ASSERT_TRUE(r.RunUntil([&] { return r.Value("I")->TestFlags(zfValid) != 0; }));
+            EXPECT_EQ(r.Value("U")->Value(), 12.5);
+            EXPECT_EQ(r.Value("I")->Value(), 75.0);
+        } else {
+            r.dev.SetCommState(kCommOk);
+            ASSERT_TRUE(r.RunUntil([&] { return peer.requests.load() > 0 && r.dev.CommState() == kCommNoLink; }));
+            EXPECT_FALSE(r.Value("U")->TestFlags(zfValid));
+            EXPECT_FALSE(r.Value("I")->TestFlags(zfValid));
+        }
+    }
 }
 
 } // namespace
