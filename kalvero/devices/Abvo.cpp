@@ -558,15 +558,6 @@ TRegisterRow kService34[] = {
     P(4025, 2, "ALR", 0, 1, nullptr, "ALR"),  // own limits and text
     P(4026, 2 | rfSecret, "SECU", 0, 9999, nullptr, "Zmiana kodu dostępu"),
 };
-TRegisterRow kParams35[] = {
-    P(4000, 2, "IRatio", 1, 20000, nullptr, "IRatio"),  // own limits and text
-    P(4001, 2, "URatio", 1, 4000, nullptr, "URatio"),  // own limits and text
-    P(4002, 2, "ClearEt", 0, 1, nullptr, "ClearEt"),  // own limits and text
-    P(4003, 2, "ClearPav", 0, 1, nullptr, "ClearPav"),  // own limits and text
-    P(4004, 2, "PavTime", 1, 3, nullptr, "PavTime"),  // own limits and text
-    P(4005, 2, "PavWindow", 0, 1, nullptr, "PavWindow"),  // own limits and text
-    P(4006, 2 | rfSecret, "Password", 0, 9999, nullptr, "Password"),  // own limits and text
-};
 TRegisterRow kAlarms36[] = {
     P(4007, 2, "Al1Param", 1, 41, nullptr, "Al1Param"),  // own limits and text
     P(4008, 2, "Al1On", -1200, 1200, "‰", "Al1On"),  // own limits and text
@@ -599,14 +590,6 @@ TRegisterRow kOutputs37[] = {
     P(4033, 2, "Out4Low", -1200, 1200, "‰", "Out4Low"),  // own limits and text
     P(4034, 2, "Out4Hi", -1200, 1200, "‰", "Out4Hi"),  // own limits and text
     P(4035, 2, "Out4On", 0, 1, nullptr, "Out4On"),  // own limits and text
-};
-TRegisterRow kClock38[] = {
-    P(4036, 2, "Year", 1998, 2083, nullptr, "Rok"),
-    P(4037, 2, "MonDay", 1, 1231, nullptr, "Data-miesiąc,dzień"),
-    P(4038, 2, "HourMin", 0, 2400, nullptr, "Czas-godzina,minuta"),
-};
-TRegisterRow kRelays39[] = {
-    P(4039, 2, "ALR", 0, 16, nullptr, "Wyjścia przekaźnikowe (b2b1b0=P3P2P1)"),
 };
 TRegisterRow kSetup40[] = {
     P(4000, 2, "tr_I", 1, 9000, nullptr, "tr_I"),  // own limits and text
@@ -720,11 +703,12 @@ TParamGroup kGroups[] = {
     {kAbvoA,         kAlarm32,          nullptr, 4009, 4,  0, 51952},
     {kAbvoA,         kOutputs33,        nullptr, 4013, 9,  0, 51953},
     {kAbvoA,         kService34,        nullptr, 4022, 5,  0, 51954},
-    {kQuilaA,        kParams35,         nullptr, 4000, 7,  0, 51955},
+    // The QuilaA's settings, clock and relays are the Quila's rows at the same registers.
+    {kQuilaA,        kParams5,          nullptr, 4000, 7,  0, 51955},
     {kQuilaA,        kAlarms36,         nullptr, 4007, 13, 0, 51956},
     {kQuilaA,        kOutputs37,        nullptr, 4020, 16, 0, 51957},
-    {kQuilaA,        kClock38,          nullptr, 4036, 3,  0, 51958},
-    {kQuilaA,        kRelays39,         nullptr, 4039, 1,  0, 51959},
+    {kQuilaA,        kClock8,           nullptr, 4036, 3,  0, 51958},
+    {kQuilaA,        kRelays9,          nullptr, 4039, 1,  0, 51959},
     {kHudraHar,      kSetup40,          nullptr, 4000, 21, 0, 51960},
     // The HudraHar reads its harmonics lower down but shows them in the rows of the others.
     {kHudraHar,      kThd11,            nullptr, 7541, 6,  0, 51961},
