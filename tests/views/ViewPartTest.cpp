@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -186,6 +190,46 @@ TEST_F(ViewPartTest, TheTableDesignerPicksACellsVariable)
     main->SetEditMode(0);
     EXPECT_EQ(tableWindow->CellObject(0, 0), Zadana());
     EXPECT_NE(tableWindow->CellObject(0, 0), nullptr);
+}
+
+// A cell typed in the designer, its editor still open, reaches the definition however the
+// designer is left, and so survives the next load.
+TEST_F(ViewPartTest, ATypedCellReachesTheDefinitionHoweverTheDesignerIsLeft)
+{
+    auto* other = new QLineEdit(main.get());
+    main->statusBar()->addWidget(other);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QTableWidget* grid = tableWindow->StringGrid1();
+    struct Case {
+        const char* how;
+        const char* typed;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"Zapisz Tabelę", "Zapisana", [this] { main->Action("EditSaveTab")->trigger(); }},
+        {"a click on another control", "Opuszczona", [other] { QTest::mouseClick(other, Qt::LeftButton); }},
+        {"a switch to run mode", "Przelaczona", [this] { main->SetEditMode(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        main->SetEditMode(1);
+        grid->setCurrentCell(1, 0);
+        grid->setFocus();
+        QTest::keyClicks(grid, QString::fromLatin1(c.typed));
+        // Still typing: the text lives in the cell editor.
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(grid->isAncestorOf(editor));
+        ASSERT_EQ(editor->text(), c.typed);
+
+        c.leave();
+        std::string text;
+        system.FindList(kKindTableList)->FirstChild(0)->ConfigText(text, 1);
+        EXPECT_NE(text.find(std::string("w1k0=") + c.typed + "\r\n"), std::string::npos) << text;
+        main->SetEditMode(0);
+        EXPECT_EQ(grid->item(1, 0)->text(), c.typed);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -80,8 +81,31 @@ public:
         painter->restore();
     }
 
+    // The designer's cell editor keeps its text to itself until it is committed.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        openEditor_ = editor;
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor == openEditor_)
+            openEditor_ = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    // Writes an open cell editor's text into its cell; the editor stays open.
+    void CommitOpenEditor()
+    {
+        if (openEditor_)
+            emit commitData(openEditor_);
+    }
+
 private:
     TTabele& window_;
+    mutable QPointer<QWidget> openEditor_;
 };
 
 TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services))
@@ -111,11 +135,11 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     QFont font(QStringLiteral("Microsoft Sans Serif"));
     font.setPixelSize(13);
     grid_->setFont(font);
-    grid_->setItemDelegate(new TCellFrameDelegate(*this));
+    cellDelegate_ = new TCellFrameDelegate(*this);
+    grid_->setItemDelegate(cellDelegate_);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->viewport()->setMouseTracking(true);
     grid_->viewport()->installEventFilter(this);
-    grid_->installEventFilter(this);
     topLayout->addWidget(tabControl2_);
     topLayout->addWidget(grid_, 1);
 
@@ -166,6 +190,12 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { StringGrid1DblClick(); });
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { StringGrid1ContextPopup(grid_->viewport()->mapFrom(grid_, pos)); });
+    // Leaving the grid, its cell editor included, saves the design.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && (old == grid_ || grid_->isAncestorOf(old)) && now && now != grid_ && !grid_->isAncestorOf(now) &&
+            Editing())
+            SaveTable();
+    });
     timer1_.setInterval(1000);
     connect(&timer1_, &QTimer::timeout, this, &TTabele::RefreshValues);
     timer1_.start();
@@ -205,7 +235,12 @@ void TTabele::showEvent(QShowEvent* event)
 
 void TTabele::Rebuild()
 {
+    // Leaving the designer (a mode switch, "Uaktualnij") keeps what was typed, unless another
+    // dialog has just rewritten the definition.
+    if (designing_ && !(DefinitionReloadFlags & kReloadTableDefinition))
+        SaveTable();
     const bool editing = Editing();
+    designing_ = editing;
     grid_->setEditTriggers(editing ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     // Widths are dragged only while designing.
@@ -295,6 +330,7 @@ void TTabele::ShowLayout()
 
 void TTabele::ReadLayout()
 {
+    cellDelegate_->CommitOpenEditor();
     layout_.Resize(grid_->rowCount(), grid_->columnCount());
     for (int c = 0; c < layout_.Cols(); ++c)
         layout_.widths[static_cast<size_t>(c)] = grid_->columnWidth(c);
@@ -545,9 +581,6 @@ bool TTabele::eventFilter(QObject* watched, QEvent* event)
             QToolTip::showText(help->globalPos(), grid_->toolTip(), grid_->viewport());
             return true;
         }
-    } else if (watched == grid_) {
-        if (event->type() == QEvent::FocusOut && Editing() && !grid_->isAncestorOf(QApplication::focusWidget()))
-            SaveTable();
     } else if (watched == chart_) {
         if (event->type() == QEvent::MouseMove)
             Chart1MouseMove(static_cast<QMouseEvent*>(event)->position());

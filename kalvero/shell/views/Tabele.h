@@ -35,6 +35,7 @@ class ChartWidget;
 
 namespace kalvero {
 
+class TCellFrameDelegate;
 class TMessageService;
 class TSystem;
 class TZmienna;
@@ -111,6 +112,8 @@ private:
     Services services_;
     QTabBar* tabControl2_ = nullptr;
     QTableWidget* grid_ = nullptr;
+    TCellFrameDelegate* cellDelegate_ = nullptr;
+    bool designing_ = false; // the grid was shown as the designer by the last Rebuild
     QSplitter* splitter2_ = nullptr;
     QWidget* barArea_ = nullptr;
     QTabBar* tabControl1_ = nullptr;
