@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -121,6 +123,91 @@ TEST(DeviceDialogPart, OpensBothDialogsModally)
     part.ShowProgramDialog(d.get());
     EXPECT_EQ(seen, QString::fromUtf8("Parametry"));
     DestroyPorts();
+}
+
+// The ink of one row of a grab, cut into runs wherever at least `gap` blank pixels lie
+// between them: {first x, last x} of each run.
+std::vector<std::pair<int, int>> InkRuns(const QImage& image, const QRect& row, int gap)
+{
+    const QColor blank = image.pixelColor(image.width() - 2, row.center().y());
+    std::vector<std::pair<int, int>> runs;
+    int lastInk = -gap - 1;
+    for (int x = row.left(); x < image.width() - 2; ++x) {
+        bool ink = false;
+        for (int y = row.top(); y <= row.bottom() && !ink; ++y)
+            ink = image.pixelColor(x, y) != blank;
+        if (!ink)
+            continue;
+        if (runs.empty() || x - lastInk > gap)
+            runs.emplace_back(x, x);
+        runs.back().second = x;
+        lastInk = x;
+    }
+    return runs;
+}
+
+// Name, value and unit stand in aligned columns, each starting after the widest text of the
+// column before, so that long names push the other texts right instead of running into them.
+TEST_F(DialogProgramTest, ParameterLinesShowInColumnsThatDoNotOverlap)
+{
+    struct Line {
+        const char* name;
+        double raw;
+        int decimals;
+        const char* unit;
+    };
+    const Line lines[] = {
+        {"Zadana", 200, 1, "°C"},
+        {"Przekładnik prądowy strony pierwotnej układu pomiarowego", 123456, 0, "A"},
+        {"Czas", 5, 0, ""},
+        {"Histereza wyłączenia wyjścia alarmowego", 15, 1, "%"},
+        {"Stała", 1234567, 3, "kWh/imp"},
+    };
+    TFakeParamDevice device("Dlugie", 132);
+    device.Add(100, 1, "Grupa");
+    int index = 101;
+    for (const Line& l : lines)
+        device.Add(index++, 2, platform::utf8ToCp1250(l.name), l.raw, l.decimals, platform::utf8ToCp1250(l.unit));
+    TDialogProgram dlg;
+    dlg.SetObjects(&device);
+    dlg.show();
+    dlg.groupBox->setCurrentIndex(0);
+    dlg.ComboBox3Click();
+    ASSERT_EQ(dlg.paramList->count(), int(std::size(lines)));
+    // The line texts stay "name TAB value, two blanks, unit".
+    EXPECT_EQ(dlg.paramList->item(0)->text(), QString::fromUtf8("Zadana\t20.0  °C"));
+    QApplication::processEvents();
+    // At the dialog's own width the longest line does not fit: the list scrolls sideways.
+    EXPECT_GT(dlg.paramList->horizontalScrollBar()->maximum(), 0);
+
+    // Wide enough to see every column.
+    dlg.setMaximumWidth(QWIDGETSIZE_MAX);
+    dlg.resize(1600, 451);
+    dlg.paramList->clearSelection();
+    QApplication::processEvents();
+    const QImage image = dlg.paramList->viewport()->grab().toImage();
+    std::vector<std::vector<std::pair<int, int>>> rows;
+    for (int r = 0; r < dlg.paramList->count(); ++r) {
+        SCOPED_TRACE(lines[r].name);
+        const QRect rect = dlg.paramList->visualItemRect(dlg.paramList->item(r));
+        // Words of a text lie closer than 7 pixels; columns are further apart.
+        rows.push_back(InkRuns(image, rect, 7));
+        ASSERT_EQ(rows.back().size(), *lines[r].unit ? 3u : 2u);
+    }
+    for (size_t column = 1; column < 3; ++column) {
+        int widestBefore = 0;
+        int start = -1;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            widestBefore = std::max(widestBefore, rows[r][column - 1].second);
+            if (column >= rows[r].size())
+                continue;
+            // Left-aligned: the glyphs' own margins move a start by a pixel or two at most.
+            if (start < 0)
+                start = rows[r][column].first;
+            EXPECT_NEAR(rows[r][column].first, start, 2) << "column " << column << ", row " << r;
+        }
+        EXPECT_GT(start, widestBefore) << "column " << column;
+    }
 }
 
 } // namespace

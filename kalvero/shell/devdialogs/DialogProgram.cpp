@@ -1,5 +1,8 @@
 #include "kalvero/shell/devdialogs/DialogProgram.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -31,27 +34,80 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kFilter = "Text files (*.txt *.TXT)";
 
-// Lines "name TAB value": the value column starts at a fixed stop, as the list's tab stop.
-class TTabStopDelegate : public QStyledItemDelegate {
+// A line "name TAB value, two blanks, unit" drawn as three aligned columns, each starting where
+// the widest text of the column before ends, so that long names push the others right instead
+// of running into them; the list scrolls sideways when they do not fit.
+class TParamColumnsDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TParamColumnsDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list)
+    {
+        QAbstractItemModel* m = list->model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, &TParamColumnsDelegate::Measure);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, &TParamColumnsDelegate::Measure);
+        connect(m, &QAbstractItemModel::dataChanged, this, &TParamColumnsDelegate::Measure);
+        connect(m, &QAbstractItemModel::modelReset, this, &TParamColumnsDelegate::Measure);
+    }
+
+    static std::array<QString, 3> Split(const QString& line)
+    {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            return {line, QString(), QString()};
+        const QString rest = line.mid(tab + 1);
+        const qsizetype blanks = rest.lastIndexOf(QStringLiteral("  "));
+        if (blanks < 0)
+            return {line.left(tab), rest, QString()};
+        return {line.left(tab), rest.left(blanks), rest.mid(blanks + 2)};
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
-        const QString text = opt.text;
+        const auto texts = Split(opt.text);
         opt.text.clear();
         QStyledItemDelegate::paint(painter, opt, index);
-        const int tab = text.indexOf(QLatin1Char('\t'));
-        const QRect r = opt.rect.adjusted(3, 0, -3, 0);
         painter->save();
+        painter->setFont(opt.font);
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
                                                             : opt.palette.text().color());
-        painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, tab < 0 ? text : text.left(tab));
-        if (tab >= 0)
-            painter->drawText(r.adjusted(190, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text.mid(tab + 1));
+        int x = opt.rect.left() + kMargin;
+        for (size_t c = 0; c < texts.size(); ++c) {
+            const QRect r(x, opt.rect.top(), widths_[c] + kGap, opt.rect.height());
+            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, texts[c]);
+            x += widths_[c] + kGap;
+        }
         painter->restore();
     }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(2 * kMargin + widths_[0] + widths_[1] + widths_[2] + 2 * kGap);
+        return size;
+    }
+
+private:
+    static constexpr int kMargin = 3;
+    static constexpr int kGap = 12;
+
+    void Measure()
+    {
+        const QFontMetrics fm(list_->font());
+        widths_ = {};
+        for (int row = 0; row < list_->count(); ++row) {
+            const auto texts = Split(list_->item(row)->text());
+            for (size_t c = 0; c < texts.size(); ++c)
+                widths_[c] = std::max(widths_[c], fm.horizontalAdvance(texts[c]));
+        }
+        // Items cache their size: a wider column must reach every one of them.
+        emit sizeHintChanged(QModelIndex());
+        list_->doItemsLayout();
+        list_->viewport()->update();
+    }
+
+    QListWidget* list_;
+    std::array<int, 3> widths_{};
 };
 
 } // namespace
@@ -72,7 +128,7 @@ TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
     groupBox->setMaxVisibleItems(30);
     paramList = new QListWidget(this);
     paramList->setObjectName(QStringLiteral("ListBox2"));
-    paramList->setItemDelegate(new TTabStopDelegate(paramList));
+    paramList->setItemDelegate(new TParamColumnsDelegate(paramList));
     valueBox = new QComboBox(this);
     valueBox->setObjectName(QStringLiteral("ComboBox1"));
     valueBox->setEditable(true);
