@@ -1,4 +1,5 @@
 #include "kalvero/shell/MainForm.h"
+#include "kalvero/shell/MdiTile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -318,7 +319,7 @@ void TMainForm::BuildActions()
     });
     connect(optionToolBar, &QAction::toggled, toolBar_, &QToolBar::setVisible);
     connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-    connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(tile, &QAction::triggered, this, [this] { TileHorizontally(*mdi_); });
     connect(helpContents, &QAction::triggered, this, [this] {
         if (parts_.help)
             parts_.help->ShowHelp();

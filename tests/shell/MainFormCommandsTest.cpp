@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QToolBar>
@@ -510,6 +512,35 @@ TEST_F(CommandsTest, MenusCarryEveryCommand)
     EXPECT_TRUE(main->ToolBar()->isVisible());
     main->Action("OptionToolBar")->trigger();
     EXPECT_FALSE(main->ToolBar()->isVisible());
+}
+
+// "Sąsiadująco" lays the windows one above the other, each as wide as the area, covering it
+// without overlap; a maximised window takes its strip too.
+TEST_F(CommandsTest, TilingStacksTheWindowsInFullWidthStrips)
+{
+    Build();
+    main->resize(900, 700);
+    main->show();
+    for (int i = 0; i < 3; ++i)
+        main->EditAddOknoExecute();
+    auto* area = main->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    QList<QMdiSubWindow*> windows = area->subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+    windows.first()->showMaximized();
+    main->Action("WindowTile1")->trigger();
+    std::sort(windows.begin(), windows.end(),
+              [](const QMdiSubWindow* a, const QMdiSubWindow* b) { return a->y() < b->y(); });
+    const QRect space = area->viewport()->rect();
+    int top = space.top();
+    for (const QMdiSubWindow* w : windows) {
+        EXPECT_FALSE(w->isMaximized());
+        EXPECT_EQ(w->x(), space.left());
+        EXPECT_EQ(w->width(), space.width());
+        EXPECT_EQ(w->y(), top);
+        top = w->geometry().bottom() + 1;
+    }
+    EXPECT_EQ(top, space.bottom() + 1);
 }
 
 // A command whose window or dialog is not built is disabled whatever the rights and the mode,
