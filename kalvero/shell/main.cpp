@@ -29,6 +29,7 @@
 #include "kalvero/shell/UsersDlg.h"
 #include "platform/format/Format.h"
 #include "platform/ini/IniFile.h"
+#include "platform/qtlocale/QtTranslations.h"
 
 using namespace kalvero;
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvero"));
+    platform::installPolishQtTranslations();
 
     QCommandLineParser cmd;
     cmd.setApplicationDescription(QStringLiteral("Tamsor Kalvero"));

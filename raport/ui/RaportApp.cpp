@@ -6,6 +6,7 @@
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/UiTexts.h"
+#include "platform/qtlocale/QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -45,6 +46,7 @@ int runRaport(int argc, char** argv)
     QApplication app(argc, argv);
     const QString title = QString::fromUtf8(text::AppTitle.data(), static_cast<qsizetype>(text::AppTitle.size()));
     QApplication::setApplicationName(title.trimmed());
+    platform::installPolishQtTranslations();
     // The help file (text::HelpFile) is named here once the help pages exist.
     ShowSplash();
     try {
