@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "kalvero/shell/ShellServices.h"
@@ -87,7 +89,7 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrl = [this](const QUrl& url) { return StartBrowser(url); };
     showError = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 
     platform::IniFile& ini = host_.SettingsFile();
@@ -188,7 +190,41 @@ QUrl TWebForm::BrowserUrl() const
     return QUrl(port == 80 ? QStringLiteral("http://127.0.0.1/") : QStringLiteral("http://127.0.0.1:%1/").arg(port));
 }
 
-void TWebForm::Button1Click() { openUrl(BrowserUrl()); }
+void TWebForm::Button1Click()
+{
+    const QUrl url = BrowserUrl();
+    if (!openUrl(url))
+        NoBrowser(url);
+}
+
+void TWebForm::NoBrowser(const QUrl& url)
+{
+    Status->setText(QString::fromUtf8("Nie można uruchomić przeglądarki; adres: %1").arg(url.toString()));
+}
+
+bool TWebForm::StartBrowser(const QUrl& url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // The opener ends with an error when no browser would run (none installed, or one that
+    // refuses to run as root); it is watched so that the dialog can say so.
+    auto* p = new QProcess(this);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(p, &QProcess::finished, this, [this, p, url](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit)
+            NoBrowser(url);
+        p->deleteLater();
+    });
+    connect(p, &QProcess::errorOccurred, this, [this, p, url](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            NoBrowser(url);
+            p->deleteLater();
+        }
+    });
+    p->start(opener, {url.toString()});
+    return true;
+}
 
 TWebWindowPart::~TWebWindowPart() { delete form_.data(); }
 

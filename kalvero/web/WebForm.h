@@ -47,8 +47,9 @@ public:
 
     web::THttpServer& Server() { return server_; }
     size_t PendingGuiCalls() { return caller_.Pending(); }
-    // Where the browser is opened and errors are shown (tests replace them).
-    std::function<void(const QUrl&)> openUrl;
+    // Where the browser is opened (false: none could start) and errors are shown (tests
+    // replace them).
+    std::function<bool(const QUrl&)> openUrl;
     std::function<void(const QString&)> showError;
 
     QCheckBox* CheckBox1 = nullptr;
@@ -64,6 +65,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Opens the address with the desktop's opener; false when it cannot even start.
+    bool StartBrowser(const QUrl& url);
+    // The status line: no browser could open the address.
+    void NoBrowser(const QUrl& url);
     // Starts or stops the server as Active and Port say; the reason when it cannot start.
     QString ApplyServerState();
     void ShowState();

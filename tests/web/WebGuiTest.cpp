@@ -206,7 +206,11 @@ TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
     std::vector<QString> errors;
     form->showError = [&](const QString& e) { errors.push_back(e); };
     QUrl opened;
-    form->openUrl = [&](const QUrl& u) { opened = u; };
+    bool browserStarts = true;
+    form->openUrl = [&](const QUrl& u) {
+        opened = u;
+        return browserStarts;
+    };
     form->FormShow();
     EXPECT_EQ(form->EditPort->text(), QString::number(port));
     EXPECT_EQ(form->Edit1->text(), "320");
@@ -237,6 +241,13 @@ TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
     EXPECT_EQ(saved.readInteger("WebSvr", "Active", 0), 1);
     form->Button1Click();
     EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(other)));
+    const QString running = form->Status->text();
+    // No browser can start: the status line says so and names the address.
+    browserStarts = false;
+    form->Button1Click();
+    EXPECT_TRUE(form->Status->text().startsWith(QString::fromUtf8("Nie można uruchomić przeglądarki")));
+    EXPECT_TRUE(form->Status->text().endsWith(QStringLiteral("http://127.0.0.1:%1/").arg(other)));
+    EXPECT_NE(form->Status->text(), running);
 
     // "Aktywny" cleared stops it; ticked again starts it on the same port.
     form->CheckBox1->setChecked(false);
