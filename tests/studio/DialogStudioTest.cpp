@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "StudioWorld.h"
@@ -26,6 +28,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/shell/ShellServices.h"
+#include "platform/ansi/Cp1250.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero {
@@ -141,6 +144,50 @@ TEST(DialogStudio, TreeShowsTemplatesAndTopLevelObjectsSorted)
     EXPECT_EQ(picker.studio.windowTitle(), "Zmienne");
     EXPECT_FALSE(picker.RootTexts().contains("Szablony"));
     EXPECT_TRUE(picker.RootTexts().contains("Licznik"));
+}
+
+// Every node draws the picture of its kind: the same kind the same picture, another kind
+// another one; and the editor opens wide enough to show a row's longest description whole.
+TEST(DialogStudio, NodesShowTheirKindsPictureAndTheRowsFitTheirColumns)
+{
+    Editor e;
+    std::map<int32_t, std::vector<QImage>> byKind;
+    auto image = [](const QTreeWidgetItem* item) { return item->icon(0).pixmap(16, 16).toImage(); };
+    for (int i = 0; i < e.studio.TreeView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = e.studio.TreeView1->topLevelItem(i);
+        auto* obj = static_cast<TZmienna*>(node->data(0, Qt::UserRole).value<void*>());
+        ASSERT_NE(obj, nullptr);
+        ASSERT_FALSE(node->icon(0).isNull()) << node->text(0).toStdString();
+        byKind[TDialogStudio::KindImage(obj->kind)].push_back(image(node));
+    }
+    const QTreeWidgetItem* catalogue = e.Node("Szablony");
+    for (int i = 0; i < catalogue->childCount(); ++i)
+        EXPECT_FALSE(catalogue->child(i)->icon(0).isNull());
+    // The catalogue, the six fixed lists and the devices.
+    ASSERT_GE(byKind.size(), 8u);
+    for (const auto& [kind, images] : byKind) {
+        for (const QImage& same : images)
+            EXPECT_EQ(same, images.front()) << "image " << kind;
+        for (const auto& [other, otherImages] : byKind)
+            if (other != kind)
+                EXPECT_NE(images.front(), otherImages.front()) << "images " << kind << " and " << other;
+    }
+
+    const QString longest = QString::fromUtf8("Średnia moc czynna trzech faz (15 min.)");
+    ASSERT_EQ(longest.size(), 39);
+    e.demo.curr->SetDescription(platform::utf8ToCp1250(longest.toStdString()).c_str());
+    e.Pick("Licznik");
+    QTreeWidgetItem* row = e.Row("Curr");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->icon(0).isNull());
+    QTreeWidget* list = e.studio.ListView1;
+    const QFontMetrics fm(list->font());
+    for (int column = 0; column < 3; ++column) {
+        const int end = list->header()->sectionViewportPosition(column) + list->columnWidth(column);
+        EXPECT_LE(end, list->viewport()->width()) << "column " << column;
+        EXPECT_LT(fm.horizontalAdvance(row->text(column)), list->columnWidth(column)) << "column " << column;
+    }
+    EXPECT_LT(fm.horizontalAdvance(QStringLiteral("Indeks")), list->columnWidth(1));
 }
 
 TEST(DialogStudio, EnablingRules)

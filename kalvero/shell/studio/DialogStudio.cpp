@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -46,6 +47,29 @@ constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kListImage = 9;
 
 QString Q(std::string_view ansi) { return QString::fromStdString(platform::cp1250ToUtf8(ansi)); }
+
+// The tree image list: one picture per image index of KindImage, and the list rows' own.
+QIcon TreeImage(const QStyle& style, int image)
+{
+    switch (image) {
+    case 0: return style.standardIcon(QStyle::SP_DirOpenIcon);             // the catalogue
+    case 1: return style.standardIcon(QStyle::SP_MessageBoxWarning);       // alarms
+    case 2: return style.standardIcon(QStyle::SP_FileDialogInfoView);      // expressions
+    case 3: return style.standardIcon(QStyle::SP_DriveHDIcon);             // archive
+    case 4: return style.standardIcon(QStyle::SP_FileDialogDetailedView);  // tables
+    case 5: return style.standardIcon(QStyle::SP_FileDialogContentsView);  // trends
+    case 6: return style.standardIcon(QStyle::SP_FileDialogListView);      // bars
+    case kListImage: return style.standardIcon(QStyle::SP_FileIcon);
+    default: return style.standardIcon(QStyle::SP_ComputerIcon);           // devices and the rest
+    }
+}
+
+void SetImage(QTreeWidgetItem* item, int image)
+{
+    item->setData(0, kImageRole, image);
+    if (QTreeWidget* tree = item->treeWidget())
+        item->setIcon(0, TreeImage(*tree->style(), image));
+}
 
 bool IsDropTarget(const TZmienna* obj)
 {
@@ -212,6 +236,12 @@ TDialogStudio::TDialogStudio(QWidget* owner) : QDialog(owner)
     ListView1->setDragDropMode(QAbstractItemView::DragOnly);
     rightLayout->addWidget(ListView1, 1);
     top->addWidget(splitter, 1);
+    // Wide enough for the longest description of a row (39 characters) beside the tree.
+    ListView1->setColumnWidth(1, ListView1->fontMetrics().horizontalAdvance(QStringLiteral("Indeks")) + 24);
+    const int descriptionWidth = ListView1->fontMetrics().horizontalAdvance(QString(39, QLatin1Char('n'))) + 24;
+    const int listWidth = 80 + ListView1->columnWidth(1) + descriptionWidth + 24;
+    splitter->setSizes({220, listWidth});
+    resize(220 + listWidth + 40, 480);
 
     TreeView1->installEventFilter(this);
     ListView1->installEventFilter(this);
@@ -334,11 +364,11 @@ void TDialogStudio::FillTree()
         TZmienna* catalogue = root->FirstChild(1);
         auto* node = new QTreeWidgetItem(TreeView1, {Q(catalogue->Name())});
         node->setData(0, kObjectRole, QVariant::fromValue<void*>(catalogue));
-        node->setData(0, kImageRole, 0);
+        SetImage(node, 0);
         for (TZmienna* t = catalogue->FirstChild(0); t; t = t->Next()) {
             auto* child = new QTreeWidgetItem(node, {Q(t->Name())});
             child->setData(0, kObjectRole, QVariant::fromValue<void*>(t));
-            child->setData(0, kImageRole, KindImage(t->kind));
+            SetImage(child, KindImage(t->kind));
         }
     }
     if (root)
@@ -354,7 +384,7 @@ QTreeWidgetItem* TDialogStudio::AddTreeNode(TZmienna* obj, QTreeWidgetItem* pare
         return nullptr;
     auto* node = parent ? new QTreeWidgetItem(parent, {Q(obj->Name())}) : new QTreeWidgetItem(TreeView1, {Q(obj->Name())});
     node->setData(0, kObjectRole, QVariant::fromValue<void*>(obj));
-    node->setData(0, kImageRole, KindImage(obj->kind));
+    SetImage(node, KindImage(obj->kind));
     return node;
 }
 
@@ -382,7 +412,7 @@ void TDialogStudio::EvSlownik()
             auto* row = new QTreeWidgetItem(ListView1);
             FillRow(row, c);
             row->setData(0, kObjectRole, QVariant::fromValue<void*>(c));
-            row->setData(0, kImageRole, kListImage);
+            SetImage(row, kListImage);
         }
     }
     ActionList1Update();
