@@ -4,6 +4,10 @@
 #include "raport/ui/DlgRapgrp.h"
 #include "raport/ui/DlgRapnode.h"
 #include "raport/ui/FolderBrowser.h"
+#include "raport/ui/OknoWkr.h"
+#include "common/archive/Archive.h"
+#include "platform/chart/Chart.h"
+#include "platform/chart/ChartWidget.h"
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QCloseEvent>
@@ -431,7 +435,7 @@ TEST_F(RaportUiTest, TheDemoFolderStartsWithItsReportTree)
     EXPECT_TRUE(w->TreeReady);
     ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
     QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
-    ASSERT_EQ(group->childCount(), 2);
+    ASSERT_EQ(group->childCount(), 4);
     messages.shown.clear();
     select(group->child(0));
     EXPECT_TRUE(messages.shown.empty());

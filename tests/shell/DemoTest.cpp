@@ -29,6 +29,7 @@
 #include "platform/fileio/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "kalvero/screens/ScreenStream.h"
 
 namespace kalvero::test {
 namespace {
@@ -78,6 +79,11 @@ int Spawn(const std::vector<std::string>& args, bool wait, pid_t* pidOut = nullp
 }
 
 using Clock = std::chrono::steady_clock;
+using screens::ReadScreensFile;
+using screens::ScreenRecord;
+using screens::ScreensFile;
+using screens::StreamComponent;
+using screens::StreamValue;
 
 template <class F> bool WaitFor(F condition, int seconds)
 {
@@ -201,8 +207,9 @@ std::optional<std::string> Sqlite(const std::string& file, const std::string& sq
     return out;
 }
 
-// Samples per id over every monthly data table of a data folder: "D<yyyy>-<mm>.DB" holding
-// the table "D<yyyy>-<mm>".
+// Samples per id that the program wrote (after its start marker; the demo's history lies
+// before it) over every monthly data table of a data folder: "D<yyyy>-<mm>.DB" holding the
+// table "D<yyyy>-<mm>".
 std::map<int, std::pair<int, int>> ArchiveSamples(const std::string& dataFolder)
 {
     std::map<int, std::pair<int, int>> out; // id -> {rows, distinct values}
@@ -213,8 +220,11 @@ std::map<int, std::pair<int, int>> ArchiveSamples(const std::string& dataFolder)
         if (!std::regex_match(name, monthly))
             continue;
         const std::string table = entry.path().stem().string();
-        const auto text = Sqlite(entry.path().string(), "select Id, count(*), count(distinct Result) from \"" +
-                                                            table + "\" group by Id order by Id;");
+        const std::string quoted = "\"" + table + "\"";
+        const auto text = Sqlite(entry.path().string(),
+                                 "select Id, count(*), count(distinct Result) from " + quoted +
+                                     " where Time > (select coalesce(max(Time), 0) from " + quoted +
+                                     " where Id = -1) group by Id order by Id;");
         if (!text)
             continue;
         std::istringstream lines(*text);
@@ -251,7 +261,7 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     for (const char* f : {"Kalvero.ini", "secure.zzz", "Demo/Vavizoz.cfg", "Demo/Exp.dat", "Demo/Obrazy.gfc"})
         ASSERT_TRUE(platform::fileExists(root + "/" + f)) << f;
     const std::string exp = root + "/Demo/Exp.dat";
-    // The tool remembers the set-point; the expression has never been evaluated.
+    // The tool remembers the set-point; the expressions have never been evaluated.
     ASSERT_EQ(ReadValues(exp).at(1).valid, 0);
 
     // The demo's LinkTCP server is on 4001; this run takes a free port in its place.
@@ -276,8 +286,8 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     const auto first = ReadValues(exp);
     EXPECT_TRUE(platform::fileExists(root + "/Demo/DANE/Variable.DB"));
     EXPECT_TRUE(platform::fileExists(root + "/Events.DB"));
-    EXPECT_EQ(first.at(2).value, 50.0);
-    // Ten seconds later the simulated meter has moved the expression.
+    EXPECT_EQ(first.at(3).value, 50.0); // the set-point
+    // Ten seconds later the wave has moved.
     ASSERT_TRUE(waitFor([&] {
         const auto now = ReadValues(exp);
         return now.count(1) && now.at(1).valid == 1 && now.at(1).value != first.at(1).value;
@@ -318,22 +328,156 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     }, 10)) << "the meter's value stayed " << firstValue << " (last reply line: " << later << ")";
     link.Close();
 
-    // The archive: every trigger of the demo (ids 1 to 3) has samples in the month's table, and
+    // The archive: every trigger of the demo (ids 1 to 5) has samples in the month's table, and
     // the meter's samples differ.
     const std::string data = root + "/Demo/DANE";
     std::map<int, std::pair<int, int>> samples;
     ASSERT_TRUE(waitFor([&] {
         samples = ArchiveSamples(data);
-        for (int id : {1, 2, 3})
+        for (int id : {1, 2, 3, 4, 5})
             if (!samples.count(id) || samples.at(id).first < 2)
                 return false;
         return samples.at(1).second >= 2;
     }, 30)) << "triggers sampled: " << samples.size();
     for (const auto& [id, counts] : samples)
-        EXPECT_TRUE(id == -1 || (id >= 1 && id <= 3)) << "unexpected id " << id;
+        EXPECT_TRUE(id >= 1 && id <= 5) << "unexpected id " << id;
 
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended by itself";
+}
+
+// Events of one id in the alarm history tables of a data folder ("A<yyyy>-<mm>.DB"), oldest
+// first.
+std::vector<int> AlarmEvents(const std::string& dataFolder, int id)
+{
+    static const std::regex monthly(R"(A\d{4}-\d{2}\.DB)", std::regex::icase);
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder, ec))
+        if (std::regex_match(entry.path().filename().string(), monthly))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::vector<int> events;
+    for (const auto& file : files) {
+        const auto text = Sqlite(file.string(), "select Event from \"" + file.stem().string() + "\" where Id = " +
+                                                    std::to_string(id) + " order by Time, Count;");
+        std::istringstream lines(text.value_or(""));
+        std::string line;
+        while (std::getline(lines, line))
+            events.push_back(std::atoi(line.c_str()));
+    }
+    return events;
+}
+
+// A gauge of the demo's screens: the path it shows and its range.
+struct Gauge {
+    std::string path;
+    double min = 0, max = 100;
+    double seenMin = HUGE_VAL, seenMax = -HUGE_VAL;
+};
+
+std::vector<Gauge> DemoGauges(const std::string& screensFile)
+{
+    std::vector<Gauge> gauges;
+    const auto bytes = platform::readFile(screensFile);
+    if (!bytes)
+        return gauges;
+    const ScreensFile screens = ReadScreensFile(*bytes);
+    for (const ScreenRecord& r : screens.records)
+        for (const StreamComponent& page : r.pages)
+            for (const StreamComponent& c : page.children) {
+                if (c.className != "TPGauge")
+                    continue;
+                Gauge g;
+                g.path = c.TextOf("Hint");
+                // A bound left at the gauge's default is not stored.
+                if (const StreamValue* v = c.Find("MinValue"))
+                    g.min = v->Number().value_or(g.min);
+                if (const StreamValue* v = c.Find("MaxValue"))
+                    g.max = v->Number().value_or(g.max);
+                gauges.push_back(g);
+            }
+    return gauges;
+}
+
+// What a newcomer sees in the demo: every gauge's range holds the values its path takes over a
+// whole wave without wasting most of the scale, the alarm is set and cleared again within two
+// minutes, and the doubled wave is twice the wave in every archived row.
+TEST(Demo, EveryPartOfTheDemoDoesItsJob)
+{
+    TempFolder folder;
+    const std::string root = folder / "demo";
+    ASSERT_EQ(Spawn({KALVERO_DEMO_TOOL, root}, true), 0);
+    std::vector<Gauge> gauges = DemoGauges(root + "/Demo/Obrazy.gfc");
+    ASSERT_GE(gauges.size(), 3u);
+
+    const std::string iniPath = root + "/Kalvero.ini";
+    platform::IniFile ini;
+    ASSERT_TRUE(ini.loadFile(iniPath));
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(ini.writeInteger("TcpServer", "Port", port) && ini.writeInteger("WebSvr", "Active", 0) &&
+                ini.save(iniPath));
+    ChildGuard child;
+    Spawn({KALVERO_PROGRAM, "--program-folder", root}, false, &child.pid);
+
+    LinkTcpClient link;
+    ASSERT_TRUE(WaitFor([&] { return link.Connect(port); }, 10)) << "no LinkTCP server on " << port;
+    std::string request = "#1";
+    for (const Gauge& g : gauges)
+        request += "\r" + g.path;
+    const std::string data = root + "/Demo/DANE";
+    const int alarmEvent = 1000 + 1;
+    const auto start = Clock::now();
+    bool setAndCleared = false;
+    // A whole minute of the wave, and the alarm's set and clear, within two minutes.
+    while (Clock::now() - start < std::chrono::seconds(120)) {
+        if (const auto reply = link.Ask(request, gauges.size() + 1)) {
+            const std::vector<std::string> lines = SplitCr(*reply);
+            for (size_t i = 0; i < gauges.size() && i + 1 < lines.size(); ++i)
+                if (const auto v = Number(lines[i + 1])) {
+                    gauges[i].seenMin = std::min(gauges[i].seenMin, *v);
+                    gauges[i].seenMax = std::max(gauges[i].seenMax, *v);
+                }
+        }
+        const std::vector<int> events = AlarmEvents(data, alarmEvent);
+        const auto set = std::find(events.begin(), events.end(), 1);
+        setAndCleared = set != events.end() && std::find(set, events.end(), 0) != events.end();
+        if (setAndCleared && Clock::now() - start > std::chrono::seconds(65))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_TRUE(setAndCleared) << "alarm events: " << AlarmEvents(data, alarmEvent).size();
+
+    for (const Gauge& g : gauges) {
+        SCOPED_TRACE(g.path);
+        ASSERT_LE(g.seenMin, g.seenMax) << "no value seen";
+        EXPECT_GE(g.seenMin, g.min);
+        EXPECT_LE(g.seenMax, g.max);
+        // A moving value sweeps a good part of its scale.
+        if (g.seenMax > g.seenMin)
+            EXPECT_GE(g.seenMax - g.seenMin, 0.4 * (g.max - g.min));
+    }
+
+    // Podwojona (id 3) and Fala (id 4) are sampled together: twice at every moment.
+    int checked = 0;
+    static const std::regex monthly(R"(D\d{4}-\d{2}\.DB)", std::regex::icase);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data, ec)) {
+        if (!std::regex_match(entry.path().filename().string(), monthly))
+            continue;
+        const std::string t = "\"" + entry.path().stem().string() + "\"";
+        const auto text = Sqlite(entry.path().string(),
+                                 "select count(*), sum(a.Result <> 2 * b.Result) from " + t + " a join " + t +
+                                     " b on a.Time = b.Time and a.Id = 3 and b.Id = 4;");
+        ASSERT_TRUE(text);
+        int rows = 0, wrong = 0;
+        std::sscanf(text->c_str(), "%d|%d", &rows, &wrong);
+        EXPECT_EQ(wrong, 0) << entry.path();
+        checked += rows;
+    }
+    // The demo's day of history and the program's own samples.
+    EXPECT_GT(checked, 24 * 360);
 }
 
 } // namespace

@@ -8,17 +8,23 @@
 //                 the LinkTCP server on 4001, the web server on 8080
 //   secure.zzz    ADMIN (level 4, any password) and "Operator" (level 2, password
 //                 "operator"); default level 2, so the program can be closed without a login
-//   Demo/         Vavizoz.cfg with two devices, an expression and a set-point (both kept in
-//                 Exp.dat), averages, archive triggers that sample the meter's value, its raw
-//                 input and the expression every 10 s into DANE/D<yyyy-mm>.DB, Obrazy.gfc
-//                 with one screen window of gauges and labels on those values, the data
-//                 folder DANE
+//   Demo/         Vavizoz.cfg with two devices, expressions (a one-minute wave, its double, an
+//                 energy counter) and a set-point (all kept in Exp.dat), an alarm while the
+//                 wave is above 80, averages, archive triggers that sample the meter's value,
+//                 its raw input, the wave, its double and the counter every 10 s into
+//                 DANE/D<yyyy-mm>.DB, Obrazy.gfc with one screen window of gauges and labels
+//                 on those values, the data folder DANE with its Variable table and the last
+//                 24 hours of those samples
 //   Grafika, Media, HTML1
 //   RAPORT.INI    the report program's configuration folder: Demo
-//   Demo/         raport.drz with one group of two reports on DANE, and their templates
-//                 tabela.rap (the three archived values, 1-minute means) and zmienne.rap
+//   Demo/         raport.drz with one group of four reports on DANE, and their templates
+//                 tabela.rap (1-minute means), zmienne.rap (statistics), wykres.rap (a chart of
+//                 every sample) and zestawienie.rap (the counter's increase by peak zones)
 // Existing files are replaced. Exit codes: 0 done, 2 a file could not be written, 64 usage.
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,8 +32,11 @@
 #include <QApplication>
 #include <QMdiArea>
 
+#include "common/archive/Archive.h"
+#include "kalvero/archive/DataModule.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/links/LinkClasses.h"
+#include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/ConfigFile.h"
@@ -41,6 +50,8 @@
 #include "kalvero/users/Users.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "raport/core/ReportTree.h"
@@ -52,6 +63,17 @@ using namespace kalvero;
 namespace {
 
 constexpr int32_t kDemoArchivePeriodSeconds = 10;
+constexpr int kDemoHistoryHours = 24;
+
+// The wave: 50 +- 40 once a minute (the time of day is in days: 1440 minutes of 2 pi each);
+// the alarm holds while it is above 80, about a quarter of every minute.
+constexpr const char* kWaveFormula = "50+40*Sin(#TIME*9047.786842)";
+constexpr double kWaveAlarmLimit = 80;
+// The energy counter: 100 kWh an hour, counted from a fixed day.
+constexpr const char* kEnergyFormula = "(#DATETIME-46000)*2400";
+
+// Archive ids of the demo's triggers.
+enum DemoArchiveId : int32_t { idPrad = 1, idWejscie = 2, idPodwojona = 3, idFala = 4, idEnergia = 5 };
 
 int Fail(const std::string& what)
 {
@@ -122,9 +144,9 @@ bool WriteUsers(const fs::path& path, std::string& error)
 
 } // namespace
 
-// One screen window: the meter's value on a dial and a bar, the expression on a label that
-// turns red above 100, the set-point on a writable label and a bar, and the meter's state
-// spelled out by a text label.
+// One screen window: the meter's value (0 to 100) on a dial, the doubled wave (20 to 180) on a
+// bar and on a label that turns red while the alarm holds, the set-point on a writable label
+// and a bar, and the meter's state spelled out by a text label.
 std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
 {
     QMdiArea area;
@@ -142,7 +164,7 @@ std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
     dial->setGeometry(20, 20, 200, 120);
     dial->Hint = measured;
     dial->SetKind(gkNeedle);
-    dial->SetRange(0, 20, 0);
+    dial->SetRange(0, 100, 0);
     dial->SetForeColor(0x800000);
     dial->SetBackColor(0xFFFFE0);
 
@@ -152,7 +174,7 @@ std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
     bar->Hint = "$Exp.Podwojona";
     bar->SetKind(gkHorizontalBar);
     bar->SetBorderStyle(rsDown);
-    bar->SetRange(0, 40, 0);
+    bar->SetRange(0, 200, 0);
     bar->SetForeColor(0x008000);
 
     auto* doubled = new TPLabel(first);
@@ -160,9 +182,9 @@ std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
     doubled->setGeometry(240, 80, 200, 30);
     doubled->Hint = "$Exp.Podwojona";
     doubled->ChangeColor = true;
-    doubled->HiHiLimit = 30;
+    doubled->HiHiLimit = 2 * kWaveAlarmLimit;
     doubled->HiHiColor = 0x0000FF;
-    doubled->HiLoLimit = 30;
+    doubled->HiLoLimit = 2 * kWaveAlarmLimit;
     doubled->LoHiLimit = 0;
     doubled->LoLoLimit = 0;
     doubled->NormalColor = 0x00FF00;
@@ -178,13 +200,14 @@ std::vector<uint8_t> DemoScreens(const std::string& measuredPath)
     state->setGeometry(20, 160, 200, 24);
     state->Hint = measured;
     state->Mode = mmCondition;
-    state->Lines = {"5=niski", "15=normalny", "1000=wysoki"};
+    state->Lines = {"30=niski", "70=normalny", "1000=wysoki"};
 
     auto* level = new TPGauge(second);
     level->setObjectName("PGauge3");
     level->setGeometry(20, 20, 60, 200);
     level->Hint = "$Exp.Zadana";
     level->SetKind(gkVerticalBar);
+    level->SetRange(0, 100, 0);
     level->SetForeColor(0xFF0000);
 
     platform::ByteWriter out;
@@ -202,38 +225,60 @@ bool WriteReports(const fs::path& root, const fs::path& config, std::string& err
         error = "RAPORT.INI";
         return false;
     }
-    const char* const names[] = {"Prad", "Wejscie", "Podwojona"};
-    auto rows = [&names](const char* kind) {
-        std::vector<raport::TemplateRow> out;
-        for (int i = 0; i < 3; ++i) {
-            raport::TemplateRow r;
-            for (auto& c : r)
-                c = " ";
-            r[raport::gcId] = std::to_string(i + 1);
-            r[raport::gcNazwa] = names[i];
-            r[raport::gcWartosc] = Ansi(kind);
-            r[raport::gcFormat] = "###0.###";
-            r[raport::gcWykres] = "A-liniowy";
-            r[raport::gcKolor] = std::to_string(i);
-            out.push_back(r);
-        }
-        return out;
+    struct Variable {
+        int32_t id;
+        const char* name;
+        const char* unit;
+        const char* chart; // the chart and series style of a chart report
     };
+    const Variable prad{idPrad, "Prad", "A", "B-punktowy"}, wejscie{idWejscie, "Wejscie", " ", "B-punktowy"},
+        podwojona{idPodwojona, "Podwojona", " ", "A-liniowy"}, fala{idFala, "Fala", " ", "A-liniowy"},
+        energia{idEnergia, "Energia", "kWh", "A-liniowy"};
     struct Report {
         const char* name;
         const char* file;
         int32_t type;
-        const char* kind;
+        int32_t period;      // ComboOkres: 0 every sample, 2 one minute
+        double spanHours;    // the range the template proposes after its start; 0: start to end
+        std::vector<Variable> variables;
+    };
+    const Report list[] = {
+        {"Wartości minutowe", "tabela.rap", raport::rtTabela, 2, 0, {prad, wejscie, podwojona, fala}},
+        {"Statystyka zmiennych", "zmienne.rap", raport::rtZmienne, 2, 0, {prad, wejscie, podwojona, fala, energia}},
+        // Three hours of every sample: the time axis is labelled every hour.
+        {"Wykres fali", "wykres.rap", raport::rtWykres, 0, 3, {fala, podwojona, prad}},
+        // A day of the energy counter split into the peak zones.
+        {"Zestawienie energii", "zestawienie.rap", raport::rtZestawienie, 0, 24, {energia}},
     };
     std::vector<raport::TreeReport> reports;
-    for (const Report& r : {Report{"Wartości minutowe", "tabela.rap", raport::rtTabela, "średnia"},
-                            Report{"Statystyka zmiennych", "zmienne.rap", raport::rtZmienne, "średnia"}}) {
+    for (const Report& r : list) {
         raport::ReportTemplate t;
         raport::resetTemplate(t);
         t.head.reportType = r.type;
-        t.head.period = 2; // 1 min
+        t.head.period = r.period;
+        if (r.spanHours > 0) {
+            t.set(raport::tfRadioCzas, false);
+            t.set(raport::tfRadioOkres, true);
+            const int days = static_cast<int>(r.spanHours / 24);
+            t.head.periodDays = static_cast<uint8_t>(days);
+            t.head.periodTime = 1.0 + (r.spanHours - 24.0 * days) / 24.0;
+        }
+        t.lines[raport::tlAFormatX] = t.lines[raport::tlBFormatX] = "hh:mm";
         t.header = {Ansi(r.name)};
-        t.rows = rows(r.kind);
+        int colour = 0;
+        for (const Variable& v : r.variables) {
+            raport::TemplateRow row;
+            for (auto& c : row)
+                c = " ";
+            row[raport::gcId] = std::to_string(v.id);
+            row[raport::gcNazwa] = v.name;
+            row[raport::gcJednostka] = v.unit;
+            row[raport::gcWartosc] = Ansi("średnia");
+            row[raport::gcFormat] = "###0.###";
+            row[raport::gcWykres] = v.chart;
+            row[raport::gcKolor] = std::to_string(colour++);
+            t.rows.push_back(row);
+        }
         if (const raport::TemplateError e = raport::saveTemplateFile(config / r.file, t); !e.ok()) {
             error = std::string(r.file) + ": " + e.message();
             return false;
@@ -241,6 +286,68 @@ bool WriteReports(const fs::path& root, const fs::path& config, std::string& err
         reports.push_back({r.name, r.file, (config / "DANE").string() + "/", r.type + 1});
     }
     return raport::writeReportTree(config, {{"Demo", reports}}, &error);
+}
+
+// The Variable table and the last day of samples, as the program would have archived them
+// every 10 s, so that the reports have something to show at once. Samples already there (the
+// folder laid out again) are left as they are.
+bool WriteHistory(TSystem& s, const fs::path& config, std::string& error)
+{
+    TDM1 dm(platform::systemClock());
+    if (!dm.PrepareDataFolder(config / "DANE")) {
+        error = "DANE";
+        return false;
+    }
+    if (const TRebuildResult r = dm.RebuildVariableTable(s, config); r.messageId != 0) {
+        error = "Variable: " + r.error;
+        return false;
+    }
+    dm.CloseTables();
+
+    std::minstd_rand generator{20261214};
+    std::uniform_int_distribution<int> below10000(0, 9999);
+    const archive::TimeMs step = kDemoArchivePeriodSeconds * 1000;
+    const archive::TimeMs now = archive::daysToMs(platform::systemClock().now());
+    const archive::TimeMs first = (now - kDemoHistoryHours * archive::kMsPerHour) / step * step;
+    archive::DataTableWriter writer;
+    std::optional<archive::YearMonth> open;
+    for (archive::TimeMs t = first; t < now; t += step) {
+        const archive::YearMonth month = archive::YearMonth::of(t);
+        if (month != open) {
+            if (open && !writer.commit()) {
+                error = writer.error();
+                return false;
+            }
+            writer.close();
+            if (!writer.open(config / "DANE", month) || !writer.begin()) {
+                error = writer.error();
+                return false;
+            }
+            open = month;
+        }
+        // As the expressions compute them, in single precision.
+        const double days = archive::msToDays(t);
+        const float wave = static_cast<float>(50 + 40 * std::sin(platform::TimeOf(days) * 9047.786842));
+        const float energy = static_cast<float>((days - 46000) * 2400);
+        const std::pair<int32_t, double> row[] = {
+            {idPrad, static_cast<float>(below10000(generator) * 0.01)},
+            {idWejscie, static_cast<float>(below10000(generator) * 0.01)},
+            {idPodwojona, 2 * wave},
+            {idFala, wave},
+            {idEnergia, energy},
+        };
+        for (const auto& [id, value] : row)
+            if (!writer.append(t, id, value) && !writer.duplicate()) {
+                error = writer.error();
+                return false;
+            }
+    }
+    if (open && !writer.commit()) {
+        error = writer.error();
+        return false;
+    }
+    writer.close();
+    return true;
 }
 
 int main(int argc, char** argv)
@@ -286,17 +393,38 @@ int main(int argc, char** argv)
         if (std::string(v->Name()) == "Curr")
             measured = v->Name();
 
-    // An expression on the meter's value and an operator set-point. Both are remembered in
-    // Exp.dat, so the moving value can be seen there every 10 seconds.
+    // Expressions, evaluated in this order on every pass of the list: a one-minute wave, its
+    // double (from the same pass, so the two are archived consistently), an operator
+    // set-point and an energy counter. All are remembered in Exp.dat.
     auto* values = static_cast<TSlownik*>(s.FindList(kKindValuesList));
-    TZmiennaNum* doubled = NewChild(*values, "Podwojona", "Dwukrotność wartości licznika", 1);
-    doubled->AssignFormula(("$Licznik." + measured + "*2").c_str());
+    TZmiennaNum* wave = NewChild(*values, "Fala", "Fala minutowa 10 do 90", 1);
+    wave->AssignFormula(kWaveFormula);
+    values->AddChild(wave);
+    TZmiennaNum* doubled = NewChild(*values, "Podwojona", "Dwukrotność fali", 2);
+    doubled->AssignFormula("$Exp.Fala*2");
     doubled->SetFlags(zfWritable, 1);
     values->AddChild(doubled);
-    TZmiennaNum* setPoint = NewChild(*values, "Zadana", "Wartość zadana", 2);
+    TZmiennaNum* setPoint = NewChild(*values, "Zadana", "Wartość zadana", 3);
     setPoint->SetFlags(zfWritable, 1);
     values->AddChild(setPoint);
     setPoint->Update(50.0);
+    TZmiennaNum* energy = NewChild(*values, "Energia", "Licznik energii, 100 kWh na godzinę", 4);
+    energy->AssignFormula(kEnergyFormula);
+    values->AddChild(energy);
+
+    // An alarm while the wave is above its limit: set and cleared once a minute.
+    auto* alarms = static_cast<TSlownik*>(s.FindList(kKindAlarmList));
+    if (!alarms)
+        return Fail("the configuration has no alarm list");
+    auto* high = new TAlarm();
+    high->SetName("Fala");
+    high->SetDescription(Ansi("Fala powyżej 80").c_str());
+    high->SetFlags(zfUser, 1);
+    high->id = 1;
+    high->priority = 1;
+    high->condition = "$Exp.Fala>" + std::to_string(static_cast<int>(kWaveAlarmLimit));
+    high->message = Ansi("Fala powyżej 80");
+    alarms->AddChild(high);
 
     // Ten-second averages of the same variable.
     auto* averages = new TAverage(0);
@@ -316,21 +444,25 @@ int main(int argc, char** argv)
         return Fail("the configuration has no archive list");
     archive->SetPeriod(kDemoArchivePeriodSeconds);
     const struct {
+        int32_t id;
         const char* name;
         const char* description;
         std::string source;
+        const char* unit;
     } samples[] = {
-        {"Prad", "Wartość licznika co 10 s", "$Licznik." + measured},
-        {"Wejscie", "Wejście licznika co 10 s", "$Licznik.Inp"},
-        {"Podwojona", "Dwukrotność wartości licznika co 10 s", "$Exp.Podwojona"},
+        {idPrad, "Prad", "Wartość licznika co 10 s", "$Licznik." + measured, "A"},
+        {idWejscie, "Wejscie", "Wejście licznika co 10 s", "$Licznik.Inp", ""},
+        {idPodwojona, "Podwojona", "Dwukrotność fali co 10 s", "$Exp.Podwojona", ""},
+        {idFala, "Fala", "Fala minutowa co 10 s", "$Exp.Fala", ""},
+        {idEnergia, "Energia", "Licznik energii co 10 s", "$Exp.Energia", "kWh"},
     };
-    int32_t triggerId = 1;
     for (const auto& sample : samples) {
         auto* trigger = new TZmiennaA();
         trigger->SetName(Ansi(sample.name).c_str());
         trigger->SetDescription(Ansi(sample.description).c_str());
         trigger->SetFlags(zfUser, 1);
-        trigger->id = triggerId++;
+        trigger->id = sample.id;
+        trigger->unit = Ansi(sample.unit);
         trigger->source = sample.source;
         trigger->mode = "TRUE";
         trigger->period = kDemoArchivePeriodSeconds / 86400.0;
@@ -343,10 +475,11 @@ int main(int argc, char** argv)
         int32_t list;
         std::string text;
     } views[] = {
-        {kKindTableList, "Font.Size=10\r\nHRowDef=22\r\nLCol=2\r\nLRow=5\r\nWCol=180,140,\r\n"
+        {kKindTableList, "Font.Size=10\r\nHRowDef=22\r\nLCol=2\r\nLRow=7\r\nWCol=180,140,\r\n"
                          "w0k0=Wielkość\r\nw1k0=Licznik\r\nw2k0=Wejście licznika\r\nw3k0=Podwojona\r\n"
-                         "w4k0=Zadana\r\nw0k1=Wartość\r\nw1k1=" + m + "\r\nw2k1=$Licznik.Inp\r\n"
-                         "w3k1=$Exp.Podwojona\r\nw4k1=$Exp.Zadana\r\n"},
+                         "w4k0=Zadana\r\nw5k0=Fala\r\nw6k0=Energia\r\nw0k1=Wartość\r\nw1k1=" + m +
+                         "\r\nw2k1=$Licznik.Inp\r\nw3k1=$Exp.Podwojona\r\nw4k1=$Exp.Zadana\r\nw5k1=$Exp.Fala\r\n"
+                         "w6k1=$Exp.Energia\r\n"},
         {kKindBarList, "Height=240\r\nformat=0.00\r\nzY=0,200\r\nb0=" + m + "\r\nbd0=Licznik\r\n"
                        "b1=$Licznik.Inp\r\nbd1=Wejście\r\nb2=$Exp.Podwojona\r\nbd2=Podwojona\r\n"
                        "b3=$Exp.Zadana\r\nbd3=Zadana\r\n"},
@@ -366,6 +499,9 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> screens = DemoScreens("$Licznik." + measured);
     if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens, &error))
         return Fail("cannot write Obrazy.gfc: " + error);
+
+    if (!WriteHistory(s, config, error))
+        return Fail("cannot write the archive: " + error);
 
     if (!WriteReports(root, config, error))
         return Fail("cannot write the report tree: " + error);
