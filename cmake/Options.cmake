@@ -3,6 +3,8 @@ option(KALVERO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 option(KALVERO_TSAN "Build with ThreadSanitizer" OFF)
 option(KALVERO_FUZZ "Build libFuzzer targets (needs clang)" OFF)
 option(KALVERO_BENCH "Build the benchmarks under bench/" ON)
+# Off: only the programs and the tools, without GoogleTest (the demo's build).
+option(KALVERO_TESTS "Build the tests, fuzz replays and benchmarks" ON)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, lays out a demo program folder and starts Kalvero on it;
-# with --raport, starts the report program on the demo's report tree instead.
+# Installs what the programs need, builds the two programs and the demo tool (not the tests),
+# lays out a demo program folder and starts Kalvero on it; with --raport, starts the report
+# program on the demo's report tree instead.
 set -euo pipefail
 program=kalvero
 if [ "${1:-}" = "--raport" ]; then
@@ -8,7 +9,14 @@ if [ "${1:-}" = "--raport" ]; then
 fi
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh build
+# A build folder that already holds the tests keeps them; a new one is made without (GoogleTest
+# and the test tools are not installed for the demo).
+tests=-DKALVERO_TESTS=OFF
+if grep -qs '^KALVERO_TESTS:BOOL=ON' build/CMakeCache.txt; then
+  tests=-DKALVERO_TESTS=ON
+fi
+cmake -S . -B build -G Ninja "$tests" >/dev/null
+cmake --build build -j "$(nproc)" --target kalvero raport kalvero-demo
 exe=build/kalvero/shell/kalvero
 demo=build/demo
 # The demo folder is laid out once; later runs keep what was changed in it.
@@ -20,19 +28,18 @@ fi
 mkdir -p "$demo/HTML1"
 cp -n kalvero/web/html1/* "$demo/HTML1/"
 # "Program Raport" starts the report program from the program folder.
-raport=$(find build/raport -maxdepth 3 -type f -name raport -perm -u+x 2>/dev/null | head -n1 || true)
-if [ -n "$raport" ]; then
-  ln -sf "$(pwd)/$raport" "$demo/raport"
-fi
+raport=build/raport/ui/raport
+ln -sf "$(pwd)/$raport" "$demo/raport"
 # Without a display the program runs offscreen (it keeps polling until it is stopped).
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running offscreen. Stop it with Ctrl+C."
   export QT_QPA_PLATFORM=offscreen
 fi
 if [ "$program" = raport ]; then
-  echo "Raport on $demo: the report tree \"Demo\" reads $demo/Demo/DANE (run the demo first so that it has data)."
+  echo "Raport on $demo: the report tree \"Demo\" reads $demo/Demo/DANE (the last day's samples, and what"
+  echo "Kalvero has archived since)."
   exec "$raport" --program-folder "$demo"
 fi
-echo "Kalvero on $demo (devices in test mode). Log in as ADMIN with any password to edit;"
-echo "the default level lets anybody close the program."
+echo "Kalvero on $demo (devices in test mode). \"Plik\", \"Logowanie..\" as ADMIN with any password,"
+echo "then \"Opcje\", \"Tryb Edycji\" to edit; the default level lets anybody close the program."
 exec "$exe" --program-folder "$demo"

@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages that are missing.
+#   scripts/deps.sh           what building and running the two programs and the demo tool needs
+#   scripts/deps.sh --tests   that, and what the tests, benchmarks and fuzzing need
 set -euo pipefail
-pkgs=(
+
+# Needed to build and run the programs (Kalvero, Raport) and the demo tool.
+program_pkgs=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libsqlite3-dev sqlite3
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
+  libsqlite3-dev libxlsxwriter-dev libcpp-httplib-dev
+  fonts-dejavu-core
+)
+
+# Needed only by the tests, benchmarks and fuzz targets.
+test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 socat libmodbus-dev mbpoll python3-pymodbus
-  libxlsxwriter-dev python3-openpyxl
+  sqlite3 python3 socat libmodbus-dev mbpoll python3-pymodbus
+  python3-openpyxl python3-pil poppler-utils
   fp-compiler
-  qt6-svg-dev poppler-utils fonts-dejavu-core
-  libcpp-httplib-dev curl chromium nodejs python3-pil
+  curl chromium nodejs
 )
+
+pkgs=("${program_pkgs[@]}")
+if [ "${1:-}" = "--tests" ]; then
+  pkgs+=("${test_pkgs[@]}")
+  # npm drives the browser tests; a Node.js from elsewhere may bring its own.
+  command -v npm >/dev/null 2>&1 || pkgs+=(npm)
+fi
 missing=()
-# npm drives the browser tests; a Node.js from elsewhere may bring its own.
-command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 filter=${2:-}
-scripts/deps.sh
+scripts/deps.sh --tests
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DKALVERO_FUZZ=ON -DKALVERO_SANITIZE=ON \
   -DKALVERO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
