@@ -216,11 +216,14 @@ TEST_F(ViewPartTest, ATypedCellReachesTheDefinitionHoweverTheDesignerIsLeft)
         main->SetEditMode(1);
         grid->setCurrentCell(1, 0);
         grid->setFocus();
-        QTest::keyClicks(grid, QString::fromLatin1(c.typed));
-        // Still typing: the text lives in the cell editor.
+        // The first key opens the cell's editor, which takes the rest.
+        const QString typed = QString::fromLatin1(c.typed);
+        QTest::keyClicks(grid, typed.left(1));
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, typed.mid(1));
+        // Still typing: the text lives in the cell editor.
         ASSERT_EQ(editor->text(), c.typed);
 
         c.leave();
