@@ -164,8 +164,8 @@ TEST_F(DialogProgramTest, ParameterLinesShowInColumnsThatDoNotOverlap)
         {"Stała", 1234567, 3, "kWh/imp"},
     };
     TFakeParamDevice device("Dlugie", 132);
-    device.Add(100, 1, "Grupa");
-    int index = 101;
+    device.Add(0, 1, "Grupa");
+    int index = 1;
     for (const Line& l : lines)
         device.Add(index++, 2, platform::utf8ToCp1250(l.name), l.raw, l.decimals, platform::utf8ToCp1250(l.unit));
     TDialogProgram dlg;

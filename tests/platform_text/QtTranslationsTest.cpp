@@ -43,7 +43,7 @@ TEST(QtTranslations, TheFileDialogAndMessageBoxesSpeakPolish)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QStringList dialogButtons = ButtonTexts(dialog);
-    for (const char* polish : {"Zapisz", "Anuluj"})
+    for (const char* polish : {"Zachowaj", "Anuluj"})
         EXPECT_TRUE(dialogButtons.contains(QString::fromUtf8(polish))) << dialogButtons.join(u',').toStdString();
     QStringList labels;
     for (const QLabel* l : dialog.findChildren<QLabel*>())

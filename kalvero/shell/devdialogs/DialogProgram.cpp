@@ -41,11 +41,13 @@ class TParamColumnsDelegate : public QStyledItemDelegate {
 public:
     explicit TParamColumnsDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list)
     {
+        // Measured again when next asked; every change of the lines lays the list out anew.
         QAbstractItemModel* m = list->model();
-        connect(m, &QAbstractItemModel::rowsInserted, this, &TParamColumnsDelegate::Measure);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, &TParamColumnsDelegate::Measure);
-        connect(m, &QAbstractItemModel::dataChanged, this, &TParamColumnsDelegate::Measure);
-        connect(m, &QAbstractItemModel::modelReset, this, &TParamColumnsDelegate::Measure);
+        auto stale = [this] { measured_ = false; };
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
     }
 
     static std::array<QString, 3> Split(const QString& line)
@@ -66,16 +68,20 @@ public:
         initStyleOption(&opt, index);
         const auto texts = Split(opt.text);
         opt.text.clear();
-        QStyledItemDelegate::paint(painter, opt, index);
+        const auto& widths = Widths();
+        // The item's background and focus only: the base paint would fill the text in again.
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
                                                             : opt.palette.text().color());
         int x = opt.rect.left() + kMargin;
         for (size_t c = 0; c < texts.size(); ++c) {
-            const QRect r(x, opt.rect.top(), widths_[c] + kGap, opt.rect.height());
+            const QRect r(x, opt.rect.top(), widths[c] + kGap, opt.rect.height());
             painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, texts[c]);
-            x += widths_[c] + kGap;
+            x += widths[c] + kGap;
         }
         painter->restore();
     }
@@ -83,7 +89,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(2 * kMargin + widths_[0] + widths_[1] + widths_[2] + 2 * kGap);
+        const auto& widths = Widths();
+        size.setWidth(2 * kMargin + widths[0] + widths[1] + widths[2] + 2 * kGap);
         return size;
     }
 
@@ -91,23 +98,25 @@ private:
     static constexpr int kMargin = 3;
     static constexpr int kGap = 12;
 
-    void Measure()
+    // The widest text of each column over every line.
+    const std::array<int, 3>& Widths() const
     {
-        const QFontMetrics fm(list_->font());
-        widths_ = {};
-        for (int row = 0; row < list_->count(); ++row) {
-            const auto texts = Split(list_->item(row)->text());
-            for (size_t c = 0; c < texts.size(); ++c)
-                widths_[c] = std::max(widths_[c], fm.horizontalAdvance(texts[c]));
+        if (!measured_) {
+            const QFontMetrics fm(list_->font());
+            widths_ = {};
+            for (int row = 0; row < list_->count(); ++row) {
+                const auto texts = Split(list_->item(row)->text());
+                for (size_t c = 0; c < texts.size(); ++c)
+                    widths_[c] = std::max(widths_[c], fm.horizontalAdvance(texts[c]));
+            }
+            measured_ = true;
         }
-        // Items cache their size: a wider column must reach every one of them.
-        emit sizeHintChanged(QModelIndex());
-        list_->doItemsLayout();
-        list_->viewport()->update();
+        return widths_;
     }
 
     QListWidget* list_;
-    std::array<int, 3> widths_{};
+    mutable std::array<int, 3> widths_{};
+    mutable bool measured_ = false;
 };
 
 } // namespace
