@@ -158,7 +158,8 @@ TEST(DialogStudio, NodesShowTheirKindsPictureAndTheRowsFitTheirColumns)
         auto* obj = static_cast<TZmienna*>(node->data(0, Qt::UserRole).value<void*>());
         ASSERT_NE(obj, nullptr);
         ASSERT_FALSE(node->icon(0).isNull()) << node->text(0).toStdString();
-        byKind[TDialogStudio::KindImage(obj->kind)].push_back(image(node));
+        // The catalogue is a kind of node of its own; devices of every model share one picture.
+        byKind[obj == e.demo.catalogue ? -1 : TDialogStudio::KindImage(obj->kind)].push_back(image(node));
     }
     const QTreeWidgetItem* catalogue = e.Node("Szablony");
     for (int i = 0; i < catalogue->childCount(); ++i)
