@@ -439,9 +439,76 @@ TEST_F(RaportUiTest, TheDemoFolderStartsWithItsReportTree)
     messages.shown.clear();
     select(group->child(0));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(w->StringGridPkt->rowCount(), 3);
+    EXPECT_EQ(w->StringGridPkt->rowCount(), 4);
     EXPECT_EQ(w->DataDir, q(demo) + "/Demo/DANE/");
     EXPECT_TRUE(w->BtnRaport->isEnabled());
+}
+
+// The demo's chart and statement reports generate from the archive the demo lays out: the
+// chart view opens with a time axis labelled every hour, and the statement holds the energy
+// counter's increase over the day.
+TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
+{
+    const fs::path demo = dir.path() / "demo";
+    ASSERT_EQ(testsupport::run(std::string(KALVERO_DEMO_TOOL) + " '" + demo.string() + "' >/dev/null").status, 0);
+    services.programFolder = demo;
+    start();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+    auto report = [group](const char* name) -> QTreeWidgetItem* {
+        for (int i = 0; i < group->childCount(); ++i)
+            if (group->child(i)->text(0) == QString::fromUtf8(name))
+                return group->child(i);
+        return nullptr;
+    };
+    // The history ends when the tool ran: the report ranges start before it.
+    const double now = platform::systemClock().now();
+
+    QTreeWidgetItem* chart = report("Wykres fali");
+    ASSERT_NE(chart, nullptr);
+    select(chart);
+    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("wykres"));
+    setRange(now - 4.0 / 24, now);
+    messages.shown.clear();
+    w->BtnRaportClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
+    EXPECT_EQ(w->EndTime - w->StartTime, 3 * archive::kMsPerHour);
+    ASSERT_TRUE(w->BtnWykres->isEnabled());
+    bool shown = false;
+    onModal = [&](QDialog& d) {
+        if (auto* view = qobject_cast<TOknoWkr*>(&d)) {
+            shown = true;
+            const platform::chart::Chart& c = view->chartWidget(0)->chart();
+            EXPECT_GE(c.seriesCount(), 2u);
+            // Every sample of three hours, one each 10 s.
+            if (c.seriesCount() > 0)
+                EXPECT_GT(c.series(0).size(), 1000u);
+            double min = 0, max = 0;
+            platform::chart::AxisRange(c, platform::chart::AxisId::Bottom, min, max);
+            const auto ticks = platform::chart::Ticks(c.bottom, min, max, 800, 60);
+            EXPECT_GE(ticks.size(), 3u);
+            if (!ticks.empty())
+                EXPECT_FALSE(platform::chart::TickText(c.bottom, ticks.front(), c.bottom.step).isEmpty());
+        }
+        return int(QDialog::Rejected);
+    };
+    w->BtnWykres->click();
+    EXPECT_TRUE(shown) << "the chart view is not shown";
+    onModal = nullptr;
+
+    QTreeWidgetItem* statement = report("Zestawienie energii");
+    ASSERT_NE(statement, nullptr);
+    select(statement);
+    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("zestawienie"));
+    // A day from a minute after the first sample.
+    setRange(now - 1.0 + 1.0 / 1440, now);
+    messages.shown.clear();
+    w->BtnRaportClick();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
+    ASSERT_EQ(w->Rows.Rows.size(), 1u);
+    // 100 kWh an hour over the day.
+    EXPECT_NEAR(w->Rows.Rows[0].Maximum - w->Rows.Rows[0].Minimum, 2400, 5);
+    EXPECT_TRUE(w->BtnTabela->isEnabled());
 }
 
 } // namespace uitest

@@ -261,8 +261,9 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     for (const char* f : {"Kalvero.ini", "secure.zzz", "Demo/Vavizoz.cfg", "Demo/Exp.dat", "Demo/Obrazy.gfc"})
         ASSERT_TRUE(platform::fileExists(root + "/" + f)) << f;
     const std::string exp = root + "/Demo/Exp.dat";
-    // The tool remembers the set-point; the expressions have never been evaluated.
-    ASSERT_EQ(ReadValues(exp).at(1).valid, 0);
+    // The tool remembers the writable values (the doubled wave, id 2, and the set-point, id 3);
+    // the expression has never been evaluated.
+    ASSERT_EQ(ReadValues(exp).at(2).valid, 0);
 
     // The demo's LinkTCP server is on 4001; this run takes a free port in its place.
     const std::string iniPath = root + "/Kalvero.ini";
@@ -281,7 +282,7 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     // The first timer tick saves the values, the expression evaluated by then.
     ASSERT_TRUE(waitFor([&] {
         const auto now = ReadValues(exp);
-        return now.count(1) && now.at(1).valid == 1;
+        return now.count(2) && now.at(2).valid == 1;
     }, 15));
     const auto first = ReadValues(exp);
     EXPECT_TRUE(platform::fileExists(root + "/Demo/DANE/Variable.DB"));
@@ -290,7 +291,7 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     // Ten seconds later the wave has moved.
     ASSERT_TRUE(waitFor([&] {
         const auto now = ReadValues(exp);
-        return now.count(1) && now.at(1).valid == 1 && now.at(1).value != first.at(1).value;
+        return now.count(2) && now.at(2).valid == 1 && now.at(2).value != first.at(2).value;
     }, 20));
 
     // LinkTCP: the meter's value is a number that moves; the expression is a number too, and a
