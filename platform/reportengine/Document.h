@@ -4,10 +4,12 @@
 // writer; the HTML writer walks the blocks themselves.
 #include <QByteArray>
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace platform::reportengine {
@@ -21,7 +23,9 @@ struct TextStyle {
 
 struct TableColumn {
     QString title;
-    double width = 60; // points; the columns shrink together when they do not fit
+    // Points: the least width; a column grows to its title and widest cell when the page has
+    // room, and the columns share the page when it has not.
+    double width = 60;
     Align align = Align::Left;
 };
 
@@ -47,6 +51,7 @@ struct Block {
 struct Document {
     QString title; // the print job's and the HTML page's title
     QPageSize pageSize{QPageSize::A4};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{36, 36, 36, 36};
     std::vector<Block> firstHeader; // at the top of the first page
     std::vector<Block> pageHeader;  // at the top of every following page
@@ -71,11 +76,13 @@ struct Page {
 struct PagedDocument {
     QString title;
     QPageSize pageSize{QPageSize::A4};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
     std::vector<Page> pages;
     std::vector<QByteArray> pictures;
 };
 
 // Lays the document out once; fonts are measured at 72 dpi so one unit is one point.
-PagedDocument paginate(const Document& doc);
+// `onPage`, when given, hears the number (from 1) of every page begun, for a progress display.
+PagedDocument paginate(const Document& doc, const std::function<void(int page)>& onPage = {});
 
 } // namespace platform::reportengine

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace platform::reportengine {
 
@@ -23,6 +24,10 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, QPai
             continue;
         }
         QTextLayout layout(para, font, device);
+        // A word wider than its cell breaks inside, instead of running into the next cell.
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(width, 1.0));
@@ -38,16 +43,20 @@ QStringList wrapLines(const QString& text, const QFont& font, double width, QPai
 
 class Layouter {
 public:
-    explicit Layouter(const Document& doc) : doc_(doc), device_(1, 1, QImage::Format_RGB32)
+    Layouter(const Document& doc, const std::function<void(int)>& onPage)
+        : doc_(doc), onPage_(onPage), device_(1, 1, QImage::Format_RGB32)
     {
         // 72 dpi: one device pixel is one point.
         device_.setDotsPerMeterX(2835);
         device_.setDotsPerMeterY(2835);
-        const QSizeF size = doc.pageSize.size(QPageSize::Point);
+        QSizeF size = doc.pageSize.size(QPageSize::Point);
+        if (doc.orientation == QPageLayout::Landscape)
+            size.transpose();
         content_ = QRectF(QPointF(doc.margins.left(), doc.margins.top()),
                           QPointF(size.width() - doc.margins.right(), size.height() - doc.margins.bottom()));
         out_.title = doc.title;
         out_.pageSize = doc.pageSize;
+        out_.orientation = doc.orientation;
         if (!doc.footer.isEmpty())
             footerHeight_ = QFontMetricsF(reportFont({}), &device_).lineSpacing() + 4;
     }
@@ -67,6 +76,8 @@ private:
     void newPage()
     {
         out_.pages.emplace_back();
+        if (onPage_)
+            onPage_(static_cast<int>(out_.pages.size()));
         y_ = content_.top();
         for (const Block& b : out_.pages.size() == 1 ? doc_.firstHeader : doc_.pageHeader)
             place(b, false);
@@ -141,22 +152,57 @@ private:
         y_ += size.height();
     }
 
+    // The width of each column: at least its given width and its widest title line or cell when
+    // the page has room for that; otherwise the columns share the page by what they need, and
+    // the longer texts wrap.
+    std::vector<double> columnWidths(const Block& b, const QFont& headFont, const QFont& bodyFont)
+    {
+        const QFontMetricsF head(headFont, &device_);
+        const QFontMetricsF body(bodyFont, &device_);
+        const size_t n = b.columns.size();
+        std::vector<double> need(n, 0.0);
+        auto widest = [](const QFontMetricsF& m, const QString& text) {
+            double w = 0;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                w = std::max(w, m.horizontalAdvance(line));
+            return w;
+        };
+        for (size_t i = 0; i < n; ++i)
+            need[i] = widest(head, b.columns[i].title);
+        for (const QStringList& row : b.rows)
+            for (size_t i = 0; i < n && i < size_t(row.size()); ++i)
+                need[i] = std::max(need[i], widest(body, row[int(i)]));
+        double wanted = 0, needed = 0;
+        for (size_t i = 0; i < n; ++i) {
+            need[i] = std::ceil(need[i]) + 2 * kCellPad + 1;
+            needed += need[i];
+            wanted += std::max(need[i], b.columns[i].width);
+        }
+        const double room = content_.width();
+        std::vector<double> w(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (wanted <= room)
+                w[i] = std::max(need[i], b.columns[i].width);
+            else if (needed <= room)
+                w[i] = need[i] + (room - needed) * (need[i] / needed);
+            else
+                w[i] = need[i] * room / needed;
+        }
+        return w;
+    }
+
     void placeTable(const Block& b, bool mayBreak)
     {
         if (b.columns.empty())
             return;
-        double total = 0;
-        for (const TableColumn& c : b.columns)
-            total += c.width;
-        const double scale = total > content_.width() ? content_.width() / total : 1.0;
-        std::vector<double> x(b.columns.size() + 1, content_.left());
-        for (size_t i = 0; i < b.columns.size(); ++i)
-            x[i + 1] = x[i] + b.columns[i].width * scale;
-
         TextStyle headStyle = b.style;
         headStyle.bold = true;
         const QFont bodyFont = reportFont(b.style);
         const QFont headFont = reportFont(headStyle);
+        const std::vector<double> widths = columnWidths(b, headFont, bodyFont);
+        std::vector<double> x(b.columns.size() + 1, content_.left());
+        for (size_t i = 0; i < b.columns.size(); ++i)
+            x[i + 1] = x[i] + widths[i];
         const double lineH = QFontMetricsF(bodyFont, &device_).lineSpacing();
 
         QStringList titles;
@@ -226,6 +272,7 @@ private:
     }
 
     const Document& doc_;
+    const std::function<void(int)>& onPage_;
     QImage device_;
     QRectF content_;
     double footerHeight_ = 0;
@@ -236,9 +283,9 @@ private:
 
 } // namespace
 
-PagedDocument paginate(const Document& doc)
+PagedDocument paginate(const Document& doc, const std::function<void(int page)>& onPage)
 {
-    return Layouter(doc).run();
+    return Layouter(doc, onPage).run();
 }
 
 } // namespace platform::reportengine

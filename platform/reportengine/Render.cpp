@@ -69,7 +69,7 @@ bool writePdf(const PagedDocument& doc, const QString& file, QString* error)
         QPdfWriter pdf(&out);
         pdf.setTitle(doc.title);
         pdf.setCreator(QStringLiteral("Raport"));
-        pdf.setPageLayout(QPageLayout(doc.pageSize, QPageLayout::Portrait, QMarginsF()));
+        pdf.setPageLayout(QPageLayout(doc.pageSize, doc.orientation, QMarginsF()));
         QPainter painter;
         if (!painter.begin(&pdf)) {
             out.cancelWriting();

@@ -34,7 +34,7 @@ TableLayout workTableTempAlr()
              {"Eve", ColumnType::Text, 20},
              {"Group", ColumnType::Text, 20},
              {"Name", ColumnType::Text, 20},
-             {"Descript", ColumnType::Text, 20},
+             {"Descript", ColumnType::Text, 50},
              {"Pr", ColumnType::Text, 20}},
             {},
             false};

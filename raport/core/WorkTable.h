@@ -18,7 +18,7 @@ inline constexpr const char* kWorkTableName = "~temp";
 platform::tables::TableLayout workTableB();
 // TableC, zmienne: Name 20, Result, Unit 10, Descript 50.
 platform::tables::TableLayout workTableC();
-// TableTempAlr, zdarzenia: Time, Id, Event, Eve, Group, Name, Descript, Pr (texts of 20).
+// TableTempAlr, zdarzenia: Time, Id, Event, Eve, Group, Name, Descript 50, Pr (other texts of 20).
 platform::tables::TableLayout workTableTempAlr();
 // TableD, zestawienie: Name 20, Unit 10, Top1, Top2, Rest, Total.
 platform::tables::TableLayout workTableD();

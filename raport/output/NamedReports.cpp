@@ -140,7 +140,7 @@ TableSpec alarmSpec()
     TableSpec s;
     s.view.columns = {viewCol("Time", CT::DateTime), viewCol("Eve", CT::Text), viewCol("Group", CT::Text),
                       viewCol("Name", CT::Text), viewCol("Descript", CT::Text), viewCol("Pr", CT::Text)};
-    s.columns = {col("Czas", 110), col("Zdarzenie", 70), col("Grupa", 70), col("Nazwa", 80), col("Opis", 170),
+    s.columns = {col("Czas", 110), col("Zdarzenie", 70), col("Grupa", 90), col("Nazwa", 90), col("Opis", 260),
                  col("Pr", 25, re::Align::Right)};
     return s;
 }
@@ -189,6 +189,8 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
         }
         if (!readRows(in, alarmSpec(), table, run.messages))
             return run;
+        // Group, name and a description of up to 50 characters side by side need the width.
+        d.orientation = QPageLayout::Landscape;
         d.body.push_back(std::move(table));
     } else if (choice.report == "StatementReport") {
         d.body.push_back(re::Block::paragraph(

@@ -72,9 +72,11 @@ inline void writeEmptyMonth(const fs::path& folder, archive::YearMonth m)
 }
 
 // An Alarm table and the alarm history months of a data folder: history rows (time, Id, Event),
-// alarm rows (Id, Pr, Group, Name).
+// alarm rows (Id, Pr, Group, Name), and the alarm rows' descriptions in order ("opis" for those
+// not given).
 inline void writeAlarmFolder(const fs::path& data, const std::vector<std::array<int64_t, 3>>& history,
-                      const std::vector<std::tuple<int64_t, int64_t, const char*, const char*>>& alarms)
+                      const std::vector<std::tuple<int64_t, int64_t, const char*, const char*>>& alarms,
+                      const std::vector<std::string>& descriptions = {})
 {
     using namespace platform::tables;
     std::map<std::pair<int, int>, std::vector<std::array<int64_t, 3>>> byMonth;
@@ -101,8 +103,10 @@ inline void writeAlarmFolder(const fs::path& data, const std::vector<std::array<
         << db.error();
     Appender a;
     ASSERT_TRUE(a.open(db, l)) << a.error();
-    for (const auto& [id, pr, group, name] : alarms) {
-        const Value v[] = {id, pr, std::string_view(group), std::string_view(name), std::string_view("opis")};
+    for (size_t i = 0; i < alarms.size(); ++i) {
+        const auto& [id, pr, group, name] = alarms[i];
+        const std::string_view descript = i < descriptions.size() ? std::string_view(descriptions[i]) : "opis";
+        const Value v[] = {id, pr, std::string_view(group), std::string_view(name), descript};
         ASSERT_TRUE(a.append(v)) << a.error();
     }
 }

@@ -136,6 +136,43 @@ TEST(ReportFiles, EventsReportAsHtml)
               "external: 0\n");
 }
 
+// Descriptions as long as the Alarm table holds reach the printed report whole, as the table
+// view shows them.
+TEST(ReportFiles, EventsReportPrintsWholeDescriptions)
+{
+    TempFolder dir;
+    const std::vector<std::string> descriptions = {"Temperatura zasilania powyżej 90 °C w kotle nr 2",
+                                                   "Ciśnienie w instalacji poniżej progu minimalnego"};
+    for (const std::string& d : descriptions) // 48 characters: UTF-8 bytes that start one
+        ASSERT_EQ(std::count_if(d.begin(), d.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }), 48);
+    writeAlarmFolder(dir.path(), {{S + 1000, 10, 1}, {S + 5000, 11, 0}},
+                     {{10, 3, "Kotłownia główna", "Temperatura T2"}, {11, 1, "Kotłownia główna", "Ciśnienie P1"}},
+                     descriptions);
+    // What the table view shows: the work table.
+    const Walk table = walkTool(dir.path(), reportOf(rtZdarzenia, 0), dir.path(), S, E);
+    ASSERT_EQ(table.status, 0) << table.messages;
+    std::string rows;
+    for (const std::string& l : table.lines)
+        rows += l + "\n";
+    for (const std::string& d : descriptions)
+        EXPECT_NE(rows.find(d), std::string::npos) << rows;
+    for (const char* ext : {".txt", ".pdf"}) {
+        SCOPED_TRACE(ext);
+        const fs::path out = dir.path() / (std::string("z") + ext);
+        const Walk w = walkTool(dir.path(), reportOf(rtZdarzenia, 0), dir.path(), S, E, "--output " + quote(out));
+        ASSERT_EQ(w.status, 0) << w.messages;
+        std::string text;
+        if (std::string(ext) == ".pdf") {
+            text = pdfText(out);
+        } else {
+            std::ifstream in(out);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        for (const std::string& d : descriptions)
+            EXPECT_NE(text.find(d), std::string::npos) << text;
+    }
+}
+
 TEST(ReportFiles, ChartReportAsHtmlHoldsItsChartsInline)
 {
     TempFolder dir;

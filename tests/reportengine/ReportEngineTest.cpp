@@ -1,11 +1,14 @@
 // The report engine end to end: layouts paginated and written as PDF (read back with poppler's
 // pdftotext and pdfinfo), HTML read by a real parser, plain text against a golden file.
 #include "platform/reportengine/Document.h"
+#include "platform/reportengine/Fonts.h"
 #include "platform/reportengine/Render.h"
 #include "platform/reportengine/Writers.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -175,6 +178,65 @@ TEST(ReportEngineText, MatchesGolden)
     const QString text = toText(paginate(doc));
     const std::string golden = slurp(std::filesystem::path(GOLDEN_DIR) / "statement.txt");
     EXPECT_EQ(text.toStdString(), golden) << text.toStdString();
+}
+
+// Every text drawn in a table fits the width of its cell, so no cell runs into the next one.
+void expectTextsInsideTheirCells(const PagedDocument& paged)
+{
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(2835); // 72 dpi: one unit a point, as the layout measures
+    device.setDotsPerMeterY(2835);
+    for (const Page& page : paged.pages)
+        for (const DrawOp& op : page.ops)
+            if (op.kind == DrawOp::Kind::Text)
+                EXPECT_LE(QFontMetricsF(reportFont(op.style), &device).horizontalAdvance(op.text), op.rect.width() + 0.01)
+                    << op.text.toStdString();
+}
+
+// The x ranges of a table's columns, from the cells of one row of texts.
+std::vector<std::pair<double, double>> cellRanges(const PagedDocument& paged, const QStringList& texts)
+{
+    std::vector<std::pair<double, double>> r;
+    for (const QString& t : texts)
+        for (const DrawOp& op : paged.pages.at(0).ops)
+            if (op.kind == DrawOp::Kind::Text && op.text == t)
+                r.push_back({op.rect.left(), op.rect.right()});
+    return r;
+}
+
+TEST(ReportEngineLayout, ColumnsFitTheirTitlesAndTextsAndShareANarrowPage)
+{
+    const QString longWord = QStringLiteral("Bardzodługiesłowobezżadnejspacjiktóreniemieścisięwswojejkolumnie");
+    struct Case {
+        const char* what;
+        std::vector<TableColumn> columns;
+        QStringList row;
+        bool oneLinePerCell;
+    } cases[] = {
+        {"narrow given widths grow to titles and texts on a page with room",
+         {{QStringLiteral("Wejście"), 20}, {QStringLiteral("Podwojona"), 20}, {QStringLiteral("Czas"), 20}},
+         {QStringLiteral("12,5"), QStringLiteral("25,0"), QStringLiteral("2026-12-14 10:00:00")},
+         true},
+        {"texts wider than the page wrap in their shares, a long word breaks inside",
+         {{QStringLiteral("Opis"), 100}, {QStringLiteral("Słowo"), 100}},
+         {QStringLiteral("Temperatura zasilania powyżej dziewięćdziesięciu stopni ").repeated(4), longWord.repeated(2)},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        doc.body.push_back(Block::table(c.columns, {c.row}));
+        const PagedDocument paged = paginate(doc);
+        expectTextsInsideTheirCells(paged);
+        QStringList titles;
+        for (const TableColumn& col : c.columns)
+            titles << col.title;
+        const auto heads = cellRanges(paged, titles);
+        ASSERT_EQ(heads.size(), c.columns.size());
+        for (size_t i = 1; i < heads.size(); ++i)
+            EXPECT_LE(heads[i - 1].second, heads[i].first) << "titles stand apart";
+        EXPECT_EQ(cellRanges(paged, c.row).size() == size_t(c.row.size()), c.oneLinePerCell);
+    }
 }
 
 TEST(ReportEngineLayout, OversizedBlocksDoNotLoopAndPicturesShrinkToTheWidth)
