@@ -101,6 +101,8 @@ bool TOknoGl::ReadReportTree(const QString& folder)
 {
     {
         const QSignalBlocker block(RapTree);
+        // The generated node goes with the old tree; its twin in the new one was not generated.
+        GeneratedNode = nullptr;
         RapTree->clear();
     }
     const TreeRead t = readReportTree(s8(folder));

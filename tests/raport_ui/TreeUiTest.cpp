@@ -375,6 +375,32 @@ TEST_F(TreeUiTest, AnotherConfigurationFolderSavesTheOldTreeFirst)
     EXPECT_EQ(folderAsks.back().title, QStringLiteral("Wybierz katalog konfiguracji"));
 }
 
+TEST_F(TreeUiTest, ReadingTheSameFolderAgainForgetsTheGeneratedReport)
+{
+    testsupport::writeSamples(data, {{archive::msOf(2026, 3, 1, 1), 1, 5.0}});
+    ReportTemplate t = newTemplate();
+    t.rows = {cells("1", "średnia")};
+    writeTemplate("a.rap", t);
+    std::ofstream(config / "Vavizoz.cfg") << "";
+    writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "\n");
+    start();
+    select(report(0, 0));
+    setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
+    w->BtnRaport->click();
+    ASSERT_EQ(w->GeneratedNode, report(0, 0));
+
+    nextFolder = q(config);
+    w->BtnCfgDir->click(); // "Ścieżka..." on the folder already in use
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    EXPECT_EQ(w->GeneratedNode, nullptr) << "the old tree's node is gone";
+    // Deleting the group compares against the generated node: it must not reach the freed one.
+    configMode();
+    select(w->RapTree->topLevelItem(0));
+    messages.answer = MsgResult::Yes;
+    w->NodeDelm->trigger();
+    EXPECT_EQ(w->RapTree->topLevelItemCount(), 0);
+}
+
 TEST_F(TreeUiTest, TemplateEditingEndsWithTheTypePictureAndTheSaveQuestion)
 {
     ReportTemplate t;
