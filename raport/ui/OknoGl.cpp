@@ -881,18 +881,19 @@ void TOknoGl::BtnRaportClick()
     }
     const char separator = platform::defaultFormatSettings().decimalSeparator;
     const ReportTemplate input = generationInput();
-    // 4.-6. Zdarzenia keeps the row records of the previous generation.
+    // 4.-6. Zdarzenia keeps the row records of the previous generation. A refused grid keeps
+    // them too: the views of the report generated before still read them.
     if (input.head.reportType != rtZdarzenia) {
         RowBuild b = buildRowRecords(input, StartTime, separator);
+        if (!b.ok()) {
+            message(b.message);
+            return;
+        }
         Rows.assign(std::move(b.rows));
         Rows.Gap = b.Gap;
         Rows.EvalError = false;
         Interval = b.Interval;
         Gap = b.Gap;
-        if (!b.ok()) {
-            message(b.message);
-            return;
-        }
     }
 
     // 8.

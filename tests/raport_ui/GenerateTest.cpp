@@ -341,6 +341,48 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
     EXPECT_FALSE(w->BtnWykres->isEnabled());
 }
 
+TEST_F(RaportUiTest, ARefusedGridKeepsTheRowRecordsOfTheReportGeneratedBefore)
+{
+    testsupport::writeSamples(data, twoVariables());
+    ReportTemplate good = newTemplate();
+    good.head.period = 8;
+    good.rows = {cells("1", "średnia"), cells("2", "suma")};
+    writeTemplate("good.rap", good);
+    const struct {
+        const char* what;
+        std::vector<TemplateRow> rows;
+    } cases[] = {{"no variable rows", {}}, {"a faulty cell", {cells("x", "suma")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportTemplate bad = newTemplate();
+        bad.head.period = 2;
+        bad.rows = c.rows;
+        writeTemplate("bad.rap", bad);
+        start();
+        QTreeWidgetItem* generated = addReport(QStringLiteral("Dobry"), QStringLiteral("good.rap"), data);
+        QTreeWidgetItem* refused = addReport(QStringLiteral("Zły"), QStringLiteral("bad.rap"), data);
+        select(generated);
+        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        w->BtnRaportClick();
+        ASSERT_EQ(w->Rows.Rows.size(), 2u);
+        const double sumBefore = w->Rows.Rows[1].Sum;
+
+        select(refused);
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        ASSERT_EQ(w->Rows.Rows.size(), 2u);
+        EXPECT_EQ(w->Rows.Rows[1].Sum, sumBefore);
+        EXPECT_EQ(w->Interval, archive::kMsPerHour);
+        EXPECT_EQ(w->GeneratedNode, generated);
+        select(generated);
+        EXPECT_TRUE(w->BtnTabela->isEnabled()) << "the earlier report can still be viewed";
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
 TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsIncomplete)
 {
     std::vector<Sample> samples;
