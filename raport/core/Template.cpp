@@ -231,6 +231,13 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
             r.f64(v);
     if (!r.ok())
         return {TemplateError::TooShort, -1, -1, {}};
+    // The pickers and the peak settings decode these; a value no calendar holds is refused here.
+    if (!platform::isValidDateTime(h.periodTime))
+        return {TemplateError::BadDateTime, -1, -1, {}};
+    if (h.reportType == rtZestawienie)
+        for (size_t i = 0; i < t.periods.values.size(); ++i)
+            if (!platform::isValidDateTime(t.periods.values[i]))
+                return {TemplateError::BadDateTime, static_cast<int>(i), -1, {}};
 
     const std::string text = decodeText(bytes.subspan(r.pos()));
     const std::vector<std::string_view> lines = splitLines(text);
@@ -264,10 +271,20 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
 
 TemplateError loadTemplateFile(const fs::path& path, ReportTemplate& out)
 {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+        return {TemplateError::NotAFile, -1, -1, path.string()};
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {TemplateError::CannotOpen, -1, -1, path.string()};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    try {
+        // The stream library reports a failed read as an exception, whatever the mask says.
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return {TemplateError::CannotOpen, -1, -1, path.string()};
+    }
     if (in.bad())
         return {TemplateError::CannotOpen, -1, -1, path.string()};
     return parseTemplate(bytes, out);
@@ -373,8 +390,12 @@ std::string TemplateError::message() const
         return {};
     case CannotOpen:
         return "Nie można otworzyć pliku szablonu.";
+    case NotAFile:
+        return "Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem.";
     case TooShort:
         return "Plik nie jest szablonem raportu: jest krótszy niż nagłówek.";
+    case BadDateTime:
+        return "Plik nie jest szablonem raportu: data lub czas poza zakresem dat.";
     case MissingLines:
         return "Plik nie jest szablonem raportu: brak stałych wierszy tekstu.";
     case MissingSeparator:

@@ -128,7 +128,9 @@ struct TemplateError {
         None,
         // loading
         CannotOpen,
+        NotAFile,         // the path names a folder (or another kind of non-file)
         TooShort,         // shorter than the head (and periods block)
+        BadDateTime,      // a time of the head or of the periods outside the years 1 to 9999
         MissingLines,     // fewer than 11 text lines before "==="
         MissingSeparator, // no "===" line
         // saving

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -275,6 +277,13 @@ TEST(TemplateTest, DamagedFilesAreRejectedAndLeaveTheTemplateAlone)
     const std::string good = crlf(concat(fixedLines(), {"==="}));
     std::vector<uint8_t> shortHead = fileOf(rtTabela, "");
     shortHead.resize(79);
+    // A good file with one f64 of the head or of the periods block replaced.
+    auto withTime = [&good](int type, size_t offset, double v) {
+        std::vector<uint8_t> b = fileOf(type, good);
+        std::memcpy(b.data() + offset, &v, sizeof v);
+        return b;
+    };
+    constexpr size_t kPeriodTime = 68, kPeriods = 80;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -289,6 +298,12 @@ TEST(TemplateTest, DamagedFilesAreRejectedAndLeaveTheTemplateAlone)
         {"=== only among the fixed lines",
          fileOf(rtTabela, crlf({"===", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "h"})),
          TemplateError::MissingSeparator},
+        {"a period time far before the year 1", withTime(rtTabela, kPeriodTime, -1e300), TemplateError::BadDateTime},
+        {"a period time that is no number", withTime(rtTabela, kPeriodTime, std::nan("")), TemplateError::BadDateTime},
+        {"the first peak time far before the year 1", withTime(rtZestawienie, kPeriods + 16, -1e300),
+         TemplateError::BadDateTime},
+        {"the last winter date after the year 9999", withTime(rtZestawienie, kPeriods + 88, 3e6),
+         TemplateError::BadDateTime},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,6 +317,9 @@ TEST(TemplateTest, DamagedFilesAreRejectedAndLeaveTheTemplateAlone)
     }
     ReportTemplate t;
     EXPECT_EQ(loadTemplateFile("/nonexistent/dir/x.rap", t).code, TemplateError::CannotOpen);
+    TempFolder dir;
+    fs::create_directories(dir.path() / "folder.rap");
+    EXPECT_EQ(loadTemplateFile(dir.path() / "folder.rap", t).code, TemplateError::NotAFile);
     // The same text with a proper head loads.
     EXPECT_TRUE(parseTemplate(fileOf(rtZestawienie, good), t).ok());
 }

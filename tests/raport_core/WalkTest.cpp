@@ -212,6 +212,16 @@ TEST(WalkTest, RefusalsAndFailuresAreReported)
     }
 }
 
+TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
+{
+    TempFolder dir;
+    fs::create_directories(dir.path() / "folder.rap");
+    const CommandResult r = run(quote(RAPORT_WALK) + " " + quote(dir.path() / "folder.rap") + " " + quote(dir.path()) +
+                                " '2026-09-01 00:00:00' '2026-09-02 00:00:00' 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("nie jest plikiem"), std::string::npos) << r.out;
+}
+
 // A month table that SQLite finds damaged is named in the error; no report is made from the part
 // that could be read.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
