@@ -81,12 +81,12 @@ TreeRead parseReportTree(std::string_view bytes)
             rep.name = readValue(ini, sec, reportKey(r, "Name"));
             if (rep.name.empty())
                 break;
-            const std::string file = readValue(ini, sec, reportKey(r, "File"));
-            if (file.empty()) {
+            // A file that ends in a slash names no file and would be written back empty: incomplete too.
+            rep.file = fileNamePart(readValue(ini, sec, reportKey(r, "File")));
+            if (rep.file.empty()) {
                 t.complete = false;
                 continue;
             }
-            rep.file = fileNamePart(file);
             rep.data = readValue(ini, sec, reportKey(r, "Data"));
             if (rep.data.empty()) {
                 t.complete = false;

@@ -65,6 +65,11 @@ TEST(ReportTreeTest, ReadingStopsAtGapsAndSkipsIncompleteEntries)
          {{"A", {"r2|b.rap|d|2"}}}},
         {"a missing Data key likewise",
          "[WEZEL01]\nWName=A\nR01Name=r1\nR01File=a.rap\n", false, {{"A", {}}}},
+        {"a file that ends in a slash or backslash names no file: skipped, the tree incomplete",
+         "[WEZEL01]\nWName=A\nR01Name=r1\nR01File=C:\\Raporty\\\nR01Data=d\nR02Name=r2\nR02File=stare/\nR02Data=d\n"
+         "R03Name=r3\nR03File=c.rap\nR03Data=d\n",
+         false,
+         {{"A", {"r3|c.rap|d|1"}}}},
         {"a file with folders is read as its name",
          "[WEZEL01]\nWName=A\nR01Name=r1\nR01File=C:\\Raporty\\stare/moc.rap\nR01Data=d\n", true,
          {{"A", {"r1|moc.rap|d|1"}}}},
