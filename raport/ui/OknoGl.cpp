@@ -485,21 +485,37 @@ QWidget* TOknoGl::buildPeaksPage()
     static const char* const names[12] = {"DatePLato1", "DatePLato2", "TimeLato1", "TimeLato2",
                                           "TimeLato3",  "TimeLato4",  "DatePZima1", "DatePZima2",
                                           "TimeZima1",  "TimeZima2",  "TimeZima3", "TimeZima4"};
-    static const char* const labels[6] = {"od dnia:", "do dnia:", "szczyt 1 od:", "szczyt 1 do:", "szczyt 2 od:",
-                                          "szczyt 2 do:"};
+    static const char* const labels[4] = {"Data rozpoczęcia", "Data zakończenia", "Szczyt przedpołudniowy",
+                                          "Szczyt popołudniowy"};
     for (int season = 0; season < 2; ++season) {
-        auto* box = new QGroupBox(season == 0 ? QStringLiteral("Lato") : QStringLiteral("Zima"));
+        auto* box = new QGroupBox(season == 0 ? QStringLiteral("Okres letni") : QStringLiteral("Okres zimowy"));
         auto* g = new QGridLayout(box);
         for (int i = 0; i < 6; ++i) {
             const int k = season * 6 + i;
             auto* p = new DateTimePicker(i < 2 ? DateTimePicker::Kind::Date : DateTimePicker::Kind::Time);
             p->setObjectName(QString::fromLatin1(names[k]));
             PeakPickers[static_cast<size_t>(k)] = p;
-            g->addWidget(new QLabel(QString::fromUtf8(labels[i])), i, 0);
-            g->addWidget(p, i, 1);
+            // Dates one to a row; each peak's start and end side by side with a dash between.
+            const int row = i < 2 ? i : 2 + (i - 2) / 2;
+            if (i < 2 || i % 2 == 0)
+                g->addWidget(new QLabel(QString::fromUtf8(labels[row])), row, 0);
+            if (i >= 2 && i % 2 == 1)
+                g->addWidget(new QLabel(QStringLiteral("-")), row, 2);
+            g->addWidget(p, row, i < 2 || i % 2 == 0 ? 1 : 3);
         }
+        g->setColumnStretch(4, 1);
+        g->setRowStretch(4, 1);
         l->addWidget(box);
     }
+    for (size_t k : {size_t(6), size_t(7)}) {
+        PeakPickers[k]->setEnabled(false);
+        PeakPickers[k]->setToolTip(QStringLiteral("Okres zimowy to reszta roku: jego daty wynikają z dat okresu letniego."));
+    }
+    auto run = [this](void (TOknoGl::*h)()) { return [this, h] { guarded([this, h] { (this->*h)(); }); }; };
+    for (size_t k : {size_t(0), size_t(1)})
+        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::DatePLato1Change));
+    for (size_t k : {size_t(2), size_t(3), size_t(4), size_t(5), size_t(8), size_t(9), size_t(10), size_t(11)})
+        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::TimeLato1Change));
     return page;
 }
 

@@ -170,6 +170,9 @@ public:
     // ---- the template editor ----
     void ComboTypChange();
     void RadioCzasClick();
+    // "Okresy szczytów": a summer date moves the winter dates; any peak time marks the template.
+    void DatePLato1Change();
+    void TimeLato1Change();
     void ModifyTempl();
     void CheckAAutoClick(QObject* sender);
     void CheckBAutoClick(QObject* sender);

@@ -2,6 +2,7 @@
 // the chart axis options, the variable browser and the event lists of the template.
 #include "raport/ui/OknoGl.h"
 
+#include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
 #include "raport/ui/DataModule.h"
 #include "raport/ui/DateTimePicker.h"
@@ -77,6 +78,20 @@ void TOknoGl::ComboTypChange()
             PeakPickers[i]->setValue(d.values[i]);
     }
 }
+
+void TOknoGl::DatePLato1Change()
+{
+    // Winter is the rest of the year: it ends the day before summer starts and starts the day after.
+    auto date = [this](size_t k) { return platform::DateOf(PeakPickers[k]->value()); };
+    auto setDate = [this](size_t k, double d) {
+        PeakPickers[k]->setValue(platform::ComposeDateTime(d, platform::TimeOf(PeakPickers[k]->value())));
+    };
+    setDate(7, date(0) - 1);
+    setDate(6, date(1) + 1);
+    TemplateModified = true;
+}
+
+void TOknoGl::TimeLato1Change() { TemplateModified = true; }
 
 void TOknoGl::RadioCzasClick()
 {

@@ -339,3 +339,54 @@ TEST_F(EditorUiTest, EditsAreSavedAsTheGoldenTemplate)
 }
 
 } // namespace uitest
+
+namespace uitest {
+
+TEST_F(EditorUiTest, PeakEditsMoveTheWinterDatesAndAreOfferedForSavingOnLeaving)
+{
+    ReportTemplate t = fresh();
+    t.head.reportType = rtZestawienie;
+    t.periods = defaultPeakPeriods();
+    editReport(t);
+    EXPECT_FALSE(w->TemplateModified);
+    for (size_t k : {size_t(6), size_t(7)}) {
+        EXPECT_FALSE(w->PeakPickers[k]->isEnabled()) << "winter dates follow the summer dates";
+        EXPECT_FALSE(w->PeakPickers[k]->toolTip().isEmpty());
+    }
+
+    // The user moves summer to 1 May - 15 October.
+    w->PeakPickers[0]->setDate(QDate(2009, 5, 1));
+    w->PeakPickers[1]->setDate(QDate(2009, 10, 15));
+    EXPECT_EQ(w->PeakPickers[7]->date(), QDate(2009, 4, 30));
+    EXPECT_EQ(w->PeakPickers[6]->date(), QDate(2009, 10, 16));
+    EXPECT_TRUE(w->TemplateModified);
+
+    messages.answer = MsgResult::Yes;
+    messages.shown.clear();
+    w->BtnEdit->click();
+    ASSERT_FALSE(w->TemplateEditing);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Szablon R został zmieniony. Czy zapisać zmiany?"));
+    ReportTemplate saved;
+    ASSERT_TRUE(loadTemplateFile(config / "r.rap", saved).ok());
+    EXPECT_EQ(saved.periods.values[0], platform::EncodeDate(2009, 5, 1));
+    EXPECT_EQ(saved.periods.values[1], platform::EncodeDate(2009, 10, 15));
+    EXPECT_EQ(saved.periods.values[6], platform::EncodeDate(2009, 10, 16));
+    EXPECT_EQ(saved.periods.values[7], platform::EncodeDate(2009, 4, 30));
+
+    // Every peak time marks the template, summer's and winter's alike.
+    for (size_t k : {size_t(2), size_t(5), size_t(8), size_t(11)}) {
+        SCOPED_TRACE(k);
+        w->BtnEdit->click();
+        ASSERT_TRUE(w->TemplateEditing);
+        ASSERT_FALSE(w->TemplateModified);
+        w->PeakPickers[k]->setTime(QTime(6, 30));
+        EXPECT_TRUE(w->TemplateModified);
+        messages.answer = MsgResult::Yes;
+        w->BtnEdit->click();
+        ASSERT_TRUE(loadTemplateFile(config / "r.rap", saved).ok());
+        EXPECT_EQ(saved.periods.values[k], platform::EncodeDateTime(2001, 1, 1, 6, 30, 0, 0));
+    }
+}
+
+} // namespace uitest
