@@ -115,9 +115,11 @@ std::string recordCountText(int64_t records) { return "Liczba rekordów:  " + st
 namespace {
 
 // "#0.0#"; a magnitude the pattern formatter would print in the general form is written out in
-// full digits.
+// full digits. The unset range ends, 1e20 and -1e20, are no value: "---" as in the table.
 std::string summaryNumber(double x, const platform::FormatSettings& fs)
 {
+    if (std::fabs(x) >= 1e20)
+        return "---";
     if (std::isfinite(x) && std::fabs(x) >= 1e18) {
         char buf[400];
         std::snprintf(buf, sizeof buf, "%.2f", x);

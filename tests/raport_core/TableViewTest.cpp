@@ -101,12 +101,17 @@ TEST(TableViewTest, SummaryTextAndHeaderTexts)
     b.RangeMax = 10;
     b.InRangeIntervals = 2;
     b.Intervals = 3;
-    rows.assign({a, b});
+    rec_db c; // one end set, the other beyond the marker; just below the marker is a number
+    c.RangeMin = -1e21;
+    c.RangeMax = 9.5e19;
+    rows.assign({a, b, c});
     EXPECT_EQ(BuildSummaryText(rows, polish()),
               "Podsumowanie:\r"
-              "seria1 - zakres: < -100000000000000000000,0 ; 100000000000000000000,0 >  próbki w zakresie: 0 "
+              "seria1 - zakres: < --- ; --- >  próbki w zakresie: 0 "
               "wszystkie próbki: 0  współczynnik: 0,0 %\r"
-              "seria2 - zakres: < 0,5 ; 10,0 >  próbki w zakresie: 2 wszystkie próbki: 3  współczynnik: 66,67 %\r");
+              "seria2 - zakres: < 0,5 ; 10,0 >  próbki w zakresie: 2 wszystkie próbki: 3  współczynnik: 66,67 %\r"
+              "seria3 - zakres: < --- ; 95000000000000000000,0 >  próbki w zakresie: 0 "
+              "wszystkie próbki: 0  współczynnik: 0,0 %\r");
 
     platform::FormatSettings fs = polish();
     fs.shortDateFormat = "dd/mm/yyyy";
