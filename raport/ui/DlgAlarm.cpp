@@ -4,6 +4,7 @@
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
 #include "platform/tables/Tables.h"
+#include "raport/ui/ColumnFit.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgFiltr.h"
 #include "raport/ui/OknoGl.h"
@@ -80,6 +81,7 @@ TDlgAlarm::TDlgAlarm(TOknoGl& main) : QDialog(&main), main_(main)
     static constexpr int widths[6] = {52, 108, 72, 43, 73, 215};
     for (int c = 0; c < 6; ++c)
         DBGrid1->setColumnWidth(c, widths[c]);
+    fitColumns(DBGrid1);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -225,6 +227,7 @@ void TDlgAlarm::fillGrid()
             DBGrid1->setItem(r, c, it);
         }
     }
+    fitColumns(DBGrid1);
 }
 
 void TDlgAlarm::applyCombined(bool alarms)

@@ -1,5 +1,7 @@
 #include "raport/ui/OknoGl.h"
 
+#include "raport/ui/ColumnFit.h"
+
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
@@ -532,6 +534,7 @@ void TOknoGl::setGridHeader()
     }
     StringGridPkt->setColumnHidden(gcWykres, true);
     StringGridPkt->setColumnHidden(gcKolor, true);
+    fitColumns(StringGridPkt);
 }
 
 void TOknoGl::buildMenus()

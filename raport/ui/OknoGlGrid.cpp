@@ -3,6 +3,7 @@
 // Rows keep their order under every command: an expression names another row by its position.
 #include "raport/ui/OknoGl.h"
 
+#include "raport/ui/ColumnFit.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QAbstractItemView>
@@ -314,6 +315,7 @@ void TOknoGl::addVariableRow(int64_t id, const QString& name, const QString& uni
     for (int c = gcId; c <= gcKolor; ++c)
         StringGridPkt->setItem(r, c, new QTableWidgetItem(cells[c - gcId]));
     updateRowCount();
+    fitColumns(StringGridPkt);
 }
 
 } // namespace raport::ui

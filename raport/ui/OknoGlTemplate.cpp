@@ -2,6 +2,8 @@
 // codec of raport/core/Template.h; this file only maps its fields onto the controls.
 #include "raport/ui/OknoGl.h"
 
+#include "raport/ui/ColumnFit.h"
+
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
@@ -116,6 +118,7 @@ void TOknoGl::setGridRows(const std::vector<TemplateRow>& rows)
             StringGridPkt->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
     }
     Label10->setText(QString::number(rows.size()));
+    fitColumns(StringGridPkt);
 }
 
 std::vector<TemplateRow> TOknoGl::gridRows() const
@@ -169,6 +172,7 @@ void TOknoGl::applyTypeLayout(int type)
     default:
         break;
     }
+    fitColumns(StringGridPkt);
     StringGridPkt->viewport()->update();
 }
 

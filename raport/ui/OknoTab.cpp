@@ -4,6 +4,7 @@
 #include "raport/core/ReportTypes.h"
 #include "raport/core/TableExport.h"
 #include "raport/core/WorkTable.h"
+#include "raport/ui/ColumnFit.h"
 #include "raport/ui/UiTexts.h"
 #include "raport/ui/WorkTableModel.h"
 
@@ -148,6 +149,7 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     DBGrid->setModel(model_);
     for (size_t i = 0; i < spec.columns.size(); ++i)
         DBGrid->setColumnHidden(static_cast<int>(i), !spec.columns[i].visible);
+    fitColumns(DBGrid);
     Label11->setText(u(raport::recordCountText(rows)));
     SummaryText = in.summary;
     return true;

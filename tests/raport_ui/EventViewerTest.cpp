@@ -125,6 +125,8 @@ TEST_F(EventViewerTest, FindLandsOnTheFirstEventAtOrAfterTheStartWithItsTexts)
     EXPECT_EQ(r.Pr, 2);
     EXPECT_EQ(viewer->DBGrid1->item(3, 0)->text(), QStringLiteral("Set"));
     EXPECT_EQ(viewer->DBGrid1->item(3, 1)->text(), QStringLiteral("2026-03-02 11:00:00"));
+    expectColumnsFit(viewer->DBGrid1);
+    savePicture(viewer, dir.path(), "raport-event-viewer.png", 400);
     find(2, 10); // the same minute as an event: that event
     EXPECT_EQ(viewer->DBGrid1->currentRow(), 2);
     find(4, 8); // after the last event: the last

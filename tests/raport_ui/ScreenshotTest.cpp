@@ -2,36 +2,10 @@
 // test's folder and under screenshots/ of the build tree.
 #include "UiTestSupport.h"
 
-#include <QImage>
-#include <QPixmap>
 #include <QTabWidget>
 
 using namespace uitest;
 
-namespace {
-
-// Saves the window's picture in both places; checks that something was drawn.
-void savePicture(QWidget* window, const fs::path& testDir, const std::string& name)
-{
-    QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    ASSERT_GE(image.width(), 800);
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 3u) << "an empty picture";
-    const fs::path shots = fs::path(KALVERO_BINARY_DIR) / "screenshots";
-    fs::create_directories(shots);
-    for (const fs::path& p : {testDir / name, shots / name}) {
-        ASSERT_TRUE(image.save(q(p), "PNG")) << p;
-        const QImage back(q(p));
-        EXPECT_EQ(back.size(), image.size()) << p;
-    }
-}
-
-} // namespace
 
 TEST_F(RaportUiTest, MainWindowWithATemplateLoaded)
 {

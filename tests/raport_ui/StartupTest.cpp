@@ -122,7 +122,8 @@ TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(w->BtnCfgDir->isEnabled());
 
-    // The grid: a header row and the constructor's widths; columns 7 and 8 hidden.
+    // The grid: a header row and the constructor's widths, widened where a title needs more;
+    // columns 7 and 8 hidden.
     QTableWidget* g = w->StringGridPkt;
     ASSERT_EQ(g->columnCount(), 13);
     EXPECT_EQ(g->rowCount(), 0);
@@ -133,7 +134,8 @@ TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)
         EXPECT_EQ(g->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
         EXPECT_EQ(g->isColumnHidden(c), c == 7 || c == 8) << c;
         if (c < 7) {
-            EXPECT_EQ(g->columnWidth(c), widths[c]) << c;
+            EXPECT_GE(g->columnWidth(c), widths[c]) << c;
+            EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << c;
         }
     }
 }

@@ -112,7 +112,8 @@ TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
         EXPECT_EQ(cell(t, 1, 2), QStringLiteral("---"));
         EXPECT_EQ(t.DBGrid->model()->data(t.DBGrid->model()->index(1, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(),
                   Qt::AlignHCenter | Qt::AlignTop);
-        t.grab().save(q(dir.path() / "tabela.png"));
+        expectColumnsFit(t.DBGrid);
+        savePicture(&t, dir.path(), "raport-table-view.png", 400);
 
         t.BtnPodsumowanie->click();
         ASSERT_EQ(messages.shown.size(), 1u);

@@ -134,6 +134,8 @@ TEST_F(RaportUiTest, LoadingSetsTheWindowForTheReportType)
         ReportTemplate t = windowTemplate(c.type);
         t.header = {"a", "b"};
         t.rows = {cells("1", "suma"), cells("2", "suma"), cells("3", "suma")};
+        t.rows[0][gcNazwa] = platform::utf8ToCp1250("Wejście analogowe 1");
+        t.rows[0][gcJednostka] = platform::utf8ToCp1250("m³/h");
         t.head.aMax = 40;
         t.head.aMin = -5;
         t.head.bMax = 7.5;
@@ -156,6 +158,7 @@ TEST_F(RaportUiTest, LoadingSetsTheWindowForTheReportType)
         EXPECT_EQ(w->Label10->text(), QStringLiteral("3"));
         EXPECT_EQ(w->Memo2->toPlainText(), QStringLiteral("a\nb"));
         EXPECT_EQ(w->StringGridPkt->item(2, 0)->text(), QStringLiteral("2")) << "rows count from 0";
+        expectColumnsFit(w->StringGridPkt);
         // The report-time limits: always the template's texts, editable where offered.
         EXPECT_EQ(w->ChartA.DMax->text(), QStringLiteral("40"));
         EXPECT_EQ(w->ChartA.DMin->text(), QStringLiteral("-5"));

@@ -31,6 +31,10 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTime>
 #include <QToolButton>
@@ -42,6 +46,7 @@
 #include <functional>
 #include <fstream>
 #include <optional>
+#include <set>
 
 namespace uitest {
 
@@ -131,6 +136,48 @@ inline TemplateRow cells(const std::string& id, std::string_view kindUtf8, const
     r[gcA] = a;
     r[gcB] = b;
     return r;
+}
+
+// Every shown column of a table is as wide as its title and each text it holds, so nothing is
+// cut or elided.
+inline void expectColumnsFit(const QTableView* table)
+{
+    const QAbstractItemModel* m = table->model();
+    ASSERT_NE(m, nullptr);
+    const QHeaderView* header = table->horizontalHeader();
+    const QFontMetrics body(table->font());
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (table->isColumnHidden(c))
+            continue;
+        EXPECT_GE(table->columnWidth(c), header->sectionSizeHint(c))
+            << "title of column " << c << ": " << m->headerData(c, Qt::Horizontal).toString().toStdString();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QString text = m->data(m->index(r, c)).toString();
+            EXPECT_GT(table->columnWidth(c), body.horizontalAdvance(text)) << "row " << r << ": " << text.toStdString();
+        }
+    }
+}
+
+// A window's picture for people to look at, saved in the test's folder and under screenshots/
+// of the build tree; checks that something was drawn.
+inline void savePicture(QWidget* window, const fs::path& testDir, const std::string& name, int minWidth = 800)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_GE(image.width(), minWidth);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u) << "an empty picture";
+    const fs::path shots = fs::path(KALVERO_BINARY_DIR) / "screenshots";
+    fs::create_directories(shots);
+    for (const fs::path& p : {testDir / name, shots / name}) {
+        ASSERT_TRUE(image.save(q(p), "PNG")) << p;
+        const QImage back(q(p));
+        EXPECT_EQ(back.size(), image.size()) << p;
+    }
 }
 
 struct WorkTable {
