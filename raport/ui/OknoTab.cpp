@@ -9,7 +9,6 @@
 #include "raport/ui/WorkTableModel.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +19,6 @@
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace raport::ui {
@@ -226,8 +224,7 @@ void TOknoTab::ExportToExcel()
         message(u(error), u(text::Blad), MsgIcon::Error);
         return;
     }
-    const bool opened = services_.openDocument ? services_.openDocument(file)
-                                               : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const bool opened = services_.openDocument ? services_.openDocument(file) : openWithDesktopProgram(file);
     if (opened)
         return;
     // No program opens it here: the user keeps the workbook where he chooses.
@@ -237,7 +234,11 @@ void TOknoTab::ExportToExcel()
                                            : QString();
     if (!target.isEmpty() && mayReplace(target)) {
         QFile::remove(target);
-        if (!QFile::copy(file, target))
+        if (QFile::copy(file, target))
+            message(QStringLiteral("Brak programu, który otworzyłby arkusz. Arkusz zapisano w pliku:\n") +
+                        QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()),
+                    u(text::Informacja), MsgIcon::Information);
+        else
             message(u(raport::text::CannotCreate) + QLatin1Char('\n') + target, u(text::Blad), MsgIcon::Error);
     }
     QFile::remove(file);

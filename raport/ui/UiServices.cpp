@@ -1,7 +1,11 @@
 #include "raport/ui/UiServices.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QUrl>
 
 namespace raport::ui {
 
@@ -55,6 +59,19 @@ QString QtFileDialogs::saveFile(QWidget* parent, const QString& dir, const QStri
     d.setOption(QFileDialog::DontConfirmOverwrite);
     d.setDefaultSuffix(defaultSuffix);
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+}
+
+bool openWithDesktopProgram(const QString& file)
+{
+    // xdg-open starts, and so reports success, also when no program takes the type; it only
+    // logs that. The desktop's default program for the type is asked first.
+    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (query.waitForStarted(3000) && query.waitForFinished(10000) && query.exitStatus() == QProcess::NormalExit &&
+        query.readAllStandardOutput().trimmed().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 } // namespace raport::ui

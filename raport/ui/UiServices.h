@@ -75,8 +75,12 @@ struct RaportServices {
         selectFolder;
     // Shows a help page by context number (0: the contents). Empty: nothing is shown.
     std::function<void(int context)> showHelp;
-    // Opens a document with the desktop's program for its type; empty: the desktop services.
+    // Opens a document with the desktop's program for its type; empty: openWithDesktopProgram.
     std::function<bool(const QString& file)> openDocument;
 };
+
+// Hands a file to the desktop's program for its type; false when the desktop names no program
+// for that type (asked through xdg-mime) or the hand-over cannot start.
+bool openWithDesktopProgram(const QString& file);
 
 } // namespace raport::ui

@@ -197,6 +197,8 @@ TEST_F(TableViewTest, ExportsFromTheButtons)
         EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".xlsx")));
         EXPECT_FALSE(QFileInfo::exists(opened[0])) << "the temporary workbook is removed once saved";
         ASSERT_TRUE(fs::exists(xlsx));
+        EXPECT_EQ(messages.shown.back().caption, QStringLiteral("Informacja"));
+        EXPECT_TRUE(messages.shown.back().text.endsWith(q(xlsx))) << "the user is told where it went";
         const std::vector<uint8_t> zip = testsupport::readBytes(xlsx);
         ASSERT_GT(zip.size(), 4u);
         EXPECT_EQ(std::string(zip.begin(), zip.begin() + 2), "PK");
@@ -265,3 +267,21 @@ TEST_F(TableViewTest, ALargeResultOpensWithoutReadingItWhole)
         EXPECT_LE(t.model()->pagesKept(), WorkTableModel::kKeptPages);
     });
 }
+
+namespace uitest {
+
+// xdg-open would start and "succeed" with no program for the type; the desktop's answer decides.
+TEST(DesktopProgramTest, NoDefaultProgramForTheTypeMeansNotOpened)
+{
+    testsupport::TempFolder bin;
+    const fs::path script = bin.path() / "xdg-mime";
+    std::ofstream(script) << "#!/bin/sh\nexit 0\n"; // names no program
+    fs::permissions(script, fs::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()));
+    const bool opened = openWithDesktopProgram(q(bin.path() / "a.xlsx"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(opened);
+}
+
+} // namespace uitest
