@@ -138,12 +138,20 @@ bool writeTextFile(const QString& content, const QString& file, QString* error)
 bool writeByExtension(const Document& doc, const QString& file, QString* error)
 {
     const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext == QLatin1String("pdf") || ext == QLatin1String("txt"))
+        return writeByExtension(doc, paginate(doc), file, error);
+    return writeByExtension(doc, PagedDocument(), file, error);
+}
+
+bool writeByExtension(const Document& doc, const PagedDocument& paged, const QString& file, QString* error)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
     if (ext == QLatin1String("pdf"))
-        return writePdf(paginate(doc), file, error);
+        return writePdf(paged, file, error);
     if (ext == QLatin1String("html") || ext == QLatin1String("htm"))
         return writeTextFile(toHtml(doc), file, error);
     if (ext == QLatin1String("txt"))
-        return writeTextFile(toText(paginate(doc)), file, error);
+        return writeTextFile(toText(paged), file, error);
     if (error)
         *error = QStringLiteral("unknown output type: %1 (use .pdf, .html or .txt)").arg(file);
     return false;

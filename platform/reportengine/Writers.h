@@ -19,5 +19,7 @@ bool writeTextFile(const QString& content, const QString& file, QString* error =
 // Writes `doc` by the extension of `file`: ".pdf", ".html"/".htm" or ".txt"; false with the
 // reason in `error`, also for another extension.
 bool writeByExtension(const Document& doc, const QString& file, QString* error = nullptr);
+// The same with the pages already laid out from `doc`.
+bool writeByExtension(const Document& doc, const PagedDocument& paged, const QString& file, QString* error = nullptr);
 
 } // namespace platform::reportengine

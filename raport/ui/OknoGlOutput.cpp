@@ -106,14 +106,25 @@ void TOknoGl::BtnPodgladDrukujClick()
     }
 
     // The engine's own dialogs: where the report goes, then the preview, printer or file.
-    const re::PagedDocument paged = re::paginate(run.doc);
+    const re::PagedDocument paged = re::paginateWithProgress(run.doc, this);
     re::PrintOptionsDialog options(this);
     options.setObjectName(QStringLiteral("OpcjeWydruku"));
     if (runModal(options) != QDialog::Accepted)
         return;
     switch (options.destination()) {
     case re::PrintOptionsDialog::Destination::Preview: {
-        std::unique_ptr<QDialog> preview(re::createPreview(paged, this));
+        re::PreviewDialogs asks;
+        asks.pdfFile = [this](QWidget* owner) {
+            return services_.files->saveFile(owner, WorkDir, QStringLiteral("Adobe Acrobat (PDF) (*.pdf)"),
+                                             QStringLiteral("pdf"));
+        };
+        asks.printer = [this](QPrinter& printer, QWidget* owner) {
+            QPrintDialog ask(&printer, owner);
+            ask.setObjectName(QStringLiteral("PrintDialog"));
+            return runModal(ask) == QDialog::Accepted;
+        };
+        asks.error = [this](QWidget*, const QString& error) { message(error, u(text::Blad), MsgIcon::Error); };
+        std::unique_ptr<QDialog> preview(re::createPreview(paged, this, asks));
         runModal(*preview);
         break;
     }
@@ -122,7 +133,8 @@ void TOknoGl::BtnPodgladDrukujClick()
         options.apply(printer);
         QPrintDialog ask(&printer, this);
         ask.setObjectName(QStringLiteral("PrintDialog"));
-        if (runModal(ask) == QDialog::Accepted && !re::printDocument(paged, printer))
+        if (runModal(ask) == QDialog::Accepted && !re::printWithProgress(paged, printer, this) &&
+            printer.printerState() != QPrinter::Aborted)
             message(QStringLiteral("Drukarka nie odpowiada."), u(text::Blad), MsgIcon::Error);
         break;
     }
@@ -134,7 +146,7 @@ void TOknoGl::BtnPodgladDrukujClick()
         if (file.isEmpty())
             return;
         QString error;
-        if (!re::writeByExtension(run.doc, file, &error))
+        if (!re::writeByExtension(run.doc, paged, file, &error))
             message(error, u(text::Blad), MsgIcon::Error);
         break;
     }
