@@ -253,6 +253,18 @@ std::vector<double> Ticks(const Axis& axis, double min, double max, double lengt
     const int64_t last = static_cast<int64_t>(std::floor(max / step + eps));
     for (int64_t k = first; k <= last; ++k)
         ticks.push_back(static_cast<double>(k) * step);
+    // A fixed step longer than the shown span leaves one tick or none: the span's ends are
+    // ticked too (a tick between them only where its label keeps clear of theirs), so the axis
+    // still says what it shows.
+    if (axis.step > 0 && ticks.size() < 2) {
+        std::vector<double> ends{min};
+        const double px = lengthPx / (max - min);
+        for (double t : ticks)
+            if ((t - min) * px >= roomPx / 2 && (max - t) * px >= roomPx / 2)
+                ends.push_back(t);
+        ends.push_back(max);
+        return ends;
+    }
     return ticks;
 }
 

@@ -160,7 +160,8 @@ struct Frame {
 };
 
 // Ticks of an axis from min to max: fixed steps when step > 0 (at whole multiples of it, so
-// a one-hour step ticks on the hour), otherwise a round step for about `room` pixels.
+// a one-hour step ticks on the hour; when fewer than two fall in the range, min and max are
+// ticked as well), otherwise a round step for about `room` pixels.
 std::vector<double> Ticks(const Axis& axis, double min, double max, double lengthPx, double roomPx);
 
 // The range an automatic axis takes from the active series (a value axis: from the series drawn

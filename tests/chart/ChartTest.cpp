@@ -62,6 +62,11 @@ TEST(ChartTicks, FixedStepsTickOnWholeMultiples)
          {day + 11 * kSecond, day + 12 * kSecond, day + 13 * kSecond}},
         {"7 days", 7.0, day + 1, day + 20, {46004, 46011, 46018}}, // 46004 = 7 * 6572
         {"a bound on a tick", kHour, day + 10 * kHour, day + 11 * kHour, {day + 10 * kHour, day + 11 * kHour}},
+        {"a step longer than the span, no multiple inside: its ends", 7.0, day + 1, day + 3, {day + 1, day + 3}},
+        {"one multiple inside, clear of the ends", kHour, day + 10.25 * kHour, day + 11.75 * kHour,
+         {day + 10.25 * kHour, day + 11 * kHour, day + 11.75 * kHour}},
+        {"one multiple inside, too near an end for its label", kHour, day + 10.98 * kHour, day + 11.9 * kHour,
+         {day + 10.98 * kHour, day + 11.9 * kHour}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
