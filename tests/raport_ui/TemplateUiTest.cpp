@@ -180,12 +180,14 @@ TEST_F(RaportUiTest, AFileThatCannotBeReadLeavesTheEditorCleared)
     t.header = {"h"};
     const fs::path good = writeTemplate("good.rap", t);
     std::ofstream(config / "short.rap", std::ios::binary) << "krótki";
+    fs::create_directories(config / "folder.rap");
     struct Case {
         const char* what;
         fs::path file;
         bool message;
     };
-    for (const Case& c : {Case{"missing", config / "brak.rap", false}, Case{"shorter than the head", config / "short.rap", true}}) {
+    for (const Case& c : {Case{"missing", config / "brak.rap", false}, Case{"shorter than the head", config / "short.rap", true},
+                          Case{"a folder", config / "folder.rap", true}}) {
         SCOPED_TRACE(c.what);
         start();
         w->LoadTemplate(q(good));

@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QFormLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -201,6 +202,11 @@ QDialog* createPreview(const PagedDocument& doc, QWidget* parent, PreviewDialogs
                            QKeySequence(Qt::Key_PageDown));
     QAction* last = action("lastPage", QStringLiteral("Ostatnia"), style->standardIcon(QStyle::SP_MediaSkipForward),
                            QKeySequence(Qt::CTRL | Qt::Key_End));
+    // The page buttons show their pictures only (their names are in the tool tips), so the whole
+    // bar fits a window of ordinary width.
+    for (QAction* a : {first, previous, next, last})
+        if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     // Zoom steps of 25 % between 10 % and 1000 %.
     auto zoomBy = [view](double step) {
