@@ -13,8 +13,8 @@
 //                 wave is above 80, averages, archive triggers that sample the meter's value,
 //                 its raw input, the wave, its double and the counter every 10 s into
 //                 DANE/D<yyyy-mm>.DB, Obrazy.gfc with one screen window of gauges and labels
-//                 on those values, the data folder DANE with its Variable table and the last
-//                 24 hours of those samples
+//                 on those values, the data folder DANE with its Variable and Alarm tables and
+//                 the last 24 hours of those samples
 //   Grafika, Media, HTML1
 //   RAPORT.INI    the report program's configuration folder: Demo
 //   Demo/         raport.drz with one group of four reports on DANE, and their templates
@@ -34,6 +34,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/archive/TableFiles.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/Alarm.h"
@@ -288,7 +289,7 @@ bool WriteReports(const fs::path& root, const fs::path& config, std::string& err
     return raport::writeReportTree(config, {{"Demo", reports}}, &error);
 }
 
-// The Variable table and the last day of samples, as the program would have archived them
+// The Variable and Alarm tables and the last day of samples, as the program would have archived them
 // every 10 s, so that the reports have something to show at once. Samples already there (the
 // folder laid out again) are left as they are.
 bool WriteHistory(TSystem& s, const fs::path& config, std::string& error)
@@ -303,6 +304,25 @@ bool WriteHistory(TSystem& s, const fs::path& config, std::string& error)
         return false;
     }
     dm.CloseTables();
+    // The texts the alarm window and Raport's event report show for each alarm, as saving the
+    // configuration in the program writes them.
+    const std::vector<TAlarmRow> alarmRows = BuildAlarmRows(s);
+    const bool alarmTable = rewriteTable(
+        config / "DANE" / archive::tableFileName(archive::kAlarmTable), archive::alarmLayout(),
+        [&alarmRows](platform::tables::Appender& out) {
+            for (const TAlarmRow& r : alarmRows) {
+                const platform::tables::Value v[] = {int64_t{r.id}, int64_t{r.pr}, platform::tables::Ansi{r.group},
+                                                     platform::tables::Ansi{r.name}, platform::tables::Ansi{r.descript}};
+                if (!out.append(v))
+                    return false;
+            }
+            return true;
+        },
+        &error);
+    if (!alarmTable) {
+        error = "Alarm: " + error;
+        return false;
+    }
 
     std::minstd_rand generator{20261214};
     std::uniform_int_distribution<int> below10000(0, 9999);
@@ -423,7 +443,7 @@ int main(int argc, char** argv)
     high->id = 1;
     high->priority = 1;
     high->condition = "$Exp.Fala>" + std::to_string(static_cast<int>(kWaveAlarmLimit));
-    high->message = Ansi("Fala powyżej 80");
+    high->message = Ansi("Proces"); // the alarm window's group
     alarms->AddChild(high);
 
     // Ten-second averages of the same variable.
