@@ -232,6 +232,9 @@ TEST_F(ViewPartTest, ATypedCellReachesTheDefinitionHoweverTheDesignerIsLeft)
         EXPECT_NE(text.find(std::string("w1k0=") + c.typed + "\r\n"), std::string::npos) << text;
         main->SetEditMode(0);
         EXPECT_EQ(grid->item(1, 0)->text(), c.typed);
+        // Run mode: no cell editor is left open to type into.
+        for (const QLineEdit* e : grid->findChildren<QLineEdit*>())
+            EXPECT_FALSE(e->isVisible());
     }
 }
 

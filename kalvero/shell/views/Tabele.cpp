@@ -103,6 +103,13 @@ public:
             emit commitData(openEditor_);
     }
 
+    // Closes an open cell editor without writing it.
+    void CloseOpenEditor()
+    {
+        if (openEditor_)
+            emit closeEditor(openEditor_, QAbstractItemDelegate::NoHint);
+    }
+
 private:
     TTabele& window_;
     mutable QPointer<QWidget> openEditor_;
@@ -240,6 +247,9 @@ void TTabele::Rebuild()
     if (designing_ && !(DefinitionReloadFlags & kReloadTableDefinition))
         SaveTable();
     const bool editing = Editing();
+    // Outside the designer no cell may be typed into.
+    if (designing_ && !editing)
+        cellDelegate_->CloseOpenEditor();
     designing_ = editing;
     grid_->setEditTriggers(editing ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
