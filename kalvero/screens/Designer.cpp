@@ -9,6 +9,7 @@
 
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/ScreenServices.h"
 
 namespace kalvero {
 
@@ -19,6 +20,12 @@ int DesignInfo(const QWidget& w) { return w.property("DesignInfo").toInt(); }
 void SetDesignInfo(QWidget& w, int info) { w.setProperty("DesignInfo", info); }
 
 bool Anchored(const QWidget& w) { return (w.property("Tag").toInt() & 1) != 0; }
+
+namespace {
+constexpr const char* kDesignAid = "kalveroDesignAid";
+} // namespace
+
+bool IsDesignAid(const QWidget& w) { return w.property(kDesignAid).toBool(); }
 
 namespace {
 
@@ -46,6 +53,7 @@ public:
     TDesignOverlay(TDesigner& d, QWidget* page) : QWidget(page), d_(d)
     {
         setObjectName(QStringLiteral("DesignOverlay"));
+        setProperty(kDesignAid, true);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
@@ -88,6 +96,7 @@ TDesigner::TDesigner(TOkno& window) : QObject(&window), window_(window)
     for (int i = 0; i < 4; ++i) {
         auto* handle = new QWidget(&window);
         handle->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        handle->setProperty(kDesignAid, true);
         handle->setAutoFillBackground(true);
         QPalette pal = handle->palette();
         pal.setColor(QPalette::Window, Qt::black);
@@ -230,6 +239,20 @@ void TDesigner::FreeListControls(QList<QWidget*>& list)
     list.clear();
     for (QWidget* w : doomed)
         delete w;
+    Repaint();
+}
+
+void TDesigner::ClearAllMarks()
+{
+    TPageControl* pages = window_.PageControl1();
+    for (int i = 0; pages && i < pages->count(); ++i)
+        for (QWidget* w : PageControls(pages->widget(i)))
+            if (DesignInfo(*w) & (kMarksPainted | kSelected)) {
+                Marks(*w, false);
+                w->update();
+            }
+    Selection.clear();
+    AnchorControl = nullptr;
     Repaint();
 }
 
@@ -468,25 +491,27 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
     if (me->button() == Qt::MiddleButton)
         return false;
     const QPoint pos = window_.mapFromGlobal(me->globalPosition().toPoint());
-    switch (t) {
-    case QEvent::MouseButtonPress:
-        MouseDown(under, me->button(), me->modifiers(), pos);
-        break;
-    case QEvent::MouseMove:
-        if (under && (!(me->buttons() & Qt::LeftButton) || DesignAction == design::kNone))
-            ControlUnderMouse = under;
-        MouseMove(me->buttons(), pos);
-        break;
-    case QEvent::MouseButtonRelease:
-        MouseUp(me->button(), pos);
-        break;
-    default: // a double click opens the element dialog
-        DesignAction = design::kNone;
-        window_.Edycja1Click();
-        DesignAction = design::kNone;
-        ControlUnderMouse = nullptr;
-        break;
-    }
+    Guarded(&window_, [&] {
+        switch (t) {
+        case QEvent::MouseButtonPress:
+            MouseDown(under, me->button(), me->modifiers(), pos);
+            break;
+        case QEvent::MouseMove:
+            if (under && (!(me->buttons() & Qt::LeftButton) || DesignAction == design::kNone))
+                ControlUnderMouse = under;
+            MouseMove(me->buttons(), pos);
+            break;
+        case QEvent::MouseButtonRelease:
+            MouseUp(me->button(), pos);
+            break;
+        default: // a double click opens the element dialog
+            DesignAction = design::kNone;
+            window_.Edycja1Click();
+            DesignAction = design::kNone;
+            ControlUnderMouse = nullptr;
+            break;
+        }
+    });
     return true;
 }
 

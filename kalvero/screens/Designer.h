@@ -24,6 +24,8 @@ int DesignInfo(const QWidget& w);
 void SetDesignInfo(QWidget& w, int info);
 // Anchored elements (odd Tag) stay put when the selection moves or resizes.
 bool Anchored(const QWidget& w);
+// The designer's own widgets on a page (handles, the marks layer): never part of a picture.
+bool IsDesignAid(const QWidget& w);
 
 // The align, size and stacking modes of the popup menu (1-16) on a list of controls, against
 // the reference control or, without one, the list's bounding rectangle. Modes 7-12 sort the
@@ -64,6 +66,8 @@ public:
     static design::DRect SelectionBounds(const QList<QWidget*>& list);
     static void RepaintList(const QList<QWidget*>& list);
     void FreeListControls(QList<QWidget*>& list);
+    // Takes the marks off the elements of every page of the window.
+    void ClearAllMarks();
     // Maps the list from its bounding rectangle onto r; anchored elements stay.
     static void ScaleSelection(const QList<QWidget*>& list, const design::DRect& r);
     // The elements placed on a page, in stacking order (handles and overlay left out).

@@ -30,6 +30,8 @@
 
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/PImage.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
@@ -119,23 +121,21 @@ std::optional<int> ParseWhole(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// The first line break of a param text; a text without one gets the lone CR of new elements.
+QString ParamLineBreak(const QString& text)
+{
+    const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    if (cr >= 0 && (lf < 0 || cr < lf))
+        return lf == cr + 1 ? QStringLiteral("\r\n") : QStringLiteral("\r");
+    return lf >= 0 ? QStringLiteral("\n") : QStringLiteral("\r");
+}
+
 QString FormatDecimal(double v) { return QString::fromStdString(platform::FormatFloat("0.###", v)); }
 
 QString ConversionError(const QString& text)
 {
     return QStringLiteral("'%1' nie jest poprawną wartością").arg(text);
-}
-
-bool IsComponentName(const QString& name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
-
-QImage LoadImage(const QString& path)
-{
-    QImageReader reader(path);
-    return reader.read();
 }
 
 QLineEdit* Edit(QWidget* page, const char* name, bool variable = false)
@@ -218,7 +218,7 @@ TDialogObiekt::TDialogObiekt(QWidget* owner) : QDialog(owner)
     auto* help = new QPushButton(QStringLiteral("Pomoc"), this);
     help->setObjectName(QStringLiteral("HelpBtn"));
     help->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &TDialogObiekt::OKBtnClick);
+    connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { OKBtnClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [this] {
         if (HelpHook)
@@ -353,13 +353,15 @@ void TDialogObiekt::BuildPages()
             ChoosePicture(*chosen);
     });
     connect(clear, &QPushButton::clicked, this, [this, preview] {
-        picture_ = QImage();
+        picture_ = TPicture{};
+        pictureChosen_ = true;
         SetPreview(preview, picture_);
     });
     connect(paste, &QPushButton::clicked, this, [this, preview] {
         const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
         if (mime && mime->hasImage()) {
-            picture_ = qvariant_cast<QImage>(mime->imageData());
+            picture_ = PictureFromImage(qvariant_cast<QImage>(mime->imageData()));
+            pictureChosen_ = true;
             SetPreview(preview, picture_);
         }
     });
@@ -464,9 +466,10 @@ void TDialogObiekt::BuildPages()
             return;
         // Stored by name only: the button looks for it in the picture folder.
         stripName->setText(QFileInfo(*chosen).fileName());
-        buttonImage_ = LoadImage(*chosen);
-        SetPreview(stripPreview, buttonImage_);
-        if (buttonImage_.isNull())
+        buttonPicture_ = LoadPictureFile(*chosen).value_or(TPicture{});
+        stripChosen_ = true;
+        SetPreview(stripPreview, buttonPicture_);
+        if (buttonPicture_.Empty())
             stripPreview->clear();
     });
 
@@ -566,22 +569,74 @@ void TDialogObiekt::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-void TDialogObiekt::SetPreview(QLabel* preview, const QImage& image)
+void TDialogObiekt::SetPreview(QLabel* preview, const TPicture& picture)
 {
-    if (image.isNull()) {
-        preview->setPixmap(QPixmap());
+    preview->setPixmap(QPixmap());
+    if (picture.Empty()) {
         preview->setText(QString::fromLatin1(kNoPicture));
         return;
     }
-    preview->setPixmap(QPixmap::fromImage(image).scaled(preview->size(), Qt::KeepAspectRatio));
+    // A stored graphic that cannot be shown here is still kept: its class names it.
+    if (picture.Unreadable()) {
+        preview->setText(QString::fromStdString(picture.className));
+        return;
+    }
+    preview->setPixmap(QPixmap::fromImage(picture.image).scaled(preview->size(), Qt::KeepAspectRatio));
 }
 
 void TDialogObiekt::ChoosePicture(const QString& path)
 {
     PicturePath = path;
     findChild<QLabel*>(QStringLiteral("Label2"))->setText(path);
-    picture_ = LoadImage(path);
+    // The file's own bytes are kept (a JPEG stays a JPEG).
+    picture_ = LoadPictureFile(path).value_or(TPicture{});
+    pictureChosen_ = true;
     SetPreview(findChild<QLabel*>(QStringLiteral("Image1")), picture_);
+}
+
+namespace {
+
+// What a field shows, as one text to compare.
+std::optional<QString> FieldValue(const QObject& o)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(&o))
+        return e->text();
+    if (auto* c = qobject_cast<const QCheckBox*>(&o))
+        return QString::number(c->isChecked());
+    if (auto* c = qobject_cast<const QComboBox*>(&o))
+        return QString::number(c->currentIndex()) + QLatin1Char('\n') + c->currentText();
+    if (auto* m = qobject_cast<const QPlainTextEdit*>(&o))
+        return m->toPlainText();
+    if (auto* g = qobject_cast<const QGroupBox*>(&o))
+        if (const QButtonGroup* group = g->findChild<QButtonGroup*>())
+            return QString::number(group->checkedId());
+    return std::nullopt;
+}
+
+} // namespace
+
+void TDialogObiekt::TakeShownValues()
+{
+    shownValues_.clear();
+    for (QObject* o : findChildren<QObject*>())
+        if (!o->objectName().isEmpty())
+            if (const auto v = FieldValue(*o))
+                shownValues_[o->objectName()] = *v;
+    for (Sample* s : {&textSample_, &gaugeSample_, &msgSample_}) {
+        s->shownFont = s->font;
+        s->shownBack = s->back;
+    }
+    pictureChosen_ = false;
+    stripChosen_ = false;
+    shownRows_ = RowLines();
+}
+
+bool TDialogObiekt::Changed(const char* name) const
+{
+    const QObject* o = findChild<QObject*>(QString::fromLatin1(name));
+    const auto now = o ? FieldValue(*o) : std::nullopt;
+    const auto shown = shownValues_.find(QString::fromLatin1(name));
+    return !now || shown == shownValues_.end() || shown->second != *now;
 }
 
 void TDialogObiekt::InsertRow()
@@ -695,7 +750,8 @@ void TDialogObiekt::FormShow()
             findChild<QLabel*>(QStringLiteral("Label2"))->setText(PictureFolder);
             const QString file = Text(*el, "plik");
             PicturePath = file.isEmpty() ? QString() : QDir(PictureFolder).filePath(file);
-            picture_ = el->property("Picture").value<QImage>();
+            auto* image = qobject_cast<TPImage*>(el);
+            picture_ = image ? image->Picture() : TPicture{};
             SetPreview(findChild<QLabel*>(QStringLiteral("Image1")), picture_);
             break;
         }
@@ -731,18 +787,22 @@ void TDialogObiekt::FormShow()
             edit("Edit11")->setText(QString::number(Int(*el, "count", 3)));
             check("CheckBox5")->setChecked(Bool(*el, DialogMode == 6 ? "Transparent" : "transparent"));
             check("CheckBox6")->setChecked(Int(*el, "invert", 0) != 0);
-            buttonImage_ = DialogMode == 9 ? el->property("BmpAll").value<QImage>() : QImage();
+            auto* box = DialogMode == 9 ? qobject_cast<TPImgBox*>(el) : nullptr;
+            buttonPicture_ = box ? box->BmpAll() : TPicture{};
             auto* preview = findChild<QLabel*>(QStringLiteral("Image2"));
-            SetPreview(preview, buttonImage_);
-            if (buttonImage_.isNull())
+            SetPreview(preview, buttonPicture_);
+            if (buttonPicture_.Empty())
                 preview->clear();
             break;
         }
         case 7:
         case 8: {
             auto* rows = findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
-            const QStringList params = Text(*el, "param").split(QRegularExpression(QStringLiteral("\r?\n")),
-                                                                Qt::SkipEmptyParts);
+            // New elements separate their lines by a lone CR, files may hold CR LF or LF.
+            const QString param = Text(*el, "param");
+            paramBreak_ = ParamLineBreak(param);
+            const QStringList params = param.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")),
+                                                   Qt::SkipEmptyParts);
             rows->setRowCount(0);
             for (const QString& line : params) {
                 const int r = rows->rowCount();
@@ -775,6 +835,19 @@ void TDialogObiekt::FormShow()
     }
     QWidget* shown = pages_[PageOfMode(DialogMode)];
     notebook_->setCurrentWidget(shown ? shown : pages_[0]);
+    TakeShownValues();
+}
+
+QStringList TDialogObiekt::RowLines() const
+{
+    auto* rows = findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
+    QStringList lines;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QTableWidgetItem* k = rows->item(r, 0);
+        const QTableWidgetItem* v = rows->item(r, 1);
+        lines << (k ? k->text() : QString()) + QLatin1Char('=') + (v ? v->text() : QString());
+    }
+    return lines;
 }
 
 std::optional<QString> TDialogObiekt::Check() const
@@ -792,26 +865,40 @@ std::optional<QString> TDialogObiekt::Check() const
             if (!ParseWhole(text(name)))
                 return ConversionError(text(name));
         break;
+    case 7: {
+        // The grid makes every cell of its rows and columns at once: both counts are bounded.
+        auto* rows = findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
+        if (RowLines() == shownRows_)
+            break;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const QTableWidgetItem* k = rows->item(r, 0);
+            const QTableWidgetItem* v = rows->item(r, 1);
+            if (!k || !v)
+                continue;
+            const bool cols = k->text().compare(QStringLiteral("LCol"), Qt::CaseInsensitive) == 0;
+            const bool lines = k->text().compare(QStringLiteral("LRow"), Qt::CaseInsensitive) == 0;
+            const int limit = cols ? kMaxGridCols : kMaxGridRows;
+            bool ok = false;
+            const qlonglong n = v->text().trimmed().toLongLong(&ok);
+            if ((cols || lines) && ok && (n < 0 || n > limit))
+                return QStringLiteral("%1 musi być liczbą od 0 do %2 (%3=%4)")
+                    .arg(QString::fromUtf8(cols ? "Liczba kolumn tabeli" : "Liczba wierszy tabeli"))
+                    .arg(limit)
+                    .arg(k->text(), v->text());
+        }
+        break;
+    }
     case 3:
     case 10: {
         const QString name = findChild<QComboBox*>(QStringLiteral("ComboBox5"))->currentText();
+        // A name left as it was is not checked again.
+        if (!Changed("ComboBox5"))
+            break;
         if (name.isEmpty())
             return DialogMode == 10 ? std::optional<QString>(QString()) : std::nullopt;
-        if (!IsComponentName(name))
-            return QStringLiteral("\"%1\" nie jest poprawną nazwą komponentu").arg(name);
-        // Siblings under the same owner: the other pages, or the other screen windows.
-        QList<QWidget*> siblings;
-        if (DialogMode == 3 && el && el->parentWidget())
-            for (QObject* o : el->parentWidget()->children())
-                if (auto* w = qobject_cast<TPTabSheet*>(o))
-                    siblings << w;
-        if (auto* okno = qobject_cast<TOkno*>(el); okno && okno->SubWindow() && okno->SubWindow()->mdiArea())
-            for (QMdiSubWindow* frame : okno->SubWindow()->mdiArea()->subWindowList())
-                if (QWidget* w = ScreenWindowOf(frame) ? ScreenWindowOf(frame) : frame->widget())
-                    siblings << w;
-        for (QWidget* w : siblings)
-            if (w != el && w->objectName() == name)
-                return QStringLiteral("Komponent o nazwie %1 już istnieje").arg(name);
+        if (el)
+            if (const auto refused = RefusedComponentName(*el, name))
+                return refused;
         break;
     }
     default:
@@ -838,6 +925,7 @@ void TDialogObiekt::Write()
     auto checked = [this](const char* name) { return findChild<QCheckBox*>(QString::fromLatin1(name))->isChecked(); };
     auto index = [this](const char* name) { return findChild<QComboBox*>(QString::fromLatin1(name))->currentIndex(); };
     auto radio = [this](const char* name) { return RadioIndex(findChild<QGroupBox*>(QString::fromLatin1(name))); };
+    auto changed = [this](const char* name) { return Changed(name); };
     const QString name5 = findChild<QComboBox*>(QStringLiteral("ComboBox5"))->currentText();
 
     if (DialogMode == 5) {
@@ -856,112 +944,162 @@ void TDialogObiekt::Write()
         return;
     switch (DialogMode) {
     case 1: {
-        const int tag = checked("CheckBox1") ? 1 : 0;
-        el->setProperty("Tag", tag);
-        SetStoredProperty(*el, "Tag", StreamValue::Int(tag));
-        SetStoredProperty(*el, "Stretch", StreamValue::Bool(checked("CheckBox3")));
-        el->setProperty("Picture", picture_);
+        if (changed("CheckBox1")) {
+            const int tag = checked("CheckBox1") ? 1 : 0;
+            el->setProperty("Tag", tag);
+            SetStoredProperty(*el, "Tag", StreamValue::Int(tag));
+        }
+        if (changed("CheckBox3"))
+            SetStoredProperty(*el, "Stretch", StreamValue::Bool(checked("CheckBox3")));
+        if (auto* image = qobject_cast<TPImage*>(el); image && pictureChosen_)
+            image->SetPicture(picture_);
         el->update();
         break;
     }
     case 2: {
         auto& w = static_cast<TPLabel&>(*el);
-        w.Transparent = checked("CheckBox4");
-        w.Hint = text("Edit1");
-        w.SetCaption(text("Edit1"));
-        w.Font = textSample_.font;
-        w.SetColor(textSample_.back);
-        w.Alignment = TAlignment(radio("RadioGroup1"));
-        w.Layout = TTextLayout(radio("RadioGroup2"));
-        w.WordWrap = checked("WordWrap1");
+        if (changed("CheckBox4"))
+            w.Transparent = checked("CheckBox4");
+        if (changed("Edit1")) {
+            w.Hint = text("Edit1");
+            w.SetCaption(text("Edit1"));
+        }
+        if (textSample_.FontChanged())
+            w.Font = textSample_.font;
+        if (textSample_.BackChanged())
+            w.SetColor(textSample_.back);
+        if (changed("RadioGroup1"))
+            w.Alignment = TAlignment(radio("RadioGroup1"));
+        if (changed("RadioGroup2"))
+            w.Layout = TTextLayout(radio("RadioGroup2"));
+        if (changed("WordWrap1"))
+            w.WordWrap = checked("WordWrap1");
         w.update();
         break;
     }
     case 3: {
         auto& w = static_cast<TPTabSheet&>(*el);
-        w.SetCaption(text("Edit2"));
-        w.setObjectName(name5);
+        if (changed("Edit2"))
+            w.SetCaption(text("Edit2"));
+        if (changed("ComboBox5"))
+            w.setObjectName(name5);
         break;
     }
     case 4: {
         auto& w = static_cast<TPGauge&>(*el);
-        w.SetText(text("Edit3"));
-        w.Hint = text("Edit3");
-        w.SetKind(TGaugeKind(index("ComboBox2")));
-        w.SetTransparent(checked("CheckBox2"));
-        w.SetGradient(checked("CheckBox7"));
-        w.SetBorderStyle(TBStyle(index("ComboBox3")));
-        w.SetForeColor(gaugeSample_.font.color);
-        w.SetBackColor(gaugeSample_.back);
-        w.Font = gaugeSample_.font;
+        if (changed("Edit3")) {
+            w.SetText(text("Edit3"));
+            w.Hint = text("Edit3");
+        }
+        if (changed("ComboBox2"))
+            w.SetKind(TGaugeKind(index("ComboBox2")));
+        if (changed("CheckBox2"))
+            w.SetTransparent(checked("CheckBox2"));
+        if (changed("CheckBox7"))
+            w.SetGradient(checked("CheckBox7"));
+        if (changed("ComboBox3"))
+            w.SetBorderStyle(TBStyle(index("ComboBox3")));
+        // The sample shows the font's colour; the bar and needle colour follows it only when the
+        // user picked one.
+        if (gaugeSample_.ForeChanged())
+            w.SetForeColor(gaugeSample_.font.color);
+        if (gaugeSample_.BackChanged())
+            w.SetBackColor(gaugeSample_.back);
+        if (gaugeSample_.FontChanged())
+            w.Font = gaugeSample_.font;
         // Both ends at once: one at a time, a new minimum above the old maximum is refused.
-        const float lo = float(*ParseDecimal(text("Edit4")));
-        const float hi = float(*ParseDecimal(text("Edit5")));
-        w.SetRange(lo, hi, w.Progress());
+        // A field left alone keeps the stored number, which "0.###" may have rounded.
+        if (changed("Edit4") || changed("Edit5")) {
+            const float lo = changed("Edit4") ? float(*ParseDecimal(text("Edit4"))) : w.MinValue();
+            const float hi = changed("Edit5") ? float(*ParseDecimal(text("Edit5"))) : w.MaxValue();
+            w.SetRange(lo, hi, w.Progress());
+        }
         w.update();
         break;
     }
     case 6:
     case 9: {
-        SetText(*el, "in", text("Edit7"));
-        SetText(*el, "out", text("Edit8"));
-        SetText(*el, "plik", text("Edit9"));
-        // Fewer than one frame would leave nothing to show.
-        const int count = std::max(1, ParseWhole(text("Edit11")).value_or(3));
-        SetStoredProperty(*el, "count", StreamValue::Int(count));
-        const bool transparent = checked("CheckBox5");
-        SetStoredProperty(*el, "invert", StreamValue::Int(checked("CheckBox6") ? 1 : 0));
-        SetStoredProperty(*el, DialogMode == 6 ? "Transparent" : "transparent", StreamValue::Bool(transparent));
+        if (changed("Edit7"))
+            SetText(*el, "in", text("Edit7"));
+        if (changed("Edit8"))
+            SetText(*el, "out", text("Edit8"));
+        if (changed("Edit9"))
+            SetText(*el, "plik", text("Edit9"));
+        if (changed("Edit11")) {
+            // Fewer than one frame would leave nothing to show.
+            const int count = std::max(1, ParseWhole(text("Edit11")).value_or(3));
+            SetStoredProperty(*el, "count", StreamValue::Int(count));
+        }
+        if (changed("CheckBox6"))
+            SetStoredProperty(*el, "invert", StreamValue::Int(checked("CheckBox6") ? 1 : 0));
+        if (changed("CheckBox5"))
+            SetStoredProperty(*el, DialogMode == 6 ? "Transparent" : "transparent", StreamValue::Bool(checked("CheckBox5")));
         if (DialogMode == 6) {
-            if (el->metaObject()->indexOfMethod("LoadPicture(QString)") >= 0)
+            // The strip is read again only for another file: the stored one stays otherwise.
+            if ((changed("Edit9") || stripChosen_) && el->metaObject()->indexOfMethod("LoadPicture(QString)") >= 0)
                 QMetaObject::invokeMethod(el, "LoadPicture",
                                           Q_ARG(QString, QDir(PictureFolder).filePath(text("Edit9"))));
-        } else {
-            el->setProperty("BmpAll", buttonImage_);
+            else if (changed("Edit7") || changed("Edit8"))
+                SetText(*el, "Hint", QStringLiteral("We(%1) Wy(%2)").arg(text("Edit7"), text("Edit8")));
+        } else if (auto* box = qobject_cast<TPImgBox*>(el); box && stripChosen_) {
+            box->SetBmpAll(buttonPicture_);
         }
         el->update();
         break;
     }
     case 7:
     case 8: {
-        auto* rows = findChild<QTableWidget*>(QStringLiteral("ValueListEditor1"));
-        QStringList lines;
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            const QTableWidgetItem* k = rows->item(r, 0);
-            const QTableWidgetItem* v = rows->item(r, 1);
-            lines << (k ? k->text() : QString()) + QLatin1Char('=') + (v ? v->text() : QString());
-        }
-        SetText(*el, "param", lines.join(QStringLiteral("\r\n")));
+        const QStringList lines = RowLines();
+        if (lines == shownRows_)
+            break;
+        SetText(*el, "param", lines.join(paramBreak_));
         if (DialogMode == 8 && el->metaObject()->indexOfMethod("Bind()") >= 0)
             QMetaObject::invokeMethod(el, "Bind");
         break;
     }
     case 10:
-        el->setWindowTitle(text("Edit2"));
-        el->setObjectName(name5);
+        if (changed("Edit2"))
+            el->setWindowTitle(text("Edit2"));
+        if (changed("ComboBox5"))
+            el->setObjectName(name5);
         break;
     case 11:
-        SetText(*el, "Caption", text("Edit2"));
-        SetText(*el, "Hint", name5);
+        if (changed("Edit2"))
+            SetText(*el, "Caption", text("Edit2"));
+        if (changed("ComboBox5"))
+            SetText(*el, "Hint", name5);
         el->update();
         break;
     case 13:
-        SetText(*el, "Hint", text("Edit12"));
-        SetStoredProperty(*el, "Min", StreamValue::Int(ParseWhole(text("Edit13")).value_or(0)));
-        SetStoredProperty(*el, "Max", StreamValue::Int(ParseWhole(text("Edit14")).value_or(100)));
+        if (changed("Edit12"))
+            SetText(*el, "Hint", text("Edit12"));
+        if (changed("Edit13"))
+            SetStoredProperty(*el, "Min", StreamValue::Int(ParseWhole(text("Edit13")).value_or(0)));
+        if (changed("Edit14"))
+            SetStoredProperty(*el, "Max", StreamValue::Int(ParseWhole(text("Edit14")).value_or(100)));
         break;
     case 20: {
         auto& w = static_cast<TPCLabel&>(*el);
-        w.Hint = text("Edit17");
-        w.SetCaption(text("Edit17"));
-        w.BitField = checked("CheckBox8");
-        w.BitNumber = *ParseWhole(text("Edit18"));
-        w.BitsCount = *ParseWhole(text("Edit19"));
-        w.Mode = TMsgMode(index("ComboBox1"));
-        const QString memo = findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->toPlainText();
-        w.Lines = memo.isEmpty() ? QStringList() : memo.split(QLatin1Char('\n'));
-        w.Font = msgSample_.font;
-        w.SetColor(msgSample_.back);
+        if (changed("Edit17")) {
+            w.Hint = text("Edit17");
+            w.SetCaption(text("Edit17"));
+        }
+        if (changed("CheckBox8"))
+            w.BitField = checked("CheckBox8");
+        if (changed("Edit18"))
+            w.BitNumber = *ParseWhole(text("Edit18"));
+        if (changed("Edit19"))
+            w.BitsCount = *ParseWhole(text("Edit19"));
+        if (changed("ComboBox1"))
+            w.Mode = TMsgMode(index("ComboBox1"));
+        if (changed("Memo2")) {
+            const QString memo = findChild<QPlainTextEdit*>(QStringLiteral("Memo2"))->toPlainText();
+            w.Lines = memo.isEmpty() ? QStringList() : memo.split(QLatin1Char('\n'));
+        }
+        if (msgSample_.FontChanged())
+            w.Font = msgSample_.font;
+        if (msgSample_.BackChanged())
+            w.SetColor(msgSample_.back);
         w.update();
         break;
     }

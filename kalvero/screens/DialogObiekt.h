@@ -6,8 +6,10 @@
 // chooser of the main window (5).
 //
 // "OK" checks every field before it writes anything, so a number that does not convert leaves
-// the element as it was and the dialog open.
+// the element as it was and the dialog open. It writes a property back only when its field was
+// changed: "OK" on an untouched page leaves the element (and the saved screens) as they were.
 #include <array>
+#include <map>
 #include <optional>
 
 #include <QDialog>
@@ -15,6 +17,7 @@
 #include <QPointer>
 
 #include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/Picture.h"
 #include "kalvero/shell/ShellServices.h"
 
 class QButtonGroup;
@@ -70,9 +73,15 @@ protected:
 private:
     void BuildPages();
     void ShowSample(QLabel* sample, QLabel* fontName, const TFontSpec& font, TColor back);
-    void SetPreview(QLabel* preview, const QImage& image);
+    void SetPreview(QLabel* preview, const TPicture& picture);
+    // Remembers what every field shows once the page is filled.
+    void TakeShownValues();
+    // True when the named field differs from what it showed when the page was filled.
+    bool Changed(const char* name) const;
     // Checks every field of the mode; the message of the first refused one, or nothing.
     std::optional<QString> Check() const;
+    // Page 8's rows as key=value lines.
+    QStringList RowLines() const;
     void Write();
 
     QStackedWidget* notebook_ = nullptr;
@@ -85,14 +94,27 @@ private:
         QLabel* fontName = nullptr;
         TFontSpec font;
         TColor back = clBtnFace;
+        // As filled from the element.
+        TFontSpec shownFont;
+        TColor shownBack = clBtnFace;
+        bool FontChanged() const { return !(font == shownFont); }
+        bool ForeChanged() const { return font.color != shownFont.color; }
+        bool BackChanged() const { return back != shownBack; }
     };
     Sample textSample_, gaugeSample_, msgSample_;
     void Refresh(Sample& s);
     void AddSampleButtons(QWidget* page, Sample& s, const char* fontCaption, const char* backCaption,
                           const char* foreCaption);
 
-    QImage picture_;      // page 1's preview
-    QImage buttonImage_;  // page 6's preview
+    // Pictures as stored: their bytes go back unchanged unless the user picks another one.
+    TPicture picture_;       // page 1's preview
+    TPicture buttonPicture_; // page 6's preview
+    bool pictureChosen_ = false;
+    bool stripChosen_ = false;
+    std::map<QString, QString> shownValues_;
+    // The line break of the element's param text, kept when the rows are written back.
+    QString paramBreak_;
+    QStringList shownRows_;
 };
 
 // The main window's folder chooser as the dialog's mode 5.

@@ -949,7 +949,7 @@ QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent
 {
     const ElementClass* cls = FindElementClass(stored.className);
     if (!cls)
-        throw screens::ScreenStreamError("class " + stored.className + " is not registered");
+        throw screens::ScreenStreamError("klasa " + stored.className + " nie jest zarejestrowana");
     if (!cls->create) {
         qCWarning(lcScreenFile) << "Keeping" << QString::fromStdString(stored.className)
                                 << QString::fromStdString(stored.name) << "as read: not shown by this program";
@@ -971,7 +971,7 @@ void ApplyComponent(QWidget& widget, const screens::StreamComponent& stored, QWi
 {
     const ElementClass* cls = ElementClassOf(widget);
     if (!cls)
-        throw screens::ScreenStreamError("class " + ClassNameOf(widget).toStdString() + " is not registered");
+        throw screens::ScreenStreamError("klasa " + ClassNameOf(widget).toStdString() + " nie jest zarejestrowana");
     std::map<std::string, StreamValue> deferred;
     ApplyProperties(widget, *cls, stored, deferred);
     CreateChildren(stored, childParent ? *childParent : widget);
@@ -989,7 +989,7 @@ screens::StreamComponent StoreComponent(const QWidget& widget, bool root)
     screens::StreamComponent c;
     const ElementClass* cls = ElementClassOf(widget);
     if (!cls)
-        throw screens::ScreenStreamError("class " + ClassNameOf(widget).toStdString() + " is not registered");
+        throw screens::ScreenStreamError("klasa " + ClassNameOf(widget).toStdString() + " nie jest zarejestrowana");
     c.className = cls->name;
     c.name = widget.objectName().toStdString();
     for (const PropertyDesc& d : cls->properties) {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenElement.h"
@@ -308,7 +309,7 @@ public:
             box->setFocusProxy(edit);
             const int row = index.row();
             connect(button, &QToolButton::clicked, &inspector_,
-                    [this, row] { inspector_.ValueListEditor1EditButtonClick(row); });
+                    [this, row] { Guarded(&inspector_, [this, row] { inspector_.ValueListEditor1EditButtonClick(row); }); });
             return box;
         }
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -390,7 +391,7 @@ TFormInspector::TFormInspector(QWidget* owner) : QDialog(owner)
     auto* menu = new QMenu(grid_);
     QAction* clear = menu->addAction(QStringLiteral("Wyczyść"));
     clear->setObjectName(QStringLiteral("ClearPicture1"));
-    connect(clear, &QAction::triggered, this, [this] { ClearPicture(grid_->currentRow()); });
+    connect(clear, &QAction::triggered, this, [this] { Guarded(this, [this] { ClearPicture(grid_->currentRow()); }); });
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(grid_->viewport()->mapToGlobal(at)); });
     auto* layout = new QVBoxLayout(this);
@@ -402,7 +403,7 @@ TFormInspector::TFormInspector(QWidget* owner) : QDialog(owner)
     connect(tabs_, &QTabBar::currentChanged, this, &TFormInspector::ComboBox1Change);
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_ && item->column() == 1)
-            ValueListEditor1Validate(item->row());
+            Guarded(this, [this, item] { ValueListEditor1Validate(item->row()); });
     });
 }
 
@@ -482,7 +483,13 @@ void TFormInspector::ValueListEditor1Validate(int row)
     if (kind == kClass)
         return;
     const QString text = grid_->item(row, 1)->text();
-    const auto v = ToStreamValue(kind, key->data(PicksRole).toStringList(), text);
+    auto v = ToStreamValue(kind, key->data(PicksRole).toStringList(), text);
+    // Windows and pages are found by name: a name they could not keep is refused.
+    if (key->text() == QLatin1String("objectName"))
+        if (const auto refused = RefusedComponentName(*o, text)) {
+            Prompts().Error(this, *refused);
+            v.reset();
+        }
     if (v && Store(*o, key->text(), kind, *v, text)) {
         // A colour typed by name shows as its number, as the swatch reads it.
         if (kind == kColor)
@@ -650,7 +657,7 @@ bool TFormInspector::eventFilter(QObject* watched, QEvent* e)
     if (watched == grid_->viewport() && e->type() == QEvent::MouseButtonRelease) {
         const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
         if (grid_->columnAt(at.x()) == 0)
-            ValueListEditor1MouseDown(grid_->rowAt(at.y()));
+            Guarded(this, [this, at] { ValueListEditor1MouseDown(grid_->rowAt(at.y())); });
     }
     return QDialog::eventFilter(watched, e);
 }

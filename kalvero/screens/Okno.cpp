@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -55,16 +56,6 @@ QString FreeName(const QString& base, const QWidget* self)
         if (!NameTaken(name, self))
             return name;
     }
-}
-
-bool ValidIdentifier(const QString& name)
-{
-    if (name.isEmpty() || !(name[0].isLetter() || name[0] == QLatin1Char('_')))
-        return false;
-    for (QChar c : name)
-        if (c.unicode() > 127 || !(c.isLetterOrNumber() || c == QLatin1Char('_')))
-            return false;
-    return true;
 }
 
 // The root of a stream keeps its object; a stored name that a screen window has is changed
@@ -117,6 +108,22 @@ void ScaleElement(QWidget& w, int percent)
 
 } // namespace
 
+std::optional<QString> RefusedComponentName(const QObject& component, const QString& name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(name).hasMatch())
+        return QStringLiteral("\"%1\" nie jest poprawną nazwą komponentu").arg(name);
+    bool taken = false;
+    if (qobject_cast<const TOkno*>(&component))
+        taken = NameTaken(name, static_cast<const QWidget*>(&component));
+    else if (const QObject* parent = component.parent())
+        for (const QObject* sibling : parent->children())
+            taken = taken || (sibling != &component && sibling->objectName() == name);
+    if (taken)
+        return QStringLiteral("Komponent o nazwie %1 już istnieje").arg(name);
+    return std::nullopt;
+}
+
 std::string CleanValueText(std::string_view answer)
 {
     std::string s(answer);
@@ -145,7 +152,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area)
     scroll_->setWidget(pages_);
     layout->addWidget(scroll_);
     pages_->tabBar()->installEventFilter(this);
-    connect(pages_, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { PageControl1Change(); }); });
     designer_ = new TDesigner(*this);
     BuildPopupMenu();
     frame_ = area.addSubWindow(this);
@@ -163,7 +170,14 @@ TOkno::TOkno(QMdiArea& area) : area_(area)
             frame_->showNormal();
     });
     timer1_.setInterval(1000);
-    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(&timer1_, &QTimer::timeout, this, [this] {
+        // Logged rather than shown: a box every second would bury the program.
+        try {
+            Timer1Timer();
+        } catch (const std::exception& e) {
+            qWarning("Obrazy: odświeżenie okna %s przerwane: %s", qPrintable(objectName()), e.what());
+        }
+    });
     timer1_.start();
     Okno = this;
 }
@@ -173,6 +187,10 @@ TOkno::~TOkno() = default;
 void TOkno::BuildPopupMenu()
 {
     popup_ = new QMenu(this);
+    // Every command runs guarded: an exception is shown, never let out of the menu's slot.
+    auto Slot = [this](void (TOkno::*command)()) {
+        return [this, command] { Guarded(this, [this, command] { (this->*command)(); }); };
+    };
     // Designer commands come with the designer; until then they stay visible and disabled.
     auto later = [](QAction* a) {
         a->setEnabled(false);
@@ -185,19 +203,19 @@ void TOkno::BuildPopupMenu()
         return a;
     };
     popup_->setToolTipsVisible(true);
-    connect(add(popup_, "Edycja1", "&Edycja..."), &QAction::triggered, this, &TOkno::Edycja1Click);
+    connect(add(popup_, "Edycja1", "&Edycja..."), &QAction::triggered, this, Slot(&TOkno::Edycja1Click));
     QMenu* dodaj = popup_->addMenu(QStringLiteral("&Dodaj"));
     dodaj->setObjectName(QStringLiteral("DodajPole1"));
     dodaj->setToolTipsVisible(true);
     // Each item adds its class; a class this program does not show yet stays disabled.
     auto element = [this, add, later, dodaj](const char* name, const char* caption, const char* cls) {
         QAction* a = add(dodaj, name, caption);
-        connect(a, &QAction::triggered, this, [this, cls] { AddElement(cls); });
+        connect(a, &QAction::triggered, this, [this, cls] { Guarded(this, [this, cls] { AddElement(cls); }); });
         auto refresh = [a, cls, later] {
             const ElementClass* c = FindElementClass(cls);
             if (c && c->create) {
                 a->setEnabled(true);
-                a->setToolTip(QString());
+                a->setToolTip(a->statusTip());
             } else {
                 later(a);
             }
@@ -210,21 +228,34 @@ void TOkno::BuildPopupMenu()
     element("Grafik1", "&Grafikę", "TPImage");
     element("Tekst1", "&Tekst", "TPLabel");
     element("TekstMsg1", "TekstMsg", "TPCLabel");
-    element("Przycisk1", "Pr&zycisk Img", "TPImgBox");
-    connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, &TOkno::Obraz1Click);
+    QAction* imgBox = element("Przycisk1", "Pr&zycisk Img", "TPImgBox");
+    imgBox->setStatusTip(QStringLiteral("Element sterujący"));
+    if (imgBox->isEnabled())
+        imgBox->setToolTip(imgBox->statusTip());
+    connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, Slot(&TOkno::Obraz1Click));
     element("rend1", "Trend", "TPChart");
     element("StringGrid1", "Tabela", "TPStringGrid");
     element("Suwak1", "Suwak", "TPTrackBar");
     element("Pasek1", "Pasek", "TProgressBar")->setVisible(false);
     element("ButtonGadget1", "Przycisk", "TPSpeedButton");
-    connect(add(popup_, "Usun1", "&Usuń"), &QAction::triggered, this, &TOkno::Usun1Click);
-    connect(add(popup_, "Kopiuj1", "&Kopiuj"), &QAction::triggered, this, &TOkno::Kopiuj1Click);
-    connect(add(popup_, "Wklej1", "&Wklej"), &QAction::triggered, this, &TOkno::Wklej1Click);
+    QAction* remove = add(popup_, "Usun1", "&Usuń");
+    // Shown in the menu; the window's own key handling runs the command outside it.
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, Slot(&TOkno::Usun1Click));
+    QAction* copy = add(popup_, "Kopiuj1", "&Kopiuj");
+    connect(copy, &QAction::triggered, this, Slot(&TOkno::Kopiuj1Click));
+    connect(add(popup_, "Wklej1", "&Wklej"), &QAction::triggered, this, Slot(&TOkno::Wklej1Click));
     connect(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"), &QAction::triggered, this,
-            &TOkno::SelectAllClick);
+            Slot(&TOkno::SelectAllClick));
     QAction* undo = add(popup_, "UndoMove1", "Cofnij przesuń");
-    connect(undo, &QAction::triggered, designer_, &TDesigner::UndoMove1Click);
-    connect(popup_, &QMenu::aboutToShow, this, [this, undo] { undo->setEnabled(designer_->CanUndo()); });
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutContext(Qt::WidgetShortcut);
+    connect(undo, &QAction::triggered, this, [this] { Guarded(this, [this] { designer_->UndoMove1Click(); }); });
+    connect(popup_, &QMenu::aboutToShow, this, [this, undo] {
+        undo->setEnabled(designer_->CanUndo());
+        undo->setToolTip(undo->isEnabled() ? QString() : QStringLiteral("Nie ma przesunięcia do cofnięcia"));
+    });
     popup_->addSeparator();
     QAction* grid = add(popup_, "Dosiatki1", "Do siatki");
     grid->setCheckable(true);
@@ -232,7 +263,7 @@ void TOkno::BuildPopupMenu()
     auto mode = [this, add](QMenu* menu, const char* name, const char* caption, int tag) {
         QAction* a = add(menu, name, caption);
         a->setData(tag);
-        connect(a, &QAction::triggered, this, [this, tag] { AlignModeClick(tag); });
+        connect(a, &QAction::triggered, this, [this, tag] { Guarded(this, [this, tag] { AlignModeClick(tag); }); });
         return a;
     };
     QMenu* align = popup_->addMenu(QStringLiteral("Wyrównanie"));
@@ -253,17 +284,27 @@ void TOkno::BuildPopupMenu()
     mode(size, "Donajwyzszego1", "Do najwyższego", 12);
     mode(size, "Rwnaszeroko1", "Równa szerokość", 15)->setVisible(false);
     mode(size, "Rwnawysoko1", "Równa wysokość", 16)->setVisible(false);
-    connect(add(popup_, "Skaluj1", "Skaluj.."), &QAction::triggered, this, &TOkno::Skaluj1Click);
-    connect(add(popup_, "Poka1", "Pokaż.."), &QAction::triggered, this, &TOkno::Poka1Click);
-    connect(add(popup_, "Gora", "Na górę"), &QAction::triggered, this, &TOkno::GoraClick);
-    connect(add(popup_, "Dol", "Na dół"), &QAction::triggered, this, &TOkno::DolClick);
+    // Copy needs a selection, aligning and sizing two elements at least.
+    connect(popup_, &QMenu::aboutToShow, this, [this, copy, align, size] {
+        const qsizetype selected = designer_->Selection.size();
+        copy->setEnabled(selected >= 1);
+        copy->setToolTip(selected >= 1 ? QString() : QStringLiteral("Nie zaznaczono żadnego elementu"));
+        for (QMenu* m : {align, size}) {
+            m->setEnabled(selected >= 2);
+            m->menuAction()->setToolTip(selected >= 2 ? QString() : QStringLiteral("Zaznacz co najmniej dwa elementy"));
+        }
+    });
+    connect(add(popup_, "Skaluj1", "Skaluj.."), &QAction::triggered, this, Slot(&TOkno::Skaluj1Click));
+    connect(add(popup_, "Poka1", "Pokaż.."), &QAction::triggered, this, Slot(&TOkno::Poka1Click));
+    connect(add(popup_, "Gora", "Na górę"), &QAction::triggered, this, Slot(&TOkno::GoraClick));
+    connect(add(popup_, "Dol", "Na dół"), &QAction::triggered, this, Slot(&TOkno::DolClick));
     popup_->addSeparator();
-    connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, &TOkno::NewOknoClick);
-    connect(add(popup_, "Zamien1", "&Zamień.."), &QAction::triggered, this, &TOkno::Zamien1Click);
+    connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, Slot(&TOkno::NewOknoClick));
+    connect(add(popup_, "Zamien1", "&Zamień.."), &QAction::triggered, this, Slot(&TOkno::Zamien1Click));
     QAction* read = add(popup_, "Odczytaj1", "Odczytaj");
     read->setVisible(false);
-    connect(read, &QAction::triggered, this, &TOkno::Odczytaj1Click);
-    connect(add(popup_, "Properties1", "Właściwości"), &QAction::triggered, this, &TOkno::Properties1Click);
+    connect(read, &QAction::triggered, this, Slot(&TOkno::Odczytaj1Click));
+    connect(add(popup_, "Properties1", "Właściwości"), &QAction::triggered, this, Slot(&TOkno::Properties1Click));
 }
 
 void TOkno::Obraz1Click()
@@ -305,10 +346,13 @@ void TOkno::FormShow(bool editMode)
         page->SetImageIndex(i == pages_->currentIndex() ? 1 : 0);
         BindPage(*page);
     }
+    // Nothing stays selected; out of edit mode no page keeps a mark, so neither the screen
+    // nor its picture for the web shows one.
+    designer_->Panel1Click(nullptr);
+    if (!editMode_)
+        designer_->ClearAllMarks();
     if (QWidget* active = pages_->currentWidget())
         active->update();
-    if (editMode_)
-        designer_->Panel1Click(nullptr);
 }
 
 void TOkno::BindPage(TPTabSheet& page)
@@ -519,7 +563,7 @@ void TOkno::LoadFromStream(platform::ByteReader& in)
     for (size_t i = 0; i < record.pages.size(); ++i) {
         TPTabSheet* page = Page(before + static_cast<int>(i));
         if (!page)
-            throw screens::ScreenStreamError("page stream " + std::to_string(i) + " has no page");
+            throw screens::ScreenStreamError("strumień strony " + std::to_string(i) + " nie ma strony");
         ApplyComponent(*page, record.pages[i]);
         TakeRootName(*page, record.pages[i].name);
     }
@@ -529,12 +573,9 @@ void TOkno::LoadFromStream(platform::ByteReader& in)
     if (lf >= 0) {
         const QString name = hint.left(lf);
         hint = hint.mid(lf + 1);
-        if (!name.isEmpty()) {
-            // A name that cannot be taken keeps the window's own name and default caption.
-            if (!ValidIdentifier(name) || NameTaken(name, this))
-                return;
+        // A name that cannot be taken keeps the window's own name; the caption is still read.
+        if (!name.isEmpty() && !RefusedComponentName(*this, name))
             setObjectName(name);
-        }
     }
     setWindowTitle(hint);
 }
@@ -543,7 +584,7 @@ void TOkno::LoadFromFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open file " + path.toStdString());
+        throw std::runtime_error("Nie można otworzyć pliku " + path.toStdString());
     const QByteArray bytes = f.readAll();
     platform::ByteReader in(bytes.constData(), static_cast<size_t>(bytes.size()));
     screens::StreamComponent control = screens::ReadComponentStream(in);
@@ -567,11 +608,11 @@ void TOkno::closeEvent(QCloseEvent* e)
 void TOkno::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
-        Usun1Click();
+        Guarded(this, [this] { Usun1Click(); });
         return;
     }
     if (e->key() == Qt::Key_Z && e->modifiers() == Qt::ControlModifier) {
-        designer_->UndoMove1Click();
+        Guarded(this, [this] { designer_->UndoMove1Click(); });
         return;
     }
     QWidget::keyPressEvent(e);
@@ -582,6 +623,9 @@ bool TOkno::eventFilter(QObject* watched, QEvent* e)
     if (watched == pages_->tabBar() && e->type() == QEvent::MouseButtonPress && editMode_) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::RightButton) {
+            // The tab strip targets the window itself: "Edycja..." then edits its caption and name.
+            designer_->Panel1Click(nullptr);
+            designer_->PopupTarget = this;
             popup_->popup(me->globalPosition().toPoint());
             return true;
         }

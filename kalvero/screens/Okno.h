@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QMdiArea;
@@ -132,6 +133,11 @@ extern QPointer<TOkno> Okno;
 
 // The screen window inside an MDI frame, or null.
 TOkno* ScreenWindowOf(QMdiSubWindow* frame);
+
+// Why a screen window, page or element may not take this name (not a component name: a letter
+// or "_", then letters, digits and "_"; or one that another window or sibling has), or nothing
+// when it may. Navigation buttons and the web view find windows and pages by these names.
+std::optional<QString> RefusedComponentName(const QObject& component, const QString& name);
 
 // An operator's answer made fit for a number: the first comma becomes a point, then every
 // character other than digits, "+", "-", ".", ":" and blank is removed.

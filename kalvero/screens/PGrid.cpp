@@ -1,12 +1,28 @@
 #include "kalvero/screens/PGrid.h"
 
+#include <QHash>
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include "kalvero/model/System.h"
 #include "kalvero/screens/ParamKeys.h"
 #include "kalvero/screens/ScreenServices.h"
 
+Q_LOGGING_CATEGORY(lcGrid, "kalvero.screens.grid")
+
 namespace kalvero {
+
+namespace {
+
+int Bounded(const TPStringGrid& grid, const char* what, int n, int limit)
+{
+    if (n <= limit)
+        return std::max(n, 0);
+    qCWarning(lcGrid) << "Tabela" << grid.objectName() << ":" << what << n << "ograniczono do" << limit;
+    return limit;
+}
+
+} // namespace
 
 TPStringGrid::TPStringGrid(QWidget* parent) : QWidget(parent)
 {
@@ -27,13 +43,13 @@ void TPStringGrid::SetParam(const QString& text)
 
 void TPStringGrid::SetColCount(int n)
 {
-    colCount_ = std::max(n, 0);
+    colCount_ = Bounded(*this, "liczba kolumn", n, kMaxGridCols);
     Resize();
 }
 
 void TPStringGrid::SetRowCount(int n)
 {
-    rowCount_ = std::max(n, 0);
+    rowCount_ = Bounded(*this, "liczba wierszy", n, kMaxGridRows);
     Resize();
 }
 
@@ -103,10 +119,21 @@ void TPStringGrid::Bind()
             SetColWidth(c++, LeadingInt(item, 0));
         }
     }
+    // The cell keys once, by lower-case name (the first line of a name wins), rather than a
+    // search of every line for every cell.
+    QHash<QString, QString> cellKeys;
+    for (const QString& line : keys.Lines()) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.front().toLower() == QLatin1Char('w')) {
+            const QString name = line.left(eq).toLower();
+            if (!cellKeys.contains(name))
+                cellKeys.insert(name, line.mid(eq + 1));
+        }
+    }
     TSystem* system = ScreenServices().system;
     for (int c = 0; c < colCount_; ++c)
         for (int r = 0; r < rowCount_; ++r) {
-            const QString v = keys.Value(QStringLiteral("w%1k%2").arg(r).arg(c));
+            const QString v = cellKeys.value(QStringLiteral("w%1k%2").arg(r).arg(c));
             CellData* cell = At(c, r);
             cell->object = system && v.startsWith(QLatin1Char('$')) ? system->FindByPath(v.toStdString(), 0) : nullptr;
             cell->text = v;

@@ -11,6 +11,11 @@ namespace kalvero {
 
 class TZmienna;
 
+// The most columns and rows a grid takes (every cell is made at once); larger counts, from a
+// file or from param, are cut to these.
+inline constexpr int kMaxGridCols = 100;
+inline constexpr int kMaxGridRows = 1000;
+
 class TPStringGrid : public QWidget, public TKeptProperties {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PChart.h"
@@ -189,7 +190,7 @@ void PaintTabSheet(const TPTabSheet& page, QPainter& painter)
     };
     for (QObject* o : page.children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isHidden())
+        if (!w || w->isHidden() || IsDesignAid(*w))
             continue;
         if (Windowed(*w))
             windowed << w;

@@ -51,24 +51,31 @@ std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesyste
             qCWarning(lcScreenPart) << "Obrazy.gfc: record" << record << "at byte" << start << ":" << e.what();
             w->Free();
             Okno = previous;
-            return "Obrazy.gfc: screen window " + std::to_string(record) + " (byte " + std::to_string(start) +
-                   ") cannot be read: " + e.what() + ". " + std::to_string(record - 1) +
-                   " window(s) before it were read; the file is not changed until the configuration is saved.";
+            return "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
+                   std::to_string(start) + "): " + e.what() + ". Odczytane okna przed nim: " +
+                   std::to_string(record - 1) + "; plik pozostaje bez zmian do zapisania konfiguracji.";
         }
     }
     return {};
 }
 
-bool TScreenWindowsPart::SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error)
+std::vector<uint8_t> TScreenWindowsPart::EncodeScreens(QMdiArea& area)
 {
-    ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
     platform::ByteWriter out;
     // From the bottom of the window stack to the top, so reading the file in order restores
     // the stacking.
+    for (QMdiSubWindow* frame : area.subWindowList(QMdiArea::StackingOrder))
+        if (TOkno* w = ScreenWindowOf(frame))
+            w->SaveToStream(out);
+    return std::move(out.data());
+}
+
+bool TScreenWindowsPart::SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error)
+{
+    ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
+    std::vector<uint8_t> bytes;
     try {
-        for (QMdiSubWindow* frame : area.subWindowList(QMdiArea::StackingOrder))
-            if (TOkno* w = ScreenWindowOf(frame))
-                w->SaveToStream(out);
+        bytes = EncodeScreens(area);
     } catch (const std::exception& e) {
         // Nothing is written: the file on disk stays as it was.
         if (error)
@@ -76,7 +83,7 @@ bool TScreenWindowsPart::SaveScreens(QMdiArea& area, const std::filesystem::path
         return false;
     }
     // Through a temporary file and a rename: a failed write leaves the old file whole.
-    return platform::writeFileAtomic(file.string(), out.data(), error);
+    return platform::writeFileAtomic(file.string(), bytes, error);
 }
 
 void TScreenWindowsPart::NewScreenWindow(QMdiArea& area, bool editing)

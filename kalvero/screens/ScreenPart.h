@@ -13,6 +13,7 @@ public:
 
     std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
     bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) override;
+    std::vector<uint8_t> EncodeScreens(QMdiArea& area) override;
     void NewScreenWindow(QMdiArea& area, bool editing) override;
     bool DeleteScreenWindow(QMdiSubWindow* frame) override;
     QWidget* CurrentScreenWindow() const override;

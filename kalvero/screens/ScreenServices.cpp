@@ -1,5 +1,7 @@
 #include "kalvero/screens/ScreenServices.h"
 
+#include <new>
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -243,6 +245,27 @@ bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text)
     if (dict->WriteParam(-obj.id, ansi.c_str(), message) == 1)
         return true;
     Prompts().Message(parent, ScreenStr(40032), QString::fromStdString(platform::cp1250ToUtf8(message)));
+    return false;
+}
+
+bool Guarded(QWidget* parent, const std::function<void()>& work)
+{
+    QString text;
+    try {
+        work();
+        return true;
+    } catch (const std::bad_alloc&) {
+        text = QStringLiteral("Za mało pamięci do wykonania polecenia.");
+    } catch (const std::exception& e) {
+        text = QStringLiteral("Błąd: %1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        text = QStringLiteral("Nieznany błąd.");
+    }
+    // The error box itself must not throw out of the slot either.
+    try {
+        Prompts().Error(parent, text);
+    } catch (...) {
+    }
     return false;
 }
 

@@ -98,4 +98,8 @@ QString ValueText(TZmienna& obj, double* value = nullptr);
 // value was accepted.
 bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text);
 
+// Runs the work of a Qt slot: an exception it throws is shown in an error box instead of
+// leaving the slot (and ending the program with the unsaved screens). False when one was.
+bool Guarded(QWidget* parent, const std::function<void()>& work);
+
 } // namespace kalvero

@@ -22,7 +22,7 @@ uint8_t Byte(platform::ByteReader& in)
 {
     uint8_t b = 0;
     if (!in.u8(b))
-        Damaged("the record ends early");
+        Damaged("rekord kończy się przedwcześnie");
     return b;
 }
 
@@ -35,7 +35,7 @@ uint8_t Peek(platform::ByteReader& in)
 std::string Bytes(platform::ByteReader& in, size_t n)
 {
     if (n > in.remaining())
-        Damaged("the record ends early");
+        Damaged("rekord kończy się przedwcześnie");
     std::string s(n, '\0');
     in.bytes(s.data(), n);
     return s;
@@ -45,7 +45,7 @@ uint32_t Length(platform::ByteReader& in)
 {
     uint32_t n = 0;
     if (!in.u32(n))
-        Damaged("the record ends early");
+        Damaged("rekord kończy się przedwcześnie");
     return n;
 }
 
@@ -77,11 +77,11 @@ std::vector<StreamProperty> PropertyList(platform::ByteReader& in, int depth)
 StreamValue Value(platform::ByteReader& in, int depth)
 {
     if (depth > kMaxDepth)
-        Damaged("values nest too deeply");
+        Damaged("wartości są zagnieżdżone zbyt głęboko");
     StreamValue v;
     v.type = Byte(in);
     switch (v.type) {
-    case vaNull: Damaged("a value is missing");
+    case vaNull: Damaged("brak wartości");
     case vaList:
         while (Peek(in) != vaNull)
             v.list.push_back(Value(in, depth + 1));
@@ -116,7 +116,7 @@ StreamValue Value(platform::ByteReader& in, int depth)
     case vaWString: {
         const uint32_t units = Length(in);
         if (units > in.remaining() / 2)
-            Damaged("the record ends early");
+            Damaged("rekord kończy się przedwcześnie");
         v.bytes = Bytes(in, size_t(units) * 2);
         break;
     }
@@ -132,13 +132,13 @@ StreamValue Value(platform::ByteReader& in, int depth)
             if (next == vaInt8 || next == vaInt16 || next == vaInt32)
                 item.order = Value(in, depth + 1);
             if (Byte(in) != vaList)
-                Damaged("a collection item does not begin with a list");
+                Damaged("element kolekcji nie zaczyna się od listy");
             item.properties = PropertyList(in, depth + 1);
             v.items.push_back(std::move(item));
         }
         Byte(in);
         break;
-    default: Damaged("unknown value type " + std::to_string(v.type));
+    default: Damaged("nieznany typ wartości " + std::to_string(v.type));
     }
     return v;
 }
@@ -146,7 +146,7 @@ StreamValue Value(platform::ByteReader& in, int depth)
 StreamComponent Component(platform::ByteReader& in, int depth)
 {
     if (depth > kMaxDepth)
-        Damaged("components nest too deeply");
+        Damaged("komponenty są zagnieżdżone zbyt głęboko");
     StreamComponent c;
     const uint8_t first = Peek(in);
     if ((first & 0xF0) == 0xF0) {
@@ -168,7 +168,7 @@ StreamComponent Component(platform::ByteReader& in, int depth)
 void PutShort(platform::ByteWriter& out, std::string_view s)
 {
     if (s.size() > 255)
-        throw ScreenStreamError("a name is longer than 255 bytes");
+        throw ScreenStreamError("nazwa jest dłuższa niż 255 bajtów");
     out.u8(static_cast<uint8_t>(s.size()));
     out.bytes(s.data(), s.size());
 }
@@ -238,7 +238,7 @@ void PutValue(platform::ByteWriter& out, const StreamValue& v)
         }
         out.u8(vaNull);
         break;
-    case vaNull: throw ScreenStreamError("a null value cannot be written");
+    case vaNull: throw ScreenStreamError("nie można zapisać pustej wartości");
     default: break; // vaFalse, vaTrue, vaNil: the type byte alone
     }
 }
@@ -457,7 +457,7 @@ StreamComponent ReadComponentStream(platform::ByteReader& in)
 {
     char sig[4];
     if (!in.bytes(sig, 4) || std::memcmp(sig, "TPF0", 4) != 0)
-        Damaged("no component stream signature");
+        Damaged("brak sygnatury strumienia komponentu");
     return Component(in, 0);
 }
 

@@ -26,6 +26,7 @@
 #include "kalvero/comm/Zadanie.h"
 #include "kalvero/devices/DeviceArchive.h"
 #include "kalvero/model/Average.h"
+#include "kalvero/model/ConfigFile.h"
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
 #include "kalvero/shell/AboutBox.h"
@@ -298,8 +299,16 @@ void TMainForm::BuildActions()
             parts_.programDialog->ShowProgramDialog(system_.FirstChild(0));
     });
     connect(optionPort, &QAction::triggered, this, [this] {
-        if (parts_.portDialog)
-            parts_.portDialog->ShowPortDialog();
+        if (!parts_.portDialog)
+            return;
+        // Port settings are part of the configuration and may change in run mode too.
+        PortRecords before = StoredPortRecords();
+        kalvero::PortsToRecords(before);
+        parts_.portDialog->ShowPortDialog();
+        PortRecords after = StoredPortRecords();
+        kalvero::PortsToRecords(after);
+        if (after != before)
+            configModified_ = true;
     });
     connect(optionAlarm, &QAction::triggered, this, [this] { parts_.alarms->ShowAlarmWindow(); });
     connect(optionTabela, &QAction::triggered, this, [this] { BringToFront(tableWindow_); });
@@ -490,9 +499,31 @@ void TMainForm::EndWithoutAsking()
     QCoreApplication::quit();
 }
 
+bool TMainForm::ConfigurationModified()
+{
+    if (configModified_)
+        return true;
+    if (!editSnapshot_)
+        return false;
+    const auto now = ConfigurationBytes();
+    return !now || *now != *editSnapshot_;
+}
+
+bool TMainForm::AskSaveOnClose()
+{
+    if (!ConfigurationModified())
+        return true;
+    const int answer =
+        env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (answer == mrYes)
+        SaveAll();
+    return answer == mrYes || answer == mrNo;
+}
+
 void TMainForm::closeEvent(QCloseEvent* e)
 {
-    if (!endWithoutAsking_ && !FormCloseQuery()) {
+    // The end signals end without asking anything.
+    if (!endWithoutAsking_ && (!FormCloseQuery() || !AskSaveOnClose())) {
         e->ignore();
         return;
     }
@@ -657,6 +688,9 @@ void TMainForm::CloseConfig()
     parts_.links->CloseDdeClientLinks();
     parts_.links->CloseTcpClients();
     SaveValuesFile();
+    // What was not saved now is gone: the next configuration starts unchanged.
+    configModified_ = false;
+    editSnapshot_.reset();
     system_.Clear();
     system_.InvalidateAllValues();
     SetArchiveStatus(-1);
@@ -672,8 +706,38 @@ void TMainForm::PrepareDataFolder()
     SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
 }
 
+std::optional<std::vector<uint8_t>> TMainForm::ConfigurationBytes()
+{
+    try {
+        PortRecords ports = StoredPortRecords();
+        kalvero::PortsToRecords(ports);
+        std::vector<uint8_t> bytes = EncodeConfig(system_, ports);
+        const std::vector<uint8_t> screens = parts_.screens->EncodeScreens(*mdi_);
+        bytes.insert(bytes.end(), screens.begin(), screens.end());
+        return bytes;
+    } catch (const std::exception& e) {
+        qCWarning(lcMain) << "Configuration not comparable:" << e.what();
+        return std::nullopt;
+    }
+}
+
+void TMainForm::MarkSaved()
+{
+    configModified_ = false;
+    if (editMode_)
+        editSnapshot_ = ConfigurationBytes();
+}
+
+void TMainForm::NoteEditChanges()
+{
+    if (editSnapshot_ && ConfigurationModified())
+        configModified_ = true;
+    editSnapshot_.reset();
+}
+
 void TMainForm::SetEditMode(int edit)
 {
+    NoteEditChanges();
     zadanie_->Stop();
     parts_.alarms->CloseAlarmPopup();
     editMode_ = edit ? 1 : 0;
@@ -697,14 +761,19 @@ void TMainForm::SetEditMode(int edit)
     }
     RebuildViewWindows();
     parts_.screens->ShowScreens(*mdi_, editing);
+    if (editing)
+        editSnapshot_ = ConfigurationBytes();
 }
 
 void TMainForm::ShowModeInMenus(bool editing)
 {
     Action("OptionTryb")->setChecked(editing);
-    // Gradient start colour: yellow while editing, the window colour otherwise.
-    toolBar_->setStyleSheet(editing ? QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, "
-                                                     "x2:1, y2:0, stop:0 yellow, stop:1 palette(window)); }")
+    // Gradient start colour: yellow while editing, the window colour otherwise. A gradient stop
+    // takes no palette role (it would be drawn black), so the window colour goes in by value.
+    const QString window = palette().color(QPalette::Window).name();
+    toolBar_->setStyleSheet(editing ? QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
+                                                     "stop:0 #ffff00, stop:1 %1); }")
+                                          .arg(window)
                                     : QString());
     editMenu_->setEnabled(editing);
     Action("FileNew1")->setEnabled(editing);
@@ -778,16 +847,24 @@ void TMainForm::Nowy1Click()
     EditAddOknoExecute();
     ShowMaximised(tableWindow_);
     RebuildViewWindows();
+    // The new screen window is in no file yet.
+    configModified_ = true;
 }
 
 void TMainForm::Zapisz1Click()
 {
     if (env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::OkCancel) != mrOk)
         return;
+    SaveAll();
+}
+
+void TMainForm::SaveAll()
+{
     SaveConfigFile();
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
     SaveScreens();
+    MarkSaved();
 }
 
 void TMainForm::ZapiszJako1Click()
@@ -806,6 +883,7 @@ void TMainForm::ZapiszJako1Click()
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
     SaveScreens();
+    MarkSaved();
 }
 
 void TMainForm::TrybEdycji1Click()

@@ -6,7 +6,10 @@
 //
 // Folders are kept without a trailing separator; the data folder is the configuration folder
 // and "DANE". Everything here runs in the GUI thread.
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -99,6 +102,11 @@ public:
     void EvTimer();
     // True when the program may close (level above 1, and Yes to the question when asked).
     bool FormCloseQuery();
+    // True when the configuration or the screens changed since they were last saved or opened.
+    bool ConfigurationModified();
+    // Closing with unsaved changes asks "Czy zapisać konfigurację?": Yes saves as "Zapisz"
+    // does, No closes without saving, Cancel keeps the program running (false).
+    bool AskSaveOnClose();
     void FormClose();
     // Ends the program as "W&yjście" does, but without the level test and the question: the
     // values file written, the polling ended, and the event loop left so that the window's
@@ -153,6 +161,16 @@ private:
     void PortsToRecords();
     void SaveConfigFile();
     void SaveValuesFile();
+    // "Zapisz" without its question: the configuration, the tables' lists and the screens.
+    void SaveAll();
+    // The configuration and the screens as they would be saved; nothing when a part cannot be
+    // stored. Edits happen only in edit mode, where no polling changes the tree's flags, so
+    // the bytes on entering it and on leaving it tell whether the user changed anything.
+    std::optional<std::vector<uint8_t>> ConfigurationBytes();
+    // On leaving edit mode: notes whether anything changed in it.
+    void NoteEditChanges();
+    // After a save: nothing is unsaved.
+    void MarkSaved();
     void CreateViewWindows();
     void RebuildViewWindows();
     void FreeWindow(QPointer<QWidget>& window);
@@ -179,6 +197,10 @@ private:
     bool shown_ = false;
     bool endWithoutAsking_ = false;
     bool valuesSaveFailed_ = false;
+    // Changed since the last save or open, as far as known outside edit mode.
+    bool configModified_ = false;
+    // The configuration's bytes when edit mode was entered; none outside it.
+    std::optional<std::vector<uint8_t>> editSnapshot_;
 
     std::unique_ptr<TScheduler> scheduler_;
     std::unique_ptr<TZadanie> zadanie_;

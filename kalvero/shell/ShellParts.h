@@ -7,9 +7,11 @@
 // The data module, alarm, link and screen parts are always there. The others belong to
 // windows and dialogs that are built one by one: while a pointer in TShellParts is null, the
 // commands that need it are disabled and say that they are not available yet.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -126,6 +128,8 @@ public:
     virtual std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
     // Writes every screen window of the area, back-most first. False with a reason on failure.
     virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;
+    // The bytes SaveScreens would write; throws when a window cannot be stored.
+    virtual std::vector<uint8_t> EncodeScreens(QMdiArea& area) = 0;
     // "Nowe Okno": a new screen window with its first page, in the given mode.
     virtual void NewScreenWindow(QMdiArea& area, bool editing) = 0;
     // "Kasuj Okno": frees the frame's window when it is a screen window; false otherwise.

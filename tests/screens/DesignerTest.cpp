@@ -5,13 +5,20 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabBar>
 
 #include "kalvero/screens/ComponentClipboard.h"
 #include "kalvero/screens/Designer.h"
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/PNavigation.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
+#include "platform/binio/ByteStream.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {
@@ -339,6 +346,121 @@ TEST_F(DesignerTest, ReplaceInBindingsPerClass)
     for (const Case& c : cases)
         EXPECT_EQ(StoreComponent(*c.w, false).TextOf(c.property), c.expected)
             << StoredClassName(*c.w) << "." << c.property;
+}
+
+TEST_F(DesignerTest, PopupEnablesOnlyWhatCanActAndShowsItsKeys)
+{
+    QMenu* align = okno->PopupMenu1()->findChild<QMenu*>("Wyrownanie1");
+    QMenu* size = okno->PopupMenu1()->findChild<QMenu*>("Rozmiar1");
+    struct Case {
+        std::vector<QWidget*> selected;
+        bool copy, alignAndSize;
+    } cases[] = {{{}, false, false}, {{a}, true, false}, {{a, b}, true, true}, {{a, b, c}, true, true}};
+    for (const Case& k : cases) {
+        D().Panel1Click(nullptr);
+        for (QWidget* w : k.selected)
+            Click(w, Qt::ControlModifier);
+        okno->PopupMenu1()->aboutToShow();
+        EXPECT_EQ(Action("Kopiuj1")->isEnabled(), k.copy) << k.selected.size();
+        EXPECT_EQ(align->isEnabled(), k.alignAndSize) << k.selected.size();
+        EXPECT_EQ(size->isEnabled(), k.alignAndSize) << k.selected.size();
+        // A disabled item says why.
+        EXPECT_EQ(Action("Kopiuj1")->toolTip().startsWith("Nie zaznaczono"), !k.copy);
+        EXPECT_EQ(align->menuAction()->toolTip().startsWith("Zaznacz co najmniej"), !k.alignAndSize);
+    }
+    EXPECT_EQ(Action("Usun1")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(Action("UndoMove1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Action("Przycisk1")->statusTip(), QString::fromUtf8("Element sterujący"));
+
+    // The keys still act once, through the window.
+    D().Panel1Click(a);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(okno, &del);
+    EXPECT_EQ(D().PageControls(page).size(), 2);
+}
+
+TEST_F(DesignerTest, TabStripRightClickEditsTheWindow)
+{
+    Click(a);
+    QTabBar* tabs = okno->PageControl1()->tabBar();
+    const QPoint at = tabs->tabRect(0).center();
+    Send(tabs, QEvent::MouseButtonPress, tabs->mapToGlobal(at), Qt::RightButton, Qt::RightButton);
+    okno->PopupMenu1()->hide();
+    EXPECT_FALSE(Selected(a)) << "the right click deselects";
+    EXPECT_EQ(D().AnchorControl, nullptr);
+    EXPECT_EQ(D().PopupTarget, okno);
+
+    struct Case {
+        QString name;
+        bool accepted;
+    } cases[] = {{"1zla", false}, {QString::fromUtf8("Hala_główna"), false}, {"Hala", true}};
+    for (const Case& k : cases) {
+        int mode = -1;
+        prompts.runDialog = [&](QDialog& shown) {
+            auto& dlg = static_cast<TDialogObiekt&>(shown);
+            dlg.FormShow();
+            mode = dlg.DialogMode;
+            dlg.findChild<QLineEdit*>("Edit2")->setText(QString::fromUtf8("Hala główna"));
+            dlg.findChild<QComboBox*>("ComboBox5")->setEditText(k.name);
+            dlg.OKBtnClick();
+            return dlg.result();
+        };
+        const size_t errors = prompts.errors.size();
+        Action("Edycja1")->trigger();
+        EXPECT_EQ(mode, 10);
+        EXPECT_EQ(prompts.errors.size(), errors + (k.accepted ? 0 : 1)) << k.name.toStdString();
+        EXPECT_EQ(okno->objectName(), k.accepted ? k.name : QString("Okno")) << k.name.toStdString();
+    }
+
+    // Name and caption come back from the saved window.
+    platform::ByteWriter out;
+    okno->SaveToStream(out);
+    auto* again = new TOkno(area);
+    platform::ByteReader in(out.data().data(), out.size());
+    okno->setObjectName("Stare"); // the name is free for the window read back
+    again->LoadFromStream(in);
+    EXPECT_EQ(again->objectName(), "Hala");
+    EXPECT_EQ(again->windowTitle(), QString::fromUtf8("Hala główna"));
+}
+
+// Out of edit mode nothing of the designer shows, and a page painted for the web never shows
+// it, in either mode.
+TEST_F(DesignerTest, MarksAndHandlesStayOutOfRunModeAndWebPictures)
+{
+    okno->Obraz1Click();
+    auto* other = new TPLabel(okno->Page(1));
+    auto web = [&] {
+        QImage img(page->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PaintTabSheet(*page, p);
+        return img;
+    };
+    auto grab = [&] { return page->grab().toImage(); };
+    okno->FormShow(false);
+    const QImage plainRun = grab();
+    okno->FormShow(true);
+    const QImage plainWeb = web();
+    SetDesignInfo(*other, kMarksPainted | kSelected); // pasted on a page not shown
+
+    ASSERT_TRUE(okno->DesignState());
+    Click(b);
+    Click(a, Qt::ControlModifier);
+    Click(a); // a selected element pressed again: the selection stays, the handles show
+    ASSERT_TRUE(Selected(a) && Selected(b));
+    ASSERT_TRUE(D().Panel(0)->isVisible());
+    // A handle sits left of and above the selection's top-left corner.
+    const QPoint handle(a->x() - 6, a->y() - 6);
+    EXPECT_EQ(QColor(grab().pixel(handle)), QColor(Qt::black)) << "the handles show while editing";
+    EXPECT_EQ(web(), plainWeb) << "no marks or handles in the web picture of an edit-mode page";
+
+    okno->FormShow(false);
+    EXPECT_EQ(grab(), plainRun);
+    EXPECT_EQ(web(), plainWeb);
+    for (QWidget* w : {static_cast<QWidget*>(a), static_cast<QWidget*>(b), static_cast<QWidget*>(other)})
+        EXPECT_EQ(DesignInfo(*w) & (kMarksPainted | kSelected), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(D().Panel(i)->isVisible());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The element dialog offscreen: the page each class opens, the fill and write-back of each
 // mode, refused fields that leave the element untouched, the row editor, the variable picker,
 // the alignment and replace modes through the screen window, and the folder chooser.
+#include <optional>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -273,17 +275,24 @@ TEST_F(DialogObiektTest, PictureButtonFramesAndPictureAnchor)
     dlg.OKBtnClick();
     EXPECT_EQ(Text(*box, "plik"), "pompa.bmp");
 
-    // The hidden anchor box normalises any Tag to 1 or 0.
+    // The hidden anchor box writes Tag only when it changes, then as 1 or 0.
     QWidget* image = Stored("TPImage", {{"Tag", screens::StreamValue::Int(5)}});
-    TDialogObiekt pic;
-    pic.Element = image;
-    pic.FormShow();
-    EXPECT_TRUE(Field<QCheckBox>(pic, "CheckBox1")->isChecked());
-    pic.ChoosePicture(QStringLiteral("/no/such/file.bmp"));
-    EXPECT_EQ(Field<QLabel>(pic, "Image1")->text(), "(brak)");
-    pic.OKBtnClick();
-    EXPECT_EQ(Int(*image, "Tag"), 1);
-    EXPECT_TRUE(Anchored(*image));
+    struct Anchor {
+        std::optional<bool> tick; // nothing: left alone
+        int64_t tag;
+    } anchors[] = {{std::nullopt, 5}, {false, 0}, {true, 1}};
+    for (const Anchor& k : anchors) {
+        TDialogObiekt pic;
+        pic.Element = image;
+        pic.FormShow();
+        if (k.tick)
+            Field<QCheckBox>(pic, "CheckBox1")->setChecked(*k.tick);
+        pic.ChoosePicture(QStringLiteral("/no/such/file.bmp"));
+        EXPECT_EQ(Field<QLabel>(pic, "Image1")->text(), "(brak)");
+        pic.OKBtnClick();
+        EXPECT_EQ(Int(*image, "Tag"), k.tag);
+        EXPECT_EQ(Anchored(*image), (k.tag & 1) != 0);
+    }
 }
 
 TEST_F(DialogObiektTest, ParameterRowsOfTablesAndCharts)

@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include <QImage>
+#include <QMdiArea>
+#include <QTableWidget>
 
+#include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PChart.h"
@@ -45,6 +48,65 @@ TEST_F(TableTrendTest, GridKeysAndCells)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->ColCount(), 3);
     EXPECT_EQ(again->CellObject(2, 0), moc);
+}
+
+// Every cell is made at once: counts beyond the bounds are cut when read and refused when
+// typed, and nothing is thrown out of the dialog's OK.
+TEST_F(TableTrendTest, GridCountsAreBounded)
+{
+    struct Case {
+        const char* param;
+        int cols, rows;
+    } cases[] = {
+        {"LCol=200000\rLRow=200000\rw0k0=a", kMaxGridCols, kMaxGridRows},
+        {"LCol=-3\rLRow=7", 0, 7},
+        {"LCol=100\rLRow=1000", 100, 1000},
+        {"LCol=99999999999\rLRow=2", 5, 2}, // not an int: the default
+    };
+    for (const Case& c : cases) {
+        TPStringGrid grid;
+        grid.SetParam(c.param);
+        EXPECT_EQ(grid.ColCount(), c.cols) << c.param;
+        EXPECT_EQ(grid.RowCount(), c.rows) << c.param;
+    }
+
+    // From a file: the window and the ones after it are read, the grid's text kept as stored.
+    TPStringGrid big;
+    big.SetParam("LCol=3");
+    auto stored = StoreComponent(big, false);
+    for (auto& p : stored.properties) {
+        if (p.name == "param")
+            p.value = screens::StreamValue::Str("LCol=200000\r\nLRow=200000");
+        if (p.name == "ColCount" || p.name == "RowCount")
+            p.value = screens::StreamValue::Int(200000);
+    }
+    QWidget page;
+    auto* read = qobject_cast<TPStringGrid*>(CreateComponent(stored, &page));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ColCount(), kMaxGridCols);
+    EXPECT_EQ(read->param(), "LCol=200000\r\nLRow=200000");
+
+    // Typed into the dialog: refused with a message, the grid unchanged.
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    auto* grid = new TPStringGrid(w->Page(0));
+    const QString before = grid->param();
+    for (const char* key : {"LCol", "lrow"}) {
+        TDialogObiekt dlg;
+        dlg.Element = grid;
+        dlg.FormShow();
+        auto* rows = dlg.findChild<QTableWidget*>("ValueListEditor1");
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->item(r, 0)->text().compare(key, Qt::CaseInsensitive) == 0) {
+                rows->item(r, 0)->setText(key);
+                rows->item(r, 1)->setText("200000");
+            }
+        dlg.OKBtnClick();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << key;
+        ASSERT_FALSE(prompts.errors.empty());
+        EXPECT_TRUE(prompts.errors.back().contains("200000")) << prompts.errors.back().toStdString();
+        EXPECT_EQ(grid->param(), before);
+    }
 }
 
 TEST_F(TableTrendTest, ChartKeysMakeCurves)

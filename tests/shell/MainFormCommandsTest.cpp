@@ -430,7 +430,7 @@ TEST_F(CommandsTest, ScreenWindowsAreMadeDeletedSavedAndReadBack)
     main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
     EXPECT_EQ(ScreenNames(main->MdiArea()), (std::vector<QString>{"Okno"}));
     ASSERT_EQ(messages.shown.size(), 2u); // the save question, then the damaged record
-    EXPECT_TRUE(messages.shown[1].text.contains("screen window 2")) << messages.shown[1].text.toStdString();
+    EXPECT_TRUE(messages.shown[1].text.contains("okna 2 (bajt")) << messages.shown[1].text.toStdString();
     EXPECT_EQ(messages.shown[1].icon, MsgIcon::Error);
     EXPECT_EQ(*platform::readFile(program / "Obrazy.gfc"), damaged);
 

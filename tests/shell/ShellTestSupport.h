@@ -61,7 +61,7 @@ public:
             answers.pop_front();
             return a;
         }
-        return buttons == MsgButtons::YesNo ? mrYes : mrOk;
+        return buttons == MsgButtons::YesNo ? mrYes : buttons == MsgButtons::YesNoCancel ? mrNo : mrOk;
     }
     std::vector<ShownMessage> shown;
     std::deque<int> answers;
