@@ -573,9 +573,13 @@ void TOkno::LoadFromStream(platform::ByteReader& in)
     if (lf >= 0) {
         const QString name = hint.left(lf);
         hint = hint.mid(lf + 1);
-        // A name that cannot be taken keeps the window's own name; the caption is still read.
-        if (!name.isEmpty() && !RefusedComponentName(*this, name))
+        if (!name.isEmpty()) {
+            // A name that cannot be taken keeps the window's own name and default caption: the
+            // dialog and the inspector refuse such names, so only files from elsewhere have them.
+            if (RefusedComponentName(*this, name))
+                return;
             setObjectName(name);
+        }
     }
     setWindowTitle(hint);
 }

@@ -768,11 +768,12 @@ void TMainForm::SetEditMode(int edit)
 void TMainForm::ShowModeInMenus(bool editing)
 {
     Action("OptionTryb")->setChecked(editing);
-    // Gradient start colour: yellow while editing, the window colour otherwise. A gradient stop
-    // takes no palette role (it would be drawn black), so the window colour goes in by value.
+    // Gradient start colour: yellow while editing, the window colour otherwise. A tool bar draws
+    // a gradient background only with a border rule of its own (without one it comes out
+    // black), and a gradient stop takes no palette role, so the window colour goes in by value.
     const QString window = palette().color(QPalette::Window).name();
-    toolBar_->setStyleSheet(editing ? QStringLiteral("QToolBar { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                                                     "stop:0 #ffff00, stop:1 %1); }")
+    toolBar_->setStyleSheet(editing ? QStringLiteral("QToolBar { border: none; background: qlineargradient(x1:0, "
+                                                     "y1:0, x2:1, y2:0, stop:0 #ffff00, stop:1 %1); }")
                                           .arg(window)
                                     : QString());
     editMenu_->setEnabled(editing);

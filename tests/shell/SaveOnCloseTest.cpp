@@ -14,7 +14,9 @@
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
@@ -229,6 +231,7 @@ TEST_F(SaveOnCloseTest, ClosingAsksOnlyWhenSomethingIsUnsaved)
 
     // The end signals end without asking, whatever is unsaved.
     main.reset();
+    std::filesystem::remove(program / "Obrazy.gfc");
     messages.shown.clear();
     StartAllowedToClose();
     newWindow(*main);
