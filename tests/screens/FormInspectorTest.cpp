@@ -196,6 +196,23 @@ TEST_F(FormInspectorTest, WindowWithoutAClassTableListsItsQtProperties)
     Type(in, "enabled", "Nie");
     EXPECT_EQ(Value(in, "enabled"), "True");
     EXPECT_TRUE(okno->isEnabled());
+
+    // Windows are found by name: one they could not keep is refused with a message.
+    auto* other = new TOkno(area);
+    other->setObjectName("Zajete");
+    struct Case {
+        QString name;
+        bool taken;
+    } cases[] = {{"1zla", false}, {"", false}, {QString::fromUtf8("Hala_główna"), false}, {"Zajete", false},
+                 {"Hala", true}};
+    for (const Case& c : cases) {
+        const QString before = okno->objectName();
+        const size_t errors = prompts.errors.size();
+        Type(in, "objectName", c.name);
+        EXPECT_EQ(okno->objectName(), c.taken ? c.name : before) << c.name.toStdString();
+        EXPECT_EQ(Value(in, "objectName"), okno->objectName());
+        EXPECT_EQ(prompts.errors.size(), errors + (c.taken ? 0 : 1)) << c.name.toStdString();
+    }
 }
 
 // A component with a picture among its Qt properties.

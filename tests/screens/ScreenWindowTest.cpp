@@ -1,5 +1,9 @@
 // The screen window offscreen: the bind pass, the refresh, value writes and the window's own
 // commands, on a tree with a fake device.
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include <QCursor>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -294,6 +298,26 @@ TEST_F(ScreenWindowTest, ScaleShowPagesAndClose)
     // The close button does not close a screen window.
     EXPECT_FALSE(w->SubWindow()->close());
     EXPECT_EQ(area.subWindowList().size(), 1);
+}
+
+// A command that throws is reported in the error box and goes no further than its slot.
+TEST_F(ScreenWindowTest, ACommandThatThrowsIsReportedNotLetOut)
+{
+    struct Case {
+        std::function<void()> work;
+        bool ok;
+        QString error;
+    } cases[] = {
+        {[] {}, true, {}},
+        {[] { throw std::bad_alloc(); }, false, QString::fromUtf8("Za mało pamięci do wykonania polecenia.")},
+        {[] { throw std::runtime_error("zepsute"); }, false, QString::fromUtf8("Błąd: zepsute")},
+        {[] { throw 7; }, false, QString::fromUtf8("Nieznany błąd.")},
+    };
+    for (const Case& c : cases) {
+        prompts.errors.clear();
+        EXPECT_EQ(Guarded(nullptr, c.work), c.ok);
+        EXPECT_EQ(prompts.errors, c.ok ? std::vector<QString>{} : std::vector<QString>{c.error});
+    }
 }
 
 TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
