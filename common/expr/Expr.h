@@ -2,7 +2,9 @@
 // The expression language shared by Kalvero's formulas and Raport's row expressions: a precedence
 // parser that works on the text itself, builds no tree and allocates nothing. Numbers are read
 // here; every other operand word (paths, functions, date-time words, row references) goes to a
-// resolver that the program supplies.
+// resolver that the program supplies. The same parser, reading a text once, emits its compiled
+// program instead (Compile; common/expr/Program.h), which gives the same results without
+// reading the text again.
 //
 // Operators, loosest first, with the level at which their right side is evaluated:
 //   1 "||"   2 "&&"   3 "<" "<=" ">" ">=" "=="   4 "+" "-"   5 "*" "/" "%"   6 "^"
@@ -28,6 +30,7 @@
 #include <string_view>
 
 #include "common/expr/ExprOps.h"
+#include "common/expr/Program.h"
 
 namespace expr {
 
@@ -36,20 +39,6 @@ inline constexpr int kMaxWord = 51;
 // Nesting of groups, prefixes and right-grouping operators; deeper text is an error instead of a
 // stack overflow.
 inline constexpr int kMaxDepth = 200;
-
-// A value and whether it rests on a stand-in of the formula test (references give 9.9 there, so an
-// arithmetic fault of such a value says nothing about the formula).
-struct Value {
-    double v = 0.0;
-    bool standIn = false;
-};
-
-struct Result {
-    double value = 0.0;         // meaningful only when error is None
-    Error error = Error::None;
-    const char* stop = nullptr; // nullptr: the text was used up; else where evaluation stopped
-                                // (the error, or an operator the start level does not take)
-};
 
 // What a program gives the parser for its operand words.
 //   Word: classifies a word (no blanks inside, at most kMaxWord bytes, not a number). It
@@ -71,6 +60,14 @@ concept Resolver = requires(R& r, std::string_view w, Value& v, int& fn, const V
     { r.TestMode() } -> std::same_as<bool>;
 };
 
+// What compiling needs of a program: the static answer of Word (called with evaluate false) and
+// a tag for each value word, which the program's run-time resolver receives with the word's slot.
+template <class B>
+concept Binder = requires(B& b, std::string_view w, Value& v, int& fn) {
+    { b.Word(w, false, v, fn) } -> std::same_as<Error>;
+    { b.Tag(w) } -> std::same_as<int64_t>;
+};
+
 namespace detail {
 
 inline bool Takes(int level, int opLevel)
@@ -78,10 +75,30 @@ inline bool Takes(int level, int opLevel)
     return opLevel == 7 ? level <= 7 : level < opLevel;
 }
 
-template <class R>
+// One grammar for both uses: evaluating a text (Emit false), or emitting its program (Emit true,
+// R a Binder), which then records each step where the evaluation would compute it.
+template <class R, bool Emit = false>
 class Parser {
 public:
-    Parser(const char* text, R& resolver) : p_(text), r_(resolver), test_(resolver.TestMode()) {}
+    Parser(const char* text, R& resolver) requires(!Emit)
+        : base_(text), p_(text), r_(resolver), test_(resolver.TestMode())
+    {
+    }
+    Parser(const char* text, R& binder, ProgramBuilder& out) requires Emit
+        : base_(text), p_(text), r_(binder), test_(false), out_(&out)
+    {
+    }
+
+    // Emits the program of the whole text (start level 0).
+    void Compile()
+    {
+        const Result r = Run(0);
+        if (r.error != Error::None)
+            out_->SetStatic(r.error, Offset(r.stop));
+        else if (r.stop != nullptr)
+            return out_->p.clear(); // not a whole formula: the text evaluator takes it
+        out_->Finish();
+    }
 
     Result Run(int level)
     {
@@ -103,6 +120,18 @@ public:
 
 private:
     bool Dead() const { return err_ != Error::None; }
+
+    uint32_t Offset(const char* at) const { return static_cast<uint32_t>(at - base_); }
+
+    size_t Put(Code code, int stackChange, int32_t a = 0, detail::Op op = detail::Op::Add)
+    {
+        Instr in;
+        in.code = code;
+        in.op = op;
+        in.pos = Offset(p_);
+        in.a = a;
+        return out_->Emit(in, stackChange);
+    }
 
     void SkipBlanks()
     {
@@ -150,7 +179,9 @@ private:
             Value r;
             if (!Expr(o.level, r))
                 return false;
-            if (!Dead()) {
+            if constexpr (Emit) {
+                Put(Code::Binary, -1, 0, o.op);
+            } else if (!Dead()) {
                 double out;
                 const Error e = Combine(o.op, v.v, r.v, out);
                 const bool standIn = v.standIn || r.standIn;
@@ -177,6 +208,10 @@ private:
             Value r;
             if (!Expr(level > 4 ? level : 4, r))
                 return false;
+            if constexpr (Emit) {
+                if (c == '-')
+                    Put(Code::Neg, 0);
+            }
             v = {c == '-' ? -r.v : r.v, r.standIn};
             return true;
         }
@@ -185,6 +220,8 @@ private:
             Value r;
             if (!Expr(7, r))
                 return false;
+            if constexpr (Emit)
+                Put(Code::Not, 0);
             v = {r.v == 0.0 ? 1.0 : 0.0, r.standIn};
             return true;
         }
@@ -230,19 +267,27 @@ private:
                 return Static(Error::BadNumber);
             p_ = end;
             v = {n, false};
+            if constexpr (Emit)
+                out_->at(Put(Code::Const, 1)).number = n;
             return true;
         }
         if (token.size() > static_cast<size_t>(kMaxWord))
             return Static(Error::WordTooLong);
         int fn = -1;
         Value w;
-        const Error e = r_.Word(token, !Dead(), w, fn);
+        const Error e = r_.Word(token, !Emit && !Dead(), w, fn);
         if (SeverityOf(e) == Severity::Static)
             return Static(e);
         p_ = end;
         if (fn >= 0)
             return Call(fn, v);
         v = {};
+        if constexpr (Emit) {
+            const int32_t word = out_->AddWord(
+                {Offset(start), static_cast<uint32_t>(token.size()), r_.Tag(token)});
+            Put(Code::Word, 1, word);
+            return true;
+        }
         if (e != Error::None) {
             Fail(e, false);
         } else if (!Dead()) {
@@ -260,32 +305,44 @@ private:
         if (*p_ != '(')
             return Static(Error::Syntax); // a function name without its argument
         ++p_;
-        const bool catches = !Dead() && r_.Catches(fn);
-        Value arg;
-        if (!Group(arg))
-            return false;
-        v = {};
-        Error argError = Error::None;
-        if (catches && SeverityOf(err_) == Severity::Value) {
-            argError = err_;
-            err_ = Error::None;
-            errAt_ = nullptr;
-        }
-        if (Dead())
+        if constexpr (Emit) {
+            const size_t begin = Put(Code::Begin, 0, fn);
+            Value arg;
+            if (!Group(arg))
+                return false;
+            out_->at(begin).b = static_cast<int32_t>(Put(Code::Call, 0, fn));
+            v = {};
             return true;
-        Value out;
-        const Error e = r_.Call(fn, arg, argError, out);
-        if (SeverityOf(e) == Severity::Static)
-            return Static(e);
-        v = out;
-        if (e != Error::None)
-            Fail(e, arg.standIn);
-        return true;
+        } else {
+            const bool catches = !Dead() && r_.Catches(fn);
+            Value arg;
+            if (!Group(arg))
+                return false;
+            v = {};
+            Error argError = Error::None;
+            if (catches && SeverityOf(err_) == Severity::Value) {
+                argError = err_;
+                err_ = Error::None;
+                errAt_ = nullptr;
+            }
+            if (Dead())
+                return true;
+            Value out;
+            const Error e = r_.Call(fn, arg, argError, out);
+            if (SeverityOf(e) == Severity::Static)
+                return Static(e);
+            v = out;
+            if (e != Error::None)
+                Fail(e, arg.standIn);
+            return true;
+        }
     }
 
+    const char* const base_;
     const char* p_;
     R& r_;
     const bool test_;
+    ProgramBuilder* out_ = nullptr;
     Error err_ = Error::None;
     const char* errAt_ = nullptr;
     int depth_ = 0;
@@ -300,6 +357,19 @@ Result Evaluate(const char* text, int level, R& resolver)
     if (text == nullptr)
         return {0.0, Error::Syntax, nullptr};
     return detail::Parser<R>(text, resolver).Run(level);
+}
+
+// Reads a whole text once into its program (see common/expr/Program.h). The program stands for
+// the text at start levels -1 and 0.
+template <Binder B>
+Program Compile(const char* text, B& binder)
+{
+    Program p;
+    if (text == nullptr)
+        return p;
+    ProgramBuilder out{p};
+    detail::Parser<B, true>(text, binder, out).Compile();
+    return p;
 }
 
 } // namespace expr

@@ -28,6 +28,20 @@ enum class Error : uint8_t {
     NotHere, // a function the evaluating object cannot use
 };
 
+// A value and whether it rests on a stand-in of the formula test (references give 9.9 there, so an
+// arithmetic fault of such a value says nothing about the formula).
+struct Value {
+    double v = 0.0;
+    bool standIn = false;
+};
+
+struct Result {
+    double value = 0.0;         // meaningful only when error is None
+    Error error = Error::None;
+    const char* stop = nullptr; // nullptr: the text was used up; else where evaluation stopped
+                                // (the error, or an operator the start level does not take)
+};
+
 enum class Severity : uint8_t { None, Value, Fault, Static };
 
 constexpr Severity SeverityOf(Error e)

@@ -30,6 +30,24 @@ constexpr FunctionName kFunctions[] = {
     {"Sqrt", kSqrt},   {"Count", kCount}, {"GrayaToBin", kGrayaToBin},
 };
 
+// Tags of value words in compiled formulas.
+enum WordTag : int64_t { kTagPath, kTagDateTime, kTagDate, kTagTime, kTagDayOfWeek, kTagUnknown };
+
+WordTag TagOf(std::string_view w)
+{
+    if (w.front() == '$')
+        return kTagPath;
+    if (w == "#DATETIME")
+        return kTagDateTime;
+    if (w == "#DATE")
+        return kTagDate;
+    if (w == "#TIME")
+        return kTagTime;
+    if (w == "#DAYOFWEEK")
+        return kTagDayOfWeek;
+    return kTagUnknown;
+}
+
 std::atomic<const platform::Clock*> formulaClock{nullptr};
 
 double Now()
@@ -62,16 +80,12 @@ public:
                 if (!e.owner)
                     break;
                 if (e.owner == &owner && e.serial == owner.serial && e.length == path.size() &&
-                    std::memcmp(e.path, path.data(), path.size()) == 0) {
-                    if (e.target && StillNamed(owner, path, e.target))
-                        return e.target;
-                    e.target = owner.FindByPath(path, 1);
+                    std::memcmp(e.path, path.data(), path.size()) == 0)
                     return e.target;
-                }
             }
         }
         TZmienna* target = owner.FindByPath(path, 1);
-        // Misses are not kept: they are errors, and a rename could make them resolve.
+        // Misses are not kept: they are errors, and keeping them would fill the table.
         if (target)
             Insert(owner, path, hash, target);
         return target;
@@ -97,30 +111,6 @@ private:
             h *= 1099511628211ull;
         }
         return static_cast<size_t>(h ^ (h >> 29));
-    }
-
-    // a equals the zero-terminated name, without measuring the name first.
-    static bool SameName(std::string_view a, const char* name)
-    {
-        return std::strncmp(name, a.data(), a.size()) == 0 && name[a.size()] == '\0';
-    }
-
-    // Names can change without a structural change; a hit must still name its target.
-    static bool StillNamed(const TZmienna& owner, std::string_view path, const TZmienna* target)
-    {
-        const size_t dot = path.find('.');
-        if (dot == std::string_view::npos)
-            return path == "X" ? target == &owner : SameName(path, target->Name());
-        const std::string_view dict = path.substr(0, dot);
-        const std::string_view var = path.substr(dot + 1);
-        if (var == "this" && dict != "X")
-            return SameName(dict, target->Name());
-        if (!SameName(var, target->Name()))
-            return false;
-        if (dict == "X")
-            return true;
-        const TSlownik* parent = target->Parent();
-        return parent && SameName(dict, parent->Name());
     }
 
     void Insert(TZmienna& owner, std::string_view path, size_t hash, TZmienna* target)
@@ -166,10 +156,17 @@ private:
 
 thread_local PathCache pathCache;
 
+// The value an update has just given its own variable, which the formula reads in place of the
+// variable's stored value and flags (they are written once, after the formula).
+struct OwnValue {
+    double value;
+    bool valid;
+};
+
 class FormulaResolver {
 public:
-    explicit FormulaResolver(TZmienna& owner)
-        : owner_(owner), flags_(owner.Flags()), test_((flags_ & zfEvaluating) != 0)
+    explicit FormulaResolver(TZmienna& owner, const OwnValue* own = nullptr)
+        : owner_(owner), own_(own), flags_(owner.Flags()), test_((flags_ & zfEvaluating) != 0)
     {
     }
 
@@ -181,8 +178,14 @@ public:
     {
         if (w.front() == '$')
             return evaluate ? Reference(w.substr(1), v) : expr::Error::None;
-        if (w.front() == '#')
-            return DateTimeWord(w, evaluate, v);
+        if (w.front() == '#') {
+            const WordTag tag = TagOf(w);
+            if (tag == kTagUnknown)
+                return expr::Error::UnknownWord;
+            if (evaluate)
+                DateTimeValue(tag, v);
+            return expr::Error::None;
+        }
         for (const FunctionName& f : kFunctions) {
             if (w == f.name) {
                 if (f.fn == kCount && !dynamic_cast<TZmiennaNum*>(&owner_))
@@ -235,19 +238,57 @@ public:
         return expr::Error::None;
     }
 
-private:
-    expr::Error Reference(std::string_view path, expr::Value& v)
+    // A word slot of the compiled formula. A path's target is kept with the tree generation it
+    // was found in (a rename moves the generation too), so a pass over an unchanged tree checks
+    // it with one compare.
+    expr::Error Fetch(const expr::ProgramWord& w, std::string_view word, expr::SlotCache& cache,
+                      expr::Value& v)
     {
-        if (test_) {
-            if (!owner_.FindByPath(path, 1))
-                return expr::Error::Reference;
-            v = {kStandIn, true};
+        if (w.tag != kTagPath) {
+            DateTimeValue(static_cast<WordTag>(w.tag), v);
             return expr::Error::None;
         }
-        TZmienna* target = pathCache.Resolve(owner_, path);
+        const std::string_view path = word.substr(1);
+        if (test_)
+            return StandIn(path, v);
+        const uint64_t gen = TreeGeneration();
+        TZmienna* target;
+        if (cache.generation.load(std::memory_order_acquire) == gen) {
+            target = static_cast<TZmienna*>(const_cast<void*>(cache.target.load(std::memory_order_relaxed)));
+        } else {
+            target = owner_.FindByPath(path, 1);
+            cache.target.store(target, std::memory_order_relaxed);
+            cache.generation.store(gen, std::memory_order_release);
+        }
+        return TargetValue(target, v);
+    }
+
+private:
+    expr::Error StandIn(std::string_view path, expr::Value& v)
+    {
+        if (!owner_.FindByPath(path, 1))
+            return expr::Error::Reference;
+        v = {kStandIn, true};
+        return expr::Error::None;
+    }
+
+    expr::Error Reference(std::string_view path, expr::Value& v)
+    {
+        if (test_)
+            return StandIn(path, v);
+        return TargetValue(pathCache.Resolve(owner_, path), v);
+    }
+
+    expr::Error TargetValue(TZmienna* target, expr::Value& v)
+    {
         if (!target)
             return expr::Error::Reference;
-        if (target->Flags() & (zfValid | zfEvaluating)) {
+        if (own_ && target == &owner_) {
+            if (own_->valid || (flags_ & zfEvaluating)) {
+                v = {own_->value, false};
+                return expr::Error::None;
+            }
+        } else if (target->Flags() & (zfValid | zfEvaluating)) {
             v = {target->GetValue(nullptr), false};
             return expr::Error::None;
         }
@@ -257,36 +298,22 @@ private:
         return expr::Error::None;
     }
 
-    static expr::Error DateTimeWord(std::string_view w, bool evaluate, expr::Value& v)
+    static void DateTimeValue(WordTag tag, expr::Value& v)
     {
-        int which = -1;
-        if (w == "#DATETIME")
-            which = 0;
-        else if (w == "#DATE")
-            which = 1;
-        else if (w == "#TIME")
-            which = 2;
-        else if (w == "#DAYOFWEEK")
-            which = 3;
-        else
-            return expr::Error::UnknownWord;
-        if (!evaluate)
-            return expr::Error::None;
         const double now = Now();
-        switch (which) {
-        case 0: v.v = now; break;
-        case 1: v.v = platform::DateOf(now); break;
-        case 2: v.v = platform::TimeOf(now); break;
+        switch (tag) {
+        case kTagDateTime: v.v = now; break;
+        case kTagDate: v.v = platform::DateOf(now); break;
+        case kTagTime: v.v = platform::TimeOf(now); break;
         default: v.v = platform::DayOfWeek(now); break;
         }
         v.standIn = false;
-        return expr::Error::None;
     }
 
     expr::Error Count(const expr::Value& arg, expr::Error argError, expr::Value& out)
     {
         auto& num = static_cast<TZmiennaNum&>(owner_); // Word refused other owners
-        out = {num.Value(), test_};
+        out = {own_ ? own_->value : num.Value(), test_};
         if (test_)
             return expr::Error::None; // the test leaves the count state alone
         if (argError != expr::Error::None) {
@@ -301,9 +328,27 @@ private:
     }
 
     TZmienna& owner_;
+    const OwnValue* const own_;
     const uint32_t flags_;
     const bool test_;
 };
+
+// Compiling: the resolver's static answers and the word tags.
+struct FormulaBinder {
+    FormulaResolver resolver;
+
+    expr::Error Word(std::string_view w, bool, expr::Value& v, int& fn)
+    {
+        return resolver.Word(w, false, v, fn);
+    }
+    int64_t Tag(std::string_view w) { return TagOf(w); }
+};
+
+expr::Result RunProgram(TZmienna& owner, const OwnValue* own)
+{
+    FormulaResolver resolver(owner, own);
+    return expr::Run(owner.FormulaProgram(), owner.GetFormula(), resolver);
+}
 
 } // namespace
 
@@ -330,11 +375,36 @@ expr::Result EvaluateFormula(TZmienna& owner, const char* text, int level)
     return expr::Evaluate(text, level, resolver);
 }
 
+expr::Program CompileFormula(TZmienna& owner, const char* text)
+{
+    FormulaBinder binder{FormulaResolver(owner)};
+    return expr::Compile(text, binder);
+}
+
+expr::Result EvaluateOwnFormula(TZmienna& owner, int level)
+{
+    if (!owner.FormulaProgram().compiled() || (level != -1 && level != 0))
+        return EvaluateFormula(owner, owner.GetFormula(), level);
+    return RunProgram(owner, nullptr);
+}
+
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid)
+{
+    const OwnValue own{ownValue, ownValid};
+    if (!owner.FormulaProgram().compiled()) {
+        FormulaResolver resolver(owner, &own);
+        return expr::Evaluate(owner.GetFormula(), -1, resolver);
+    }
+    return RunProgram(owner, &own);
+}
+
 const char* TZmienna::Evaluate(const char* text, double* out, int level)
 {
     if (!text || TestFlags(zfError))
         return nullptr;
-    const expr::Result r = EvaluateFormula(*this, text, level);
+    // The object's own formula runs compiled; other texts are read as they come.
+    const expr::Result r = text == GetFormula() ? EvaluateOwnFormula(*this, level)
+                                                : EvaluateFormula(*this, text, level);
     if (r.error != expr::Error::None) {
         SetFlags(zfError, 1);
         return r.stop;

@@ -21,8 +21,10 @@
 // zfError (no count state) and does not refuse arithmetic faults that come only from stand-ins
 // (1/($a-$b)).
 //
-// Resolved paths are cached per thread and per owner; the cache is dropped whenever
-// TreeGeneration() moves, and a hit is checked against the target's names.
+// An object's own formula (AssignFormula) is compiled once into a program of common/expr, which
+// every later evaluation runs; its path slots keep their targets for one TreeGeneration() (a
+// rename moves it too). Other texts are evaluated as text, with resolved paths cached per thread
+// and per owner for one generation.
 #include <cstdint>
 
 #include "common/expr/Expr.h"
@@ -41,6 +43,18 @@ int GrayToBinary(int code);
 // The full result of evaluating text on owner: value, error kind and where it stopped. Count
 // keeps its state as in Evaluate; the owner's zfError is neither read nor set.
 expr::Result EvaluateFormula(TZmienna& owner, const char* text, int level);
+
+// The program of text for owner (functions an owner cannot use are refused in it, as the text
+// evaluator refuses them). AssignFormula keeps the owner's own.
+expr::Program CompileFormula(TZmienna& owner, const char* text);
+
+// The owner's own formula by its program, with the result EvaluateFormula gives for the text at
+// the same level (levels other than -1 and 0, and programs too deep to compile, read the text).
+expr::Result EvaluateOwnFormula(TZmienna& owner, int level);
+
+// The same at level -1 for an update that has just given the owner ownValue: references to the
+// owner and Count read it, valid or not as ownValid says, instead of the stored value and flags.
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid);
 
 // The clock of the date-time words; nullptr restores the system clock. The clock must outlive
 // its use.

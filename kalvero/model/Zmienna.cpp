@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kalvero/model/Formula.h"
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/TreeGeneration.h"
@@ -40,7 +41,7 @@ TZmienna::TZmienna(const char* name, const char* description, int32_t kindCode)
 
 TZmienna::TZmienna(const TZmienna& o)
     : kind(o.kind), id(o.id), serial(NextSerial()), reserved(o.reserved), formula_(o.formula_),
-      hasFormula_(o.hasFormula_), configText_(o.configText_), next_(nullptr), parent_(o.parent_),
+      hasFormula_(o.hasFormula_), program_(o.program_), configText_(o.configText_), next_(nullptr), parent_(o.parent_),
       flags_(o.Flags()), timeStamp_(o.TimeStamp())
 {
     std::memcpy(name_, o.name_, sizeof name_);
@@ -136,7 +137,13 @@ TZmienna* TZmienna::FindHere(std::string_view path, int mode, bool& tryNext)
     return nullptr;
 }
 
-void TZmienna::SetName(const char* text) { CopyField(name_, kNameSize, text); }
+void TZmienna::SetName(const char* text)
+{
+    CopyField(name_, kNameSize, text);
+    // Resolved paths are kept for one generation; a renamed object must not keep answering to
+    // its old name.
+    BumpTreeGeneration();
+}
 
 void TZmienna::GetName(char* buf, int n) const
 {
@@ -199,6 +206,7 @@ bool TZmienna::LoadFromStream(platform::ByteReader& in)
         // Fixed fields: keep what fits, zero the rest.
         std::memset(name_, 0, sizeof name_);
         std::memcpy(name_, n.data(), std::min<size_t>(n.size(), kNameSize - 1));
+        BumpTreeGeneration(); // a new name, as SetName
         std::memset(description_, 0, sizeof description_);
         std::memcpy(description_, d.data(), std::min<size_t>(d.size(), kDescriptionSize - 1));
     }
@@ -274,9 +282,11 @@ void TZmienna::AssignFormula(const char* text)
     if (text && *text) {
         formula_.assign(text);
         hasFormula_ = true;
+        program_ = CompileFormula(*this, formula_.c_str());
     } else {
         formula_.clear();
         hasFormula_ = false;
+        program_.clear();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/expr/Program.h"
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/NoValue.h"
 
@@ -100,6 +101,8 @@ public:
     TZmienna* Next() const { return next_; }
     TSlownik* Parent() const { return parent_; }
     const char* GetFormula() const { return hasFormula_ ? formula_.c_str() : nullptr; }
+    // The compiled form of the formula (not compiled without a formula).
+    const expr::Program& FormulaProgram() const { return program_; }
     // "$" + parent name + "." + name; false (text unchanged) without a parent.
     bool GetPath(std::string& text) const;
     // parent name + "_" + name; false (text unchanged) without a parent.
@@ -107,8 +110,8 @@ public:
     // Stores the formula and test-evaluates it; returns the zfError bit (defined with the
     // evaluator).
     int SetFormula(const char* text);
-    // Stores or clears the formula text without evaluating it (record readers, copies).
-    // nullptr or an empty text leaves the object without a formula.
+    // Stores or clears the formula text without evaluating it (record readers, copies), and
+    // compiles it. nullptr or an empty text leaves the object without a formula.
     void AssignFormula(const char* text);
 
     const char* Name() const { return name_; }
@@ -152,6 +155,7 @@ protected:
     char description_[kDescriptionSize] = {};
     std::string formula_;
     bool hasFormula_ = false;
+    expr::Program program_;
     std::string configText_;
     TZmienna* next_ = nullptr;  // owning
     TSlownik* parent_ = nullptr; // not owning

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kalvero/model/Formula.h"
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/binio/ByteStream.h"
@@ -140,14 +141,12 @@ int TZmiennaNum::Update(double raw)
     uint32_t errorBit = 0;
     if (kind == kKindExpression) {
         if (hasFormula_) {
-            // The formula may read the variable itself ($X): it must see the value just given.
-            SetFlags(kValueFlags, 0);
-            StoreValue(v);
-            if (!IsNoValue(v))
-                SetFlags(zfValid, 1);
-            double r = 0.0;
-            Evaluate(formula_.c_str(), &r, -1);
-            errorBit = TestFlags(zfError);
+            // The formula may read the variable itself ($X, Count): it sees the value just given,
+            // valid unless it is the marker, without the flags being written before the result.
+            const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
+            double r = res.value;
+            if (res.error != expr::Error::None)
+                errorBit = zfError;
             if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
                 r = NoValue;
             v = r;

@@ -15,6 +15,7 @@ void ReportRows::assign(std::vector<rec_db> rows)
 
 void ReportRows::reindex()
 {
+    compileExpressions();
     const size_t n = Rows.size();
     byId_.resize(n);
     for (size_t i = 0; i < n; ++i)
@@ -187,11 +188,10 @@ double ReportRows::AccumulatorValue(rec_db& row)
         return NoValue;
     double v;
     if (row.Kind == vkExp) {
-        v = 0.0;
         EvalError = false;
-        EvaluateExpression(row.Expression, v, -1);
-        if (EvalError)
-            v = NoValue;
+        const expr::Result r = EvaluateRow(row);
+        EvalError = r.error != expr::Error::None;
+        v = EvalError ? NoValue : r.value;
         row.Last = v; // later references see this result
     } else {
         v = kindValue(row);
@@ -302,16 +302,57 @@ struct RowOperands {
     }
     bool Catches(int) { return false; }
     bool TestMode() { return false; }
+
+    // Compiled expressions: the row number is read once into the word's tag (-1: beyond any row).
+    int64_t Tag(std::string_view w)
+    {
+        uint64_t index = 0;
+        const auto res = std::from_chars(w.data() + 1, w.data() + w.size(), index);
+        return res.ec != std::errc() || index > UINT32_MAX ? -1 : static_cast<int64_t>(index);
+    }
+    expr::Error Fetch(const expr::ProgramWord& w, std::string_view, expr::SlotCache&, expr::Value& v)
+    {
+        double value = 0.0;
+        if (w.tag < 0 || rows.RowValue(static_cast<uint32_t>(w.tag), value))
+            return expr::Error::Reference;
+        v = {value, false};
+        return expr::Error::None;
+    }
 };
 
 } // namespace
+
+void ReportRows::compileExpressions()
+{
+    for (rec_db& r : Rows) {
+        if (r.Kind != vkExp) {
+            r.Program.clear();
+            continue;
+        }
+        RowOperands operands{*this};
+        r.Program = expr::Compile(r.Expression.c_str(), operands);
+    }
+}
+
+expr::Result ReportRows::ExpressionResult(const std::string& text, int level)
+{
+    RowOperands operands{*this};
+    return expr::Evaluate(text.c_str(), level, operands);
+}
+
+expr::Result ReportRows::EvaluateRow(const rec_db& row)
+{
+    if (!row.Program.compiled())
+        return ExpressionResult(row.Expression, -1);
+    RowOperands operands{*this};
+    return expr::Run(row.Program, row.Expression.c_str(), operands);
+}
 
 void ReportRows::EvaluateExpression(const std::string& text, double& value, int level)
 {
     if (EvalError)
         return;
-    RowOperands operands{*this};
-    const expr::Result r = expr::Evaluate(text.c_str(), level, operands);
+    const expr::Result r = ExpressionResult(text, level);
     if (r.error != expr::Error::None) {
         EvalError = true;
         return;

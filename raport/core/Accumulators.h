@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/expr/Program.h"
 #include "raport/core/ReportTypes.h"
 
 namespace raport {
@@ -38,6 +39,7 @@ struct rec_db {
     double B = 0.0; // offset
     int32_t Kind = vkPierwsza;
     std::string Expression; // exp rows: grid column "Min"
+    expr::Program Program;  // exp rows: Expression compiled by ReportRows::reindex()
     bool HasFirst = false;  // statement report: Minimum holds the period's first value
 };
 
@@ -46,7 +48,8 @@ inline bool inRange(const rec_db& r, double v) { return r.RangeMin <= v && v <= 
 
 class ReportRows {
 public:
-    // The records in grid order. After adding rows or changing an Id call reindex().
+    // The records in grid order. After adding rows or changing an Id or an Expression call
+    // reindex().
     std::vector<rec_db> Rows;
     // Aggregation interval + 1 ms (0 for interval 0): the tick length of the statistics report.
     TimeMs Gap = 0;
@@ -78,6 +81,10 @@ public:
     // Evaluates an expression with $N row operands into value (top level -1). Returns at once
     // when EvalError is already set; any error sets EvalError.
     void EvaluateExpression(const std::string& text, double& value, int level = -1);
+    // The full result of evaluating text (the error flag is neither read nor set).
+    expr::Result ExpressionResult(const std::string& text, int level);
+    // The same for an exp row's own Expression at level -1, by its compiled program.
+    expr::Result EvaluateRow(const rec_db& row);
 
 private:
     struct Span {
@@ -85,6 +92,7 @@ private:
         uint32_t count = 0;
     };
     Span lookup(int32_t id) const;
+    void compileExpressions();
     double closeValue(rec_db& r);
 
     // Row indexes grouped by Id, each group in list order; dense when the Ids are close together.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "tests/support/TokenSoup.h"
 
 using namespace raport;
 
@@ -365,51 +369,52 @@ double evaluate(const char* text, bool& error)
 
 } // namespace
 
+const struct ExpressionCase {
+    const char* text;
+    double value; // NoValue: the expression fails
+} kExpressionCases[] = {
+    {"$0 + $1", 7},
+    {" $0 *$2 ", -6},
+    {"$0<=$1", 1},
+    {"$0 < = $1", N}, // a blank inside a two-character operator
+    {"$4", N},        // no such row
+    {"$3", N},        // the exp row itself has no result yet
+    {"10/0", N},
+    {"5%0", N},
+    {"8-3-2", 3},
+    {"2^3^2", 64},
+    {"8>>1>>1", 8},
+    {"6&3&1", 0},
+    {"2*3&1", 2},
+    {"-3*2", -6},
+    {"2*-3", -6}, // unary minus binds to its operand
+    {"2^-1", 0.5},
+    {"1<2<3", 1},
+    {"1&&0||1", 1},
+    {"!0", 1},
+    {"!1+1", 1},
+    {"(1+2)*3", 9},
+    {"(1+2", N}, // unbalanced
+    {"1)+2", N},
+    {"(1))+2", N},
+    {"2(3)", N},
+    {"a=b", N},
+    {"x", N},
+    {"Sin($0)", N}, // no functions in report expressions
+    {"12abc", N},
+    {"1e-5", N},
+    {"1e5", 100000},
+    {"$1a", N},
+    {"$", N},
+    {"$99999999999", N},
+    {"", 0},
+    {"   ", 0},
+    {"1e308*10", N}, // overflow
+};
+
 TEST(AccumulatorsTest, ExpressionsOnRowOperands)
 {
-    const struct {
-        const char* text;
-        double value; // NoValue: the expression fails
-    } cases[] = {
-        {"$0 + $1", 7},
-        {" $0 *$2 ", -6},
-        {"$0<=$1", 1},
-        {"$0 < = $1", N}, // a blank inside a two-character operator
-        {"$4", N},        // no such row
-        {"$3", N},        // the exp row itself has no result yet
-        {"10/0", N},
-        {"5%0", N},
-        {"8-3-2", 3},
-        {"2^3^2", 64},
-        {"8>>1>>1", 8},
-        {"6&3&1", 0},
-        {"2*3&1", 2},
-        {"-3*2", -6},
-        {"2*-3", -6}, // unary minus binds to its operand
-        {"2^-1", 0.5},
-        {"1<2<3", 1},
-        {"1&&0||1", 1},
-        {"!0", 1},
-        {"!1+1", 1},
-        {"(1+2)*3", 9},
-        {"(1+2", N}, // unbalanced
-        {"1)+2", N},
-        {"(1))+2", N},
-        {"2(3)", N},
-        {"a=b", N},
-        {"x", N},
-        {"Sin($0)", N}, // no functions in report expressions
-        {"12abc", N},
-        {"1e-5", N},
-        {"1e5", 100000},
-        {"$1a", N},
-        {"$", N},
-        {"$99999999999", N},
-        {"", 0},
-        {"   ", 0},
-        {"1e308*10", N}, // overflow
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kExpressionCases) {
         bool error = false;
         const double v = evaluate(c.text, error);
         if (c.value == N)
@@ -417,6 +422,51 @@ TEST(AccumulatorsTest, ExpressionsOnRowOperands)
         else
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
+}
+
+// Compiled row expressions against the text evaluator, on the table above and a random batch:
+// the same value bit for bit, the same error kind and position, at both start levels.
+TEST(AccumulatorsTest, CompiledExpressionsGiveTheTextResults)
+{
+    std::vector<std::string> texts;
+    for (const auto& c : kExpressionCases)
+        texts.push_back(c.text);
+    test_support::TokenSoup soup(4111u, {"$0", "$1", "$2", "$3", "$4", "$1a", "$", "$99999999999",
+                                         "x", "$ 1", "$-1"}, {"Sin"});
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(soup.Next());
+    int failed = 0;
+    for (const std::string& text : texts) {
+        ReportRows rows;
+        std::vector<rec_db> v;
+        for (double x : {3.0, 4.0, -2.0}) {
+            rec_db r = row(vkOstatnia);
+            r.Samples = 1;
+            r.Last = x;
+            v.push_back(r);
+        }
+        rec_db e = row(vkExp);
+        e.Expression = text;
+        v.push_back(e);
+        rows.assign(v);
+        const rec_db& exp = rows.Rows[3];
+        if (!text.empty())
+            ASSERT_TRUE(exp.Program.compiled()) << text;
+        const expr::Result compiled = rows.EvaluateRow(exp);
+        for (int level : {-1, 0}) {
+            const expr::Result byText = rows.ExpressionResult(exp.Expression, level);
+            SCOPED_TRACE("\"" + text + "\" level " + std::to_string(level));
+            ASSERT_EQ(compiled.error, byText.error);
+            ASSERT_EQ(compiled.stop, byText.stop);
+            if (byText.error == expr::Error::None) {
+                ASSERT_EQ(std::memcmp(&compiled.value, &byText.value, sizeof(double)), 0)
+                    << compiled.value << " vs " << byText.value;
+            }
+        }
+        failed += compiled.error != expr::Error::None;
+    }
+    EXPECT_GT(failed, static_cast<int>(texts.size()) / 20);
+    EXPECT_LT(failed, static_cast<int>(texts.size()) * 19 / 20);
 }
 
 TEST(AccumulatorsTest, EvaluatorWindsDownOnceTheFlagIsSet)
