@@ -1,9 +1,13 @@
 // Archive write speed in the GUI thread's 100 ms tick. A month table is filled once (then
 // reused) with `prefill` rows; each run then writes `ticks` ticks of `triggers` due archive
 // triggers through the archive writer, one transaction per tick, while a second process, the
-// sqlite3 shell, counts the table's rows in a loop. Prints rows written per second, the first
-// and the longest tick, the reader's queries, and the rows the shell reads back afterwards,
-// which must equal the rows written. Fails only on that count, never on time.
+// sqlite3 shell, counts the table's rows in a loop. Beside every tick of the writer the same
+// number of rows goes into the same table through a bare loop of the SQLite C API (one
+// connection set up as the table layer sets it up, one prepared INSERT, BEGIN IMMEDIATE and
+// COMMIT), so both see the same machine, table size and reader. Prints rows written per second
+// of both and their ratio, the first and the longest tick, the reader's queries, and the rows
+// the shell reads back afterwards, which must equal the rows written. Fails only on that count,
+// never on time.
 //
 // usage: archive_write_bench [--folder DIR] [--prefill N] [--ticks N] [--triggers N]
 #include "common/archive/Archive.h"
@@ -23,6 +27,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include <sqlite3.h>
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -106,6 +112,61 @@ bool prefill(const fs::path& folder, int64_t rows)
     return true;
 }
 
+// The reference: rows appended with nothing between the program and SQLite.
+class BareInserts {
+public:
+    bool open(const fs::path& file, const std::string& table)
+    {
+        if (sqlite3_open_v2(file.string().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db_, 5000);
+        const std::string insert = "INSERT INTO \"" + table + "\" (\"Time\",\"Id\",\"Result\") VALUES (?,?,?)";
+        return exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
+               sqlite3_prepare_v3(db_, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db_, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit_, nullptr) == SQLITE_OK;
+    }
+    ~BareInserts()
+    {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(begin_);
+        sqlite3_finalize(commit_);
+        sqlite3_close_v2(db_);
+    }
+
+    // One transaction of rows at time, ids first..first+n-1.
+    bool tick(archive::TimeMs time, int first, int n, int k)
+    {
+        if (!run(begin_))
+            return false;
+        for (int id = first; id < first + n; ++id) {
+            sqlite3_bind_int64(insert_, 1, time);
+            sqlite3_bind_int64(insert_, 2, id);
+            sqlite3_bind_double(insert_, 3, k + id * 0.001);
+            if (!run(insert_))
+                return false;
+            ++written;
+        }
+        return run(commit_);
+    }
+
+    int64_t written = 0;
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    static bool run(sqlite3_stmt* st)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE;
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,7 +231,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SteadyClock::duration total{}, longest{}, firstTick{};
+    // The bare loop's rows: 50 ms after the writer's, with ids of their own.
+    BareInserts bare;
+    if (!bare.open(file, table)) {
+        std::fprintf(stderr, "cannot open %s for the bare inserts\n", file.string().c_str());
+        return 1;
+    }
+    constexpr int kBareIds = 100000;
+
+    SteadyClock::duration total{}, longest{}, firstTick{}, bareTotal{}, bareFirst{};
     for (int k = 0; k < ticks; ++k) {
         const double now = clock.now();
         for (auto* t : all) {
@@ -189,6 +258,14 @@ int main(int argc, char** argv)
             firstTick = d;
         else
             longest = std::max(longest, d);
+
+        const auto b0 = SteadyClock::now();
+        if (!bare.tick(archive::daysToMs(now) + 50, kBareIds, triggers, k))
+            std::fprintf(stderr, "tick %d: the bare inserts failed\n", k);
+        const auto bd = SteadyClock::now() - b0;
+        bareTotal += bd;
+        if (k == 0)
+            bareFirst = bd;
         clock.advanceMs(100);
     }
     writer.Close();
@@ -212,12 +289,22 @@ int main(int argc, char** argv)
 
     const int64_t written = static_cast<int64_t>(writer.Written());
     const int64_t readBack =
-        std::atoll(run("sqlite3 -readonly " + quote(file) + " 'SELECT count(*) FROM \"" + table + "\"" + where + "'").c_str());
+        std::atoll(run("sqlite3 -readonly " + quote(file) + " 'SELECT count(*) FROM \"" + table + "\"" + where +
+                       " AND Id < " + std::to_string(kBareIds) + "'").c_str());
     const double seconds = std::chrono::duration<double>(total).count();
+    const double bareSeconds = std::chrono::duration<double>(bareTotal).count();
+    const double rate = written / std::max(seconds, 1e-9);
+    const double bareRate = bare.written / std::max(bareSeconds, 1e-9);
+    // Without the first tick, which opens the month's table (the bare loop opened it before).
+    const double laterRate = (written - triggers - 1) / std::max(seconds - std::chrono::duration<double>(firstTick).count(), 1e-9);
+    const double bareLaterRate = (bare.written - triggers) / std::max(bareSeconds - std::chrono::duration<double>(bareFirst).count(), 1e-9);
     std::printf("table before the run:    %s rows\n", grouped(before).c_str());
     std::printf("ticks x due triggers:    %d x %d\n", ticks, triggers);
     std::printf("rows written:            %s (start marker included)\n", grouped(written).c_str());
-    std::printf("rows per second:         %s\n", grouped(static_cast<int64_t>(written / std::max(seconds, 1e-9))).c_str());
+    std::printf("rows per second:         %s\n", grouped(static_cast<int64_t>(rate)).c_str());
+    std::printf("bare inserts per second: %s\n", grouped(static_cast<int64_t>(bareRate)).c_str());
+    std::printf("writer / bare:           %.2f (goal 0.9); without the first tick %.2f\n", rate / bareRate,
+                laterRate / bareLaterRate);
     std::printf("first tick:              %.2f ms (opens the table and counts its rows)\n", ms(firstTick));
     std::printf("longest later tick:      %.2f ms\n", ms(longest));
     std::printf("mean tick:               %.2f ms\n", ms(total) / ticks);

@@ -1,6 +1,8 @@
 // Screen images over the web view: five clients on loopback fetch image1.dat for 20 seconds
 // (2 with --quick) while the GUI thread paints them. Prints images per second and the longest
-// stall of the GUI event loop meanwhile; never fails on time.
+// stall of the GUI event loop meanwhile; then the reference: the same page painted, encoded as
+// PNG and as Base64 in a loop in this one thread for as long, and the ratio of the served rate
+// to it. Never fails on time.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -26,6 +30,7 @@
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/users/Users.h"
 #include "kalvero/web/WebForm.h"
+#include "kalvero/web/WebGui.h"
 #include "platform/datetime/Clock.h"
 #include "platform/ini/IniFile.h"
 
@@ -60,6 +65,28 @@ public:
 private:
     TShellEnvironment env_;
 };
+
+// What one image costs without the server: paint, PNG, Base64, in the calling thread. Returns
+// images per second over about `seconds`, or 0 when a picture cannot be made.
+double ReferenceImagesPerSecond(QWidget* page, QSize size, int seconds)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto end = t0 + std::chrono::seconds(seconds);
+    long images = 0;
+    qsizetype bytes = 0;
+    do {
+        const QImage image = web::RenderPage(page, size);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG"))
+            return 0.0;
+        bytes += png.toBase64().size();
+        ++images;
+    } while (std::chrono::steady_clock::now() < end);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bytes > 0 ? images / elapsed : 0.0;
+}
 
 } // namespace
 
@@ -195,6 +222,11 @@ int main(int argc, char** argv)
                 "longest GUI loop stall %lld ms\n",
                 form.Width, form.Height, kClients, elapsed, images / elapsed, failures.load(),
                 static_cast<long long>(longestInRun));
+    const double served = elapsed > 0 ? images / elapsed : 0.0;
+    const double reference = ReferenceImagesPerSecond(w->Page(0), QSize(form.Width, form.Height), seconds);
+    std::printf("web_bench: reference (paint, PNG and Base64 in one thread, no server): %.1f images/s; "
+                "served / reference %.2f (goal 0.8)\n",
+                reference, reference > 0 ? served / reference : 0.0);
     // The figures are never judged, but a run that served nothing, or refused some, is broken.
-    return images > 0 && failures == 0 ? 0 : 1;
+    return images > 0 && failures == 0 && reference > 0 ? 0 : 1;
 }

@@ -160,66 +160,91 @@ concept ProgramResolver = requires(R& r, const ProgramWord& w, std::string_view 
     { r.TestMode() } -> std::same_as<bool>;
 };
 
-// Runs a Ready or Static program compiled from text (the same text: positions point into it).
-// The first error that no catching call takes back ends the run, as it ends the text evaluator's
-// computing; results, error kinds and positions are those of Evaluate at level -1 or 0.
-template <ProgramResolver R>
-Result Run(const Program& program, const char* text, R& r)
+namespace detail {
+
+// The run of a Ready program; Test tracks which values rest on stand-ins (the formula test),
+// which an ordinary run never sees.
+template <bool Test, class R>
+Result RunProgram(const Program& program, const char* text, R& r)
 {
-    if (program.state() == Program::State::Static)
-        return {0.0, program.staticError(), text + program.staticPos()};
-    const std::vector<Instr>& code = program.code();
-    const bool test = r.TestMode();
     struct Frame {
         int sp;
         size_t call;
     };
     // Left uninitialised: a run touches only what it pushes.
-    union Cells {
-        Cells() {}
-        Value at[kProgramStack];
-    } cells;
-    Value* const stack = cells.at;
+    union Values {
+        Values() {}
+        double at[kProgramStack];
+    } values;
+    union StandIns {
+        StandIns() {}
+        bool at[kProgramStack];
+    } standIns;
+    double* const v = values.at;
+    bool* const st = standIns.at;
     Frame frames[kProgramStack];
     int sp = 0;
     int fp = 0;
     Error caught = Error::None; // a value error taken back by the call being jumped to
-    const size_t n = code.size();
+    const Instr* const code = program.code().data();
+    const ProgramWord* const words = program.words().data();
+    const size_t n = program.code().size();
     for (size_t i = 0; i < n; ++i) {
         const Instr& in = code[i];
         Error e = Error::None;
         bool standIn = false;
         switch (in.code) {
-        case Code::Const: stack[sp++] = {in.number, false}; continue;
+        case Code::Const:
+            v[sp] = in.number;
+            if constexpr (Test)
+                st[sp] = false;
+            ++sp;
+            continue;
         case Code::Word: {
-            const ProgramWord& w = program.words()[static_cast<size_t>(in.a)];
-            Value v;
-            e = r.Fetch(w, std::string_view(text + w.offset, w.length),
-                        program.cache(static_cast<size_t>(in.a)), v);
-            stack[sp++] = {};
+            const ProgramWord& w = words[in.a];
+            Value got;
+            e = r.Fetch(w, std::string_view(text + w.offset, w.length), program.cache(static_cast<size_t>(in.a)), got);
             if (e == Error::None) {
-                if (std::isfinite(v.v)) {
-                    stack[sp - 1] = v;
+                if (std::isfinite(got.v)) {
+                    v[sp] = got.v;
+                    if constexpr (Test)
+                        st[sp] = got.standIn;
+                    ++sp;
                     continue;
                 }
                 e = Error::Overflow;
-                standIn = v.standIn;
+                standIn = got.standIn;
             }
+            v[sp] = 0.0;
+            if constexpr (Test)
+                st[sp] = false;
+            ++sp;
             break;
         }
-        case Code::Neg: stack[sp - 1].v = -stack[sp - 1].v; continue;
-        case Code::Not: stack[sp - 1].v = stack[sp - 1].v == 0.0 ? 1.0 : 0.0; continue;
+        case Code::Neg: v[sp - 1] = -v[sp - 1]; continue;
+        case Code::Not: v[sp - 1] = v[sp - 1] == 0.0 ? 1.0 : 0.0; continue;
         case Code::Binary: {
-            const Value rhs = stack[--sp];
-            Value& v = stack[sp - 1];
+            --sp;
+            const double a = v[sp - 1];
+            const double b = v[sp];
             double out;
-            e = detail::Combine(in.op, v.v, rhs.v, out);
-            standIn = v.standIn || rhs.standIn;
-            v = {out, standIn};
-            if (e != Error::None && test && standIn && IsArithmetic(e)) {
-                if (!std::isfinite(out))
-                    v.v = 1.0; // an ignored stand-in fault must not spread infinities
-                continue;
+            switch (in.op) { // the common ones without a call
+            case Op::Add: out = a + b; e = std::isfinite(out) ? Error::None : Error::Overflow; break;
+            case Op::Sub: out = a - b; e = std::isfinite(out) ? Error::None : Error::Overflow; break;
+            case Op::Mul: out = a * b; e = std::isfinite(out) ? Error::None : Error::Overflow; break;
+            case Op::Lt: out = a < b ? 1.0 : 0.0; break;
+            case Op::Gt: out = a > b ? 1.0 : 0.0; break;
+            default: e = Combine(in.op, a, b, out); break;
+            }
+            v[sp - 1] = out;
+            if constexpr (Test) {
+                standIn = st[sp - 1] || st[sp];
+                st[sp - 1] = standIn;
+                if (e != Error::None && standIn && IsArithmetic(e)) {
+                    if (!std::isfinite(out))
+                        v[sp - 1] = 1.0; // an ignored stand-in fault must not spread infinities
+                    continue;
+                }
             }
             break;
         }
@@ -235,32 +260,56 @@ Result Run(const Program& program, const char* text, R& r)
             } else if (fp > 0 && frames[fp - 1].call == i) {
                 --fp;
             }
-            const Value arg = stack[sp - 1];
+            Value arg{v[sp - 1], false};
+            if constexpr (Test)
+                arg.standIn = st[sp - 1];
             Value out;
             e = r.Call(in.a, arg, argError, out);
             if (SeverityOf(e) == Severity::Static)
                 return {0.0, e, text + in.pos};
-            stack[sp - 1] = out;
+            v[sp - 1] = out.v;
+            if constexpr (Test)
+                st[sp - 1] = out.standIn;
             standIn = arg.standIn;
             break;
         }
         }
-        if (e == Error::None || (test && standIn && IsArithmetic(e)))
+        if (e == Error::None)
             continue;
+        if constexpr (Test) {
+            if (standIn && IsArithmetic(e))
+                continue;
+        }
         if (SeverityOf(e) == Severity::Static)
             return {0.0, e, text + in.pos};
         if (SeverityOf(e) == Severity::Value && fp > 0) {
             // The innermost catching call takes it back: its argument is left unfinished.
             const Frame f = frames[--fp];
             sp = f.sp;
-            stack[sp++] = {};
+            v[sp] = 0.0;
+            if constexpr (Test)
+                st[sp] = false;
+            ++sp;
             caught = e;
             i = f.call - 1;
             continue;
         }
         return {0.0, e, text + in.pos};
     }
-    return {sp > 0 ? stack[sp - 1].v : 0.0, Error::None, nullptr};
+    return {sp > 0 ? v[sp - 1] : 0.0, Error::None, nullptr};
+}
+
+} // namespace detail
+
+// Runs a Ready or Static program compiled from text (the same text: positions point into it).
+// The first error that no catching call takes back ends the run, as it ends the text evaluator's
+// computing; results, error kinds and positions are those of Evaluate at level -1 or 0.
+template <ProgramResolver R>
+Result Run(const Program& program, const char* text, R& r)
+{
+    if (program.state() == Program::State::Static)
+        return {0.0, program.staticError(), text + program.staticPos()};
+    return r.TestMode() ? detail::RunProgram<true>(program, text, r) : detail::RunProgram<false>(program, text, r);
 }
 
 } // namespace expr

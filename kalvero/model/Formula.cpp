@@ -241,8 +241,8 @@ public:
     // A word slot of the compiled formula. A path's target is kept with the tree generation it
     // was found in (a rename moves the generation too), so a pass over an unchanged tree checks
     // it with one compare.
-    expr::Error Fetch(const expr::ProgramWord& w, std::string_view word, expr::SlotCache& cache,
-                      expr::Value& v)
+    [[gnu::always_inline]] expr::Error Fetch(const expr::ProgramWord& w, std::string_view word,
+                                             expr::SlotCache& cache, expr::Value& v)
     {
         if (w.tag != kTagPath) {
             DateTimeValue(static_cast<WordTag>(w.tag), v);
@@ -251,7 +251,9 @@ public:
         const std::string_view path = word.substr(1);
         if (test_)
             return StandIn(path, v);
-        const uint64_t gen = TreeGeneration();
+        if (generation_ == kNoGeneration)
+            generation_ = TreeGeneration(); // the tree does not change during one evaluation
+        const uint64_t gen = generation_;
         TZmienna* target;
         if (cache.generation.load(std::memory_order_acquire) == gen) {
             target = static_cast<TZmienna*>(const_cast<void*>(cache.target.load(std::memory_order_relaxed)));
@@ -279,7 +281,7 @@ private:
         return TargetValue(pathCache.Resolve(owner_, path), v);
     }
 
-    expr::Error TargetValue(TZmienna* target, expr::Value& v)
+    [[gnu::always_inline]] expr::Error TargetValue(TZmienna* target, expr::Value& v)
     {
         if (!target)
             return expr::Error::Reference;
@@ -327,8 +329,11 @@ private:
         return expr::Error::None;
     }
 
+    static constexpr uint64_t kNoGeneration = ~uint64_t{0};
+
     TZmienna& owner_;
     const OwnValue* const own_;
+    uint64_t generation_ = kNoGeneration;
     const uint32_t flags_;
     const bool test_;
 };

@@ -118,10 +118,13 @@ public:
     const char* Description() const { return description_; }
     uint32_t Flags() const { return flags_.load(std::memory_order_relaxed); }
     void StoreFlags(uint32_t f) { flags_.store(f, std::memory_order_relaxed); }
-    // The bits of mask become those of bits, in one atomic step; other bits are kept.
+    // The bits of mask become those of bits, in one atomic step; other bits are kept. Bits that
+    // already stand as asked are not written again (an unchanged variable costs one load).
     void ReplaceFlags(uint32_t mask, uint32_t bits)
     {
         uint32_t old = flags_.load(std::memory_order_relaxed);
+        if ((old & mask) == (bits & mask))
+            return;
         while (!flags_.compare_exchange_weak(old, (old & ~mask) | (bits & mask),
                                              std::memory_order_relaxed))
         {

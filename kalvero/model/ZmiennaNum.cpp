@@ -3,6 +3,9 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "kalvero/model/Formula.h"
 #include "kalvero/model/RecordIo.h"
@@ -22,6 +25,17 @@ constexpr uint32_t kValueFlags = zfValid | zfError | zfBelowMin | zfAboveMax;
 
 // Faults of an update that leave its result undefined. Inexact results are normal.
 constexpr int kUpdateFaults = FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
+
+// Doubles are computed in SSE on x86-64, so its status register alone holds the faults of an
+// update; reading it is one instruction, where fetestexcept reads the x87 unit's status too.
+#if defined(__x86_64__) && defined(__SSE2__)
+constexpr unsigned kSseFaults = 0x01 | 0x08 | 0x10; // invalid, overflow, underflow
+bool UpdateFaults() { return (_mm_getcsr() & kSseFaults) != 0; }
+void ClearUpdateFaults() { _mm_setcsr(_mm_getcsr() & ~kSseFaults); }
+#else
+bool UpdateFaults() { return std::fetestexcept(kUpdateFaults) != 0; }
+void ClearUpdateFaults() { std::feclearexcept(kUpdateFaults); }
+#endif
 
 // Date-times from 1 January 9000 on cannot be shown.
 double FirstUnshownDate()
@@ -134,8 +148,8 @@ int TZmiennaNum::Update(double raw)
 {
     // Faults raised before this update (by unrelated code of the thread) must not count.
     // Testing first is cheap; clearing the status word is not.
-    if (std::fetestexcept(kUpdateFaults))
-        std::feclearexcept(kUpdateFaults);
+    if (UpdateFaults())
+        ClearUpdateFaults();
 
     double v = IsNoValue(raw) ? NoValue : raw;
     uint32_t errorBit = 0;
@@ -165,8 +179,8 @@ int TZmiennaNum::Update(double raw)
         else if (v > maximum)
             bits |= zfAboveMax;
     }
-    if (std::fetestexcept(kUpdateFaults)) {
-        std::feclearexcept(kUpdateFaults);
+    if (UpdateFaults()) {
+        ClearUpdateFaults();
         v = NoValue;
         bits = 0;
     }

@@ -144,6 +144,38 @@ TEST(CompiledFormula, RandomFormulasGiveTheTextResults)
     EXPECT_GT(d.tally.staticPrograms, 0);
 }
 
+// An expression's update runs its program with the value just given in place of its own; the
+// result must be what the text gives once that value is stored and valid.
+TEST(CompiledFormula, ExpressionUpdatesGiveTheTextResults)
+{
+    std::vector<std::string> texts;
+    for (const formula_test::Case& c : formula_test::LanguageCases())
+        texts.emplace_back(c.text);
+    texts.emplace_back("($D.a+$D.b)*($D.c-$D.d)/2");
+    texts.emplace_back("$X*2+$V-Count($D.a)");
+    for (const std::string& text : texts) {
+        formula_test::FormulaTree t;
+        formula_test::AddNum(*t.d, "c", 20, 5.0);
+        formula_test::AddNum(*t.d, "d", 21, 1.5);
+        t.owner->AssignFormula(text.c_str());
+        if (!t.owner->GetFormula())
+            continue; // no formula: the value given stays
+        t.owner->countState = 3.0f;
+        t.owner->Update(5.0);
+        const double updated = t.owner->Value();
+        const bool valid = t.owner->TestFlags(kalvero::zfValid) != 0;
+
+        t.owner->countState = 3.0f;
+        t.owner->StoreValue(5.0);
+        t.owner->SetFlags(kalvero::zfValid, 1);
+        const expr::Result r = kalvero::EvaluateFormula(*t.owner, text.c_str(), -1);
+        const double want = r.error != expr::Error::None || std::fabs(r.value) > 1e20 ? kalvero::NoValue : r.value;
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(SameBits(updated, want)) << updated << " vs " << want;
+        EXPECT_EQ(valid, want != kalvero::NoValue);
+    }
+}
+
 TEST(CompiledFormula, PathSlotsFollowRenamesAndStructuralChanges)
 {
     formula_test::FormulaTree t;
