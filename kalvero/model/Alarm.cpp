@@ -92,10 +92,13 @@ int TAlarm::Update(double now)
     double r = 0.0;
     if (!condition.empty()) {
         SetFlags(zfError, 0);
-        Evaluate(condition.c_str(), &r, -1);
+        const expr::Result res = compiledCondition_.Evaluate(*this, condition);
         // A failing condition raises no event: state and flags stay as they were.
-        if (TestFlags(zfError))
+        if (res.error != expr::Error::None) {
+            SetFlags(zfError, 1);
             return 0;
+        }
+        r = res.value;
     }
     // Truncated toward zero and taken as a 16-bit signed number.
     auto s = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(TruncateResult(r)) & 0xFFFFu));

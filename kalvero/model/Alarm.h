@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvero/model/Formula.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
@@ -45,6 +46,7 @@ public:
 
 private:
     std::atomic<int16_t> state_{0};
+    TCompiledText compiledCondition_;
 };
 
 } // namespace kalvero

@@ -165,9 +165,13 @@ int TZmiennaA::Update(double now)
     } else {
         SetFlags(zfError, 0);
         SetFlags(zfValid, 1);
-        Evaluate(mode.c_str(), &r, -1);
-        if (TestFlags(zfError))
+        const expr::Result res = compiledMode_.Evaluate(*this, mode);
+        if (res.error != expr::Error::None) {
+            SetFlags(zfError, 1);
             r = 0;
+        } else {
+            r = res.value;
+        }
     }
     const int32_t result = TruncateResult(r);
     SetFlags(zfValid, result != 0);

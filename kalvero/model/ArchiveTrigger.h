@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/Formula.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
@@ -58,6 +59,7 @@ private:
     std::atomic<double> lastValue_;
     int64_t nextDueMs_ = 0; // end of the grid step, linear ms of the date-time scale
     uint32_t extremeState_ = kExtremeUnknown;
+    TCompiledText compiledMode_;
 };
 
 } // namespace kalvero

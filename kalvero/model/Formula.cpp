@@ -403,6 +403,18 @@ expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid)
     return RunProgram(owner, &own);
 }
 
+expr::Result TCompiledText::Evaluate(TZmienna& owner, const std::string& text)
+{
+    if (text != source_) {
+        source_ = text;
+        program_ = CompileFormula(owner, source_.c_str());
+    }
+    if (!program_.compiled())
+        return EvaluateFormula(owner, source_.c_str(), -1);
+    FormulaResolver resolver(owner);
+    return expr::Run(program_, source_.c_str(), resolver);
+}
+
 const char* TZmienna::Evaluate(const char* text, double* out, int level)
 {
     if (!text || TestFlags(zfError))

@@ -26,6 +26,7 @@
 // rename moves it too). Other texts are evaluated as text, with resolved paths cached per thread
 // and per owner for one generation.
 #include <cstdint>
+#include <string>
 
 #include "common/expr/Expr.h"
 
@@ -55,6 +56,19 @@ expr::Result EvaluateOwnFormula(TZmienna& owner, int level);
 // The same at level -1 for an update that has just given the owner ownValue: references to the
 // owner and Count read it, valid or not as ownValid says, instead of the stored value and flags.
 expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid);
+
+// A formula kept beside an object's own (alarm conditions, archive-trigger expressions, which
+// are plain texts of their objects): compiled when it is first evaluated and again only after
+// its text changed, then run as the object's own formula is.
+class TCompiledText {
+public:
+    // The full result of text at level -1 on owner, as EvaluateFormula gives it.
+    expr::Result Evaluate(TZmienna& owner, const std::string& text);
+
+private:
+    std::string source_;
+    expr::Program program_;
+};
 
 // The clock of the date-time words; nullptr restores the system clock. The clock must outlive
 // its use.

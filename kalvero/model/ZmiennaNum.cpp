@@ -26,16 +26,20 @@ constexpr uint32_t kValueFlags = zfValid | zfError | zfBelowMin | zfAboveMax;
 // Faults of an update that leave its result undefined. Inexact results are normal.
 constexpr int kUpdateFaults = FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
 
-// Doubles are computed in SSE on x86-64, so its status register alone holds the faults of an
-// update; reading it is one instruction, where fetestexcept reads the x87 unit's status too.
+// The status check of every update, inline on x86-64 (the x87 and the SSE status words, as
+// fetestexcept reads them, without its call); clearing is rare and goes through the library.
 #if defined(__x86_64__) && defined(__SSE2__)
-constexpr unsigned kSseFaults = 0x01 | 0x08 | 0x10; // invalid, overflow, underflow
-bool UpdateFaults() { return (_mm_getcsr() & kSseFaults) != 0; }
-void ClearUpdateFaults() { _mm_setcsr(_mm_getcsr() & ~kSseFaults); }
+constexpr unsigned kFaultBits = 0x01 | 0x08 | 0x10; // invalid, overflow, underflow in both words
+inline bool UpdateFaults()
+{
+    unsigned short x87;
+    asm volatile("fnstsw %0" : "=am"(x87));
+    return ((x87 | _mm_getcsr()) & kFaultBits) != 0;
+}
 #else
-bool UpdateFaults() { return std::fetestexcept(kUpdateFaults) != 0; }
-void ClearUpdateFaults() { std::feclearexcept(kUpdateFaults); }
+inline bool UpdateFaults() { return std::fetestexcept(kUpdateFaults) != 0; }
 #endif
+void ClearUpdateFaults() { std::feclearexcept(kUpdateFaults); }
 
 // Date-times from 1 January 9000 on cannot be shown.
 double FirstUnshownDate()

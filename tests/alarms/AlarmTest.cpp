@@ -110,6 +110,28 @@ TEST(Alarm, TheAlarmListPassUpdatesEveryAlarm)
     EXPECT_EQ(b->State(), 3);
 }
 
+TEST(Alarm, AnEditedConditionIsTheOneEvaluated)
+{
+    // The condition is compiled at its first evaluation; a new text must not run the old one.
+    AlarmWorld w;
+    w.Set("x", 3);
+    TAlarm& a = AddAlarm(w, "$Dev.x>1");
+    const struct {
+        const char* condition;
+        int16_t state;
+    } steps[] = {{"$Dev.x>1", 1}, {"$Dev.x*2", 6}, {"$Dev.x<1", 0}, {"$Dev.nope", 0}, {"$Dev.x", 3}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.condition);
+        a.condition = s.condition;
+        a.Update(At(10, 0));
+        EXPECT_EQ(a.State(), s.state);
+    }
+    EXPECT_EQ(a.TestFlags(zfError), 0u);
+    a.condition = "$Dev.nope";
+    a.Update(At(10, 1));
+    EXPECT_NE(a.TestFlags(zfError), 0u);
+}
+
 TEST(Alarm, AfterInvalidationTheChangeIsRaisedAgain)
 {
     AlarmWorld w;
