@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -240,6 +241,9 @@ int main(int argc, char** argv)
     constexpr int kBareIds = 100000;
 
     SteadyClock::duration total{}, longest{}, firstTick{}, bareTotal{}, bareFirst{};
+    // Per tick, for medians: a checkpoint of the write-ahead log lands in whichever side's
+    // commit crosses its threshold, which the totals of a short run feel by chance.
+    std::vector<double> tickMs, bareTickMs;
     for (int k = 0; k < ticks; ++k) {
         const double now = clock.now();
         for (auto* t : all) {
@@ -254,6 +258,7 @@ int main(int argc, char** argv)
         if (!error.empty())
             std::fprintf(stderr, "tick %d: %s\n", k, error.c_str());
         total += d;
+        tickMs.push_back(ms(d));
         if (k == 0)
             firstTick = d;
         else
@@ -264,6 +269,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "tick %d: the bare inserts failed\n", k);
         const auto bd = SteadyClock::now() - b0;
         bareTotal += bd;
+        bareTickMs.push_back(ms(bd));
         if (k == 0)
             bareFirst = bd;
         clock.advanceMs(100);
@@ -303,8 +309,15 @@ int main(int argc, char** argv)
     std::printf("rows written:            %s (start marker included)\n", grouped(written).c_str());
     std::printf("rows per second:         %s\n", grouped(static_cast<int64_t>(rate)).c_str());
     std::printf("bare inserts per second: %s\n", grouped(static_cast<int64_t>(bareRate)).c_str());
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double medianTick = median(tickMs), medianBare = median(bareTickMs);
     std::printf("writer / bare:           %.2f (goal 0.9); without the first tick %.2f\n", rate / bareRate,
                 laterRate / bareLaterRate);
+    std::printf("median tick:             %.3f ms, bare %.3f ms (bare / writer %.2f)\n", medianTick, medianBare,
+                medianBare / medianTick);
     std::printf("first tick:              %.2f ms (opens the table and counts its rows)\n", ms(firstTick));
     std::printf("longest later tick:      %.2f ms\n", ms(longest));
     std::printf("mean tick:               %.2f ms\n", ms(total) / ticks);

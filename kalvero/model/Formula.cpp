@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "kalvero/model/Slownik.h"
@@ -254,13 +255,24 @@ public:
         if (generation_ == kNoGeneration)
             generation_ = TreeGeneration(); // the tree does not change during one evaluation
         const uint64_t gen = generation_;
-        TZmienna* target;
+        uintptr_t slot;
         if (cache.generation.load(std::memory_order_acquire) == gen) {
-            target = static_cast<TZmienna*>(const_cast<void*>(cache.target.load(std::memory_order_relaxed)));
+            slot = reinterpret_cast<uintptr_t>(cache.target.load(std::memory_order_relaxed));
         } else {
-            target = owner_.FindByPath(path, 1);
-            cache.target.store(target, std::memory_order_relaxed);
+            TZmienna* found = owner_.FindByPath(path, 1);
+            // Bit 0 marks a plain numeric variable, whose value is read without a virtual call.
+            slot = reinterpret_cast<uintptr_t>(found) |
+                   (found && typeid(*found) == typeid(TZmiennaNum) ? kPlainNumeric : 0);
+            cache.target.store(reinterpret_cast<const void*>(slot), std::memory_order_relaxed);
             cache.generation.store(gen, std::memory_order_release);
+        }
+        auto* target = reinterpret_cast<TZmienna*>(slot & ~kPlainNumeric);
+        if ((slot & kPlainNumeric) && target != &owner_) {
+            if (target->Flags() & (zfValid | zfEvaluating)) {
+                v = {static_cast<TZmiennaNum*>(target)->Value(), false};
+                return expr::Error::None;
+            }
+            return Invalid(v);
         }
         return TargetValue(target, v);
     }
@@ -294,6 +306,12 @@ private:
             v = {target->GetValue(nullptr), false};
             return expr::Error::None;
         }
+        return Invalid(v);
+    }
+
+    // A reference to an object without a valid value.
+    expr::Error Invalid(expr::Value& v) const
+    {
         if (flags_ & zfStrictRefs)
             return expr::Error::Reference;
         v = {0.0, false};
@@ -330,6 +348,7 @@ private:
     }
 
     static constexpr uint64_t kNoGeneration = ~uint64_t{0};
+    static constexpr uintptr_t kPlainNumeric = 1;
 
     TZmienna& owner_;
     const OwnValue* const own_;

@@ -150,49 +150,55 @@ double TZmiennaNum::ScaleFactor() const
 
 int TZmiennaNum::Update(double raw)
 {
-    // Faults raised before this update (by unrelated code of the thread) must not count.
-    // Testing first is cheap; clearing the status word is not.
-    if (UpdateFaults())
-        ClearUpdateFaults();
-
-    double v = IsNoValue(raw) ? NoValue : raw;
-    uint32_t errorBit = 0;
-    if (kind == kKindExpression) {
-        if (hasFormula_) {
-            // The formula may read the variable itself ($X, Count): it sees the value just given,
-            // valid unless it is the marker, without the flags being written before the result.
-            const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
-            double r = res.value;
-            if (res.error != expr::Error::None)
-                errorBit = zfError;
-            if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
-                r = NoValue;
-            v = r;
+    // The status word is read once, after the work. A fault found there may have been raised
+    // before this update by unrelated code of the thread, which must not count: then the status
+    // is cleared and the work done once more from the same state (Count's included), and only a
+    // fault of that second run is the update's own. Faults are rare; reading the status is not.
+    const float countBefore = countState;
+    for (bool again = false;; again = true) {
+        double v = IsNoValue(raw) ? NoValue : raw;
+        uint32_t errorBit = 0;
+        if (kind == kKindExpression) {
+            if (hasFormula_) {
+                // The formula may read the variable itself ($X, Count): it sees the value just
+                // given, valid unless it is the marker, without the flags being written first.
+                const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
+                double r = res.value;
+                if (res.error != expr::Error::None)
+                    errorBit = zfError;
+                if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
+                    r = NoValue;
+                v = r;
+            }
+        } else if (!IsNoValue(v)) {
+            v = ScaleFactor() * v + offset;
+            if (IsNoValue(v))
+                v = NoValue; // scaled beyond the marker: no value, stored as the marker
         }
-    } else if (!IsNoValue(v)) {
-        v = ScaleFactor() * v + offset;
-        if (IsNoValue(v))
-            v = NoValue; // scaled beyond the marker: no value, stored as the marker
-    }
 
-    uint32_t bits = errorBit;
-    if (!IsNoValue(v)) {
-        bits |= zfValid;
-        if (v < minimum)
-            bits |= zfBelowMin;
-        else if (v > maximum)
-            bits |= zfAboveMax;
+        uint32_t bits = errorBit;
+        if (!IsNoValue(v)) {
+            bits |= zfValid;
+            if (v < minimum)
+                bits |= zfBelowMin;
+            else if (v > maximum)
+                bits |= zfAboveMax;
+        }
+        if (UpdateFaults()) {
+            ClearUpdateFaults();
+            if (!again) {
+                countState = countBefore;
+                continue;
+            }
+            v = NoValue;
+            bits = 0;
+        }
+        // The scaled value is stored once and the four flags change in one step, so a reader
+        // in another thread never sees the raw value or a passing "no value".
+        StoreValue(v);
+        ReplaceFlags(kValueFlags, bits);
+        return 0;
     }
-    if (UpdateFaults()) {
-        ClearUpdateFaults();
-        v = NoValue;
-        bits = 0;
-    }
-    // The scaled value is stored once and the four flags change in one step, so a reader in
-    // another thread never sees the raw value or a passing "no value".
-    StoreValue(v);
-    ReplaceFlags(kValueFlags, bits);
-    return 0;
 }
 
 double TZmiennaNum::GetValue(std::string* text)
