@@ -463,16 +463,28 @@ const TRegisterArea kAreas[] = {
     {9000, 65535, 'l', 1},
 };
 
-// An energy is two floats, the first counting hundred thousands; 6 and 8 span two registers.
+// The Abvo family's types, but type 5 is an energy of two floats, the first counting hundred
+// thousands (the second is read only for the variable at that register).
 const TPollType kPollTypes[] = {
+    {.type = 1, .letter = 'i', .isUnsigned = true},
+    {.type = 2, .letter = 'i'},
+    {.type = 3, .letter = 'l'},
+    {.type = 4, .letter = 'f'},
     {.type = 5, .letter = 'f', .registers = 2, .combine = TCombine::FloatPair, .multiplier = 100000},
     {.type = 6, .letter = 'f', .registers = 2},
+    {.type = 7, .letter = 'l', .registers = 2, .multiplier = 0.1},
     {.type = 8, .letter = 'w', .registers = 2},
 };
 
+// Energies (type 5) are never written.
 const TVariableWrite kVariableWrites[] = {
-    {.type = 1, .letter = 'i', .isUnsigned = true}, {.type = 2, .letter = 'i'}, {.type = 3, .letter = 'l'},
-    {.type = 4, .letter = 'f'}, {.type = 6, .letter = 'f', .registers = 2}, {.type = 8, .letter = 'w', .registers = 2},
+    {.type = 1, .letter = 'i', .isUnsigned = true},
+    {.type = 2, .letter = 'i'},
+    {.type = 3, .letter = 'l'},
+    {.type = 4, .letter = 'f'},
+    {.type = 6, .letter = 'f', .registers = 2},
+    {.type = 7, .letter = 'l', .registers = 2, .multiplier = 10.0},
+    {.type = 8, .letter = 'w', .registers = 2},
 };
 
 // Only the setup registers can be written.
@@ -508,6 +520,7 @@ const TDriverFamily& Family()
             .readOnlyRegisters = kReadOnly,
             .valueWrites = TValueWrites::ByType,
             .variableTypes = kVariableWrites,
+            .variableTypesOnly = true,
         };
     }();
     return family;

@@ -314,7 +314,9 @@ const TRegisterArea kAreas[] = {
 
 const TPollType kPollTypes[] = {
     {.type = 1, .letter = 'i', .isUnsigned = true},
+    {.type = 2, .letter = 'i'},
     {.type = 3, .letter = 'l', .registers = 2},
+    {.type = 4, .letter = 'f'},
     {.type = 5, .letter = 'f', .registers = 2, .combine = TCombine::FloatPair, .multiplier = 100000},
     {.type = 6, .letter = 'f', .registers = 4, .combine = TCombine::FloatPair, .multiplier = 1000},
     {.type = 7, .letter = 'f', .registers = 2},
@@ -360,6 +362,7 @@ struct Family {
             .readOnlyRegisters = kReadOnly,
             .valueWrites = TValueWrites::ByType,
             .variableTypes = kVariableWrites,
+            .variableTypesOnly = true,
         };
     }
 };
