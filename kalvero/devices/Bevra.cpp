@@ -253,11 +253,12 @@ const TRegisterArea kAreas[] = {{7500, 0xFFFF, 'f', 1, false, aWrite}};
 const TRegisterArea kGroupAreas[] = {{7500, 7799, 'f', 1, false, aAll}, {7800, 0xFFFF, 'l', 1, false, aAll}};
 const TRegisterSpan kReadOnly[] = {{7500, 7599}};
 
-// Type 4: a float in one register number; type 5: a float over two 16-bit registers.
+// Type 4: a float in one register number; type 5 ("wfloat"): a float over two 16-bit registers,
+// high word first like every other family's "wfloat" (the low-word-first order is "rfloat").
 const TPollType kPollTypes[] = {
     {.type = 1, .letter = 'i', .isUnsigned = true},
     {.type = 4, .letter = 'f'},
-    {.type = 5, .letter = 'w', .registers = 2},
+    {.type = 5, .letter = 'f', .registers = 2},
 };
 
 // Every value write is one 16-bit integer with function 16, floats included.

@@ -283,7 +283,7 @@ TEST(BevraEdges, PollBlocksAndValues)
         std::vector<Var> vars;
         std::vector<std::pair<int, uint16_t>> holding;
         std::vector<std::pair<int, float>> floats; // one float per register number
-        std::vector<std::pair<int, float>> wfloats; // over two registers, low word first
+        std::vector<std::pair<int, float>> wfloats; // over two registers, high word first
         std::vector<Block> blocks;
     };
     const std::vector<Case> cases = {
@@ -315,8 +315,8 @@ TEST(BevraEdges, PollBlocksAndValues)
         for (const auto& [reg, value] : c.floats)
             b.slave.wide[reg] = FloatBits(value);
         for (const auto& [reg, value] : c.wfloats) {
-            b.slave.holding[reg] = uint16_t(FloatBits(value));
-            b.slave.holding[reg + 1] = uint16_t(FloatBits(value) >> 16);
+            b.slave.holding[reg] = uint16_t(FloatBits(value) >> 16);
+            b.slave.holding[reg + 1] = uint16_t(FloatBits(value));
         }
         b.rig.FirstCycle(*b.dev);
         EXPECT_EQ(devtest::ReadBlocks(b.slave.log, {3}), c.blocks);
@@ -449,8 +449,8 @@ TEST(BevraPeer, PolledByTheThreadFromTheModbusSlave)
     EXPECT_FALSE(valid(4007));
     EXPECT_EQ(dev->FindById(4003)->GetValue(nullptr), int16_t(SlaveHolding(4003)));
     EXPECT_EQ(dev->FindById(4005)->GetValue(nullptr), double(SlaveHolding(4005)));
-    // A float over two registers, low word first (about 2.1 in the slave's pattern).
-    const uint32_t bits = uint32_t(SlaveHolding(2341)) << 16 | SlaveHolding(2340);
+    // A float over two registers, high word first (about 2.0 in the slave's pattern).
+    const uint32_t bits = uint32_t(SlaveHolding(2340)) << 16 | SlaveHolding(2341);
     EXPECT_FLOAT_EQ(float(dev->FindById(2340)->GetValue(nullptr)), FloatOf(bits));
 
     // A value write while polling runs: one decimal and no flags.
