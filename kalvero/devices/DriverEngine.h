@@ -104,7 +104,7 @@ public:
 protected:
     // Parts of the poll template the families may call from their own hooks.
     void StoreBlock(TPort& port, double now);
-    void PlanBlock();
+    void PlanBlock(double now);
     int ItemCount(const TParamGroup& g) const;
     // The group of a parameter index (null when the group number is out of range) and the item.
     TParamGroup* GroupOf(int index, int& item) const;

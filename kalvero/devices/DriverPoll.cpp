@@ -57,7 +57,7 @@ int TDriver::Update(double now)
             if (f.formulasInPoll)
                 StoreFormulas(now);
         },
-        [&] { PlanBlock(); });
+        [&] { PlanBlock(now); });
 }
 
 void TDriver::StoreFormulas(double now)
@@ -140,13 +140,16 @@ void TDriver::StoreBlock(TPort& port, double now)
     pollCursor_ = v;
 }
 
-void TDriver::PlanBlock()
+void TDriver::PlanBlock(double now)
 {
     const TDriverFamily& f = *family_;
     blockRegisters = 0;
-    // Formula variables are computed, never read: the cursor moves past them.
-    while (f.formulasInPoll && pollCursor_ && pollCursor_->kind == kKindFormula)
+    // Formula variables are computed, never read: the cursor moves past them, computing each,
+    // so that formulas with no read variable before them get their values too.
+    while (f.formulasInPoll && pollCursor_ && pollCursor_->kind == kKindFormula) {
+        StoreValue(*pollCursor_, pollCursor_->GetValue(nullptr), now, true);
         pollCursor_ = pollCursor_->Next();
+    }
     if (!pollCursor_)
         return;
     const int base = pollCursor_->id;

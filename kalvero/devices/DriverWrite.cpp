@@ -287,7 +287,10 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
     if (!c->TestFlags(zfWritable) || c->kind == kKindFormula)
         return FinishWrite(wsReadOnly, message);
 
+    // Without a row of its own a type is written as the poll reads it: 16-bit, unsigned for
+    // "unsigned int".
     TVariableWrite how{uint8_t(c->kind)};
+    how.isUnsigned = c->kind == 1;
     const TRegisterArea* a = f.valueWritesByArea ? AreaFor(f.areas, c->id, aWrite) : nullptr;
     if (a) {
         how.letter = a->letter;
