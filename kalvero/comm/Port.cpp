@@ -214,6 +214,21 @@ int TPort::Receive()
     return waiting;
 }
 
+int TPort::ReceiveLinkText()
+{
+    int total = 0;
+    uint8_t chunk[4096];
+    // One byte past the limit is enough to know the reply is too long.
+    while (linkText_.size() <= LinkReplyLimit) {
+        const int n = SocketReceive(chunk);
+        if (n <= 0)
+            break;
+        linkText_.append(reinterpret_cast<const char*>(chunk), size_t(n));
+        total += n;
+    }
+    return total;
+}
+
 int TPort::ConnectSocket(const std::string& host, int port)
 {
     if (host.empty())

@@ -42,6 +42,8 @@ inline constexpr int64_t SilentCloseMs = 120000;
 // second has passed.
 inline constexpr int64_t ReopenBurstMs = 50;
 inline constexpr int64_t ReopenIntervalMs = 1000;
+// Largest LinkTCP reply taken: far above a dictionary of the thousand paths a server answers.
+inline constexpr size_t LinkReplyLimit = size_t{1} << 20;
 // Shortest pause after the last bytes of a LinkTCP reply before it is taken as whole.
 inline constexpr int64_t LinkQuietMinMs = 20;
 // No quiet deadline is running: the next asynchronous Modbus read sets one.
@@ -132,10 +134,14 @@ public:
     int TamsorbusWrite(int address, int reg);
 
     // LinkTCP text exchange (protocol 9 in line mode 2): 25 until the whole reply is in `reply`
-    // (always zero-terminated when size > 0) with 1. A reply counts as whole when it holds a
-    // line per request line and no more bytes came for a fifth of the timeout (at least
-    // LinkQuietMinMs). At the timeout the lines that arrived whole are returned with 1 (a cut
-    // last line dropped), or 2 when none did.
+    // with 1. A reply counts as whole when it holds a line per request line and no more bytes
+    // came for a fifth of the timeout (at least LinkQuietMinMs). At the timeout the lines that
+    // arrived whole are returned with 1 (a cut last line dropped), or 2 when none did. A reply
+    // that grows past LinkReplyLimit bytes fails with 2, a warning in the log and the
+    // connection closed (its rest would be taken for the next reply).
+    int LinkQuery(std::string_view request, std::string& reply);
+    // The same into a buffer: the reply cut to size - 1 bytes, always zero-terminated when
+    // size > 0.
     int LinkQuery(std::string_view request, char* reply, int size);
 
     // State, for the port dialog, diagnostics and tests.
@@ -193,8 +199,11 @@ private:
     void EndTransaction(TPortFrame& reply);
     int BlockingWrite(int address, int reg, int count, uint8_t function);
     int TamsorbusBlocking(int address, int reg, uint8_t function);
-    // Copies a LinkTCP reply out (cut to size - 1 bytes, zero-terminated) and ends the exchange.
-    int TakeLinkReply(std::string_view text, char* reply, int size);
+    // Appends the bytes the socket holds to the LinkTCP reply, up to one byte past its limit.
+    // Their count.
+    int ReceiveLinkText();
+    // Keeps the first `length` bytes of the LinkTCP reply, gives them out and ends the exchange.
+    int TakeLinkReply(size_t length, std::string& reply);
 
     std::recursive_mutex lock_;
     TPortEnvironment env_;
@@ -225,7 +234,7 @@ private:
     int encodedLength_ = 0;
     std::vector<uint8_t> linkRequest_; // request text and its zero, reused
     int linkLines_ = 0;    // lines of the pending LinkTCP request: a whole reply has as many
-    int linkReceived_ = 0; // reply bytes received so far
+    std::string linkText_; // the LinkTCP reply received so far
     int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;

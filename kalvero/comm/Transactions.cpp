@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kalvero/comm/CommLog.h"
 #include "kalvero/comm/ModbusReply.h"
 #include "kalvero/comm/PackUnpack.h"
 #include "kalvero/comm/Port.h"
@@ -102,14 +103,19 @@ int TPort::WaitReply(TPortFrame& reply)
         result = ParseReply(reply);
     }
     if (result > 0) {
-        // Another device's reply is ignored and the wait goes on; so is a register reply of the
-        // wrong size, which on a serial line is the late answer to an earlier request. Devices
-        // that keep 32 bits under one register number answer four bytes a register.
+        // Another device's reply is ignored and the wait goes on. A register reply of this
+        // device whose size fits no register width (devices that keep 32 bits under one
+        // register number answer four bytes a register, others two) cannot be unpacked: the
+        // read fails at once rather than hold the line until the timeout.
         const bool registers = (result == FnReadHolding || result == FnReadInput) && result == reply.expectedFunction;
         const bool sizeFits = reply.byteCount == 2 * reply.expectedCount
                               || reply.byteCount == 4 * reply.expectedCount;
-        if (uint8_t(reply.address) != reply.expectedAddress || (registers && !sizeFits))
+        if (uint8_t(reply.address) != reply.expectedAddress) {
             result = -1;
+        } else if (registers && !sizeFits) {
+            result = psTimeout;
+            ring_.Clear();
+        }
     } else if (t - reply.waitStart > effectiveTimeout_) {
         result = psTimeout;
         ring_.Clear();
@@ -413,30 +419,44 @@ int TPort::TamsorbusWrite(int address, int reg) { return TamsorbusBlocking(addre
 
 int TPort::LinkQuery(std::string_view request, char* reply, int size)
 {
+    const int status = LinkQuery(request, linkText_);
+    if (status == psOk && size > 0) {
+        const size_t copy = std::min(linkText_.size(), size_t(size - 1));
+        std::memcpy(reply, linkText_.data(), copy);
+        reply[copy] = 0;
+    }
+    return status;
+}
+
+int TPort::LinkQuery(std::string_view request, std::string& reply)
+{
     if (CallLineMode() != lmSocket || CallProtocol() != ppLinkTcp)
         return psNotFit;
     if (!EnsureOpen())
         return psNotOpen;
     const int64_t t = Tick();
     if (transactionState_ == psPending) {
-        const int n = Receive();
-        if (n > 0) {
-            linkReceived_ += n;
+        // The reply is gathered apart from the receive ring, so a dictionary of any size fits.
+        const int n = ReceiveLinkText();
+        if (n > 0)
             linkLastBytes_ = t;
+        if (linkText_.size() > LinkReplyLimit) {
+            CommWarning("LinkTCP reply from " + host_ + ":" + std::to_string(socketPort_) + " exceeds "
+                       + std::to_string(LinkReplyLimit) + " bytes; the exchange failed");
+            // The rest of the reply would be taken for the next one: the connection goes.
+            Close();
+            return psTimeout;
         }
-        // The text starts at the ring's start; the ring is never let wrap over it.
-        const int have = std::min(linkReceived_, int(TReceiveRing::Size));
-        const std::string_view text(reinterpret_cast<const char*>(ring_.bytes.data()), size_t(have));
+        const std::string_view text(linkText_);
         // A reply has no terminator and may come in pieces: it is whole when it has a line for
         // every request line (or cannot be a value reply at all) and no more bytes came for a
         // fifth of the timeout (as WaitReply lets a reply end), so that its last line is not
-        // cut; or when the ring is full.
+        // cut.
         const int64_t quiet = std::max<int64_t>(LinkQuietMinMs, effectiveTimeout_ / 5);
-        const bool whole = have >= TReceiveRing::Size
-            || (have > 0 && t - linkLastBytes_ >= quiet
-                && (LinkLines(text) >= linkLines_ || !MayBeLinkReply(text)));
+        const bool whole = !text.empty() && t - linkLastBytes_ >= quiet
+                           && (LinkLines(text) >= linkLines_ || !MayBeLinkReply(text));
         if (whole)
-            return TakeLinkReply(text, reply, size);
+            return TakeLinkReply(text.size(), reply);
         if (t - asyncReply_.waitStart > effectiveTimeout_) {
             // Out of time: the lines that came whole are the reply (the missing ones give no
             // value); a line still open may be cut and is dropped.
@@ -445,7 +465,7 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
                 transactionState_ = 0;
                 return psTimeout;
             }
-            return TakeLinkReply(text.substr(0, lastBreak), reply, size);
+            return TakeLinkReply(lastBreak, reply);
         }
         return psPending;
     }
@@ -455,19 +475,17 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
         return psLinkSendFailed;
     transactionState_ = psPending;
     ring_.Clear();
-    linkReceived_ = 0;
+    linkText_.clear();
     linkLines_ = LinkLines(request);
     asyncReply_.waitStart = t;
     return psPending;
 }
 
-int TPort::TakeLinkReply(std::string_view text, char* reply, int size)
+int TPort::TakeLinkReply(size_t length, std::string& reply)
 {
-    if (size > 0) {
-        const size_t copy = std::min(text.size(), size_t(size - 1));
-        std::memcpy(reply, text.data(), copy);
-        reply[copy] = 0;
-    }
+    linkText_.resize(length);
+    if (&reply != &linkText_)
+        reply.assign(linkText_);
     transactionState_ = 0;
     return psOk;
 }

@@ -189,9 +189,8 @@ private:
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
     // 2 or negative when it failed). A failure invalidates the values and marks no link; a
-    // finished exchange schedules the next cycle. The reply is taken with room for all the
-    // port can hold: one that fills it may have been cut, and fails rather than give values
-    // read from its remains.
+    // finished exchange schedules the next cycle. The reply is taken whole, whatever the size
+    // of the dictionary (the port fails one past its bound).
     int LinkPollStep(TPort& port, double now);
 
     static int NoPort();

@@ -1,6 +1,6 @@
 // The poll step shared by the devices that read their children in register blocks: the block
 // request and, on a LinkTCP port, the value exchange with another instance.
-#include <cstring>
+#include <algorithm>
 
 #include "kalvero/comm/Port.h"
 #include "kalvero/comm/PortSettings.h"
@@ -27,13 +27,11 @@ int TDevice::LinkPollStep(TPort& port, double now)
     // The request text is built only when a new exchange starts.
     if (port.TransactionState() != psPending)
         BuildValueRequest(linkRequest_);
-    constexpr int kCapacity = TReceiveRing::Size + 1;
-    linkReply_.assign(size_t(kCapacity), '\0');
-    int status = port.LinkQuery(linkRequest_, linkReply_.data(), kCapacity);
+    int status = port.LinkQuery(linkRequest_, linkReply_);
     if (status == psOk) {
-        linkReply_.resize(std::strlen(linkReply_.c_str()));
-        const bool cut = linkReply_.size() + 1 >= size_t(kCapacity);
-        if (cut || ParseValueReply(now, linkReply_) < 1) {
+        // The text ends at a zero byte, as the server reads a request.
+        linkReply_.resize(std::min(linkReply_.size(), linkReply_.find('\0')));
+        if (ParseValueReply(now, linkReply_) < 1) {
             status = psTimeout;
         } else {
             status = 0;

@@ -18,6 +18,10 @@
 #include "kalvero/comm/PortEnvironment.h"
 #include "platform/datetime/Clock.h"
 
+#include <QtGlobal>
+#include <QString>
+#include <QMessageLogContext>
+
 using namespace kalvero;
 using Clock = std::chrono::steady_clock;
 
@@ -100,6 +104,34 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// Counts the warnings of the ports' logging category while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&Handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    int warnings = 0;
+    std::string last;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg && context.category && std::string(context.category) == "kalvero.comm") {
+            ++current_->warnings;
+            current_->last = text.toStdString();
+        }
+    }
+    static inline LogCapture* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
 TPortSettings LinkSettings(const std::string& host, int port, int timeout = 300)
 {
     TPortSettings s = TPortSettings::Defaults(0);
@@ -164,6 +196,49 @@ TEST(LinkQuery, ReplyIsCutToTheBufferAndTerminated)
         ASSERT_EQ(Query(port, "?", reply.data(), size), psOk) << size;
         const size_t n = std::min(text.size(), size_t(size - 1));
         EXPECT_EQ(std::string(reply.data()), text.substr(0, n)) << size;
+    }
+}
+
+// A reply is taken whole however long, up to the bound; one past it fails with a warning in the
+// log and the connection closed, so its rest is never taken for the next reply.
+TEST(LinkQuery, LongRepliesWholeUpToTheBound)
+{
+    struct Case {
+        const char* name;
+        size_t length;
+        int status;
+    };
+    const Case cases[] = {
+        {"longer than the receive ring", 5000, psOk},
+        {"as long as the bound", LinkReplyLimit, psOk},
+        {"past the bound", LinkReplyLimit + 1, psTimeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "%1\r" + std::string(c.length - 6, '7') + "\r1.5";
+        ASSERT_EQ(text.size(), c.length);
+        ScriptedPeer peer(ScriptedPeer::Answer(text));
+        TPort port(0);
+        port.SetSettings(LinkSettings("127.0.0.1", peer.port, 2000));
+        LogCapture log;
+        std::string reply;
+        int r;
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        do {
+            r = port.LinkQuery("#1\r$D.A\r$D.B", reply);
+            pollfd p{port.SocketHandle(), POLLIN, 0};
+            ::poll(&p, port.SocketHandle() >= 0 ? 1 : 0, 2);
+        } while ((r == psPending || r == psNotOpen) && Clock::now() < deadline);
+        ASSERT_EQ(r, c.status);
+        if (c.status == psOk) {
+            EXPECT_EQ(reply, text);
+            EXPECT_EQ(log.warnings, 0);
+            continue;
+        }
+        EXPECT_EQ(port.OpenState(), PortClosed);
+        EXPECT_EQ(port.TransactionState(), 0);
+        ASSERT_EQ(log.warnings, 1);
+        EXPECT_NE(log.last.find("exceeds 1048576 bytes"), std::string::npos) << log.last;
     }
 }
 

@@ -179,6 +179,36 @@ TEST(ModbusRead, ReplyOfAnotherAddressIsIgnored)
     EXPECT_EQ(rig.port->ReadRegisters(1, 0, 1), psTimeout);
 }
 
+// A register reply of the awaited device is taken when it holds two or four bytes a register;
+// any other size cannot be unpacked and fails the read at once, well before the timeout.
+TEST(ModbusRead, ReplyOfAnotherSizeFailsAtOnce)
+{
+    struct Case {
+        int dataBytes; // after the byte count, for a read of 3 registers
+        int status;
+    } cases[] = {{6, psRegisters}, {12, psRegisters}, {4, psTimeout}, {8, psTimeout}, {0, psTimeout}};
+    for (int protocol : ModbusProtocols) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(protocol) + ": " + std::to_string(c.dataBytes) + " bytes");
+            FakePortRig rig(protocol, 1000);
+            rig.line.onWrite = [&](const Bytes& frame) {
+                Bytes pdu;
+                uint16_t id = 0;
+                ASSERT_TRUE(UnframeModbus(rig.Framing(), frame, pdu, &id));
+                Bytes answer{pdu[0], pdu[1], uint8_t(c.dataBytes)};
+                answer.resize(answer.size() + size_t(c.dataBytes), 0x11);
+                rig.line.Deliver(FrameModbus(rig.Framing(), answer, id), 5);
+            };
+            const int64_t sent = rig.clock.monotonicMs() + 10;
+            EXPECT_EQ(rig.RunAsync([&] { return rig.port->ReadRegistersAsync(1, 100, 3); }), c.status);
+            EXPECT_LT(rig.clock.monotonicMs() - sent, 100);
+            const int64_t start = rig.clock.monotonicMs();
+            EXPECT_EQ(rig.port->ReadRegisters(1, 100, 3), c.status);
+            EXPECT_LT(rig.clock.monotonicMs() - start, 100);
+        }
+    }
+}
+
 TEST(ModbusRead, ArrivingBytesMoveTheAsynchronousDeadline)
 {
     // Timeout 1000 ms: the wait ends 0.2 x 1000 ms after the last bytes that arrived.

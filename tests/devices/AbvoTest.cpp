@@ -360,11 +360,11 @@ struct LinkCase {
     bool communicating;
 };
 
-TEST(AbvoLink, OneRequestPerPeriodAndCutRepliesFail)
+TEST(AbvoLink, OneRequestPerPeriodAndEmptyRepliesFail)
 {
     const std::vector<LinkCase> cases = {
         {"a reply of 1003 characters is read whole", 24, true},
-        {"a reply that fills the port's buffer is cut", 26, false},
+        {"a reply longer than the port's receive ring is read whole", 200, true},
         {"a reply without value lines", 0, false},
     };
     int portIndex = 2;

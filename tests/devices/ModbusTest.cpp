@@ -457,8 +457,8 @@ TEST(ModbusLink, MirrorsARemoteDictionary)
     EXPECT_FALSE(r.Value("U")->TestFlags(zfValid));
 }
 
-// A long reply is taken whole, never cut into a wrong last value; one that fills all the port
-// can hold may have been cut, and fails.
+// A long reply is taken whole, never cut into a wrong last value, up to the port's bound; one
+// past it fails.
 TEST(ModbusLink, LongRepliesWholeOrFailed)
 {
     struct Case {
@@ -468,7 +468,8 @@ TEST(ModbusLink, LongRepliesWholeOrFailed)
     };
     const std::vector<Case> cases = {
         {"1000 characters", 1000, true},
-        {"as much as the port holds", size_t(TReceiveRing::Size), false},
+        {"more than the receive ring holds", size_t(TReceiveRing::Size) * 3, true},
+        {"past the bound", LinkReplyLimit + 1, false},
     };
     int index = 3;
     for (const Case& c : cases) {
