@@ -2,6 +2,7 @@
 // One communication port: a serial line or a TCP client, with its settings, its receive ring,
 // four request/reply records and its own re-entrant lock. The caller holds the lock for every
 // call; nothing here locks by itself.
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -235,6 +236,9 @@ private:
     std::vector<uint8_t> linkRequest_; // request text and its zero, reused
     int linkLines_ = 0;    // lines of the pending LinkTCP request: a whole reply has as many
     std::string linkText_; // the LinkTCP reply received so far
+    // Byte counts of register reads that timed out since the last register reply: a reply of
+    // such a size is a late answer, not a wrong one.
+    std::bitset<256> lateSizes_;
     int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;

@@ -106,17 +106,25 @@ int TPort::WaitReply(TPortFrame& reply)
         // Another device's reply is ignored and the wait goes on. A register reply of this
         // device whose size fits no register width (devices that keep 32 bits under one
         // register number answer four bytes a register, others two) cannot be unpacked: the
-        // read fails at once rather than hold the line until the timeout.
+        // read fails at once rather than hold the line until the timeout; unless it has the
+        // size of a read that timed out, when on a serial line it is that read's late answer.
         const bool registers = (result == FnReadHolding || result == FnReadInput) && result == reply.expectedFunction;
         const bool sizeFits = reply.byteCount == 2 * reply.expectedCount
                               || reply.byteCount == 4 * reply.expectedCount;
         if (uint8_t(reply.address) != reply.expectedAddress) {
             result = -1;
         } else if (registers && !sizeFits) {
-            result = psTimeout;
-            ring_.Clear();
+            result = lateSizes_[reply.byteCount] ? -1 : psTimeout;
+            if (result == psTimeout)
+                ring_.Clear();
+        } else if (registers) {
+            lateSizes_.reset();
         }
     } else if (t - reply.waitStart > effectiveTimeout_) {
+        if (reply.expectedFunction == FnReadHolding || reply.expectedFunction == FnReadInput)
+            for (int width : {2, 4})
+                if (width * reply.expectedCount < int(lateSizes_.size()))
+                    lateSizes_.set(size_t(width * reply.expectedCount));
         result = psTimeout;
         ring_.Clear();
         if (t - lastActivity_ > SilentCloseMs) {

@@ -215,7 +215,7 @@ TEST(LinkQuery, LongRepliesWholeUpToTheBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = "%1\r" + std::string(c.length - 6, '7') + "\r1.5";
+        std::string text = "%1\r" + std::string(c.length - 7, '7') + "\r1.5";
         ASSERT_EQ(text.size(), c.length);
         ScriptedPeer peer(ScriptedPeer::Answer(text));
         TPort port(0);
