@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/shell/HelpTopic.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PGrid.h"
 #include "kalvero/screens/PImage.h"
@@ -41,7 +42,6 @@ namespace kalvero {
 
 using screens::StreamValue;
 
-std::function<void(int topic)> TDialogObiekt::HelpHook;
 
 namespace {
 
@@ -220,10 +220,7 @@ TDialogObiekt::TDialogObiekt(QWidget* owner) : QDialog(owner)
     help->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] { Guarded(this, [this] { OKBtnClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (HelpHook)
-            HelpHook(HelpTopic());
-    });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelpTopic(HelpTopic()); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -565,6 +562,9 @@ void TDialogObiekt::showEvent(QShowEvent* e)
     if (!shown_) {
         shown_ = true;
         FormShow();
+        // The mode is known now.
+        SetWindowHelp(this, HelpTopic());
+        EnableHelp(findChild<QPushButton*>(QStringLiteral("HelpBtn")));
     }
     QDialog::showEvent(e);
 }

@@ -56,8 +56,6 @@ public:
     int PageIndex() const;
     // The help topic of "Pomoc" for the current mode.
     int HelpTopic() const;
-    // Opens a help topic by number; without it "Pomoc" does nothing.
-    static std::function<void(int topic)> HelpHook;
 
     // Page 1: takes a picture file as the chosen one and shows it ("(brak)" when unreadable).
     void ChoosePicture(const QString& path);

@@ -20,6 +20,7 @@ TShellParts TProgramParts::Parts()
     parts.views = &views_;
     parts.harmonics = &harmonics_;
     parts.web = &web_;
+    parts.help = &help_;
     return parts;
 }
 

@@ -6,6 +6,7 @@
 // Members are destroyed in reverse order: the link part first (conversations and sockets go
 // before the tree they read from can change), the data module's tables last.
 #include "kalvero/screens/ScreenPart.h"
+#include "kalvero/shell/HelpPart.h"
 #include "kalvero/shell/LinkPart.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/TickMessage.h"
@@ -42,6 +43,7 @@ private:
     TDeviceDialogPart deviceDialogs_;
     THarmonicsWindowPart harmonics_;
     TWebWindowPart web_;
+    THelpWindowPart help_;
 };
 
 } // namespace kalvero

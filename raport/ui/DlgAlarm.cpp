@@ -65,8 +65,8 @@ TDlgAlarm::TDlgAlarm(TOknoGl& main) : QDialog(&main), main_(main)
     ButtonFiltr = new QPushButton(QStringLiteral("Filtr..."));
     ButtonPomoc = new QPushButton(QStringLiteral("Pomoc"));
     ButtonZmk->setDefault(true);
-    ButtonPomoc->setEnabled(false);
-    ButtonPomoc->setToolTip(u(text::NotAvailable));
+    WireHelp(ButtonPomoc, main_.services(), hcEvents);
+    SetHelpContext(this, hcEvents);
     buttons->addWidget(ButtonOtworz, 0, 0);
     buttons->addWidget(ButtonZmk, 0, 1);
     buttons->addWidget(ButtonFiltr, 1, 0);

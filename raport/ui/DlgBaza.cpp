@@ -16,10 +16,6 @@ namespace raport::ui {
 
 TDlgBaza* DlgBaza = nullptr;
 
-namespace {
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-} // namespace
-
 TDlgBaza::TDlgBaza(TOknoGl& main, DmTable& variables) : QDialog(&main), main_(main), variables_(variables)
 {
     setObjectName(QStringLiteral("DlgBaza"));
@@ -59,8 +55,8 @@ TDlgBaza::TDlgBaza(TOknoGl& main, DmTable& variables) : QDialog(&main), main_(ma
     bar->addStretch(1);
     BtnPomoc = button(QStringLiteral("Pomoc"));
     BtnZamknij = button(QStringLiteral("Zamknij"));
-    BtnPomoc->setEnabled(false);
-    BtnPomoc->setToolTip(u(text::NotAvailable));
+    WireHelp(BtnPomoc, main_.services(), hcVariables);
+    SetHelpContext(this, hcVariables);
     l->addLayout(bar);
     auto go = [this](auto where) {
         return [this, where] {

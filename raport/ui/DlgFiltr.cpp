@@ -70,8 +70,8 @@ TDlgFiltr::TDlgFiltr(TDlgAlarm& viewer, TOknoGl& main) : QDialog(&viewer), viewe
     ButtonAnuluj = box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
     ButtonZastosuj = box->addButton(QStringLiteral("Zastosuj"), QDialogButtonBox::ApplyRole);
     ButtonPomoc = box->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
-    ButtonPomoc->setEnabled(false);
-    ButtonPomoc->setToolTip(u(text::NotAvailable));
+    WireHelp(ButtonPomoc, main_.services(), hcEventFilter);
+    SetHelpContext(this, hcEventFilter);
     ButtonOk->setDefault(true);
     l->addWidget(box);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonOkClick(); }); });

@@ -21,6 +21,7 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 TDlgRapgrp::TDlgRapgrp(TOknoGl& main) : QDialog(&main), main_(main)
 {
     setObjectName(QStringLiteral("DlgRapgrp"));
+    SetHelpContext(this, hcTemplate);
     setWindowTitle(QStringLiteral("Grupa raportów"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* l = new QVBoxLayout(this);

@@ -27,6 +27,7 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 TDlgRapnode::TDlgRapnode(TOknoGl& main) : QDialog(&main), main_(main)
 {
     setObjectName(QStringLiteral("DlgRapnode"));
+    SetHelpContext(this, hcTemplate);
     setWindowTitle(QStringLiteral("Właściwości raportu"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* g = new QGridLayout(this);

@@ -115,6 +115,13 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(o
     buildGridEditor();
     connectEditor();
     setGridHeader();
+    // F1 by the control under the focus.
+    SetHelpContext(this, hcMainWindow);
+    SetHelpContext(ComboTyp, hcReportType);
+    for (QWidget* w : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
+        SetHelpContext(w, hcTemplate);
+    for (QWidget* w : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
+        SetHelpContext(w, hcTimes);
 
     // 2.
     Rows.assign({});
@@ -547,10 +554,6 @@ void TOknoGl::buildMenus()
     auto plain = [this](QAction* a, void (TOknoGl::*h)()) {
         connect(a, &QAction::triggered, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    auto stand = [](QAction* a) {
-        a->setEnabled(false);
-        a->setToolTip(u(text::NotAvailable));
-    };
 
     mSciezka = act("PlikSciezka", QStringLiteral("Ścieżka..."));
     mZmienne = act("PlikZmienne", QStringLiteral("Zmienne..."));
@@ -594,7 +597,7 @@ void TOknoGl::buildMenus()
     mShowHidden = act("OpcjeShow", QStringLiteral("Wyświetl podpowiedź"));
     mShowHidden->setVisible(false);
     plain(mShowHidden, &TOknoGl::mShowClick);
-    stand(mPomoc);
+    WireHelp(mPomoc, services_, hcContents);
     plain(mTabela, &TOknoGl::BtnTabelaClick);
     plain(mZdarzenia, &TOknoGl::RaportZdarzeniaExecute);
     plain(mWykres, &TOknoGl::BtnWykresClick);
@@ -644,10 +647,6 @@ void TOknoGl::buildToolBars()
     auto plain = [this](QToolButton* b, void (TOknoGl::*h)()) {
         connect(b, &QToolButton::clicked, this, [this, h] { guarded([this, h] { (this->*h)(); }); });
     };
-    auto stand = [](QToolButton* b) {
-        b->setEnabled(false);
-        b->setToolTip(u(text::NotAvailable));
-    };
 
     ToolBar2 = addToolBar(QStringLiteral("Raport"));
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -664,7 +663,7 @@ void TOknoGl::buildToolBars()
     plain(BtnTabela, &TOknoGl::BtnTabelaClick);
     plain(end2, &TOknoGl::BtnKoniecClick);
     plain(BtnCfgDir, &TOknoGl::SpeedSciezkaClick);
-    stand(help2);
+    WireHelp(help2, services_, hcContents);
     plain(BtnWykres, &TOknoGl::BtnWykresClick);
     plain(BtnPodglad, &TOknoGl::BtnPodgladDrukujClick);
     BtnAlarm->setCheckable(true);
@@ -690,7 +689,7 @@ void TOknoGl::buildToolBars()
     plain(end1, &TOknoGl::BtnKoniecClick);
     plain(BtnKonfiguracja, &TOknoGl::BtnKonfiguracjaClick);
     plain(BtnEdit, &TOknoGl::BtnEditClick);
-    stand(help1);
+    WireHelp(help1, services_, hcContents);
     for (QToolButton* b : {BtnNowy, BtnOtworz, BtnZapisz, BtnZapiszJako, BtnEdit})
         b->setEnabled(false);
     ToolBar1->hide();

@@ -34,6 +34,7 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 TOknoTab::TOknoTab(const RaportServices& services, QWidget* owner) : QDialog(owner), services_(services)
 {
     setObjectName(QStringLiteral("OknoTab"));
+    SetHelpContext(this, hcReportType);
     setWindowTitle(QStringLiteral("Tabela"));
     resize(662, 468);
 

@@ -52,6 +52,7 @@ QColor TOknoWkr::buttonFace() { return QApplication::palette().color(QPalette::B
 TOknoWkr::TOknoWkr(const RaportServices& services, QWidget* owner) : QDialog(owner), services_(services)
 {
     setObjectName(QStringLiteral("OknoWkr"));
+    SetHelpContext(this, hcReportType);
     OknoWkr = this;
     resize(767, 559);
 

@@ -1,5 +1,7 @@
 #include "raport/ui/RaportApp.h"
 
+#include "platform/help/HelpContext.h"
+#include "platform/help/HelpWindow.h"
 #include "raport/ui/DataModule.h"
 #include "raport/ui/DlgAbout.h"
 #include "raport/ui/Splash.h"
@@ -47,7 +49,9 @@ int runRaport(int argc, char** argv)
     const QString title = QString::fromUtf8(text::AppTitle.data(), static_cast<qsizetype>(text::AppTitle.size()));
     QApplication::setApplicationName(title.trimmed());
     platform::installPolishQtTranslations();
-    // The help file (text::HelpFile) is named here once the help pages exist.
+    // The help pages (text::HelpFile in the original) are built into the program.
+    platform::help::HelpWindow help(QStringLiteral(":/help/raport"), QStringLiteral("Raport - Pomoc"));
+    platform::help::InstallF1(&app, [&help](int context) { help.Show(context); });
     ShowSplash();
     try {
         QtMessageService messages;
@@ -57,6 +61,7 @@ int runRaport(int argc, char** argv)
         services.messages = &messages;
         services.files = &files;
         services.splash = &splash;
+        services.showHelp = [&help](int context) { help.Show(context); };
         // --program-folder FOLDER stands in for the program's own folder (RAPORT.INI, ~temp.db),
         // as a copy of the program in that folder would find it.
         const QStringList args = QCoreApplication::arguments();

@@ -1,5 +1,10 @@
 #include "raport/ui/UiServices.h"
 
+#include "platform/help/HelpContext.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QAbstractButton>
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -72,6 +77,33 @@ bool openWithDesktopProgram(const QString& file)
         query.readAllStandardOutput().trimmed().isEmpty())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+}
+
+void SetHelpContext(QWidget* widget, int context) { platform::help::SetHelpContext(widget, context); }
+
+namespace {
+
+template <class Control, class Signal>
+void Wire(Control* c, const RaportServices& services, int context, Signal signal)
+{
+    if (!services.showHelp) {
+        c->setEnabled(false);
+        c->setToolTip(QString::fromUtf8(text::NotAvailable.data(), qsizetype(text::NotAvailable.size())));
+        return;
+    }
+    QObject::connect(c, signal, c, [show = services.showHelp, context] { show(context); });
+}
+
+} // namespace
+
+void WireHelp(QAbstractButton* button, const RaportServices& services, int context)
+{
+    Wire(button, services, context, &QAbstractButton::clicked);
+}
+
+void WireHelp(QAction* action, const RaportServices& services, int context)
+{
+    Wire(action, services, context, &QAction::triggered);
 }
 
 } // namespace raport::ui

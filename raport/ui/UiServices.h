@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 
+class QAbstractButton;
+class QAction;
 class QDialog;
 class QWidget;
 
@@ -82,5 +84,24 @@ struct RaportServices {
 // Hands a file to the desktop's program for its type; false when the desktop names no program
 // for that type (asked through xdg-mime) or the hand-over cannot start.
 bool openWithDesktopProgram(const QString& file);
+
+// Help contexts of the windows and controls ("Raport.chm" in the original).
+enum HelpContext : int {
+    hcContents = 0,
+    hcMainWindow = 100,
+    hcReportType = 103, // the report type list, the table view and the chart view
+    hcTemplate = 104,   // the template tabs, the node and group dialogs
+    hcTimes = 106,      // the time pickers
+    hcVariables = 109,  // the variable browser
+    hcEvents = 111,     // the event viewer
+    hcEventFilter = 112 // its filter dialog
+};
+
+// F1 anywhere in `widget` (unless a control inside has its own) asks for `context`.
+void SetHelpContext(QWidget* widget, int context);
+// A "Pomoc" button or action opens `context` while the program has help; without it, it is
+// disabled and says so.
+void WireHelp(QAbstractButton* button, const RaportServices& services, int context);
+void WireHelp(QAction* action, const RaportServices& services, int context);
 
 } // namespace raport::ui

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "kalvero/comm/Ports.h"
+#include "kalvero/shell/HelpTopic.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/devdialogs/PortDialogLogic.h"
 
@@ -95,8 +96,9 @@ TDialogPort::TDialogPort(QWidget* owner) : QDialog(owner)
     close->setObjectName(QStringLiteral("CancelBtn"));
     auto* help = new QPushButton(U("Pomoc"), this);
     help->setObjectName(QStringLiteral("Button1"));
-    help->setEnabled(false);
-    help->setToolTip(U(kNotAvailableYet));
+    EnableHelp(help);
+    SetWindowHelp(this, kHelpTopic);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(apply);

@@ -10,6 +10,8 @@ namespace kalvero {
 class TDialogPort : public QDialog {
     Q_OBJECT
 public:
+    // The help topic of "Pomoc" and F1.
+    static constexpr int kHelpTopic = 104;
     explicit TDialogPort(QWidget* owner = nullptr);
 
     // The port list filled with COM1 to COM100, the first one shown.

@@ -20,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "kalvero/shell/HelpTopic.h"
 #include "kalvero/shell/ShellParts.h"
 #include "platform/ansi/Cp1250.h"
 
@@ -153,8 +154,8 @@ TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
     close->setObjectName(QStringLiteral("BitBtn1"));
     auto* help = new QPushButton(U("Pomoc"), this);
     help->setObjectName(QStringLiteral("Button2"));
-    help->setEnabled(false);
-    help->setToolTip(U(kNotAvailableYet));
+    EnableHelp(help);
+    SetWindowHelp(this, kHelpTopic);
     auto* refresh = new QPushButton(U("Odśwież"), this);
     refresh->setObjectName(QStringLiteral("Button3"));
 
@@ -187,6 +188,7 @@ TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
     connect(apply, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(refresh, &QPushButton::clicked, this, [this] { ComboBox3Click(true); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
 
     askSaveName = [this] {
         QString name = QFileDialog::getSaveFileName(this, QString(), QString(), U(kFilter));

@@ -15,6 +15,8 @@ namespace kalvero {
 class TDialogProgram : public QDialog {
     Q_OBJECT
 public:
+    // The help topic of "Pomoc" and F1.
+    static constexpr int kHelpTopic = 132;
     explicit TDialogProgram(QWidget* owner = nullptr);
 
     // The list of top-level objects, before the dialog is shown.

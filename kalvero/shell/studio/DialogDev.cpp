@@ -17,6 +17,7 @@
 
 #include "kalvero/editor/ReloadRequests.h"
 #include "kalvero/model/System.h"
+#include "kalvero/shell/HelpTopic.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/studio/DialogStudio.h"
 #include "kalvero/strings/Strings.h"
@@ -24,7 +25,6 @@
 
 namespace kalvero {
 
-std::function<void(int topic)> TDialogDev::HelpHook;
 
 namespace {
 
@@ -298,9 +298,9 @@ void TDialogDev::ShowForm(const PropertyForm& f)
     Edit1->setText(Q(f.name));
     Edit2->setText(Q(f.description));
     Edit23->setText(Q(f.idText));
-    const int help = object_ ? HelpTopicForKind(object_->kind) : 0;
-    Button2->setEnabled(help != 0 && HelpHook != nullptr);
-    Button2->setToolTip(HelpHook ? QString() : QString(kNotAvailableYet));
+    // A kind without a topic of its own gets the contents, where the dialog's common fields are.
+    SetWindowHelp(this, object_ ? HelpTopicForKind(object_->kind) : 0);
+    EnableHelp(Button2);
 
     switch (f.page) {
     case kPageDevice:
@@ -454,9 +454,7 @@ void TDialogDev::EvMemoWstaw()
 
 void TDialogDev::PomocClick()
 {
-    const int topic = object_ ? HelpTopicForKind(object_->kind) : 0;
-    if (topic && HelpHook)
-        HelpHook(topic);
+    ShowHelpTopic(object_ ? HelpTopicForKind(object_->kind) : 0);
 }
 
 } // namespace kalvero

@@ -29,8 +29,6 @@ public:
     // What TZmienna::EditDialog runs: the dialog for obj, modally; 1 after an accepted "OK",
     // 2 otherwise.
     static int Run(TZmienna& obj, QWidget* owner);
-    // Opens a help topic by context number; without it "Pomoc" is disabled.
-    static std::function<void(int topic)> HelpHook;
 
     void SetObject(TZmienna* obj) { object_ = obj; }
     TZmienna* Object() const { return object_; }

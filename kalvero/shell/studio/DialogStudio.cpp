@@ -30,6 +30,7 @@
 #include "kalvero/model/Link.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/TemplateCatalogue.h"
+#include "kalvero/shell/HelpTopic.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/strings/Strings.h"
@@ -38,7 +39,6 @@
 
 namespace kalvero {
 
-std::function<void(int topic)> TDialogStudio::HelpHook;
 
 namespace {
 
@@ -340,13 +340,9 @@ void TDialogStudio::FormShow()
         Notebook->setCurrentIndex(0);
         ListView1->setDragEnabled(true);
     }
-    const bool help = HelpHook != nullptr;
-    Help1->setEnabled(help);
-    HelpBtn->setEnabled(help);
-    if (!help) {
-        Help1->setToolTip(kNotAvailableYet);
-        HelpBtn->setToolTip(kNotAvailableYet);
-    }
+    SetWindowHelp(this, pickerMode ? 108 : 117);
+    EnableHelp(Help1);
+    EnableHelp(HelpBtn);
     FillTree();
 }
 
@@ -586,8 +582,7 @@ void TDialogStudio::ListView1DblClick()
 
 void TDialogStudio::Help1Execute()
 {
-    if (HelpHook)
-        HelpHook(pickerMode ? 108 : 117);
+    ShowHelpTopic(pickerMode ? 108 : 117);
 }
 
 bool TDialogStudio::TreeView1DragOver(QTreeWidgetItem* node)

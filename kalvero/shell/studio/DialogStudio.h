@@ -73,8 +73,6 @@ public:
     // messages (null: a message box).
     std::function<std::optional<QString>(QWidget* parent, bool save)> chooseFile;
     TMessageService* messages = nullptr;
-    // Opens a help topic by context number; without it "Pomoc" is disabled.
-    static std::function<void(int topic)> HelpHook;
 
     // The selection, as EvOk leaves it.
     TZmienna* SelectedDictionary() const { return dictionary_; }
