@@ -23,9 +23,8 @@ protected:
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
-        // The key comes to the focus widget first; its parents see it again when it is not
-        // taken, so only the first delivery counts.
-        if (key->isAutoRepeat() || (QApplication::focusWidget() && watched != QApplication::focusWidget()))
+        // Taken at its first delivery (the focus widget), so its parents never see it.
+        if (key->isAutoRepeat())
             return false;
         show_(HelpContextAt(static_cast<QWidget*>(watched)));
         return true;

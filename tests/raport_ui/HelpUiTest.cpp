@@ -9,6 +9,7 @@
 #include "raport/ui/DlgRapnode.h"
 #include "raport/ui/OknoTab.h"
 #include "raport/ui/OknoWkr.h"
+#include "raport/ui/UiTexts.h"
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QKeyEvent>
@@ -47,13 +48,13 @@ TEST_F(HelpUiTest, EventViewerAndItsFilterOpenTheirPages)
     viewer->ButtonPomoc->click();
     EXPECT_EQ(asked, std::vector<int>{111});
     EXPECT_EQ(shownTitle(), QStringLiteral("Zdarzenia"));
-    ASSERT_NE(DlgFiltr, nullptr);
-    DlgFiltr->ButtonPomoc->click();
+    ASSERT_NE(viewer->DlgFiltr, nullptr);
+    viewer->DlgFiltr->ButtonPomoc->click();
     EXPECT_EQ(asked.back(), 112);
     EXPECT_EQ(shownTitle(), QStringLiteral("Filtr zdarzeń"));
     // F1 anywhere in the viewer asks for its context.
     EXPECT_EQ(HelpContextAt(viewer->DatePicker), 111);
-    EXPECT_EQ(HelpContextAt(DlgFiltr->ButtonOk), 112);
+    EXPECT_EQ(HelpContextAt(viewer->DlgFiltr->ButtonOk), 112);
     viewer->close();
 }
 
@@ -115,10 +116,11 @@ TEST_F(RaportUiTest, WithoutHelpEveryPomocIsDisabledAndSaysWhy)
 {
     start();
     auto* viewer = new TDlgAlarm(*w);
-    const QString why = QString::fromUtf8(text::NotAvailable.data(), qsizetype(text::NotAvailable.size()));
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             viewer->ButtonPomoc, DlgFiltr->ButtonPomoc, w->findChild<QToolButton*>("BtnPomoc1"),
-             w->findChild<QToolButton*>("BtnPomoc2")}) {
+    const std::string_view na = raport::ui::text::NotAvailable;
+    const QString why = QString::fromUtf8(na.data(), qsizetype(na.size()));
+    const QAbstractButton* buttons[] = {viewer->ButtonPomoc, viewer->DlgFiltr->ButtonPomoc,
+                                        w->findChild<QToolButton*>("BtnPomoc1"), w->findChild<QToolButton*>("BtnPomoc2")};
+    for (const QAbstractButton* b : buttons) {
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->toolTip(), why);
     }
