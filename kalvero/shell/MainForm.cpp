@@ -2,6 +2,7 @@
 #include "kalvero/shell/MdiTile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstring>
@@ -428,8 +430,25 @@ void TMainForm::ReportDamagedUsersFile()
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
+namespace {
+
+// Counts a stretch the end must not cut into.
+class BusyScope {
+public:
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
 void TMainForm::FormShow()
 {
+    const BusyScope busy(busy_);
     shown_ = true;
     const std::filesystem::path programPath(Native(programFolder_));
     parts_.data->OpenEvents(programPath);
@@ -447,7 +466,13 @@ void TMainForm::FormShow()
         path += QLatin1Char('/') + appDir;
     }
     path += QLatin1Char('/') + QString::fromLatin1(kConfigFileName);
+    // An end signal during a start-up message: nothing more is started, so nothing runs that
+    // could change the remembered values before they are saved.
+    if (endWithoutAsking_)
+        return;
     OpenConfig(path);
+    if (endWithoutAsking_)
+        return;
     timer1_.start();
     Action("OptionTryb")->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
@@ -493,9 +518,24 @@ void TMainForm::FormClose()
 
 void TMainForm::EndWithoutAsking()
 {
+    const bool first = !endWithoutAsking_;
     endWithoutAsking_ = true;
+    SetProgramEnding();
+    CloseModalWidgets();
+    // Closing here could pull the polling thread and the tree from under the code that opened
+    // a box (start-up runs before the main loop does): the window closes from the event loop.
+    if (first)
+        QTimer::singleShot(0, this, &TMainForm::FinishEnd);
+}
+
+void TMainForm::FinishEnd()
+{
+    if (busy_ > 0 || QApplication::activeModalWidget()) {
+        CloseModalWidgets();
+        QTimer::singleShot(10, this, &TMainForm::FinishEnd);
+        return;
+    }
     close();
-    // Also ends the loop of a modal dialog that may be open, and the main loop with it.
     QCoreApplication::quit();
 }
 
@@ -568,12 +608,18 @@ void TMainForm::SaveConfigFile()
 {
     PortsToRecords();
     std::string error;
-    if (!system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
+    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
+        configLoaded_ = true;
+    else
         ErrorMessage(QString::fromStdString(error));
 }
 
 void TMainForm::SaveValuesFile()
 {
+    // The values of a configuration that did not load belong to no file: the set-points
+    // remembered for the damaged one stay for when it is mended.
+    if (!configLoaded_)
+        return;
     std::string error;
     if (system_.SaveValues(Native(ConfigFile(kValuesFileName)), &error)) {
         valuesSaveFailed_ = false;
@@ -642,10 +688,12 @@ void TMainForm::RebuildViewWindows()
 
 int TMainForm::OpenConfig(const QString& path)
 {
+    const BusyScope busy(busy_);
     // The tree is replaced below: no polling step may walk it meanwhile.
     zadanie_->Stop();
     if (!QFileInfo::exists(path)) {
         system_.NewProject();
+        configLoaded_ = true;
         SetEditMode(0);
         return 0;
     }
@@ -654,12 +702,19 @@ int TMainForm::OpenConfig(const QString& path)
     PrepareDataFolder();
     scheduler_->RequestRebuild();
     system_.Clear();
+    const PortRecords portsBefore = StoredPortRecords();
     const int loaded = system_.LoadConfig(Native(ConfigFile(kConfigFileName)));
+    configLoaded_ = loaded == 0;
+    if (!configLoaded_) {
+        // Nothing of a damaged file stays, not even while its message is on screen: neither
+        // the objects read before the damage nor its port settings.
+        system_.NewProject();
+        StoredPortRecords() = portsBefore;
+    }
     PortsFromRecords();
-    if (loaded != 0) {
+    if (!configLoaded_) {
         qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << loaded;
         env_.messages->Show(this, Utf8(kAppTitle), Str(40014), MsgIcon::None, MsgButtons::Ok);
-        system_.NewProject();
     }
     system_.InvalidateAllValues();
     system_.LoadValues(Native(ConfigFile(kValuesFileName)));
@@ -667,12 +722,14 @@ int TMainForm::OpenConfig(const QString& path)
     alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     ShowMaximised(tableWindow_);
     LoadScreens();
-    SetEditMode(0);
+    if (!endWithoutAsking_)
+        SetEditMode(0);
     return 1;
 }
 
 void TMainForm::CloseConfig()
 {
+    const BusyScope busy(busy_);
     zadanie_->Stop();
     ClosePorts();
     scheduler_->RequestRebuild();

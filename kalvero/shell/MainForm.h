@@ -111,8 +111,14 @@ public:
     // Ends the program as "W&yjście" does, but without the level test and the question: the
     // values file written, the polling ended, and the event loop left so that the window's
     // destruction closes the ports, logs the end and removes the DDE socket. For the end
-    // signals (a logout, a service manager).
+    // signals (a logout, a service manager). Works at any moment: a modal box or dialog open
+    // is closed and no other is shown; the window closes from the event loop once the code
+    // that opened the box has gone on to its end.
     void EndWithoutAsking();
+    bool Ending() const { return endWithoutAsking_; }
+    // False after a configuration failed to load, until one is saved: the values file is then
+    // left as it is.
+    bool ConfigLoaded() const { return configLoaded_; }
     void UpdateMenuItems();
     void StatusBarDblClick();
 
@@ -174,6 +180,7 @@ private:
     void CreateViewWindows();
     void RebuildViewWindows();
     void FreeWindow(QPointer<QWidget>& window);
+    void FinishEnd();
     void ShowMaximised(QWidget* window);
     void BringToFront(QWidget* window);
     void Message(int stringId, MsgIcon icon);
@@ -196,6 +203,8 @@ private:
     double nextSave_ = 0.0;
     bool shown_ = false;
     bool endWithoutAsking_ = false;
+    int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
+    bool configLoaded_ = true;
     bool valuesSaveFailed_ = false;
     // Changed since the last save or open, as far as known outside edit mode.
     bool configModified_ = false;

@@ -1,10 +1,12 @@
 #include "kalvero/shell/ShellServices.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+
+#include <atomic>
 
 #include "platform/datetime/Clock.h"
 
@@ -17,11 +19,15 @@ TProcessStarter::~TProcessStarter() = default;
 
 namespace {
 
+std::atomic<bool> programEnding{false};
+
 class QtMessages final : public TMessageService {
 public:
     int Show(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
              MsgButtons buttons) override
     {
+        if (ProgramEnding())
+            return mrNone;
         QMessageBox box(parent);
         box.setWindowTitle(title);
         box.setText(text);
@@ -52,13 +58,15 @@ public:
 
 class QtDialogs final : public TDialogRunner {
 public:
-    int Exec(QDialog& dialog) override { return dialog.exec(); }
+    int Exec(QDialog& dialog) override { return ProgramEnding() ? int(QDialog::Rejected) : dialog.exec(); }
 };
 
 class QtFolders final : public TFolderChooser {
 public:
     std::optional<QString> Choose(QWidget* parent, const QString& caption, const QString& start) override
     {
+        if (ProgramEnding())
+            return std::nullopt;
         const QString dir = QFileDialog::getExistingDirectory(parent, caption, start);
         if (dir.isEmpty())
             return std::nullopt;
@@ -93,6 +101,25 @@ TShellEnvironment DefaultShellEnvironment()
     env.processes = &processes;
     env.clock = &platform::systemClock();
     return env;
+}
+
+void SetProgramEnding() { programEnding = true; }
+
+bool ProgramEnding() { return programEnding; }
+
+void CloseModalWidgets()
+{
+    // Each close uncovers the box below it; a widget that refuses to close ends the walk.
+    QWidget* last = nullptr;
+    while (QWidget* w = QApplication::activeModalWidget()) {
+        if (w == last)
+            break;
+        last = w;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else
+            w->close();
+    }
 }
 
 QString ProgramFolderOf(const TShellEnvironment& env)

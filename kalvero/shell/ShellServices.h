@@ -72,4 +72,14 @@ TShellEnvironment DefaultShellEnvironment();
 // The environment's program folder, or the executable's folder when it names none.
 QString ProgramFolderOf(const TShellEnvironment& env);
 
+// Once the program is ending on an end signal, the real services show nothing more: a box
+// answers at once with no button, a dialog as cancelled, the folder chooser with Cancel, so
+// whatever asked goes on to its end without waiting for a user who is not there.
+void SetProgramEnding();
+bool ProgramEnding();
+
+// Ends the loops of every modal box and dialog open (rejected, as by Esc). Their callers go
+// on; see SetProgramEnding.
+void CloseModalWidgets();
+
 } // namespace kalvero

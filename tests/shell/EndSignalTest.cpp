@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,81 @@ TEST(EndSignal, ProgramEndsCleanlyOnEachEndSignal)
         if (c.socketFolderIsAFile) {
             EXPECT_NE(ReadAll(log).find(sockets.string()), std::string::npos) << ReadAll(log);
         }
+    }
+}
+
+// An end signal while a start-up message waits for a user who is not there (a damaged
+// configuration, users or screens file): the program still ends within five seconds, and the
+// values file is left byte for byte as it was: nothing of a damaged configuration reaches it.
+TEST(EndSignal, EndsDuringAStartUpMessageAndKeepsTheValuesFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& program)> damage;
+        const char* logged; // on stderr just before the message is shown
+    };
+    const auto cut = [](const fs::path& file, uintmax_t size) { fs::resize_file(file, size); };
+    const Case cases[] = {
+        {"an empty Vavizoz.cfg", [&](const fs::path& p) { cut(p / "Demo" / "Vavizoz.cfg", 0); }, "not loaded"},
+        // The fixed lists, the values list among them, come first; the cut falls in the last
+        // device's record.
+        {"Vavizoz.cfg cut after its values list",
+         [&](const fs::path& p) {
+             const fs::path cfg = p / "Demo" / "Vavizoz.cfg";
+             cut(cfg, fs::file_size(cfg) - 5);
+         },
+         "not loaded"},
+        {"a damaged secure.zzz", [&](const fs::path& p) { cut(p / "secure.zzz", 7); }, "secure.zzz"},
+        {"a damaged Obrazy.gfc",
+         [&](const fs::path& p) {
+             const fs::path screens = p / "Demo" / "Obrazy.gfc";
+             cut(screens, fs::file_size(screens) / 2);
+         },
+         "Obrazy.gfc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("end-signal-message");
+        const fs::path program = dir.path() / "program";
+        const fs::path run = dir.path() / "run";
+        fs::create_directories(run);
+        ASSERT_EQ(test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + program.string() + "' >/dev/null").status, 0);
+        std::ofstream(program / "Kalvero.ini") << "[Application]\r\nTest=1\r\nAppDir=Demo\r\n[TcpServer]\r\nActive=0\r\n"
+                                                   "[WebSvr]\r\nActive=0\r\n";
+        c.damage(program);
+        const std::string values = ReadAll(program / "Demo" / "Exp.dat");
+        ASSERT_FALSE(values.empty());
+        const fs::path log = dir.path() / "stderr.txt";
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+            if (std::FILE* f = std::freopen(log.c_str(), "w", stderr); !f)
+                ::_exit(126);
+            ::execl(KALVERO_PROGRAM, KALVERO_PROGRAM, "--program-folder", program.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const bool warned = WaitFor([&] { return ReadAll(log).find(c.logged) != std::string::npos; }, 20000);
+        if (!warned) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            FAIL() << "no start-up message: " << ReadAll(log);
+        }
+        // The box is up, or about to be: the signal waits in the program's pipe meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        int status = 0;
+        const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 5000);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(ended) << "still running 5 s after SIGTERM: " << ReadAll(log);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(Events(program, 2), "1\n"); // "Koniec programu"
+        EXPECT_TRUE(ReadAll(program / "Demo" / "Exp.dat") == values) << "Exp.dat changed";
     }
 }
 

@@ -129,6 +129,120 @@ TEST_F(StartTest, DamagedConfigurationIsReportedAndReplacedByAnEmptyOne)
     EXPECT_TRUE(main->Zadanie()->Active());
 }
 
+// A configuration that does not load leaves nothing of itself: while its message is on screen
+// the tree is already the empty one and the ports keep their settings, and neither the timer
+// nor closing writes the values file of the damaged configuration (its set-points stay for
+// when the file is mended) until a configuration is saved there.
+TEST_F(StartTest, ConfigurationThatFailsToLoadLeavesNothingAndKeepsTheValuesFile)
+{
+    const std::vector<std::string> emptyTree{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars"};
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"empty file", [](const std::string& cfg) { std::filesystem::resize_file(cfg, 0); }},
+        {"cut inside the object after the values list",
+         [](const std::string& cfg) { std::filesystem::resize_file(cfg, std::filesystem::file_size(cfg) - 3); }},
+        {"unknown kind code", [](const std::string& cfg) {
+             std::ofstream f(cfg, std::ios::binary | std::ios::app);
+             const uint32_t unknownKind = 999999;
+             f.write(reinterpret_cast<const char*>(&unknownKind), 4);
+         }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.reset();
+        messages = FakeMessages();
+        WriteTestConfig(program.path());
+        {
+            // Port 8's time-out in the file differs from the program's.
+            std::fstream f(program / "Vavizoz.cfg", std::ios::binary | std::ios::in | std::ios::out);
+            const int32_t timeout = 777;
+            f.seekp(6 + 7 * 58 + 16);
+            f.write(reinterpret_cast<const char*>(&timeout), 4);
+        }
+        c.damage(program / "Vavizoz.cfg");
+        const std::vector<uint8_t> values = *platform::readFile(program / "Exp.dat");
+        const int32_t timeoutBefore = StoredPortRecords()[7].timeout;
+        ASSERT_NE(timeoutBefore, 777);
+
+        std::vector<std::string> treeDuringMessage;
+        TZmienna* setPointDuringMessage = nullptr;
+        messages.onShow = [&](const ShownMessage&) {
+            treeDuringMessage = Tree();
+            setPointDuringMessage = system.FindList(kKindValuesList)->FirstChild(0);
+        };
+        Start();
+        ASSERT_EQ(MessageTexts(), std::vector<QString>{QString::fromUtf8("Błąd w pliku konfiguracyjnym")});
+        EXPECT_EQ(treeDuringMessage, emptyTree);
+        EXPECT_EQ(setPointDuringMessage, nullptr);
+        EXPECT_EQ(StoredPortRecords()[7].timeout, timeoutBefore);
+        EXPECT_FALSE(main->ConfigLoaded());
+
+        main->EvTimer(); // the first run-mode tick saves the values
+        users->Users().SetDefaultLevel(2);
+        QCloseEvent close;
+        QApplication::sendEvent(main.get(), &close);
+        ASSERT_TRUE(close.isAccepted());
+        EXPECT_EQ(*platform::readFile(program / "Exp.dat"), values);
+    }
+}
+
+TEST_F(StartTest, ValuesFileIsWrittenAgainOnceTheConfigurationIsSaved)
+{
+    WriteTestConfig(program.path());
+    std::filesystem::resize_file(program / "Vavizoz.cfg", 0);
+    Start();
+    ASSERT_FALSE(main->ConfigLoaded());
+    // A set-point added to the empty configuration and the configuration saved over the damaged
+    // one: its values file follows the configuration again.
+    auto* list = static_cast<TSlownik*>(system.FindList(kKindValuesList));
+    auto* setPoint = static_cast<TZmiennaNum*>(list->FindByType(0)->Clone());
+    setPoint->id = 1;
+    setPoint->SetFlags(zfWritable, 1);
+    list->AddChild(setPoint);
+    setPoint->Update(7.25);
+    main->Zapisz1Click();
+    EXPECT_TRUE(main->ConfigLoaded());
+    clock.advanceSeconds(11);
+    main->EvTimer();
+    TSystem reread;
+    reread.Init();
+    auto* rereadList = static_cast<TSlownik*>(reread.FindList(kKindValuesList));
+    auto* rereadPoint = static_cast<TZmiennaNum*>(rereadList->FindByType(0)->Clone());
+    rereadPoint->id = 1;
+    rereadList->AddChild(rereadPoint);
+    reread.LoadValues(program / "Exp.dat");
+    EXPECT_EQ(rereadPoint->GetValue(nullptr), 7.25);
+}
+
+// An end signal while a start-up message is on screen: the box is closed at once, start-up
+// returns without starting anything more (the tree, the polling thread and the windows stay
+// whole under the code that showed the box), and the window closes from the event loop.
+TEST_F(StartTest, EndWhileAStartUpMessageIsOnScreenClosesAfterStartUp)
+{
+    WriteTestConfig(program.path());
+    std::filesystem::resize_file(program / "Vavizoz.cfg", 100);
+    const std::vector<uint8_t> values = *platform::readFile(program / "Exp.dat");
+    bool closedDuringMessage = true;
+    messages.onShow = [&](const ShownMessage&) {
+        main->EndWithoutAsking();
+        main->EndWithoutAsking(); // a second signal changes nothing
+        closedDuringMessage = main->Zadanie() == nullptr;
+    };
+    Start();
+    EXPECT_FALSE(closedDuringMessage);
+    ASSERT_NE(main->Zadanie(), nullptr);
+    EXPECT_FALSE(main->Zadanie()->Active());
+    EXPECT_FALSE(main->Timer1().isActive());
+    EXPECT_TRUE(main->Ending());
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return main->Zadanie() == nullptr;
+    }));
+    EXPECT_EQ(*platform::readFile(program / "Exp.dat"), values);
+}
+
 TEST_F(StartTest, TimerWorksInRunModeAndSavesValuesEveryTenSeconds)
 {
     WriteTestConfig(program.path());

@@ -56,6 +56,8 @@ public:
     int Show(QWidget*, const QString& title, const QString& text, MsgIcon icon, MsgButtons buttons) override
     {
         shown.push_back({title, text, icon, buttons});
+        if (onShow)
+            onShow(shown.back());
         if (!answers.empty()) {
             const int a = answers.front();
             answers.pop_front();
@@ -65,6 +67,8 @@ public:
     }
     std::vector<ShownMessage> shown;
     std::deque<int> answers;
+    // Runs while the box is "on screen", before it is answered.
+    std::function<void(const ShownMessage&)> onShow;
 };
 
 // Runs a modal dialog by calling `onExec` with it (the test plays the user) and returns
