@@ -1,10 +1,10 @@
 #include "kalvero/archive/ArchiveWriter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <system_error>
 
+#include "kalvero/archive/TableFiles.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
 #include "platform/datetime/Clock.h"
@@ -43,6 +43,8 @@ TArchiveWriter::~TArchiveWriter() { Close(); }
 void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
 {
     Close();
+    check_.Cancel();
+    checkedFile_.clear();
     folder_ = dataFolder;
     status_ = kArchiveNone;
     head_ = count_ = 0;
@@ -107,7 +109,35 @@ void TArchiveWriter::Collect(TSlownik& list, double now)
     }
 }
 
-bool TArchiveWriter::OpenMonth(int32_t month, std::string& why)
+bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why)
+{
+    const auto found = platform::tables::findFileNoCase(folder_, fileName);
+    if (!found || *found == checkedFile_) {
+        checkedFile_ = found.value_or(folder_ / fileName); // a file made now needs no check
+        return true;
+    }
+    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
+        check_.Start(*found);
+    switch (check_.Poll()) {
+    case TTableCheck::Verdict::Running:
+    case TTableCheck::Verdict::None:
+        waiting = true;
+        return false;
+    case TTableCheck::Verdict::Damaged:
+        why = check_.Why();
+        check_.Cancel();
+        if (!MoveAside(month, why))
+            return false;
+        break;
+    case TTableCheck::Verdict::Sound:
+        check_.Cancel();
+        break;
+    }
+    checkedFile_ = *found;
+    return true;
+}
+
+bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
 {
     if (tableOpen_ && tableMonth_ == month) {
         // Someone may have deleted or moved the file by hand: write to a new one, not into an
@@ -121,6 +151,8 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why)
     const std::string fileName = archive::tableFileName(archive::dataTableName(m));
     std::error_code ec;
     fs::create_directories(folder_, ec);
+    if (!Checked(month, fileName, waiting, why))
+        return waiting;
     if (!table_.open(folder_, m)) {
         why = table_.error();
         if (!table_.damaged() || !MoveAside(month, why) || !table_.open(folder_, m)) {
@@ -160,29 +192,10 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
     const auto found = platform::tables::findFileNoCase(folder_, fileName);
     if (!found)
         return true; // gone already: a new table is made in its place
-    const archive::CivilTime c = archive::civilOf(archive::daysToMs(clock_.now()));
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
-    const std::string stem = found->stem().string();
-    const std::string ext = found->extension().string();
-    fs::path target = folder_ / (stem + stamp + ext);
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
-        target = folder_ / (stem + stamp + "-" + std::to_string(n) + ext);
-    fs::rename(*found, target, ec);
-    if (ec) {
-        why += "; cannot move " + found->string() + " aside: " + ec.message();
+    const auto target = moveTableAside(*found, clock_.now(), why);
+    if (!target)
         return false;
-    }
-    // The write-ahead log may hold the last committed rows: it goes along, under the name
-    // SQLite looks for beside the moved file.
-    for (const char* companion : {"-wal", "-shm", "-journal"}) {
-        const fs::path from = found->string() + companion;
-        if (fs::exists(from, ec))
-            fs::rename(from, target.string() + companion, ec);
-    }
-    setAside_.push_back({*found, target});
+    setAside_.push_back({*found, *target});
     return true;
 }
 
@@ -200,10 +213,14 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
     int32_t setAsideMonth = -1; // a month moved aside in this flush: its new file must do
     while (ok && count_ > 0) {
         const int32_t month = At(0).month;
-        if (!OpenMonth(month, why)) {
+        bool waiting = false;
+        if (!OpenMonth(month, why, waiting)) {
             ok = false;
             break;
         }
+        if (waiting)
+            break; // the rows wait in the queue for the file's check
+
         if (!table_.begin()) {
             why = table_.error();
             const bool damaged = table_.damaged();

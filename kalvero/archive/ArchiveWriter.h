@@ -18,7 +18,10 @@
 // no passing outage: appending to it would only bury the samples. It is moved aside under a
 // name that says so ("D2026-12.damaged-20261214-120500.DB", its -wal and -shm beside it, for
 // recovery with the sqlite3 shell), a new table is started for the queued rows, and the move is
-// reported through TakeSetAside.
+// reported through TakeSetAside. A file that was there before is not trusted on its first
+// opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
+// wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
+// when no insert would have met the damage.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "common/archive/Archive.h"
+#include "kalvero/archive/TableCheck.h"
 
 namespace platform {
 class Clock;
@@ -103,7 +107,10 @@ private:
     void Collect(TSlownik& list, double now);
     // Writes queued rows; false on an outage (reason in why).
     bool Flush(TSlownik& list, std::string& why);
-    bool OpenMonth(int32_t month, std::string& why);
+    // False on an outage; true with `waiting` while the month's file is being checked.
+    bool OpenMonth(int32_t month, std::string& why, bool& waiting);
+    // Whether the file of the month may be written; starts or polls its check.
+    bool Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why);
     // Moves the damaged file of the month's table aside; false (reason in why) when it cannot.
     bool MoveAside(int32_t month, std::string& why);
     std::string Fail(TSlownik& list, const std::string& why);
@@ -128,6 +135,9 @@ private:
     int64_t retryAtMs_ = 0, retryDelayMs_ = 0;
     std::string reported_; // the failure last reported; empty after a success
     std::vector<SetAside> setAside_;
+
+    TTableCheck check_;
+    std::filesystem::path checkedFile_; // the last month's file found sound (or made) in this run
 };
 
 } // namespace kalvero

@@ -102,25 +102,113 @@ TDM1::~TDM1() { CloseTables(); }
 void TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
-    const tables::TableLayout layout = archive::eventsLayout();
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
     eventsFile_ = tables::findFileNoCase(programFolder, fileName).value_or(programFolder / fileName);
-    if (!tables::openTableFile(events_, eventsFile_, tables::Database::Mode::Create, &layout) ||
-        !eventsAppender_.open(events_, layout))
-        CloseEvents();
+    std::error_code ec;
+    const bool existed = fs::exists(eventsFile_, ec);
+    bool damaged = false;
+    if (OpenEventsTable(damaged)) {
+        if (existed)
+            eventsCheck_.Start(eventsFile_);
+    } else if (damaged) {
+        ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
+    }
 }
 
-void TDM1::LogEvent(int32_t id, std::string_view user, std::string_view description)
+bool TDM1::OpenEventsTable(bool& damaged)
+{
+    const tables::TableLayout layout = archive::eventsLayout();
+    damaged = false;
+    if (!tables::openTableFile(events_, eventsFile_, tables::Database::Mode::Create, &layout)) {
+        damaged = events_.damaged();
+        events_.close();
+        return false;
+    }
+    if (!eventsAppender_.open(events_, layout)) {
+        damaged = eventsAppender_.damaged() || events_.damaged();
+        eventsAppender_ = tables::Appender();
+        events_.close();
+        return false;
+    }
+    return true;
+}
+
+void TDM1::ReplaceDamagedEvents(std::string why)
+{
+    eventsAppender_ = tables::Appender();
+    events_.close();
+    const auto movedTo = moveTableAside(eventsFile_, clock_.now(), why);
+    eventsSetAside_.push_back({eventsFile_, movedTo.value_or(fs::path())});
+    bool damaged = false;
+    if (!movedTo || !OpenEventsTable(damaged))
+        return;
+    // File names are ours ("Events.damaged-....DB"): plain ASCII in any code page.
+    AppendEvent(clock_.now(), archive::kEventDamagedFile, "System",
+                "Uszkodzona tabela: " + movedTo->filename().string());
+}
+
+void TDM1::AppendEvent(double time, int32_t id, std::string_view user, std::string_view description)
 {
     if (!events_.isOpen())
         return;
-    const tables::Value row[] = {archive::daysToMs(clock_.now()), int64_t{id}, tables::Ansi{user},
+    const tables::Value row[] = {archive::daysToMs(time), int64_t{id}, tables::Ansi{user},
                                  tables::Ansi{description}};
     eventsAppender_.append(row); // the event log never reports its own failures
 }
 
+void TDM1::LogEvent(int32_t id, std::string_view user, std::string_view description)
+{
+    if (EventsChecking()) {
+        pendingEvents_.push_back({clock_.now(), id, std::string(user), std::string(description)});
+        return;
+    }
+    AppendEvent(clock_.now(), id, user, description);
+}
+
+bool TDM1::EventsChecking()
+{
+    PollEvents();
+    return eventsCheck_.Poll() == TTableCheck::Verdict::Running;
+}
+
+void TDM1::PollEvents()
+{
+    switch (eventsCheck_.Poll()) {
+    case TTableCheck::Verdict::None:
+    case TTableCheck::Verdict::Running:
+        return;
+    case TTableCheck::Verdict::Damaged: {
+        std::string why = eventsCheck_.Why();
+        eventsCheck_.Cancel();
+        ReplaceDamagedEvents(std::move(why));
+        break;
+    }
+    case TTableCheck::Verdict::Sound:
+        eventsCheck_.Cancel();
+        break;
+    }
+    for (const PendingEvent& e : pendingEvents_)
+        AppendEvent(e.time, e.id, e.user, e.description);
+    pendingEvents_.clear();
+}
+
+std::vector<TArchiveWriter::SetAside> TDM1::TakeEventsSetAside()
+{
+    std::vector<TArchiveWriter::SetAside> out;
+    out.swap(eventsSetAside_);
+    return out;
+}
+
 void TDM1::CloseEvents()
 {
+    // The events that wait for the check are not lost at the end: a small log is read in
+    // moments; past the bound they go into the file as it is.
+    if (eventsCheck_.Wait(2000) == TTableCheck::Verdict::Running)
+        eventsCheck_.Cancel();
+    PollEvents();
+    for (const PendingEvent& e : pendingEvents_)
+        AppendEvent(e.time, e.id, e.user, e.description);
+    pendingEvents_.clear();
     eventsAppender_ = tables::Appender();
     events_.close();
 }

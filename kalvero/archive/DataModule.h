@@ -77,14 +77,25 @@ public:
     TDM1& operator=(const TDM1&) = delete;
 
     // --- Event log ---
-    // Opens the Events table of the program folder, created when missing. A failure is
-    // swallowed: the table stays closed and nothing is logged.
+    // Opens the Events table of the program folder, created when missing. A file SQLite finds
+    // damaged is no log to go on with: it is moved aside as a damaged month table is, and a new
+    // one started whose first row says so. One that was there is first checked on a thread of
+    // its own; the events logged meanwhile wait in memory. Other failures are swallowed: the
+    // table stays closed and nothing is logged.
     void OpenEvents(const std::filesystem::path& programFolder);
     // Appends an event while the Events table is open (Time := now); failures are swallowed.
     void LogEvent(int32_t id, std::string_view user, std::string_view description);
+    // Takes the check's verdict when it is in (never waits) and writes the events that waited
+    // for it. The timer's ticks call it.
+    void PollEvents();
+    // Whether events wait for the check of the Events file.
+    bool EventsChecking();
     bool EventsOpen() const { return events_.isOpen(); }
     // The Events table's file (for the events window); empty before OpenEvents.
     const std::filesystem::path& EventsFile() const { return eventsFile_; }
+    // The damaged Events files moved aside since the last call (movedTo empty: the file could
+    // not be moved, and the log is closed).
+    std::vector<TArchiveWriter::SetAside> TakeEventsSetAside();
     void CloseEvents();
 
     // --- Data folder ---
@@ -112,9 +123,23 @@ public:
 
 private:
     const platform::Clock& clock_;
+    struct PendingEvent {
+        double time;
+        int32_t id;
+        std::string user, description;
+    };
+    // Opens eventsFile_; false with `damaged` when SQLite finds it damaged.
+    bool OpenEventsTable(bool& damaged);
+    void AppendEvent(double time, int32_t id, std::string_view user, std::string_view description);
+    // Moves the damaged log aside and starts a new one that says so first.
+    void ReplaceDamagedEvents(std::string why);
+
     platform::tables::Database events_;
     platform::tables::Appender eventsAppender_;
     std::filesystem::path eventsFile_;
+    TTableCheck eventsCheck_;
+    std::vector<PendingEvent> pendingEvents_;
+    std::vector<TArchiveWriter::SetAside> eventsSetAside_;
     TArchiveWriter writer_;
 };
 

@@ -2,6 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <system_error>
+
+#include "common/archive/Archive.h"
+
 namespace kalvero {
 
 namespace tables = platform::tables;
@@ -20,6 +25,36 @@ tables::TableLayout currentAlarmLayout()
 int lastErrorCode(const tables::Database& db)
 {
     return db.handle() ? sqlite3_extended_errcode(db.handle()) : SQLITE_CANTOPEN;
+}
+
+std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return file;
+    const archive::CivilTime c = archive::civilOf(archive::daysToMs(now));
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
+    const fs::path folder = file.parent_path();
+    const std::string stem = file.stem().string();
+    const std::string ext = file.extension().string();
+    fs::path target = folder / (stem + stamp + ext);
+    for (int n = 2; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
+        target = folder / (stem + stamp + "-" + std::to_string(n) + ext);
+    fs::rename(file, target, ec);
+    if (ec) {
+        why += "; cannot move " + file.string() + " aside: " + ec.message();
+        return std::nullopt;
+    }
+    // The write-ahead log may hold the last committed rows: it goes along, under the name
+    // SQLite looks for beside the moved file.
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        const fs::path from = file.string() + companion;
+        if (fs::exists(from, ec))
+            fs::rename(from, target.string() + companion, ec);
+    }
+    return target;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,13 @@ bool rewriteTable(const std::filesystem::path& file, const platform::tables::Tab
 
 // The extended SQLite result code of the connection's last failure.
 int lastErrorCode(const platform::tables::Database& db);
+
+// Moves a damaged table file aside under a name that says so and when (now, a date-time):
+// "D2026-12.DB" becomes "D2026-12.damaged-20261214-120500.DB" ("-2" and on when taken), its
+// -wal, -shm and -journal going along so that the sqlite3 shell can still recover it. The new
+// path; nothing with the reason appended to `why` when it cannot be moved. A file already gone
+// gives its own path back.
+std::optional<std::filesystem::path> moveTableAside(const std::filesystem::path& file, double now,
+                                                    std::string& why);
 
 } // namespace kalvero

@@ -40,6 +40,7 @@
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero {
 namespace {
@@ -234,11 +235,18 @@ TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
     fs::create_directories(Data());
     std::ofstream(Data() / "D2024-03.DB") << std::string(8192, 'Z');
     SampleDue(clock.now());
-    Tick();
+    // The file that was there is checked on a thread of its own first; the sample waits.
+    const std::string aside = "D2024-03.damaged-20240311-120000.DB";
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            main->EvTimer(); // the clock stands: the moved file's name tells the time of the move
+            QApplication::processEvents();
+            return fs::exists(Data() / aside);
+        },
+        std::chrono::seconds(5)));
+    clock.advanceMs(100);
     SampleDue(clock.now());
     Tick();
-    const std::string aside = "D2024-03.damaged-20240311-120000.DB";
-    EXPECT_TRUE(fs::exists(Data() / aside));
     EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03"), 3); // marker and both samples
     EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
                     "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = 'Uszkodzona tabela: " +

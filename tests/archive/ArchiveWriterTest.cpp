@@ -6,6 +6,7 @@
 
 #include "ArchiveWorld.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 namespace {
@@ -19,6 +20,20 @@ protected:
     ArchiveWriterTest() : writer(world.clock) { writer.SetDataFolder(folder.path() / "DANE"); }
 
     std::string Tick() { return writer.WriteArchive(world.sys, world.clock.now()); }
+
+    // Ticks until the queue is written (at most five seconds): a file that was there before is
+    // checked on a thread of its own before the first row goes in. The messages of the ticks.
+    std::string Drain(TArchiveWriter& w)
+    {
+        std::string messages;
+        test_support::WaitUntil(
+            [&] {
+                messages += w.WriteArchive(world.sys, world.clock.now());
+                return w.Pending() == 0;
+            },
+            std::chrono::seconds(5));
+        return messages;
+    }
 
     TempFolder folder;
     ArchiveWorld world;
@@ -211,14 +226,18 @@ TEST_F(ArchiveWriterTest, RetriesWaitForTheBackoff)
 }
 
 // A month's file that SQLite finds damaged is moved aside whole, and the samples go into a new
-// table of the month at once: no outage, nothing lost, nothing appended to the damaged file.
+// table of the month: no outage, nothing lost, nothing appended to the damaged file. Damage that
+// neither reading the rows nor appending meets is found by the check at the first opening.
 TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
 {
     struct Case {
         const char* what;
-        bool wholeFile; // garbage from the first byte; else one page in the middle
+        bool (*damage)(const fs::path&);
     };
-    const Case cases[] = {{"a file of garbage", true}, {"a good file with one damaged page", false}};
+    const Case cases[] = {
+        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
+        {"a good file with one damaged page", test_support::DamageMiddlePage},
+        {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount}};
     auto& a = world.AddTrigger(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,14 +255,11 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
                 ASSERT_TRUE(old.append(Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, i));
             ASSERT_TRUE(old.commit());
         }
-        if (c.wholeFile)
-            test_support::OverwriteWithGarbage(file);
-        else
-            ASSERT_TRUE(test_support::DamageMiddlePage(file));
+        ASSERT_TRUE(c.damage(file));
         const std::string damagedBytes = Shell("cat '" + file.string() + "' | md5sum");
 
         world.Due(a, At(2024, 3, 11, 12), 1.5);
-        EXPECT_EQ(w.WriteArchive(world.sys, world.clock.now()), ""); // not an outage
+        EXPECT_EQ(Drain(w), ""); // not an outage
 
         const fs::path aside = w.DataFolder() / "D2024-03.damaged-20240311-120000.DB";
         const auto moved = w.TakeSetAside();
@@ -257,7 +273,32 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
         EXPECT_EQ(w.Pending(), 0u);
         EXPECT_EQ(w.Status(), 1);
         EXPECT_EQ(world.List().CommState(), kCommOk);
+        EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n");
     }
+}
+
+// A sound file of the month is checked once and then written as before, its rows kept.
+TEST_F(ArchiveWriterTest, SoundMonthTableIsCheckedOnceAndKept)
+{
+    fs::create_directories(writer.DataFolder());
+    {
+        archive::DataTableWriter old;
+        ASSERT_TRUE(old.open(writer.DataFolder(), march));
+        ASSERT_TRUE(old.begin());
+        ASSERT_TRUE(old.append(Ms(At(2024, 3, 1)), 1, 0.5));
+        ASSERT_TRUE(old.commit());
+    }
+    auto& a = world.AddTrigger(5);
+    world.Due(a, At(2024, 3, 11, 12), 1.0);
+    EXPECT_EQ(Drain(writer), "");
+    world.Due(a, At(2024, 3, 11, 12, 0, 1), 2.0);
+    EXPECT_EQ(Tick(), "");
+    EXPECT_EQ(writer.Pending(), 0u); // no second check: written in the tick
+    EXPECT_TRUE(writer.TakeSetAside().empty());
+    const std::vector<DataRow> expected = {{Ms(At(2024, 3, 1)), 1, 0.5},
+                                           {Ms(At(2024, 3, 11, 12)), 5, 1.0},
+                                           {Ms(At(2024, 3, 11, 12, 0, 1)), 5, 2.0}};
+    EXPECT_EQ(ReadMonth(writer.DataFolder(), march), expected);
 }
 
 TEST_F(ArchiveWriterTest, FullQueueDropsTheOldestRows)
@@ -306,7 +347,7 @@ TEST_F(ArchiveWriterTest, ExistingRowsSetTheRecordNumber)
     w.close();
     auto& a = world.AddTrigger(5);
     world.Due(a, At(2024, 3, 11, 12), 1.0);
-    Tick();
+    Drain(writer);
     EXPECT_EQ(writer.Status(), 8);
 }
 

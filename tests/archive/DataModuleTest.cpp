@@ -10,6 +10,8 @@
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/support/DamagedFile.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 namespace {
@@ -217,6 +219,70 @@ TEST_F(DataModuleTest, EventsTableThatCannotBeOpenedIsSwallowed)
     dm.OpenEvents(notAFolder);
     EXPECT_FALSE(dm.EventsOpen());
     dm.LogEvent(kEventStart, "System", "x"); // nothing to see, nothing thrown
+}
+
+// An event log SQLite finds damaged, whether its open fails or only the check finds it (the
+// appends would go on into it unnoticed), is moved aside whole; a new log takes the events, the
+// first row saying what happened. A sound log is checked and written on as it was.
+TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
+{
+    struct Case {
+        const char* what;
+        bool (*damage)(const fs::path&); // null: the log stays sound
+    };
+    const Case cases[] = {
+        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
+        {"a damaged page in the middle", test_support::DamageMiddlePage},
+        {"a wrong free-page count", test_support::DamageFreePageCount},
+        {"a sound log", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder program;
+        const fs::path file = program.path() / "Events.DB";
+        world.clock.set(At(2024, 3, 4, 8));
+        TDM1 log(world.clock);
+        log.OpenEvents(program.path());
+        log.LogEvent(kEventStart, "System", "old");
+        log.CloseEvents();
+        // A year of events: pages enough to damage one in the middle.
+        ASSERT_EQ(Shell("sqlite3 -batch '" + file.string() +
+                        "' \"insert into Events select Time, Id, User, printf('%.50c', 'x') from Events,"
+                        " (with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+                        " select i from n); pragma integrity_check;\""),
+                  "ok\n");
+        if (c.damage)
+            ASSERT_TRUE(c.damage(file));
+        const std::string bytes = Shell("md5sum < '" + file.string() + "'");
+
+        world.clock.set(At(2024, 3, 11, 8, 30));
+        log.OpenEvents(program.path());
+        log.LogEvent(kEventStart, "System", A("Start programu"));
+        ASSERT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(5)));
+        log.LogEvent(kEventEnd, "System", A("Koniec programu"));
+        const auto moved = log.TakeEventsSetAside();
+        log.CloseEvents();
+
+        const std::string t = std::to_string(archive::daysToMs(At(2024, 3, 11, 8, 30)));
+        EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n");
+        const std::vector<std::string> rows = DumpTable(file, "Events", "Time,Id,User,Description");
+        if (!c.damage) {
+            EXPECT_TRUE(moved.empty());
+            ASSERT_EQ(rows.size(), 3003u);
+            EXPECT_EQ(rows[3001], t + "|1|System|Start programu");
+            EXPECT_EQ(rows[3002], t + "|2|System|Koniec programu");
+            continue;
+        }
+        const fs::path aside = program.path() / "Events.damaged-20240311-083000.DB";
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(moved[0].original, file);
+        EXPECT_EQ(moved[0].movedTo, aside);
+        EXPECT_EQ(Shell("md5sum < '" + aside.string() + "'"), bytes); // kept as it was
+        const std::vector<std::string> expected = {
+            t + "|5|System|Uszkodzona tabela: Events.damaged-20240311-083000.DB",
+            t + "|1|System|Start programu", t + "|2|System|Koniec programu"};
+        EXPECT_EQ(rows, expected);
+    }
 }
 
 TEST_F(DataModuleTest, ArchiveInfoDescribesThisMonthsTable)

@@ -32,6 +32,22 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
     return bool(f);
 }
 
+// Makes the free-page count in the file's header disagree with its free list: SQLite's quick
+// check finds it, while reads and appends go on without noticing. False when the file is too
+// short to have a header.
+inline bool DamageFreePageCount(const std::filesystem::path& file)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char count[4] = {};
+    f.seekg(36); // big-endian 32-bit count of free pages
+    if (!f.read(reinterpret_cast<char*>(count), sizeof count))
+        return false;
+    count[3] = static_cast<unsigned char>(count[3] + 3);
+    f.seekp(36);
+    f.write(reinterpret_cast<const char*>(count), sizeof count);
+    return bool(f);
+}
+
 // Replaces the file with garbage of its own size (at least one page).
 inline void OverwriteWithGarbage(const std::filesystem::path& file)
 {

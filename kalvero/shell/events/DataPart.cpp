@@ -70,15 +70,32 @@ void TDataModulePart::WriteArchive(double now)
     const std::string error = writer.WriteArchive(host_->System(), now);
     if (!error.empty())
         tickMessage_.Show(QString::fromStdString(error));
-    for (const TArchiveWriter::SetAside& moved : writer.TakeSetAside()) {
+    // A month's table moved aside is no outage: no box, but the status bar and the log say so.
+    // A damaged event log is told in a box as a damaged users file is, and in the new log's
+    // first row.
+    dm_.PollEvents();
+    std::vector<TArchiveWriter::SetAside> moved = dm_.TakeEventsSetAside();
+    const size_t eventLogs = moved.size();
+    for (TArchiveWriter::SetAside& m : writer.TakeSetAside())
+        moved.push_back(std::move(m));
+    for (size_t i = 0; i < moved.size(); ++i) {
         // File names are ours ("D2026-12.damaged-....DB"): plain ASCII in any code page.
-        const std::string original = moved.original.filename().string();
-        const std::string movedTo = moved.movedTo.filename().string();
-        dm_.LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
-        const QString text = QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
-                                 .arg(QString::fromStdString(original), QString::fromStdString(movedTo));
+        const std::string original = moved[i].original.filename().string();
+        const std::string movedTo = moved[i].movedTo.filename().string();
+        QString text;
+        if (movedTo.empty()) {
+            text = QStringLiteral("Uszkodzona tabela %1 nie może być przeniesiona; zdarzenia nie są zapisywane")
+                       .arg(QString::fromStdString(original));
+        } else {
+            text = QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
+                       .arg(QString::fromStdString(original), QString::fromStdString(movedTo));
+            if (i >= eventLogs)
+                dm_.LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
+        }
         qCWarning(lcDataPart) << text;
         host_->ShowStatusText(text);
+        if (i < eventLogs)
+            tickMessage_.Show(text);
     }
     if (writer.Status() != host_->ArchiveStatus())
         host_->SetArchiveStatus(writer.Status());

@@ -1,0 +1,51 @@
+#pragma once
+// SQLite's quick check of one table file, run on a thread of its own: a month's file can be
+// large, and neither start-up nor a 100 ms tick may wait while all of it is read. The owner
+// polls for the verdict and holds back its writes to the file until then.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace kalvero {
+
+class TTableCheck {
+public:
+    enum class Verdict {
+        None,    // nothing started
+        Running,
+        Sound,   // checked whole, or the check could not tell (a lock, a read error)
+        Damaged, // SQLite finds the file damaged or no database: Why() says how
+    };
+
+    TTableCheck() = default;
+    ~TTableCheck();
+    TTableCheck(const TTableCheck&) = delete;
+    TTableCheck& operator=(const TTableCheck&) = delete;
+
+    // Starts checking the file; a check still running is abandoned first.
+    void Start(const std::filesystem::path& file);
+    // Never waits.
+    Verdict Poll();
+    // Waits at most `ms` milliseconds for the verdict (the program's end).
+    Verdict Wait(int ms);
+    // Abandons a running check (SQLite is interrupted) and waits for its thread; the verdict
+    // becomes None.
+    void Cancel();
+
+    const std::filesystem::path& File() const { return file_; }
+    const std::string& Why() const { return why_; }
+
+private:
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file);
+    Verdict Take();
+
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    std::filesystem::path file_;
+    Verdict verdict_ = Verdict::None;
+    std::string why_;
+};
+
+} // namespace kalvero
