@@ -55,6 +55,14 @@ public:
             return "PNG:" + std::to_string(r.index) + ":" + r.name + ":" + std::to_string(r.page);
         return std::nullopt;
     }
+    // The server's workers append, the test reads: both under the lock.
+    std::vector<std::string> Failed()
+    {
+        std::lock_guard g(lock);
+        return failed;
+    }
+
+private:
     std::mutex lock;
     std::vector<std::string> failed;
 };
@@ -195,8 +203,9 @@ TEST_F(WebRequestTest, LoggedOut)
     };
     for (const Case& c : cases)
         Check(c, Curl(c.method, c.doc, {}, c.contentType, c.body));
-    ASSERT_EQ(host.failed.size(), 2u) << "failed logins are reported for the log";
-    EXPECT_EQ(host.failed[0], "ADMIN");
+    const std::vector<std::string> failed = host.Failed();
+    ASSERT_EQ(failed.size(), 2u) << "failed logins are reported for the log";
+    EXPECT_EQ(failed[0], "ADMIN");
     EXPECT_EQ(sessions.Count(), 1u);
 }
 
