@@ -23,7 +23,7 @@ tests=(
   tests/web/web_request_test
   tests/web/web_gui_test
 )
-cmake -S . -B "$dir" -G Ninja -DKALVERO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$dir" -G Ninja -DKALVERO_TSAN=ON -DKALVERO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${tests[@]##*/}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
