@@ -29,6 +29,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/screens/ScreenPart.h"
 #include "kalvero/shell/MainForm.h"
+#include "kalvero/shell/views/ReloadFlags.h"
 #include "kalvero/shell/views/Tabele.h"
 #include "kalvero/shell/views/ViewPart.h"
 #include "kalvero/shell/views/Wykresy.h"
@@ -357,10 +358,13 @@ TEST_F(ProgramPartsTest, TableAndTrendWindowsFollowTheMainWindowsCommands)
     system.FindList(kKindTableList)->FirstChild(0)->ConfigText(text, 1);
     EXPECT_NE(text.find("w1k0=Nowy\r\n"), std::string::npos);
 
-    // "Uaktualnij" rebuilds both windows from the tree.
+    // "Uaktualnij" rebuilds both windows from the tree; a definition rewritten by a dialog
+    // (which asks the window to reload it) wins over the designer's grid.
     std::string other = "LRow=1\r\nLCol=1\r\nw0k0=Inna";
     system.FindList(kKindTableList)->FirstChild(0)->ConfigText(other, 0);
+    DefinitionReloadFlags |= kReloadTableDefinition;
     main->Action("EditUpdate")->trigger();
+    DefinitionReloadFlags = 0;
     EXPECT_EQ(table->StringGrid1()->rowCount(), 1);
     EXPECT_EQ(table->StringGrid1()->item(0, 0)->text(), "Inna");
 }
