@@ -1,23 +1,38 @@
 #include "kalvero/web/HttpServer.h"
 
 #include <chrono>
-#include <fstream>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kalvero::web {
 
 namespace {
 
-std::string Decode(std::string_view s)
+using Clock = std::chrono::steady_clock;
+
+// %XX decoded; '+' is a blank only in a query or a form, not in the path.
+std::string Decode(std::string_view s, bool plusIsBlank)
 {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '+') {
+        if (s[i] == '+' && plusIsBlank) {
             out.push_back(' ');
-        } else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                   std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+        } else if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) && hex(s[i + 2])) {
             out.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
@@ -27,14 +42,14 @@ std::string Decode(std::string_view s)
     return out;
 }
 
-std::string CookieValue(const std::string& header, std::string_view name)
+std::string CookieValue(std::string_view header, std::string_view name)
 {
     size_t pos = 0;
     while (pos < header.size()) {
         size_t end = header.find(';', pos);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = header.size();
-        std::string_view item(header.data() + pos, end - pos);
+        std::string_view item = header.substr(pos, end - pos);
         while (!item.empty() && item.front() == ' ')
             item.remove_prefix(1);
         if (item.size() > name.size() && item.substr(0, name.size()) == name && item[name.size()] == '=')
@@ -42,6 +57,111 @@ std::string CookieValue(const std::string& header, std::string_view name)
         pos = end + 1;
     }
     return {};
+}
+
+std::string AddressText(const sockaddr* a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a && a->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a && a->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+std::string Header(MHD_Connection* c, const char* name)
+{
+    const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+    return v ? v : "";
+}
+
+// The Content-Length a request declares; 0 when none (the library refuses a malformed one).
+uint64_t DeclaredLength(std::string_view text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    return std::stoull(std::string(text));
+}
+
+MHD_Response* TextResponse(const std::string& text, const char* type)
+{
+    MHD_Response* r =
+        MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
+    if (r) {
+        MHD_add_response_header(r, MHD_HTTP_HEADER_SERVER, "Tamsor Kalvero");
+        if (type)
+            MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    }
+    return r;
+}
+
+// The handler's answer as the HTTP layer sends it; throws when its file cannot be opened.
+MHD_Response* BuildResponse(const TWebResponse& out)
+{
+    MHD_Response* r = nullptr;
+    if (!out.file.empty()) {
+        const int fd = ::open(out.file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            throw std::runtime_error("Cannot open file " + out.file.string());
+        }
+        // Takes the descriptor over.
+        r = MHD_create_response_from_fd(static_cast<uint64_t>(st.st_size), fd);
+        if (!r)
+            ::close(fd);
+    } else {
+        r = MHD_create_response_from_buffer(out.body.size(), const_cast<char*>(out.body.data()),
+                                            MHD_RESPMEM_MUST_COPY);
+    }
+    if (!r)
+        throw std::runtime_error("Out of memory");
+    MHD_add_response_header(r, MHD_HTTP_HEADER_SERVER, "Tamsor Kalvero");
+    if (!out.location.empty())
+        MHD_add_response_header(r, MHD_HTTP_HEADER_LOCATION, out.location.c_str());
+    if (!out.cacheControl.empty())
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CACHE_CONTROL, out.cacheControl.c_str());
+    if (!out.setSessionId.empty())
+        MHD_add_response_header(r, MHD_HTTP_HEADER_SET_COOKIE,
+                                (std::string(THttpServer::kCookie) + "=" + out.setSessionId +
+                                 "; Path=/; HttpOnly; SameSite=Strict")
+                                    .c_str());
+    else if (out.clearSession)
+        MHD_add_response_header(
+            r, MHD_HTTP_HEADER_SET_COOKIE,
+            (std::string(THttpServer::kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict").c_str());
+    // A refused image has neither body nor type.
+    if (!out.file.empty() || !out.body.empty() || out.status != 403)
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE,
+                                out.contentType.empty() ? "text/html; charset=ISO-8859-1" : out.contentType.c_str());
+    return r;
+}
+
+// One connection, for the whole-request deadline.
+struct Conn {
+    int fd = -1;
+    Clock::time_point deadline = Clock::time_point::max();
+    bool cut = false;
+};
+
+// One request, from its request line to the end of its answer.
+struct Request {
+    std::string uri; // as received, query included
+    std::string body;
+    bool started = false;
+    bool submitted = false;
+    // Set under the run's lock by a worker or by the stop.
+    bool ready = false;
+    bool abandoned = false;
+    MHD_Response* answer = nullptr;
+    unsigned status = 0;
+};
+
+Conn* ConnOf(MHD_Connection* c)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Conn*>(info->socket_context) : nullptr;
 }
 
 } // namespace
@@ -57,128 +177,414 @@ std::vector<std::string> FormLines(std::string_view encoded)
         const std::string_view field = encoded.substr(pos, end - pos);
         if (!field.empty()) {
             const size_t eq = field.find('=');
-            lines.push_back(eq == std::string_view::npos ? Decode(field)
-                                                         : Decode(field.substr(0, eq)) + "=" + Decode(field.substr(eq + 1)));
+            lines.push_back(eq == std::string_view::npos
+                                ? Decode(field, true)
+                                : Decode(field.substr(0, eq), true) + "=" + Decode(field.substr(eq + 1), true));
         }
         pos = end + 1;
     }
     return lines;
 }
 
-struct THttpServer::Impl {
-    httplib::Server server;
+struct THttpServer::Job {
+    std::shared_ptr<Run> run;
+    MHD_Connection* connection = nullptr;
+    TWebRequest request;
 };
 
-THttpServer::THttpServer(std::function<TWebResponse(const TWebRequest&)> handler) : handler_(std::move(handler)) {}
+// The threads that run the handler. They outlive a stop, so that a restart never has more
+// than kWorkers handler calls at once; a job of a stopped run is dropped.
+struct THttpServer::Workers {
+    explicit Workers(Handler h) : handler(std::move(h))
+    {
+        for (int i = 0; i < kWorkers; ++i)
+            threads.emplace_back([this] { Loop(); });
+    }
+    ~Workers()
+    {
+        {
+            std::lock_guard g(lock);
+            quit = true;
+        }
+        wake.notify_all();
+        for (auto& t : threads)
+            t.join();
+    }
+    void Submit(Job job, Clock::time_point due)
+    {
+        {
+            std::lock_guard g(lock);
+            jobs.emplace(due, std::move(job));
+        }
+        wake.notify_one();
+    }
+    void Loop();
+    void Serve(Job& job);
 
-THttpServer::~THttpServer() { Stop(); }
+    Handler handler;
+    std::mutex lock;
+    std::condition_variable wake;
+    // By the time each may run; equal times keep their order.
+    std::multimap<Clock::time_point, Job> jobs;
+    bool quit = false;
+    std::vector<std::thread> threads;
+};
+
+// One start of the server: the daemon and what its callbacks share with the workers.
+struct THttpServer::Run : std::enable_shared_from_this<Run> {
+    explicit Run(Workers& w) : workers(w) {}
+
+    void Finish(MHD_Connection* c, MHD_Response* answer, unsigned status);
+    void Watch();
+    MHD_Result Submit(MHD_Connection* c, Request& req);
+
+    static void* UriLog(void* cls, const char* uri, MHD_Connection* c);
+    static void Notify(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code);
+    static void Completed(void* cls, MHD_Connection* c, void** requestContext, MHD_RequestTerminationCode);
+    static MHD_Result Access(void* cls, MHD_Connection* c, const char* url, const char* method, const char* version,
+                             const char* data, size_t* size, void** requestContext);
+
+    Workers& workers;
+    MHD_Daemon* daemon = nullptr;
+    std::atomic<bool> stopped{false};
+    // Orders every resume before the daemon's stop: a suspended connection is freed only then.
+    std::mutex gate;
+    // What follows. The polling thread's callbacks take it, and nothing of the HTTP library is
+    // called under it.
+    mutable std::mutex lock;
+    std::unordered_map<MHD_Connection*, Request*> waiting; // suspended for the handler
+    std::set<Conn*> conns;
+    std::condition_variable tick;
+    bool ending = false;
+    std::thread watchdog;
+};
+
+void THttpServer::Workers::Loop()
+{
+    std::unique_lock g(lock);
+    while (!quit) {
+        if (jobs.empty()) {
+            wake.wait(g);
+            continue;
+        }
+        const auto first = jobs.begin();
+        if (first->first > Clock::now()) {
+            wake.wait_until(g, first->first);
+            continue;
+        }
+        Job job = std::move(first->second);
+        jobs.erase(first);
+        g.unlock();
+        Serve(job);
+        job = Job{};
+        g.lock();
+    }
+}
+
+void THttpServer::Workers::Serve(Job& job)
+{
+    if (job.run->stopped)
+        return;
+    TWebResponse out;
+    std::string error;
+    bool failed = false;
+    // An error of the handler is answered with its message, as the HTTP layer always did.
+    try {
+        out = handler(job.request);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+        error = "Internal error";
+    }
+    if (!failed && out.deferMs > 0) {
+        const auto due = Clock::now() + std::chrono::milliseconds(out.deferMs);
+        Submit(std::move(job), due);
+        return;
+    }
+    MHD_Response* answer = nullptr;
+    unsigned status = 500;
+    if (!failed) {
+        try {
+            answer = BuildResponse(out);
+            status = static_cast<unsigned>(out.status);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    }
+    if (!answer)
+        answer = TextResponse(error, "text/plain; charset=utf-8");
+    job.run->Finish(job.connection, answer, status);
+}
+
+void THttpServer::Run::Finish(MHD_Connection* c, MHD_Response* answer, unsigned status)
+{
+    std::lock_guard g(gate);
+    Request* req = nullptr;
+    if (!stopped) {
+        std::lock_guard l(lock);
+        if (const auto it = waiting.find(c); it != waiting.end()) {
+            req = it->second;
+            waiting.erase(it);
+            req->answer = answer;
+            req->status = status;
+            req->ready = true;
+        }
+    }
+    if (!req) {
+        if (answer)
+            MHD_destroy_response(answer);
+        return;
+    }
+    MHD_resume_connection(c);
+}
+
+void THttpServer::Run::Watch()
+{
+    std::unique_lock g(lock);
+    while (!ending) {
+        tick.wait_for(g, std::chrono::milliseconds(200));
+        const auto now = Clock::now();
+        // The descriptor is still open: the library closes it only after its close notice,
+        // which waits for this lock.
+        for (Conn* c : conns)
+            if (!c->cut && now >= c->deadline) {
+                ::shutdown(c->fd, SHUT_RDWR);
+                c->cut = true;
+            }
+    }
+}
+
+void* THttpServer::Run::UriLog(void*, const char* uri, MHD_Connection*)
+{
+    auto* req = new Request;
+    req->uri = uri ? uri : "";
+    return req;
+}
+
+void THttpServer::Run::Notify(void* cls, MHD_Connection* c, void** socketContext,
+                              MHD_ConnectionNotificationCode code)
+{
+    auto* run = static_cast<Run*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto* conn = new Conn;
+        conn->fd = info ? info->connect_fd : -1;
+        conn->deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
+        *socketContext = conn;
+        std::lock_guard g(run->lock);
+        run->conns.insert(conn);
+    } else if (auto* conn = static_cast<Conn*>(*socketContext)) {
+        {
+            std::lock_guard g(run->lock);
+            run->conns.erase(conn);
+        }
+        delete conn;
+        *socketContext = nullptr;
+    }
+}
+
+void THttpServer::Run::Completed(void* cls, MHD_Connection* c, void** requestContext, MHD_RequestTerminationCode)
+{
+    auto* run = static_cast<Run*>(cls);
+    auto* req = static_cast<Request*>(*requestContext);
+    *requestContext = nullptr;
+    Conn* conn = ConnOf(c);
+    std::lock_guard g(run->lock);
+    if (req) {
+        if (const auto it = run->waiting.find(c); it != run->waiting.end() && it->second == req)
+            run->waiting.erase(it);
+        if (req->answer)
+            MHD_destroy_response(req->answer);
+        delete req;
+    }
+    // The next request on this connection has the same time to arrive.
+    if (conn)
+        conn->deadline = Clock::now() + std::chrono::seconds(kRequestSeconds);
+}
+
+MHD_Result THttpServer::Run::Access(void* cls, MHD_Connection* c, const char*, const char* method, const char*,
+                                    const char* data, size_t* size, void** requestContext)
+{
+    auto* run = static_cast<Run*>(cls);
+    auto* req = static_cast<Request*>(*requestContext);
+    if (!req)
+        return MHD_NO;
+    auto refuse = [c](unsigned status) {
+        MHD_Response* r = TextResponse("", nullptr);
+        if (!r)
+            return MHD_NO;
+        const MHD_Result rc = MHD_queue_response(c, status, r);
+        MHD_destroy_response(r);
+        return rc;
+    };
+    if (req->submitted) {
+        MHD_Response* answer = nullptr;
+        unsigned status = 0;
+        {
+            std::lock_guard g(run->lock);
+            if (req->abandoned || !req->ready)
+                return MHD_NO;
+            answer = req->answer;
+            status = req->status;
+            req->answer = nullptr;
+        }
+        if (!answer)
+            return MHD_NO;
+        const MHD_Result rc = MHD_queue_response(c, status, answer);
+        MHD_destroy_response(answer);
+        return rc;
+    }
+    if (!req->started) {
+        req->started = true;
+        const std::string_view m = method ? method : "";
+        if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD && m != MHD_HTTP_METHOD_POST)
+            return refuse(MHD_HTTP_METHOD_NOT_ALLOWED);
+        // The header bytes are bounded by the connection's memory; their count is not.
+        if (MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr) > static_cast<int>(kMaxHeaders))
+            return refuse(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+        if (DeclaredLength(Header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) > kMaxBody)
+            return refuse(MHD_HTTP_CONTENT_TOO_LARGE);
+        return MHD_YES;
+    }
+    if (*size) {
+        // A body without a length that grows too large: no answer can be given before its
+        // end, so the connection is closed.
+        if (req->body.size() + *size > kMaxBody)
+            return MHD_NO;
+        req->body.append(data, *size);
+        *size = 0;
+        return MHD_YES;
+    }
+    return run->Submit(c, *req);
+}
+
+MHD_Result THttpServer::Run::Submit(MHD_Connection* c, Request& req)
+{
+    Job job;
+    job.connection = c;
+    TWebRequest& r = job.request;
+    const size_t q = req.uri.find('?');
+    r.document = Decode(std::string_view(req.uri).substr(0, q), false);
+    if (q != std::string::npos)
+        r.parameters = FormLines(std::string_view(req.uri).substr(q + 1));
+    if (Header(c, MHD_HTTP_HEADER_CONTENT_TYPE).rfind("application/x-www-form-urlencoded", 0) == 0) {
+        for (std::string& line : FormLines(req.body))
+            r.parameters.push_back(std::move(line));
+    } else if (!req.body.empty()) {
+        r.rawBody = std::move(req.body);
+    }
+    req.body.clear();
+    r.sessionId = CookieValue(Header(c, MHD_HTTP_HEADER_COOKIE), kCookie);
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    r.remote = AddressText(info ? info->client_addr : nullptr);
+    Conn* conn = ConnOf(c);
+    {
+        std::lock_guard g(lock);
+        // Whole: no deadline while the handler works on it.
+        if (conn)
+            conn->deadline = Clock::time_point::max();
+        waiting[c] = &req;
+    }
+    req.submitted = true;
+    // Suspended before a worker can resume it.
+    MHD_suspend_connection(c);
+    job.run = shared_from_this();
+    workers.Submit(std::move(job), Clock::now());
+    return MHD_YES;
+}
+
+THttpServer::THttpServer(Handler handler) : workers_(std::make_unique<Workers>(std::move(handler))) {}
+
+THttpServer::~THttpServer()
+{
+    Stop();
+    workers_.reset();
+}
 
 bool THttpServer::Start(uint16_t port, std::string* error)
 {
     Stop();
-    impl_ = std::make_unique<Impl>();
-    httplib::Server& s = impl_->server;
-    s.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    s.set_payload_max_length(kMaxBody);
-    // A worker holding an idle connection serves nobody else, and browsers keep connections
-    // open between requests and open some before they need them: with only five workers that
-    // locked other browsers out for the whole idle time. So every connection carries one
-    // request, and a connection that sends none in time is dropped.
-    s.set_keep_alive_max_count(1);
-    s.set_keep_alive_timeout(kIdleSeconds);
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-        TWebRequest r;
-        r.document = req.path;
-        const size_t q = req.target.find('?');
-        if (q != std::string::npos)
-            r.parameters = FormLines(std::string_view(req.target).substr(q + 1));
-        const std::string type = req.get_header_value("Content-Type");
-        if (type.rfind("application/x-www-form-urlencoded", 0) == 0) {
-            for (std::string& line : FormLines(req.body))
-                r.parameters.push_back(std::move(line));
-        } else if (!req.body.empty()) {
-            r.rawBody = req.body;
-        }
-        r.sessionId = CookieValue(req.get_header_value("Cookie"), kCookie);
-        r.remote = req.remote_addr;
-        TWebResponse out = handler_(r);
-        res.status = out.status;
-        res.set_header("Server", "Tamsor Kalvero");
-        if (!out.location.empty())
-            res.set_header("Location", out.location);
-        if (!out.cacheControl.empty())
-            res.set_header("Cache-Control", out.cacheControl);
-        if (!out.setSessionId.empty())
-            res.set_header("Set-Cookie", std::string(kCookie) + "=" + out.setSessionId +
-                                             "; Path=/; HttpOnly; SameSite=Strict");
-        else if (out.clearSession)
-            res.set_header("Set-Cookie", std::string(kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
-        const std::string contentType = out.contentType.empty() ? "text/html; charset=ISO-8859-1" : out.contentType;
-        if (!out.file.empty()) {
-            auto in = std::make_shared<std::ifstream>(out.file, std::ios::binary);
-            if (!*in)
-                throw std::runtime_error("Cannot open file " + out.file.string());
-            in->seekg(0, std::ios::end);
-            const size_t size = static_cast<size_t>(in->tellg());
-            in->seekg(0);
-            res.set_content_provider(size, contentType, [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                char buf[16384];
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buf, static_cast<std::streamsize>(std::min(length, sizeof buf)));
-                const auto n = in->gcount();
-                if (n <= 0)
-                    return false;
-                sink.write(buf, static_cast<size_t>(n));
-                return true;
-            });
-        } else if (!out.body.empty() || out.status != 403) {
-            res.set_content(out.body, contentType);
-        }
-    };
-    s.Get(".*", handle);
-    s.Post(".*", handle);
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "Internal error";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        res.status = 500;
-        res.set_content(what, "text/plain; charset=utf-8");
-    });
-    int bound = port == 0 ? s.bind_to_any_port("0.0.0.0") : (s.bind_to_port("0.0.0.0", port) ? port : -1);
-    if (bound <= 0) {
+    auto fail = [&](const std::string& why) {
         if (error)
-            *error = "Cannot listen on port " + std::to_string(port) + ": " + std::strerror(errno);
-        impl_.reset();
+            *error = "Cannot listen on port " + std::to_string(port) + ": " + why;
         return false;
+    };
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, kListenBacklog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        return fail(why);
     }
-    port_ = static_cast<uint16_t>(bound);
-    running_ = true;
-    listenEnded_ = false;
-    thread_ = std::thread([this] {
-        impl_->server.listen_after_bind();
-        listenEnded_ = true;
-    });
+    auto run = std::make_shared<Run>(*workers_);
+    run->daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Run::Access,
+        run.get(), MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd), MHD_OPTION_CONNECTION_LIMIT,
+        static_cast<unsigned>(kMaxConnections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(kMaxPerAddress), MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(kRequestSeconds),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(kHeaderMemory), MHD_OPTION_URI_LOG_CALLBACK,
+        &Run::UriLog, run.get(), MHD_OPTION_NOTIFY_COMPLETED, &Run::Completed, run.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, &Run::Notify, run.get(), MHD_OPTION_END);
+    if (!run->daemon) {
+        ::close(fd);
+        return fail("the HTTP layer did not start");
+    }
+    run->watchdog = std::thread([r = run.get()] { r->Watch(); });
+    port_ = ntohs(a.sin_port);
+    run_ = std::move(run);
     return true;
 }
 
 void THttpServer::Stop()
 {
-    // A stop that comes before the listening loop has started is lost (the loop would then wait
-    // in accept for ever): repeat it until the loop has ended.
-    if (impl_ && thread_.joinable()) {
-        while (!listenEnded_) {
-            impl_->server.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!run_)
+        return;
+    const std::shared_ptr<Run> run = std::move(run_);
+    {
+        // Every suspended connection is resumed before the daemon stops (which frees them),
+        // and no worker resumes one after.
+        std::lock_guard g(run->gate);
+        run->stopped = true;
+        std::vector<MHD_Connection*> resume;
+        {
+            std::lock_guard l(run->lock);
+            for (auto& [c, req] : run->waiting) {
+                req->abandoned = true;
+                resume.push_back(c);
+            }
+            run->waiting.clear();
         }
+        for (MHD_Connection* c : resume)
+            MHD_resume_connection(c);
     }
-    if (thread_.joinable())
-        thread_.join();
-    impl_.reset();
-    running_ = false;
+    // Closes every connection; it sends nothing and waits for no client.
+    MHD_stop_daemon(run->daemon);
+    run->daemon = nullptr;
+    {
+        std::lock_guard l(run->lock);
+        run->ending = true;
+    }
+    run->tick.notify_all();
+    run->watchdog.join();
+}
+
+size_t THttpServer::Connections() const
+{
+    if (!run_)
+        return 0;
+    std::lock_guard g(run_->lock);
+    return run_->conns.size();
 }
 
 } // namespace kalvero::web

@@ -1,14 +1,19 @@
 #pragma once
-// The web view's HTTP server: plain HTTP on all local addresses, at most five worker threads,
-// one request per connection, bodies up to kMaxBody bytes, every GET, HEAD and POST handed to
-// one TWebHandler. The session id travels in an HttpOnly, SameSite cookie.
+// The web view's HTTP server: plain HTTP on all local addresses, every GET, HEAD and POST
+// handed to one handler. One thread polls every connection (libmicrohttpd over epoll), so a
+// slow or silent client costs a socket and never a worker. What a client may cost is bounded:
+// a request's header bytes and count, its body, the time to send it whole (headers and body),
+// the connections of one address and of all. The handler runs on kWorkers threads while its
+// connection is suspended, so at most that many requests wait on the program (a page painted
+// on the GUI thread) at once. A stop returns at once whatever the clients do. The session id
+// travels in an HttpOnly, SameSite cookie.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <vector>
 
 #include "kalvero/web/WebHandler.h"
 
@@ -18,30 +23,44 @@ class THttpServer {
 public:
     static constexpr int kWorkers = 5;
     static constexpr size_t kMaxBody = 1 << 20;
-    // How long a new connection may stay silent before its request.
-    static constexpr int kIdleSeconds = 1;
+    // Per connection, for the request line, the headers and the read buffer.
+    static constexpr size_t kHeaderMemory = 32 * 1024;
+    static constexpr unsigned kMaxHeaders = 100;
+    // A request must arrive whole within this time, counted from the connection's start or
+    // the end of its previous answer; an answer stalled this long by its reader is dropped.
+    static constexpr unsigned kRequestSeconds = 10;
+    static constexpr unsigned kMaxConnections = 400;
+    static constexpr unsigned kMaxPerAddress = 100;
+    static constexpr int kListenBacklog = 64;
     static constexpr const char* kCookie = "KalveroSession";
 
-    explicit THttpServer(std::function<TWebResponse(const TWebRequest&)> handler);
+    using Handler = std::function<TWebResponse(const TWebRequest&)>;
+
+    explicit THttpServer(Handler handler);
+    // Stops, then waits for a handler call in progress.
     ~THttpServer();
     THttpServer(const THttpServer&) = delete;
     THttpServer& operator=(const THttpServer&) = delete;
 
     // Listens on port (0: any free port); false with the reason when it cannot.
     bool Start(uint16_t port, std::string* error = nullptr);
-    // Waits for the workers to finish their requests.
+    // Closes the port and every connection without waiting on any client. A request still
+    // waiting for its answer gets none; a handler call in progress ends on its worker and its
+    // answer is dropped.
     void Stop();
-    bool Running() const { return running_; }
+    bool Running() const { return run_ != nullptr; }
     // The port listened on (the one chosen for port 0).
     uint16_t Port() const { return port_; }
+    // Open connections (for tests and the benchmark).
+    size_t Connections() const;
 
 private:
-    struct Impl;
-    std::function<TWebResponse(const TWebRequest&)> handler_;
-    std::unique_ptr<Impl> impl_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> listenEnded_{false};
+    struct Run;
+    struct Workers;
+    struct Job;
+
+    std::unique_ptr<Workers> workers_;
+    std::shared_ptr<Run> run_;
     uint16_t port_ = 0;
 };
 

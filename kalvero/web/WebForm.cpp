@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "kalvero/shell/ShellServices.h"
@@ -27,8 +28,10 @@ namespace kalvero {
 namespace {
 
 constexpr const char* kSection = "WebSvr";
-// Event number of a refused web login in the Events table.
+// Event number of refused web logins in the Events table.
 constexpr int kEventWebLoginFailed = 3;
+// How often ended minutes of failed logins are looked for.
+constexpr int kLoginReportPeriodMs = 5000;
 
 std::optional<int> WholeNumber(const QString& text)
 {
@@ -45,19 +48,21 @@ web::TWebGuiSources SourcesOf(TShellHost& host, TWebForm& form)
     s.area = [&host] { return host.WindowArea(); };
     s.users = [&host] { return host.UsersList(); };
     s.system = [&host] { return &host.System(); };
-    s.logEvent = [&host](const std::string& user, const std::string& text) {
-        host.LogEvent(kEventWebLoginFailed, user, text);
-    };
     s.imageSize = [&form] { return QSize(form.Width, form.Height); };
     return s;
+}
+
+const platform::Clock& ClockOf(TShellHost& host)
+{
+    return host.Environment().clock ? *host.Environment().clock : platform::systemClock();
 }
 
 } // namespace
 
 TWebForm::TWebForm(TShellHost& host, QWidget* parent)
-    : QDialog(parent), host_(host),
-      sessions_(host.Environment().clock ? *host.Environment().clock : platform::systemClock()), gui_(caller_, SourcesOf(host, *this)),
-      handler_(gui_, sessions_,
+    : QDialog(parent), host_(host), sessions_(ClockOf(host)), logins_(ClockOf(host)),
+      gui_(caller_, SourcesOf(host, *this)),
+      handler_(gui_, sessions_, logins_,
                std::filesystem::path(QDir(host.ProgramFolder()).filePath(QStringLiteral("HTML1")).toStdString())),
       server_([this](const web::TWebRequest& r) { return handler_.Handle(r); })
 {
@@ -100,18 +105,38 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
     // The server listens on the low 16 bits of the stored port.
     if (const QString error = ApplyServerState(); !error.isEmpty())
         qCWarning(lcWeb) << error;
-    // Stopped while the windows still exist: no request may wait for a window being freed.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopServer(); });
+    loginReports_ = new QTimer(this);
+    connect(loginReports_, &QTimer::timeout, this, [this] { LogFailedLogins(); });
+    loginReports_->start(kLoginReportPeriodMs);
+    // Stopped while the windows and the event log still exist: no request may wait for a
+    // window being freed, and the last failed logins are logged before the end event.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        StopServer();
+        LogFailedLogins(true);
+    });
 }
 
-TWebForm::~TWebForm() { StopServer(); }
+TWebForm::~TWebForm()
+{
+    // For good: the server's destructor waits for a handler call in progress, which must not
+    // wait for this thread in turn.
+    caller_.Cancel();
+    server_.Stop();
+}
 
 void TWebForm::StopServer()
 {
-    // Workers waiting for the GUI thread are released first, then the server waits for them.
+    // Workers waiting for the GUI thread are released; the stop waits for none of them.
     caller_.Cancel();
     server_.Stop();
     caller_.Resume();
+}
+
+void TWebForm::LogFailedLogins(bool all)
+{
+    for (const web::TLoginThrottle::Report& r : logins_.TakeReports(all))
+        host_.LogEvent(kEventWebLoginFailed, r.user,
+                       "Nieudane logowania www: " + std::to_string(r.failures) + " (" + r.address + ")");
 }
 
 QString TWebForm::ApplyServerState()

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace kalvero {
 
@@ -42,8 +43,11 @@ public:
     // "Przeglądarka": the root page on this machine.
     void Button1Click();
     QUrl BrowserUrl() const;
-    // Program end: the server stops.
+    // Stops the server; returns at once whatever the clients do.
     void StopServer();
+    // Failed logins counted over a minute from the first, one event-log row per address;
+    // every count when `all` (program end).
+    void LogFailedLogins(bool all = false);
 
     web::THttpServer& Server() { return server_; }
     size_t PendingGuiCalls() { return caller_.Pending(); }
@@ -76,6 +80,8 @@ private:
     TShellHost& host_;
     web::TGuiCaller caller_;
     web::TSessionStore sessions_;
+    web::TLoginThrottle logins_;
+    QTimer* loginReports_ = nullptr;
     web::TWebGui gui_;
     web::TWebHandler handler_;
     web::THttpServer server_;

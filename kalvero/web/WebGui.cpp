@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <stdexcept>
+
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Okno.h"
@@ -132,15 +134,6 @@ bool TWebGui::Authenticate(const std::string& user, const std::string& password)
     return found && !found->Password().empty();
 }
 
-void TWebGui::LoginFailed(const std::string& user, const std::string& remote)
-{
-    caller_.Call<bool>([&] {
-        if (sources_.logEvent)
-            sources_.logEvent(user, "Nieudane logowanie www: " + remote);
-        return true;
-    });
-}
-
 std::optional<std::string> TWebGui::ValueText(const std::string& path)
 {
     auto r = caller_.Call<std::optional<std::string>>([&]() -> std::optional<std::string> {
@@ -178,10 +171,12 @@ std::vector<TMenuWindow> TWebGui::Menu()
 
 std::optional<std::string> TWebGui::RenderPng(const TImageRequest& request)
 {
+    // The error is raised here, on the worker: nothing may leave the GUI thread's call.
+    bool badPage = false;
     auto image = caller_.Call<QImage>([&]() -> QImage {
         const QList<QWidget*> windows = Windows(sources_.area ? sources_.area() : nullptr);
         QWidget* window = nullptr;
-        int page = request.page;
+        const int page = request.page;
         if (request.index >= 0 && request.index < windows.size())
             window = windows[request.index];
         else if (!request.name.empty())
@@ -191,12 +186,15 @@ std::optional<std::string> TWebGui::RenderPng(const TImageRequest& request)
             return {};
         QWidget* control = window;
         if (auto* okno = qobject_cast<TOkno*>(window)) {
+            badPage = page < 0;
             if (page < 0 || page >= okno->PageCount())
                 return {};
             control = okno->Page(page);
         }
         return RenderPage(control, sources_.imageSize ? sources_.imageSize() : QSize(900, 600));
     });
+    if (badPage)
+        throw std::out_of_range("Page index out of bounds (" + std::to_string(request.page) + ")");
     if (!image || image->isNull())
         return std::nullopt;
     // PNG encoding stays on the worker thread.

@@ -57,7 +57,6 @@ struct TWebGuiSources {
     std::function<QMdiArea*()> area;
     std::function<TUsersList*()> users;
     std::function<TSystem*()> system;
-    std::function<void(const std::string& user, const std::string& text)> logEvent;
     std::function<QSize()> imageSize;
 };
 
@@ -70,7 +69,6 @@ public:
     TWebGui(TGuiCaller& caller, TWebGuiSources sources);
 
     bool Authenticate(const std::string& user, const std::string& password) override;
-    void LoginFailed(const std::string& user, const std::string& remote) override;
     std::optional<std::string> ValueText(const std::string& path) override;
     std::vector<TMenuWindow> Menu() override;
     std::optional<std::string> RenderPng(const TImageRequest& request) override;

@@ -155,9 +155,28 @@ TImageRequest ParseImageRequest(const std::vector<std::string>& lines)
     return r;
 }
 
-TWebHandler::TWebHandler(TWebHost& host, TSessionStore& sessions, fs::path root)
-    : host_(host), sessions_(sessions), root_(std::move(root))
+TWebHandler::TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle& logins, fs::path root)
+    : host_(host), sessions_(sessions), logins_(logins), root_(std::move(root))
 {
+}
+
+std::optional<bool> TWebHandler::CheckLogin(const TWebRequest& request, int64_t& wait)
+{
+    const auto lines = BodyLines(*request.rawBody);
+    const std::string user = platform::utf8ToCp1250(LineValue(lines, "user"));
+    const std::string pass = platform::utf8ToCp1250(LineValue(lines, "pass"));
+    wait = logins_.Admit(request.remote);
+    if (wait > 0)
+        return std::nullopt;
+    bool good = false;
+    try {
+        good = host_.Authenticate(user, pass);
+    } catch (...) {
+        logins_.Release(request.remote);
+        throw;
+    }
+    logins_.Finish(request.remote, good, user);
+    return good;
 }
 
 TWebResponse TWebHandler::Handle(const TWebRequest& request)
@@ -170,14 +189,16 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
             doc = "/login.html";
         if (IEquals(doc, "/login.html")) {
             if (request.rawBody && !request.rawBody->empty()) {
-                const auto lines = BodyLines(*request.rawBody);
-                const std::string user = platform::utf8ToCp1250(LineValue(lines, "user"));
-                const std::string pass = platform::utf8ToCp1250(LineValue(lines, "pass"));
-                if (host_.Authenticate(user, pass)) {
+                int64_t wait = 0;
+                const std::optional<bool> good = CheckLogin(request, wait);
+                if (!good) {
+                    response.deferMs = wait;
+                    return response;
+                }
+                // A failed login changes nothing: the login page again.
+                if (*good) {
                     response.setSessionId = sessions_.Login();
                     doc = "/";
-                } else {
-                    host_.LoginFailed(user, request.remote);
                 }
             }
         } else if (!IEquals(doc, "/main_logo.gif") && !IEquals(doc, "/favicon.ico")) {

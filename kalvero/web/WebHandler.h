@@ -3,12 +3,14 @@
 // redirects, static files of the web root, and the three generated documents (a screen page
 // as a Base64 PNG, the value texts of named variables, the menu of screen windows). What it
 // needs of the program comes through TWebHost, whose calls may come from any worker thread.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kalvero/web/LoginThrottle.h"
 #include "kalvero/web/Sessions.h"
 
 namespace kalvero::web {
@@ -18,7 +20,7 @@ struct TWebRequest {
     std::vector<std::string> parameters; // "name=value" (or "name") of the query and an URL-encoded form
     std::optional<std::string> rawBody;  // a body of any other content type
     std::string sessionId;               // from the session cookie
-    std::string remote;                  // the client's address, for the log
+    std::string remote;                  // the client's address: logins are throttled by it
 };
 
 struct TWebResponse {
@@ -30,6 +32,8 @@ struct TWebResponse {
     std::string cacheControl;
     std::string setSessionId; // a new session id for the cookie
     bool clearSession = false;
+    // Not answered yet: the same request is to be handed in again after this many ms.
+    int64_t deferMs = 0;
 };
 
 struct TImageRequest {
@@ -52,20 +56,22 @@ public:
     virtual ~TWebHost();
     // A user of that name (Windows-1250) whose stored password is not empty and matches.
     virtual bool Authenticate(const std::string& user, const std::string& password) = 0;
-    virtual void LoginFailed(const std::string& user, const std::string& remote) = 0;
     // The value text (UTF-8) of the object of that path (Windows-1250), or nothing.
     virtual std::optional<std::string> ValueText(const std::string& path) = 0;
     virtual std::vector<TMenuWindow> Menu() = 0;
-    // A window or page painted as PNG, or nothing.
+    // A window or page painted as PNG, or nothing; throws std::out_of_range for a negative
+    // page of a screen window, which is no page index.
     virtual std::optional<std::string> RenderPng(const TImageRequest& request) = 0;
 };
 
 class TWebHandler {
 public:
-    TWebHandler(TWebHost& host, TSessionStore& sessions, std::filesystem::path root);
+    TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle& logins, std::filesystem::path root);
     TWebResponse Handle(const TWebRequest& request);
 
 private:
+    // The login body's check; nothing when the address must wait `wait` ms first.
+    std::optional<bool> CheckLogin(const TWebRequest& request, int64_t& wait);
     void Serve(const std::string& doc, const TWebRequest& request, TWebResponse& response);
     void Image(const TWebRequest& request, TWebResponse& response);
     void Values(const TWebRequest& request, TWebResponse& response);
@@ -74,6 +80,7 @@ private:
 
     TWebHost& host_;
     TSessionStore& sessions_;
+    TLoginThrottle& logins_;
     std::filesystem::path root_;
 };
 

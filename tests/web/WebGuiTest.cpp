@@ -2,136 +2,19 @@
 // file, images of pages painted on the GUI thread while curl waits, logins checked against the
 // users list, and a server stopped while an image request waits for the GUI thread.
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
-#include <QTcpServer>
 #include <QThread>
-#include <QTimer>
 
-#include <fstream>
-
-#include <gtest/gtest.h>
-
-#include "kalvero/model/System.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
-#include "kalvero/shell/ShellServices.h"
-#include "kalvero/users/Users.h"
-#include "kalvero/web/WebForm.h"
-#include "platform/datetime/Clock.h"
-#include "platform/ini/IniFile.h"
-#include "tests/support/TempDir.h"
+#include "tests/web/WebGuiHost.h"
 
-namespace kalvero {
+namespace kalvero::web_test {
 namespace {
-
-class Host : public TShellHost {
-public:
-    explicit Host(const QString& folder) : folder_(folder) { env_.clock = &clock; }
-    QWidget* HostWindow() override { return nullptr; }
-    TSystem& System() override { return system; }
-    const TShellEnvironment& Environment() const override { return env_; }
-    platform::IniFile& SettingsFile() override { return ini; }
-    const QString& ProgramFolder() const override { return folder_; }
-    const QString& ConfigFolder() const override { return folder_; }
-    const QString& DataFolder() const override { return folder_; }
-    int EditMode() const override { return 0; }
-    int ArchiveStatus() const override { return 0; }
-    void SetArchiveStatus(int) override {}
-    int StartMarker() const override { return 0; }
-    void SetStartMarker(int) override {}
-    QMdiArea* WindowArea() override { return &area; }
-    TUsersList* UsersList() override { return &users; }
-    void LogEvent(int id, std::string_view user, std::string_view text) override
-    {
-        events.push_back(std::to_string(id) + " " + std::string(user) + " " + std::string(text));
-    }
-
-    platform::ManualClock clock{46000.0};
-    TSystem system;
-    platform::IniFile ini;
-    QMdiArea area;
-    TUsersList users;
-    std::vector<std::string> events;
-
-private:
-    QString folder_;
-    TShellEnvironment env_;
-};
-
-// A free TCP port on this machine.
-int FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-struct CurlReply {
-    bool finished = false;
-    QByteArray out;
-};
-
-// curl run while the GUI thread keeps serving the paint requests.
-CurlReply Curl(const QStringList& args, int timeoutMs = 20000)
-{
-    QProcess p;
-    p.start("curl", QStringList{"-s", "--max-time", "15"} + args);
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        p.waitForFinished(5);
-    }
-    CurlReply r;
-    r.finished = p.state() == QProcess::NotRunning;
-    r.out = p.readAllStandardOutput();
-    return r;
-}
-
-class WebGuiTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host.ini.writeInteger("WebSvr", "Port", port);
-        host.ini.writeInteger("WebSvr", "Width", 320);
-        host.ini.writeInteger("WebSvr", "Height", 200);
-        auto admin = std::make_unique<TUser>();
-        admin->SetName("ADMIN");
-        admin->SetPassword("tajne");
-        admin->level = 4;
-        host.users.AddUnique(std::move(admin));
-        auto open = std::make_unique<TUser>();
-        open->SetName("GOSC");
-        host.users.AddUnique(std::move(open)); // no password
-        std::filesystem::create_directories(dir.path() / "HTML1");
-        std::ofstream(dir.path() / "HTML1" / "login.html") << "LOGIN";
-        host.area.resize(800, 600);
-        host.area.show();
-    }
-    QString Url(const QString& doc) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(form->Server().Port()).arg(doc); }
-    QString LoginCookie()
-    {
-        const auto r = Curl({"-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/plain", "--data-binary",
-                             "user=ADMIN\npass=tajne", Url("/")});
-        const QString text = QString::fromUtf8(r.out);
-        const qsizetype at = text.indexOf("KalveroSession=");
-        return at < 0 ? QString() : text.mid(at, text.indexOf(';', at) - at);
-    }
-
-    test_support::TempDir dir{"kalvero_webgui"};
-    Host host{QString::fromStdString(dir.path().string())};
-    int port = FreePort();
-    std::unique_ptr<TWebForm> form;
-};
 
 TEST_F(WebGuiTest, PageImagesAreValidPngsOfTheConfiguredSize)
 {
@@ -155,20 +38,30 @@ TEST_F(WebGuiTest, PageImagesAreValidPngsOfTheConfiguredSize)
         const char* what;
         QStringList request;
         bool image;
+        const char* text; // the answer when it is no image
     } cases[] = {
-        {"by name and page", {"--data-binary", "ImgName=kotly.2", "-H", "Content-Type: text/plain"}, true},
-        {"by index, another window", {"--data-binary", "ImgIndex=0"}, true},
-        {"a page beyond the last", {"--data-binary", "ImgName=Kotly.3", "-H", "Content-Type: text/plain"}, false},
-        {"by name only screen windows", {"--data-binary", "ImgName=Tabele", "-H", "Content-Type: text/plain"}, false},
+        {"by name and page", {"--data-binary", "ImgName=kotly.2", "-H", "Content-Type: text/plain"}, true, ""},
+        {"by index, another window", {"--data-binary", "ImgIndex=0"}, true, ""},
+        {"a page beyond the last", {"--data-binary", "ImgName=Kotly.3", "-H", "Content-Type: text/plain"}, false,
+         ""},
+        {"a negative page is an error", {"--data-binary", "ImgName=Kotly\nImgPage=-1", "-H", "Content-Type: text/plain"},
+         false, "500 Page index out of bounds (-1)"},
+        {"but not for a window without pages", {"--data-binary", "ImgIndex=0&ImgPage=-1"}, true, ""},
+        {"by name only screen windows", {"--data-binary", "ImgName=Tabele", "-H", "Content-Type: text/plain"}, false,
+         ""},
     };
     for (const Case& c : cases) {
-        const auto r = Curl(QStringList{"-b", cookie} + c.request + QStringList{Url("/image1.dat")});
+        const auto r = Curl(QStringList{"-b", cookie, "-w", "%{http_code} "} + c.request + QStringList{Url("/image1.dat")});
         ASSERT_TRUE(r.finished) << c.what;
+        ASSERT_TRUE(r.out.endsWith(' ')) << c.what;
+        const QByteArray status = r.out.right(4).left(3);
         if (!c.image) {
-            EXPECT_TRUE(r.out.isEmpty()) << c.what;
+            const QByteArray text = status == "200" ? r.out.chopped(4) : status + " " + r.out.chopped(4);
+            EXPECT_EQ(text.toStdString(), c.text) << c.what;
             continue;
         }
-        const QByteArray png = QByteArray::fromBase64(r.out, QByteArray::AbortOnBase64DecodingErrors);
+        EXPECT_EQ(status, "200") << c.what;
+        const QByteArray png = QByteArray::fromBase64(r.out.chopped(4), QByteArray::AbortOnBase64DecodingErrors);
         ASSERT_TRUE(png.startsWith("\x89PNG")) << c.what;
         QImage img;
         ASSERT_TRUE(img.loadFromData(png, "PNG")) << c.what;
@@ -187,13 +80,18 @@ TEST_F(WebGuiTest, LoginsAndMenu)
     w->setWindowTitle("Hala <główna>");
     w->Obraz1Click();
     form = std::make_unique<TWebForm>(host);
-    // A user without a password is refused over the network, and the refusal is logged.
+    // A user without a password is refused over the network, and the refusal is counted for
+    // the log.
     const auto refused = Curl({"-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/plain", "--data-binary",
                                "user=GOSC\npass=", Url("/")});
     EXPECT_TRUE(refused.out.startsWith("HTTP/1.1 200")) << refused.out.constData();
     EXPECT_FALSE(refused.out.contains("Set-Cookie"));
+    EXPECT_TRUE(host.events.empty()) << "one row for a minute's failures, not one each";
+    form->LogFailedLogins(true);
     ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].substr(0, 7), "3 GOSC ");
+    EXPECT_EQ(host.events[0], "3 GOSC Nieudane logowania www: 1 (127.0.0.1)");
+    // The address's next check waits a second.
+    host.clock.advanceMs(web::TLoginThrottle::kFirstDelayMs);
     const QString cookie = LoginCookie();
     ASSERT_FALSE(cookie.isEmpty());
     const auto menu = Curl({"-b", cookie, Url("/main_menu.html")});
@@ -289,4 +187,4 @@ TEST_F(WebGuiTest, StoppingWhileAnImageWaitsDoesNotDeadlock)
 }
 
 } // namespace
-} // namespace kalvero
+} // namespace kalvero::web_test

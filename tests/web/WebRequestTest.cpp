@@ -6,17 +6,12 @@
 #include <map>
 #include <mutex>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include "kalvero/web/HttpServer.h"
 #include "kalvero/web/WebHandler.h"
 #include "platform/datetime/Clock.h"
+#include "tests/support/HttpClient.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero::web {
@@ -29,11 +24,6 @@ public:
     bool Authenticate(const std::string& user, const std::string& password) override
     {
         return user == "ADMIN" && password == "tajne";
-    }
-    void LoginFailed(const std::string& user, const std::string&) override
-    {
-        std::lock_guard g(lock);
-        failed.push_back(user);
     }
     std::optional<std::string> ValueText(const std::string& path) override
     {
@@ -51,20 +41,12 @@ public:
     }
     std::optional<std::string> RenderPng(const TImageRequest& r) override
     {
-        if (r.index == 0 || (r.name == "Okno" && r.page >= 0))
+        if (r.name == "Okno" && r.page < 0)
+            throw std::out_of_range("Page index out of bounds (" + std::to_string(r.page) + ")");
+        if (r.index == 0 || r.name == "Okno")
             return "PNG:" + std::to_string(r.index) + ":" + r.name + ":" + std::to_string(r.page);
         return std::nullopt;
     }
-    // The server's workers append, the test reads: both under the lock.
-    std::vector<std::string> Failed()
-    {
-        std::lock_guard g(lock);
-        return failed;
-    }
-
-private:
-    std::mutex lock;
-    std::vector<std::string> failed;
 };
 
 struct Reply {
@@ -85,7 +67,7 @@ protected:
         Write(root / "main_logo.gif", "GIF89a");
         Write(dir.path() / "secret.txt", "SECRET");
         fs::create_symlink(dir.path() / "secret.txt", root / "link.txt");
-        handler = std::make_unique<TWebHandler>(host, sessions, root);
+        handler = std::make_unique<TWebHandler>(host, sessions, logins, root);
         server = std::make_unique<THttpServer>([this](const TWebRequest& r) { return handler->Handle(r); });
         std::string error;
         ASSERT_TRUE(server->Start(0, &error)) << error;
@@ -149,6 +131,7 @@ protected:
     FakeHost host;
     platform::ManualClock clock{46000.0};
     TSessionStore sessions{clock};
+    TLoginThrottle logins{platform::systemClock()};
     std::unique_ptr<TWebHandler> handler;
     std::unique_ptr<THttpServer> server;
 };
@@ -203,9 +186,11 @@ TEST_F(WebRequestTest, LoggedOut)
     };
     for (const Case& c : cases)
         Check(c, Curl(c.method, c.doc, {}, c.contentType, c.body));
-    const std::vector<std::string> failed = host.Failed();
-    ASSERT_EQ(failed.size(), 2u) << "failed logins are reported for the log";
-    EXPECT_EQ(failed[0], "ADMIN");
+    const auto reports = logins.TakeReports(true);
+    ASSERT_EQ(reports.size(), 1u) << "failed logins are counted for the log";
+    EXPECT_EQ(reports[0].address, "127.0.0.1");
+    EXPECT_EQ(reports[0].failures, 2);
+    EXPECT_EQ(reports[0].user, "admin") << "the last name tried";
     EXPECT_EQ(sessions.Count(), 1u);
 }
 
@@ -265,6 +250,10 @@ TEST_F(WebRequestTest, LoggedIn)
          "application/octet-stream; charset=utf-8", Base64("PNG:0::1")},
         {"an index beyond the windows", true, "GET", "/image1.dat?ImgIndex=99", "", "", 200, "",
          "application/octet-stream; charset=utf-8", ""},
+        {"a negative page is an error, answered with its message", true, "POST", "/image1.dat", "text/plain",
+         "ImgName=Okno\r\nImgPage=-1", 500, "", "text/plain; charset=utf-8", "Page index out of bounds (-1)"},
+        {"so in the name too", true, "GET", "/image1.dat?ImgName=Okno.-2", "", "", 500, "",
+         "text/plain; charset=utf-8", "Page index out of bounds (-2)"},
         {"logout", true, "GET", "/login.html?logout", "", "", 302, "login.html", kHtmlUtf8, "LOGIN"},
         {"then logged out", true, "GET", "/index.html", "", "", 403, "", kDefaultType, kForbiddenBody},
     };
@@ -321,9 +310,9 @@ TEST(WebServer, StopRightAfterStartEnds)
     }
 }
 
-// Browsers hold connections open between requests and open some before they need them. The
-// five workers must not sit on such idle connections while another browser's request waits:
-// every request is answered within the deadline, long before an idle connection's time-out.
+// Browsers hold connections open between requests and open some before they need them. Such
+// idle connections must not hold the workers while another browser's request waits: every
+// request is answered within the deadline, long before an idle connection's time-out.
 TEST(WebServer, IdleConnectionsDoNotStarveOthers)
 {
     THttpServer server([](const TWebRequest&) {
@@ -332,16 +321,10 @@ TEST(WebServer, IdleConnectionsDoNotStarveOthers)
         return r;
     });
     ASSERT_TRUE(server.Start(0));
-    constexpr time_t kDeadlineS = 3;
-    auto client = [&] {
-        auto c = std::make_unique<httplib::Client>("127.0.0.1", server.Port());
-        c->set_keep_alive(true);
-        c->set_connection_timeout(kDeadlineS);
-        c->set_read_timeout(kDeadlineS);
-        return c;
-    };
-    auto answered = [](httplib::Client& c) {
-        const auto r = c.Get("/x");
+    constexpr auto kDeadline = std::chrono::seconds(3);
+    const std::string get = test_support::HttpRequest("GET", "/x");
+    auto answered = [&](test_support::TcpClient& c) {
+        const auto r = c.Send(get) ? c.ReadReply(kDeadline) : std::nullopt;
         return r && r->status == 200 && r->body == "ok";
     };
 
@@ -354,27 +337,21 @@ TEST(WebServer, IdleConnectionsDoNotStarveOthers)
         {"a worker's worth of silent connections", 1, THttpServer::kWorkers},
     };
     for (const Case& c : cases) {
-        std::vector<std::unique_ptr<httplib::Client>> held;
+        std::vector<std::unique_ptr<test_support::TcpClient>> held;
         for (int i = 0; i < c.keepAliveClients; ++i) {
-            held.push_back(client());
+            held.push_back(std::make_unique<test_support::TcpClient>(server.Port()));
             EXPECT_TRUE(answered(*held.back())) << c.what << ": client " << i;
         }
-        std::vector<int> silent;
+        std::vector<std::unique_ptr<test_support::TcpClient>> silent;
         for (int i = 0; i < c.silentSockets; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(server.Port());
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-            silent.push_back(fd);
+            silent.push_back(std::make_unique<test_support::TcpClient>(server.Port()));
+            ASSERT_TRUE(silent.back()->Connected());
         }
         // Once more from the held clients, and from a fresh one.
         for (auto& h : held)
             EXPECT_TRUE(answered(*h)) << c.what << ": a held client asks again";
-        EXPECT_TRUE(answered(*client())) << c.what << ": a new client";
-        for (int fd : silent)
-            ::close(fd);
+        test_support::TcpClient fresh(server.Port());
+        EXPECT_TRUE(answered(fresh)) << c.what << ": a new client";
     }
 }
 

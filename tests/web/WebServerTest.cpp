@@ -1,0 +1,364 @@
+// The web view's HTTP server against hostile clients on loopback: requests too large in
+// header count, header bytes or body are refused without the memory they announce; a request
+// that does not arrive whole in time is cut; one address cannot take every connection; no more
+// than the workers' count of handler calls run at once while the polling goes on; a stop
+// returns at once whatever the clients and the handler do.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/web/HttpServer.h"
+#include "tests/support/HttpClient.h"
+#include "tests/support/Wait.h"
+
+namespace kalvero::web {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::HttpRequest;
+using test_support::TcpClient;
+
+TWebResponse Ok(const TWebRequest&)
+{
+    TWebResponse r;
+    r.body = "ok";
+    return r;
+}
+
+// Resident and peak memory of this process, in kB.
+struct Memory {
+    long rss = 0;
+    long peak = 0;
+};
+Memory MemoryNow()
+{
+    Memory m;
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (in >> key >> value) {
+        if (key == "VmRSS:")
+            m.rss = value;
+        else if (key == "VmHWM:")
+            m.peak = value;
+        in.ignore(1 << 10, '\n');
+    }
+    return m;
+}
+
+// Streams `total` bytes of header lines, each `line` long, without holding them: the client
+// must not be what uses the memory.
+bool SendHeaderLines(TcpClient& c, size_t total, size_t line)
+{
+    std::string chunk;
+    const std::string one = "X: " + std::string(line - 5, 'a') + "\r\n";
+    while (chunk.size() < 64 * 1024)
+        chunk += one;
+    for (size_t sent = 0; sent < total; sent += chunk.size())
+        if (!c.Send(chunk))
+            return false;
+    return c.Send("\r\n");
+}
+
+TEST(WebServerBounds, OversizedRequestsAreRefusedWithoutTheirMemory)
+{
+    THttpServer server(Ok);
+    ASSERT_TRUE(server.Start(0));
+    const Memory before = MemoryNow();
+    struct Case {
+        const char* what;
+        size_t headerBytes; // streamed header lines
+        size_t lineLength;
+        std::string request; // or this request whole
+        std::vector<int> statuses; // 0: closed without an answer
+    } cases[] = {
+        {"100,000 headers", 100000 * 6, 6, "", {431, 413}},
+        {"10 MiB of headers", 10 << 20, 8000, "", {431, 413}},
+        {"more headers than allowed, in few bytes", 0, 0,
+         [] {
+             std::string extra;
+             for (unsigned i = 0; i <= THttpServer::kMaxHeaders; ++i)
+                 extra += "H" + std::to_string(i) + ": v\r\n";
+             return HttpRequest("GET", "/", extra);
+         }(),
+         {431}},
+        {"as many as allowed", 0, 0,
+         [] {
+             std::string extra;
+             for (unsigned i = 1; i < THttpServer::kMaxHeaders; ++i)
+                 extra += "H" + std::to_string(i) + ": v\r\n";
+             return HttpRequest("GET", "/", extra); // and Host
+         }(),
+         {200}},
+        {"a body announced too large", 0, 0,
+         "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(THttpServer::kMaxBody + 1) + "\r\n\r\n",
+         {413}},
+        {"a chunked body that grows too large", 0, 0,
+         [] {
+             std::string r = "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+             const std::string piece(64 * 1024, 'b');
+             for (size_t n = 0; n <= THttpServer::kMaxBody; n += piece.size())
+                 r += "10000\r\n" + piece + "\r\n";
+             return r + "0\r\n\r\n";
+         }(),
+         {413, 0}},
+    };
+    for (const Case& c : cases) {
+        TcpClient client(server.Port());
+        ASSERT_TRUE(client.Connected()) << c.what;
+        // The answer may come before the request is sent whole, and the rest then fails.
+        std::thread sender([&] {
+            if (c.headerBytes > 0 && client.Send("GET / HTTP/1.1\r\nHost: x\r\n"))
+                SendHeaderLines(client, c.headerBytes, c.lineLength);
+            else if (!c.request.empty())
+                client.Send(c.request);
+        });
+        const auto reply = client.ReadReply(10s);
+        const bool closed = !reply && client.ClosedByPeer(0ms);
+        client.Shutdown();
+        sender.join();
+        ASSERT_TRUE(reply || closed) << c.what << ": neither answered nor closed";
+        const int status = reply ? reply->status : 0;
+        EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), status), c.statuses.end())
+            << c.what << ": " << status;
+    }
+    const Memory after = MemoryNow();
+    EXPECT_LT(after.rss - before.rss, 20 * 1024) << "kB";
+    EXPECT_LT(after.peak - before.rss, 20 * 1024) << "kB at the peak";
+}
+
+// A request must arrive whole within the deadline, counted from the connection's start or the
+// end of the previous answer; a client that trickles it, or sends nothing, is cut then.
+TEST(WebServerBounds, RequestsThatDoNotArriveInTimeAreCut)
+{
+    THttpServer server(Ok);
+    ASSERT_TRUE(server.Start(0));
+    struct Case {
+        const char* what;
+        std::string first;  // sent at once
+        std::string drip;   // then one byte every 500 ms, repeated
+    } cases[] = {
+        {"headers a byte at a time", "GET / HTTP/1.1\r\n", "X"},
+        {"whole headers, the body a byte at a time", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\n", "b"},
+        {"nothing", "", ""},
+        {"idle after an answer", HttpRequest("GET", "/"), ""},
+    };
+    std::vector<std::unique_ptr<TcpClient>> clients;
+    for (const Case& c : cases) {
+        clients.push_back(std::make_unique<TcpClient>(server.Port()));
+        ASSERT_TRUE(clients.back()->Send(c.first)) << c.what;
+    }
+    ASSERT_TRUE(clients.back()->ReadReply(2s)) << "the answer that starts the idle time";
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::seconds(THttpServer::kRequestSeconds) + 2s;
+    std::vector<std::optional<std::chrono::steady_clock::duration>> cut(std::size(cases));
+    while (std::chrono::steady_clock::now() < limit &&
+           std::any_of(cut.begin(), cut.end(), [](const auto& t) { return !t; })) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            if (cut[i])
+                continue;
+            if (!cases[i].drip.empty() && !clients[i]->Send(cases[i].drip))
+                cut[i] = std::chrono::steady_clock::now() - start;
+            else if (clients[i]->ClosedByPeer(1ms))
+                cut[i] = std::chrono::steady_clock::now() - start;
+        }
+        std::this_thread::sleep_for(500ms);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(cut[i]) << cases[i].what << ": still open";
+        EXPECT_GT(*cut[i], std::chrono::seconds(THttpServer::kRequestSeconds) - 1500ms) << cases[i].what;
+    }
+    EXPECT_TRUE(test_support::WaitUntil([&] { return server.Connections() == 0; }, 2s));
+}
+
+TEST(WebServerBounds, OneAddressCannotTakeEveryConnection)
+{
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 4 * THttpServer::kMaxConnections) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * THttpServer::kMaxConnections);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 3 * THttpServer::kMaxConnections)
+        GTEST_SKIP() << "too few descriptors for the connections: " << files.rlim_cur;
+    THttpServer server(Ok);
+    ASSERT_TRUE(server.Start(0));
+    // Connected silent clients from one address, then from as many as it takes to fill the rest.
+    std::vector<std::unique_ptr<TcpClient>> held;
+    auto fill = [&](const std::string& from, unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            held.push_back(std::make_unique<TcpClient>(server.Port(), from.c_str()));
+    };
+    fill("127.0.0.7", THttpServer::kMaxPerAddress);
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Connections() == THttpServer::kMaxPerAddress; }, 5s));
+    TcpClient overAddress(server.Port(), "127.0.0.7");
+    EXPECT_TRUE(overAddress.ClosedByPeer(2s)) << "past the address's share";
+    const auto other = test_support::HttpExchange(server.Port(), HttpRequest("GET", "/"), 2s, "127.0.0.8");
+    ASSERT_TRUE(other) << "another address is served";
+    EXPECT_EQ(other->status, 200);
+
+    for (unsigned n = THttpServer::kMaxPerAddress, a = 20; n < THttpServer::kMaxConnections; ++a) {
+        const unsigned count = std::min(THttpServer::kMaxPerAddress, THttpServer::kMaxConnections - n);
+        fill("127.0.0." + std::to_string(a), count);
+        n += count;
+    }
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Connections() == THttpServer::kMaxConnections; }, 5s));
+    // Past the total a connection waits in the listen queue until a place is freed.
+    TcpClient overAll(server.Port(), "127.0.0.9");
+    ASSERT_TRUE(overAll.Send(HttpRequest("GET", "/")));
+    EXPECT_FALSE(overAll.ReadReply(1s)) << "past the total";
+    EXPECT_EQ(server.Connections(), THttpServer::kMaxConnections);
+    held.resize(held.size() - 10);
+    const auto again = overAll.ReadReply(3s);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+}
+
+// A handler that holds every call until released, counting those inside at once.
+struct Gate {
+    TWebResponse Enter(const TWebRequest& r)
+    {
+        std::unique_lock g(lock);
+        ++inside;
+        most = std::max(most, inside);
+        changed.notify_all();
+        changed.wait(g, [&] { return open; });
+        --inside;
+        TWebResponse out;
+        out.body = r.document;
+        return out;
+    }
+    void Open()
+    {
+        std::lock_guard g(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool WaitInside(int n)
+    {
+        std::unique_lock g(lock);
+        return changed.wait_for(g, 5s, [&] { return inside == n; });
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int inside = 0;
+    int most = 0;
+    bool open = false;
+};
+
+// Opens the gate before the server, declared after it, waits for its workers.
+struct OpenAtEnd {
+    Gate& gate;
+    ~OpenAtEnd() { gate.Open(); }
+};
+
+TEST(WebServerWorkers, AtMostTheWorkersCountOfCallsAtOnceWhileConnectionsGoOn)
+{
+    Gate gate;
+    THttpServer server([&](const TWebRequest& r) { return gate.Enter(r); });
+    OpenAtEnd openAtEnd{gate};
+    ASSERT_TRUE(server.Start(0));
+    constexpr int kRequests = THttpServer::kWorkers + 3;
+    std::vector<std::unique_ptr<TcpClient>> clients;
+    for (int i = 0; i < kRequests; ++i) {
+        clients.push_back(std::make_unique<TcpClient>(server.Port()));
+        ASSERT_TRUE(clients.back()->Send(HttpRequest("GET", "/r" + std::to_string(i))));
+    }
+    ASSERT_TRUE(gate.WaitInside(THttpServer::kWorkers));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(gate.most, THttpServer::kWorkers);
+    // The polling thread is not held: what needs no handler is still answered.
+    const auto refused = test_support::HttpExchange(server.Port(), HttpRequest("PUT", "/"), 2s);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 405);
+    gate.Open();
+    for (int i = 0; i < kRequests; ++i) {
+        const auto r = clients[i]->ReadReply(5s);
+        ASSERT_TRUE(r) << i;
+        EXPECT_EQ(r->body, "/r" + std::to_string(i));
+    }
+    EXPECT_EQ(gate.most, THttpServer::kWorkers);
+}
+
+TEST(WebServerWorkers, AnAnswerCanBeDeferredWithoutHoldingAWorker)
+{
+    std::atomic<int> calls{0};
+    THttpServer server([&](const TWebRequest& r) {
+        TWebResponse out;
+        if (r.document == "/later" && calls++ == 0) {
+            out.deferMs = 700;
+            return out;
+        }
+        out.body = r.document;
+        return out;
+    });
+    ASSERT_TRUE(server.Start(0));
+    const auto start = std::chrono::steady_clock::now();
+    TcpClient later(server.Port());
+    ASSERT_TRUE(later.Send(HttpRequest("GET", "/later")));
+    ASSERT_TRUE(test_support::WaitUntil([&] { return calls == 1; }, 2s));
+    // Meanwhile more requests than workers are answered.
+    for (int i = 0; i < 2 * THttpServer::kWorkers; ++i) {
+        const auto r = test_support::HttpExchange(server.Port(), HttpRequest("GET", "/now"), 1s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->body, "/now");
+    }
+    const auto r = later.ReadReply(5s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "/later");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
+    EXPECT_EQ(calls, 2);
+}
+
+// The stop closes everything at once: the slow clients, a request whose handler call is in
+// progress (no answer, and the call's answer dropped when it ends) and a deferred one; the
+// port is free for a new start right away.
+TEST(WebServerStop, ReturnsAtOnceWhateverClientsAndHandlerDo)
+{
+    Gate gate;
+    THttpServer server([&](const TWebRequest& r) {
+        if (r.document == "/later") {
+            TWebResponse out;
+            out.deferMs = 60000;
+            return out;
+        }
+        return gate.Enter(r);
+    });
+    OpenAtEnd openAtEnd{gate};
+    ASSERT_TRUE(server.Start(0));
+    const uint16_t port = server.Port();
+    std::vector<std::unique_ptr<TcpClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<TcpClient>(port));
+        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-"));
+    }
+    TcpClient busy(port);
+    ASSERT_TRUE(busy.Send(HttpRequest("GET", "/busy")));
+    TcpClient deferred(port);
+    ASSERT_TRUE(deferred.Send(HttpRequest("GET", "/later")));
+    ASSERT_TRUE(gate.WaitInside(1));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
+    EXPECT_FALSE(server.Running());
+    for (TcpClient* c : {&busy, &deferred})
+        EXPECT_TRUE(c->ClosedByPeer(1s)) << "no answer, and no hang";
+    EXPECT_TRUE(slow.front()->ClosedByPeer(1s));
+
+    ASSERT_TRUE(server.Start(port)) << "the port is free again";
+    gate.Open(); // the old call ends; its answer goes nowhere
+    const auto r = test_support::HttpExchange(port, HttpRequest("GET", "/new"), 2s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "/new");
+}
+
+} // namespace
+} // namespace kalvero::web
