@@ -31,7 +31,7 @@ public:
     static constexpr unsigned kRequestSeconds = 10;
     static constexpr unsigned kMaxConnections = 400;
     static constexpr unsigned kMaxPerAddress = 100;
-    static constexpr int kListenBacklog = 64;
+    static constexpr int kListenBacklog = 1024;
     static constexpr const char* kCookie = "KalveroSession";
 
     using Handler = std::function<TWebResponse(const TWebRequest&)>;

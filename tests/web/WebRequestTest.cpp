@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,71 @@ TEST(WebSessions, CapDropsTheLeastRecentlyUsed)
     EXPECT_FALSE(store.LoggedIn(b)) << "b was used least recently";
     EXPECT_TRUE(store.LoggedIn(c));
     EXPECT_EQ(store.Count(), 2u);
+}
+
+
+// The checks of one address are spaced by a delay doubling with its consecutive failures, up to
+// its cap; a good login ends it; other addresses are never held back.
+TEST(WebLogins, FailuresSpaceTheChecksOfTheirAddress)
+{
+    platform::ManualClock clock{46000.0};
+    TLoginThrottle logins(clock);
+    const std::string a = "10.0.0.1", b = "10.0.0.2";
+    std::vector<int64_t> delays;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(logins.Admit(a), 0) << i;
+        EXPECT_EQ(logins.Admit(a), TLoginThrottle::kFirstDelayMs) << "while a check is in progress";
+        logins.Finish(a, false, "ADMIN");
+        const int64_t wait = logins.Admit(a);
+        delays.push_back(wait);
+        EXPECT_EQ(logins.Admit(b), 0) << "another address";
+        logins.Finish(b, true, "ADMIN");
+        clock.advanceMs(wait - 1);
+        EXPECT_EQ(logins.Admit(a), 1) << i;
+        clock.advanceMs(1);
+    }
+    EXPECT_EQ(delays, (std::vector<int64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000, 30000}));
+    // A good login ends the delay.
+    ASSERT_EQ(logins.Admit(a), 0);
+    logins.Finish(a, true, "ADMIN");
+    EXPECT_EQ(logins.Admit(a), 0);
+    logins.Finish(a, false, "ADMIN");
+    EXPECT_EQ(logins.Admit(a), TLoginThrottle::kFirstDelayMs);
+    // A check that came to nothing counts for nothing.
+    clock.advanceMs(TLoginThrottle::kFirstDelayMs);
+    ASSERT_EQ(logins.Admit(a), 0);
+    logins.Release(a);
+    EXPECT_EQ(logins.Admit(a), 0);
+}
+
+// One report per address for a minute from its first failure, with the count and the last name
+// tried; each failure is reported once.
+TEST(WebLogins, FailuresAreReportedPerAddressAndMinute)
+{
+    platform::ManualClock clock{46000.0};
+    TLoginThrottle logins(clock);
+    // At t seconds, a failure from an address.
+    auto failAt = [&](int64_t t, const std::string& address, const std::string& user) {
+        clock.setMonotonicMs(t * 1000);
+        ASSERT_EQ(logins.Admit(address), 0);
+        logins.Finish(address, false, user);
+    };
+    auto summary = [](const std::vector<TLoginThrottle::Report>& reports) {
+        std::string out;
+        for (const auto& r : reports)
+            out += r.address + " " + r.user + " " + std::to_string(r.failures) + ";";
+        return out;
+    };
+    failAt(0, "10.0.0.1", "ADMIN");
+    failAt(5, "10.0.0.2", "GOSC");
+    failAt(10, "10.0.0.1", "admin");
+    clock.setMonotonicMs(TLoginThrottle::kReportMs - 1);
+    EXPECT_EQ(summary(logins.TakeReports()), "") << "no minute has ended";
+    clock.setMonotonicMs(TLoginThrottle::kReportMs);
+    EXPECT_EQ(summary(logins.TakeReports()), "10.0.0.1 admin 2;") << "the last name tried";
+    failAt(70, "10.0.0.1", "ROOT"); // a new minute for this address
+    EXPECT_EQ(summary(logins.TakeReports(true)), "10.0.0.1 ROOT 1;10.0.0.2 GOSC 1;");
+    EXPECT_EQ(summary(logins.TakeReports(true)), "") << "each failure once";
 }
 
 } // namespace
