@@ -113,12 +113,15 @@ public:
                 buffer_.erase(0, need);
                 return r;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (fd_ < 0 || left.count() <= 0)
+            if (fd_ < 0)
                 return std::nullopt;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0) {
+                if (left.count() <= 0)
+                    return std::nullopt;
                 continue;
+            }
             char buf[16384];
             const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0)
