@@ -1,41 +1,21 @@
 // The demo's web view in headless Chromium: Kalvero runs offscreen on a fresh demo folder with
 // the web pages; the browser logs in, gets the menu, shows a screen image of the configured
-// size, reads values and logs out. The screenshot stays in the build tree.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// size, reads values and logs out. The screenshot stays in the build tree. The program also
+// ends at once on SIGTERM while slow clients hold connections.
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "platform/ini/IniFile.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/HttpClient.h"
+#include "tests/web/DemoProgram.h"
 
+namespace kalvero::web_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Child {
-    pid_t pid = 0;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-};
-
-int FreePort()
-{
-    const auto r = test_support::RunCommand(
-        "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); print(s.getsockname()[1])'");
-    return r.status == 0 ? std::stoi(r.out) : 0;
-}
+using namespace std::chrono_literals;
 
 TEST(Browser, DemoWebViewLogsInShowsAScreenAndLogsOut)
 {
@@ -46,34 +26,10 @@ TEST(Browser, DemoWebViewLogsInShowsAScreenAndLogsOut)
                                                   modules.string() + "' 2>&1");
     ASSERT_EQ(install.status, 0) << "playwright-core from npm: " << install.out;
 
-    test_support::TempDir dir("kalvero_browser");
-    const fs::path root = dir.path() / "demo";
-    ASSERT_EQ(test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + root.string() + "'").status, 0);
-    for (const char* page : {"login.html", "index.html", "kalvero.css"})
-        fs::copy_file(fs::path(KALVERO_SOURCE_DIR) / "kalvero/web/html1" / page, root / "HTML1" / page);
-    const int port = FreePort();
-    ASSERT_GT(port, 0);
-    platform::IniFile ini;
-    ASSERT_TRUE(ini.loadFile(root / "Kalvero.ini"));
-    ASSERT_TRUE(ini.writeInteger("WebSvr", "Port", port) && ini.writeInteger("Application", "Tcp", 0) &&
-                ini.writeInteger("TcpServer", "Active", 0) && ini.save(root / "Kalvero.ini"));
-
-    Child kalvero;
-    kalvero.pid = ::fork();
-    if (kalvero.pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(KALVERO_PROGRAM, KALVERO_PROGRAM, "--program-folder", root.c_str(), nullptr);
-        ::_exit(127);
-    }
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool up = false;
-    while (!up && std::chrono::steady_clock::now() < end) {
-        up = test_support::RunCommand("curl -s -o /dev/null " + base + "/login.html").status == 0;
-        if (!up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(up) << "no web view on " << base;
+    DemoProgram kalvero;
+    const std::string why = kalvero.Start();
+    ASSERT_TRUE(why.empty()) << why;
+    const std::string base = kalvero.Base();
 
     const fs::path shot = fs::path(KALVERO_BINARY_DIR) / "tests" / "web" / "webview.png";
     fs::remove(shot);
@@ -86,4 +42,29 @@ TEST(Browser, DemoWebViewLogsInShowsAScreenAndLogsOut)
     EXPECT_GT(fs::file_size(shot), 1000u);
 }
 
+// An end signal while slow clients hold connections mid-request: the program ends at once and
+// writes its end event.
+TEST(Program, EndSignalEndsItAtOnceWhileSlowClientsHoldOn)
+{
+    DemoProgram kalvero;
+    const std::string why = kalvero.Start();
+    ASSERT_TRUE(why.empty()) << why;
+    std::vector<std::unique_ptr<test_support::TcpClient>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<test_support::TcpClient>(kalvero.port));
+        ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-Slow: a"));
+    }
+    std::this_thread::sleep_for(2s);
+    for (auto& c : slow)
+        ASSERT_TRUE(c->Send("a")) << "still connected";
+
+    const auto status = kalvero.EndWith(SIGTERM, 2s);
+    ASSERT_TRUE(status) << "still running two seconds after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const auto last = test_support::RunCommand("sqlite3 '" + (kalvero.root / "Events.DB").string() +
+                                                "' 'select Id, Description from \"Events\" order by rowid desc limit 1'");
+    EXPECT_EQ(last.out, "2|Koniec programu\n");
+}
+
 } // namespace
+} // namespace kalvero::web_test

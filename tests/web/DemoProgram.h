@@ -1,0 +1,86 @@
+#pragma once
+// Kalvero itself, offscreen, on a fresh demo program folder with the web pages and its web
+// view on a free port (the LinkTCP server off); ended with SIGTERM when the test ends.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/ini/IniFile.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvero::web_test {
+
+class DemoProgram {
+public:
+    ~DemoProgram()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+    // Lays the folder out and starts the program; empty when its web view answers, else why not.
+    std::string Start()
+    {
+        const std::filesystem::path source(KALVERO_SOURCE_DIR);
+        if (test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + root.string() + "'").status != 0)
+            return "the demo tool failed";
+        for (const char* page : {"login.html", "index.html", "kalvero.css"})
+            std::filesystem::copy_file(source / "kalvero/web/html1" / page, root / "HTML1" / page);
+        const auto probe = test_support::RunCommand(
+            "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); print(s.getsockname()[1])'");
+        port = probe.status == 0 ? std::stoi(probe.out) : 0;
+        platform::IniFile ini;
+        if (port == 0 || !ini.loadFile(root / "Kalvero.ini") || !ini.writeInteger("WebSvr", "Port", port) ||
+            !ini.writeInteger("Application", "Tcp", 0) || !ini.writeInteger("TcpServer", "Active", 0) ||
+            !ini.save(root / "Kalvero.ini"))
+            return "no free port or no settings";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(KALVERO_PROGRAM, KALVERO_PROGRAM, "--program-folder", root.c_str(), nullptr);
+            ::_exit(127);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            if (test_support::RunCommand("curl -s -o /dev/null " + Base() + "/login.html").status == 0)
+                return {};
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return "no web view on " + Base();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    // Sends the signal; the exit status when the program ends within the time.
+    std::optional<int> EndWith(int signal, std::chrono::milliseconds timeout)
+    {
+        ::kill(pid_, signal);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    test_support::TempDir dir{"kalvero_program"};
+    const std::filesystem::path root = dir.path() / "demo";
+    int port = 0;
+
+private:
+    pid_t pid_ = 0;
+};
+
+} // namespace kalvero::web_test
