@@ -8,7 +8,7 @@ set -euo pipefail
 program_pkgs=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
-  libsqlite3-dev libxlsxwriter-dev libcpp-httplib-dev
+  libsqlite3-dev libxlsxwriter-dev libmicrohttpd-dev
   fonts-dejavu-core
 )
 
@@ -20,6 +20,7 @@ test_pkgs=(
   python3-openpyxl python3-pil poppler-utils
   fp-compiler
   curl chromium nodejs
+  libcpp-httplib-dev
 )
 
 pkgs=("${program_pkgs[@]}")
