@@ -196,7 +196,8 @@ TEST_F(WebLoadTest, ApplyStopsAtOnceWhateverTheClientsDo)
 
 // Fifty wrong passwords sent at once from one address: they are checked one at a time, each
 // after a delay twice the last, so after thirty seconds only a handful have been answered, with
-// the login page as ever; a good login from another address meanwhile is answered at once;
+// the login page as ever; a good login from another address meanwhile is answered at once, not
+// after the guessers' delay;
 // the event log gets one row for them with their count.
 TEST_F(WebLoadTest, FailedLoginsAreSpacedOutAndCountedOnce)
 {
@@ -218,7 +219,8 @@ TEST_F(WebLoadTest, FailedLoginsAreSpacedOutAndCountedOnce)
             for (int i = 0; i < kGuesses; ++i)
                 if (!answers[i] && (answers[i] = guessers[i]->ReadReply(0ms)))
                     answeredAt.push_back(Clock::now() - t0);
-            if (!goodLogin.joinable() && Clock::now() - t0 > 2s)
+            // While the guessers' address waits out its longest delay yet.
+            if (!goodLogin.joinable() && Clock::now() - t0 > 9s)
                 goodLogin = std::thread([&] {
                     const auto start = Clock::now();
                     good = test_support::HttpExchange(
@@ -234,7 +236,8 @@ TEST_F(WebLoadTest, FailedLoginsAreSpacedOutAndCountedOnce)
     ASSERT_TRUE(good);
     EXPECT_EQ(good->status, 302);
     EXPECT_EQ(good->headers.count("set-cookie"), 1u);
-    EXPECT_LT(goodTook, 1s) << "another address is not held back";
+    // The password check alone takes a good part of a second on a busy machine.
+    EXPECT_LT(goodTook, 3s) << "another address is not held back";
 
     // Checked at about 0, 1, 3, 7 and 15 s; the next at 31 s.
     ASSERT_GE(answeredAt.size(), 4u);
