@@ -247,7 +247,9 @@ struct THttpServer::Run : std::enable_shared_from_this<Run> {
     Workers& workers;
     MHD_Daemon* daemon = nullptr;
     std::atomic<bool> stopped{false};
-    // Orders every resume before the daemon's stop: a suspended connection is freed only then.
+    // Orders every suspend and resume before the daemon's stop, which frees a suspended
+    // connection. Held only around those calls, which the polling thread makes outside the
+    // library's own locks.
     std::mutex gate;
     // What follows. The polling thread's callbacks take it, and nothing of the HTTP library is
     // called under it.
@@ -481,15 +483,21 @@ MHD_Result THttpServer::Run::Submit(MHD_Connection* c, Request& req)
     r.remote = AddressText(info ? info->client_addr : nullptr);
     Conn* conn = ConnOf(c);
     {
-        std::lock_guard g(lock);
-        // Whole: no deadline while the handler works on it.
-        if (conn)
-            conn->deadline = Clock::time_point::max();
-        waiting[c] = &req;
+        // Suspended and listed at once for the stop, which resumes every listed connection
+        // before the daemon ends; and before a worker can resume it.
+        std::lock_guard g(gate);
+        if (stopped)
+            return MHD_NO;
+        {
+            std::lock_guard l(lock);
+            // Whole: no deadline while the handler works on it.
+            if (conn)
+                conn->deadline = Clock::time_point::max();
+            waiting[c] = &req;
+        }
+        req.submitted = true;
+        MHD_suspend_connection(c);
     }
-    req.submitted = true;
-    // Suspended before a worker can resume it.
-    MHD_suspend_connection(c);
     job.run = shared_from_this();
     workers.Submit(std::move(job), Clock::now());
     return MHD_YES;
@@ -500,12 +508,18 @@ THttpServer::THttpServer(Handler handler) : workers_(std::make_unique<Workers>(s
 THttpServer::~THttpServer()
 {
     Stop();
+    for (std::thread& t : reapers_)
+        t.join();
     workers_.reset();
 }
 
 bool THttpServer::Start(uint16_t port, std::string* error)
 {
     Stop();
+    // A daemon stopped before has long ended by now, or ends in a moment: it waits on nothing.
+    for (std::thread& t : reapers_)
+        t.join();
+    reapers_.clear();
     auto fail = [&](const std::string& why) {
         if (error)
             *error = "Cannot listen on port " + std::to_string(port) + ": " + why;
@@ -568,15 +582,24 @@ void THttpServer::Stop()
         for (MHD_Connection* c : resume)
             MHD_resume_connection(c);
     }
-    // Closes every connection; it sends nothing and waits for no client.
-    MHD_stop_daemon(run->daemon);
-    run->daemon = nullptr;
-    {
-        std::lock_guard l(run->lock);
-        run->ending = true;
-    }
-    run->tick.notify_all();
-    run->watchdog.join();
+    // No new connection from here on, and the port is free for a new start: the listening
+    // socket leaves the polling and stops listening, though the library may still hold it.
+    const MHD_socket listening = MHD_quiesce_daemon(run->daemon);
+    if (listening != MHD_INVALID_SOCKET)
+        ::shutdown(listening, SHUT_RDWR);
+    // Closing every connection sends nothing and waits for no client, but it waits for the
+    // polling thread, which a busy machine may not run at once.
+    reapers_.emplace_back([run, listening] {
+        MHD_stop_daemon(run->daemon);
+        if (listening != MHD_INVALID_SOCKET)
+            ::close(listening);
+        {
+            std::lock_guard l(run->lock);
+            run->ending = true;
+        }
+        run->tick.notify_all();
+        run->watchdog.join();
+    });
 }
 
 size_t THttpServer::Connections() const

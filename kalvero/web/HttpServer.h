@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kalvero/web/WebHandler.h"
@@ -44,9 +45,9 @@ public:
 
     // Listens on port (0: any free port); false with the reason when it cannot.
     bool Start(uint16_t port, std::string* error = nullptr);
-    // Closes the port and every connection without waiting on any client. A request still
-    // waiting for its answer gets none; a handler call in progress ends on its worker and its
-    // answer is dropped.
+    // Closes the port at once and every connection soon after, on a thread of its own: the
+    // caller waits on no client and on no thread. A request still waiting for its answer gets
+    // none; a handler call in progress ends on its worker and its answer is dropped.
     void Stop();
     bool Running() const { return run_ != nullptr; }
     // The port listened on (the one chosen for port 0).
@@ -61,6 +62,8 @@ private:
 
     std::unique_ptr<Workers> workers_;
     std::shared_ptr<Run> run_;
+    // Each ends a stopped run's daemon off the caller's thread.
+    std::vector<std::thread> reapers_;
     uint16_t port_ = 0;
 };
 

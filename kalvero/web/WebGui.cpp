@@ -126,7 +126,10 @@ TWebGui::TWebGui(TGuiCaller& caller, TWebGuiSources sources) : caller_(caller), 
 bool TWebGui::Authenticate(const std::string& user, const std::string& password)
 {
     const auto users = caller_.Call<TUsersList*>([this] { return sources_.users ? sources_.users() : nullptr; });
-    if (!users || !*users)
+    // Cut off by the server's stop: no outcome, so no failed login either.
+    if (!users)
+        throw std::runtime_error("The web server stops");
+    if (!*users)
         return false;
     // The list's own lock makes this safe here; the slow hash stays off the GUI thread.
     const auto found = (*users)->Authenticate(user, password);

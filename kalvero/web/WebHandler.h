@@ -54,7 +54,8 @@ struct TMenuWindow {
 class TWebHost {
 public:
     virtual ~TWebHost();
-    // A user of that name (Windows-1250) whose stored password is not empty and matches.
+    // A user of that name (Windows-1250) whose stored password is not empty and matches;
+    // throws when the check came to no outcome.
     virtual bool Authenticate(const std::string& user, const std::string& password) = 0;
     // The value text (UTF-8) of the object of that path (Windows-1250), or nothing.
     virtual std::optional<std::string> ValueText(const std::string& path) = 0;

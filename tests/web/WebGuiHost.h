@@ -121,7 +121,11 @@ protected:
         return at < 0 ? QString() : text.mid(at, text.indexOf(';', at) - at);
     }
 
-    test_support::TempDir dir{"kalvero_webgui"};
+    // In memory where the machine has it: saving the settings syncs them to disk, and a busy
+    // disk would time that instead of the web window.
+    test_support::TempDir dir{"kalvero_webgui", std::filesystem::is_directory("/dev/shm")
+                                                    ? std::filesystem::path("/dev/shm")
+                                                    : std::filesystem::temp_directory_path()};
     Host host{QString::fromStdString(dir.path().string())};
     int port = FreePort();
     std::unique_ptr<TWebForm> form;
