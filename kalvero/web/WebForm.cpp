@@ -120,15 +120,16 @@ TWebForm::~TWebForm()
 {
     // For good: the server's destructor waits for a handler call in progress, which must not
     // wait for this thread in turn.
-    caller_.Cancel();
     server_.Stop();
+    caller_.Cancel();
 }
 
 void TWebForm::StopServer()
 {
-    // Workers waiting for the GUI thread are released; the stop waits for none of them.
-    caller_.Cancel();
+    // Stopped first, so that the answers of the workers released next are dropped: a picture
+    // cut off gets no answer rather than an empty one.
     server_.Stop();
+    caller_.Cancel();
     caller_.Resume();
 }
 

@@ -152,12 +152,15 @@ TEST_F(WebLoadTest, ApplyStopsAtOnceWhateverTheClientsDo)
 {
     Hostile hostile(Port(), 20, 10);
     ASSERT_TRUE(Pump([&] { return form->Server().Connections() >= 30; }, 5s));
+    // Two failures, so that the next login from there waits two seconds.
     const std::string badLogin = HttpRequest("POST", "/", "", "user=ADMIN\npass=zle", "text/plain");
-    std::optional<test_support::HttpReply> refused;
-    std::thread first([&] { refused = test_support::HttpExchange(Port(), badLogin, 5s, "127.0.0.6"); });
-    Pump([&] { return refused.has_value(); }, 5s);
-    first.join();
-    ASSERT_TRUE(refused);
+    for (int i = 0; i < 2; ++i) {
+        std::optional<test_support::HttpReply> refused;
+        std::thread first([&] { refused = test_support::HttpExchange(Port(), badLogin, 5s, "127.0.0.6"); });
+        Pump([&] { return refused.has_value(); }, 5s);
+        first.join();
+        ASSERT_TRUE(refused);
+    }
     TcpClient waitingLogin(Port(), "127.0.0.6");
     ASSERT_TRUE(waitingLogin.Send(badLogin));
     TcpClient waitingImage(Port());
