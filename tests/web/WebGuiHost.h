@@ -111,6 +111,20 @@ protected:
         host.area.resize(800, 600);
         host.area.show();
     }
+    // The window with its server running: a port found free may be taken by another test's
+    // client before the server binds it, so another is tried then.
+    void MakeForm()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            form = std::make_unique<TWebForm>(host);
+            if (form->Server().Running())
+                return;
+            form.reset();
+            port = FreePort();
+            host.ini.writeInteger("WebSvr", "Port", port);
+        }
+        form = std::make_unique<TWebForm>(host);
+    }
     QString Url(const QString& doc) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(form->Server().Port()).arg(doc); }
     QString LoginCookie()
     {

@@ -29,7 +29,7 @@ TEST_F(WebGuiTest, PageImagesAreValidPngsOfTheConfiguredSize)
     auto* table = new QWidget;
     table->setObjectName("Tabele");
     host.area.addSubWindow(table)->show();
-    form = std::make_unique<TWebForm>(host);
+    MakeForm();
     ASSERT_TRUE(form->Server().Running());
     const QString cookie = LoginCookie();
     ASSERT_FALSE(cookie.isEmpty());
@@ -79,7 +79,7 @@ TEST_F(WebGuiTest, LoginsAndMenu)
     w->setObjectName("Hala");
     w->setWindowTitle("Hala <główna>");
     w->Obraz1Click();
-    form = std::make_unique<TWebForm>(host);
+    MakeForm();
     // A user without a password is refused over the network, and the refusal is counted for
     // the log.
     const auto refused = Curl({"-D", "-", "-o", "/dev/null", "-H", "Content-Type: text/plain", "--data-binary",
@@ -100,7 +100,7 @@ TEST_F(WebGuiTest, LoginsAndMenu)
 
 TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
 {
-    form = std::make_unique<TWebForm>(host);
+    MakeForm();
     std::vector<QString> errors;
     form->showError = [&](const QString& e) { errors.push_back(e); };
     QUrl opened;
@@ -168,7 +168,7 @@ TEST_F(WebGuiTest, StoppingWhileAnImageWaitsDoesNotDeadlock)
 {
     auto* w = new TOkno(host.area);
     w->Obraz1Click();
-    form = std::make_unique<TWebForm>(host);
+    MakeForm();
     const QString cookie = LoginCookie();
     ASSERT_FALSE(cookie.isEmpty());
     // The image request waits for the GUI thread, which does not serve it but stops the server.

@@ -91,7 +91,7 @@ protected:
         auto* label = new TPLabel(w->Page(0));
         label->setGeometry(10, 10, 200, 30);
         label->show();
-        form = std::make_unique<TWebForm>(host);
+        MakeForm();
         ASSERT_TRUE(form->Server().Running());
         cookie = LoginCookie().toStdString();
         ASSERT_FALSE(cookie.empty());
