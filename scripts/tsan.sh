@@ -25,7 +25,8 @@ tests=(
 )
 cmake -S . -B "$dir" -G Ninja -DKALVERO_TSAN=ON -DKALVERO_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${tests[@]##*/}"
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# The web GUI test starts curl from a process that already runs threads; the child only execs.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 ${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 for t in "${tests[@]}"; do
   echo "== ${t##*/}"
