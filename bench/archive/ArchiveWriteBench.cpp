@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -240,7 +241,7 @@ int main(int argc, char** argv)
     }
     constexpr int kBareIds = 100000;
 
-    SteadyClock::duration total{}, longest{}, firstTick{}, bareTotal{}, bareFirst{};
+    SteadyClock::duration total{}, longest{}, firstTick{}, bareTotal{}, bareFirst{}, checkWait{};
     // Per tick, for medians: a checkpoint of the write-ahead log lands in whichever side's
     // commit crosses its threshold, which the totals of a short run feel by chance.
     std::vector<double> tickMs, bareTickMs;
@@ -254,9 +255,22 @@ int main(int argc, char** argv)
         list->SetFlags(kalvero::zfValid, 1);
         const auto t0 = SteadyClock::now();
         const std::string error = writer.WriteArchive(sys, now);
-        const auto d = SteadyClock::now() - t0;
+        auto d = SteadyClock::now() - t0;
         if (!error.empty())
             std::fprintf(stderr, "tick %d: %s\n", k, error.c_str());
+        if (k == 0) {
+            // A month table that was there is checked on a thread of its own before the first
+            // row goes in; the program's ticks go on meanwhile (every 100 ms), and only their
+            // own time counts as the first tick's.
+            const auto checkFrom = SteadyClock::now();
+            while (writer.Pending() > 0 && SteadyClock::now() - checkFrom < std::chrono::minutes(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const auto w0 = SteadyClock::now();
+                writer.WriteArchive(sys, now);
+                d += SteadyClock::now() - w0;
+            }
+            checkWait = SteadyClock::now() - checkFrom;
+        }
         total += d;
         tickMs.push_back(ms(d));
         if (k == 0)
@@ -318,7 +332,8 @@ int main(int argc, char** argv)
                 laterRate / bareLaterRate);
     std::printf("median tick:             %.3f ms, bare %.3f ms (bare / writer %.2f)\n", medianTick, medianBare,
                 medianBare / medianTick);
-    std::printf("first tick:              %.2f ms (opens the table and counts its rows)\n", ms(firstTick));
+    std::printf("first tick:              %.2f ms (opens the table; the ticks while it is checked)\n", ms(firstTick));
+    std::printf("check before the first row: %.0f ms (on a thread of its own; rows wait in memory)\n", ms(checkWait));
     std::printf("longest later tick:      %.2f ms\n", ms(longest));
     std::printf("mean tick:               %.2f ms\n", ms(total) / ticks);
     std::printf("reader queries:          %s (%s failed, counts %s)\n", grouped(queries).c_str(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "kalvero/archive/TableFiles.h"
 #include "kalvero/model/FixedLists.h"
@@ -117,7 +118,7 @@ bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& w
         return true;
     }
     if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
-        check_.Start(*found);
+        check_.Start(*found, archive::dataTableName(monthOfKey(month)));
     switch (check_.Poll()) {
     case TTableCheck::Verdict::Running:
     case TTableCheck::Verdict::None:
@@ -130,6 +131,7 @@ bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& w
             return false;
         break;
     case TTableCheck::Verdict::Sound:
+        checkedRows_ = check_.Rows();
         check_.Cancel();
         break;
     }
@@ -162,11 +164,15 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
         }
     }
     tableFile_ = platform::tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
-    // The record number shown is the row count of the month's table; counted once per open. The
-    // count reads every page, so a damaged page found here is a damaged table too.
+    // The record number shown is the row count of the month's table; counted once per open,
+    // by the check when it has just read the file off this thread. The count reads every page,
+    // so a damaged page found here is a damaged table too.
     recordCount_ = 0;
+    const int64_t counted = std::exchange(checkedRows_, -1);
     platform::tables::Database reader;
-    if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly)) {
+    if (counted >= 0) {
+        recordCount_ = counted;
+    } else if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly)) {
         const auto rows = reader.rowCount(archive::dataTableName(m));
         if (!rows && reader.damaged()) {
             reader.close();
@@ -188,6 +194,7 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
 bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
 {
     Close();
+    checkedRows_ = -1; // counted in the file set aside
     const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
     const auto found = platform::tables::findFileNoCase(folder_, fileName);
     if (!found)

@@ -138,6 +138,7 @@ private:
 
     TTableCheck check_;
     std::filesystem::path checkedFile_; // the last month's file found sound (or made) in this run
+    int64_t checkedRows_ = -1;          // rows the check counted, for the open that follows it
 };
 
 } // namespace kalvero

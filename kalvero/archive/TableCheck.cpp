@@ -20,6 +20,7 @@ struct TTableCheck::Shared {
     bool done = false;
     Verdict verdict = Verdict::Sound;
     std::string why;
+    int64_t rows = -1;
 };
 
 namespace {
@@ -41,14 +42,16 @@ std::string QuickCheck(tables::Database& db)
 
 TTableCheck::~TTableCheck() { Cancel(); }
 
-void TTableCheck::Start(const std::filesystem::path& file)
+void TTableCheck::Start(const std::filesystem::path& file, std::string countTable)
 {
     Cancel();
     file_ = file;
     why_.clear();
+    rows_ = -1;
     verdict_ = Verdict::Running;
     shared_ = std::make_shared<Shared>();
-    thread_ = std::thread([shared = shared_, file] { Run(shared, file); });
+    thread_ = std::thread(
+        [shared = shared_, file, table = std::move(countTable)] { Run(shared, file, table); });
 }
 
 TTableCheck::Verdict TTableCheck::Take()
@@ -57,6 +60,7 @@ TTableCheck::Verdict TTableCheck::Take()
         thread_.join();
     verdict_ = shared_->verdict;
     why_ = shared_->why;
+    rows_ = verdict_ == Verdict::Sound ? shared_->rows : -1;
     shared_.reset();
     return verdict_;
 }
@@ -98,12 +102,15 @@ void TTableCheck::Cancel()
     shared_.reset();
     verdict_ = Verdict::None;
     why_.clear();
+    rows_ = -1;
 }
 
-void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file)
+void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file,
+                      const std::string& countTable)
 {
     Verdict verdict = Verdict::Sound;
     std::string why;
+    int64_t rows = -1;
     tables::Database db;
     if (!db.open(file, tables::Database::Mode::ReadOnly)) {
         if (db.damaged()) {
@@ -120,20 +127,22 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
         }
         if (!cancelled) {
             const std::string complaint = QuickCheck(db);
-            {
-                std::lock_guard lock(shared->m);
-                shared->db = nullptr;
-            }
             if (!complaint.empty()) {
                 verdict = Verdict::Damaged;
                 why = "quick_check of " + file.filename().string() + ": " + complaint;
+            } else if (!countTable.empty()) {
+                if (const auto n = db.rowCount(countTable))
+                    rows = *n;
             }
+            std::lock_guard lock(shared->m);
+            shared->db = nullptr;
         }
     }
     db.close();
     std::lock_guard lock(shared->m);
     shared->verdict = verdict;
     shared->why = std::move(why);
+    shared->rows = rows;
     shared->done = true;
     shared->doneCv.notify_all();
 }

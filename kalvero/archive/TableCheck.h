@@ -2,6 +2,7 @@
 // SQLite's quick check of one table file, run on a thread of its own: a month's file can be
 // large, and neither start-up nor a 100 ms tick may wait while all of it is read. The owner
 // polls for the verdict and holds back its writes to the file until then.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,8 +24,10 @@ public:
     TTableCheck(const TTableCheck&) = delete;
     TTableCheck& operator=(const TTableCheck&) = delete;
 
-    // Starts checking the file; a check still running is abandoned first.
-    void Start(const std::filesystem::path& file);
+    // Starts checking the file; a check still running is abandoned first. With a table name,
+    // a sound file's rows of that table are counted too (the same pages, read off the caller's
+    // thread).
+    void Start(const std::filesystem::path& file, std::string countTable = {});
     // Never waits.
     Verdict Poll();
     // Waits at most `ms` milliseconds for the verdict (the program's end).
@@ -35,10 +38,13 @@ public:
 
     const std::filesystem::path& File() const { return file_; }
     const std::string& Why() const { return why_; }
+    // The counted rows of a Sound verdict; -1 when not counted.
+    int64_t Rows() const { return rows_; }
 
 private:
     struct Shared;
-    static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file);
+    static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file,
+                    const std::string& countTable);
     Verdict Take();
 
     std::shared_ptr<Shared> shared_;
@@ -46,6 +52,7 @@ private:
     std::filesystem::path file_;
     Verdict verdict_ = Verdict::None;
     std::string why_;
+    int64_t rows_ = -1;
 };
 
 } // namespace kalvero
