@@ -10,13 +10,15 @@ program_pkgs=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev libxlsxwriter-dev libmicrohttpd-dev
   fonts-dejavu-core
+  # the README's walk-through reads the archive and the LinkTCP server with these
+  sqlite3 socat
 )
 
 # Needed only by the tests, benchmarks and fuzz targets.
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   clang libclang-rt-14-dev
-  sqlite3 python3 socat libmodbus-dev mbpoll python3-pymodbus
+  python3 libmodbus-dev mbpoll python3-pymodbus
   python3-openpyxl python3-pil poppler-utils
   fp-compiler
   curl chromium nodejs

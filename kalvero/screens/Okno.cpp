@@ -194,7 +194,7 @@ void TOkno::BuildPopupMenu()
     // Designer commands come with the designer; until then they stay visible and disabled.
     auto later = [](QAction* a) {
         a->setEnabled(false);
-        a->setToolTip(QStringLiteral("Not available yet"));
+        a->setToolTip(QStringLiteral("Ta funkcja nie jest jeszcze dostępna w tej wersji programu."));
         return a;
     };
     auto add = [this](QMenu* menu, const char* name, const char* caption) {

@@ -339,7 +339,7 @@ TEST_F(ScreenWindowTest, PopupOffersOnlyWhatIsBuilt)
     for (const auto& [item, cls] : adds) {
         const ElementClass* c = FindElementClass(cls);
         EXPECT_EQ(action(item)->isEnabled(), c && c->create) << item;
-        EXPECT_EQ(action(item)->toolTip() == "Not available yet", !(c && c->create)) << item;
+        EXPECT_EQ(action(item)->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")), !(c && c->create)) << item;
     }
     EXPECT_FALSE(action("Odczytaj1")->isVisible());
 
