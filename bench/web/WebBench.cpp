@@ -171,6 +171,9 @@ int main(int argc, char** argv)
         clients.emplace_back([&] {
             httplib::Client c("127.0.0.1", port);
             c.set_keep_alive(true);
+            // As browsers do: the request's body goes out at once instead of waiting for the
+            // acknowledgement of its headers, which a kept-open connection delays by 40 ms.
+            c.set_tcp_nodelay(true);
             const httplib::Headers headers = {{"Cookie", cookie}};
             while (!stop) {
                 auto r = c.Post("/image1.dat", headers, "ImgName=Okno.0", "text/plain");
