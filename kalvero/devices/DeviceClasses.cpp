@@ -28,46 +28,62 @@
 #include "kalvero/devices/Varko.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/TemplateCatalogue.h"
-#include "kalvero/strings/Strings.h"
 
 namespace kalvero {
 
 namespace {
 
-// The generic devices are built with address 0, as the registry and the catalogue hold them.
-TZmienna* MakeModbus(const char*, const char*, int32_t) { return new TModbus(0); }
-TZmienna* MakeTamsorbus(const char*, const char*, int32_t) { return new TTamsorbus(0); }
-TZmienna* MakeJurvo(const char*, const char*, int32_t) { return new TJurvo(0); }
-TZmienna* MakeLokraSync(const char*, const char*, int32_t) { return new TLokraSyncTime(0); }
-TZmienna* MakeAmbro(const char* name, const char* description, int32_t kind)
-{
-    return new TAmbro(name, description, kind);
-}
+// The generic devices and the displays are built with address 0, as the registry and the
+// catalogue hold them.
+template <class T> TZmienna* MakeUnaddressed(const char*, const char*, int32_t) { return new T(0); }
 
-TZmienna* MakeGisko(const char* name, const char* description, int32_t kind)
-{
-    return new TGisko(name, description, kind);
-}
-
-TZmienna* MakeEmvar(const char* name, const char* description, int32_t kind)
-{
-    return new TEmvar(name, description, kind);
-}
-TZmienna* MakeDolka(const char* name, const char* description, int32_t kind)
-{
-    return new TDolka(name, description, kind);
-}
-
-template <class T> TZmienna* MakeDriver(const char* name, const char* description, int32_t kind)
-{
-    return new T(name, description, kind);
-}
-
-// The VarkoA's constructor appends the model letter to the text itself.
+// The VarkoA's row ends its description in the model letter, which TVarko's constructor
+// appends itself.
 TZmienna* MakeVarko(const char* name, const char* description, int32_t kind)
 {
-    return new TVarko(name, kind == kKindVarkoA ? std::string(LoadStr(50023)).c_str() : description, kind);
+    std::string text = description;
+    if (kind == kKindVarkoA && !text.empty())
+        text.pop_back();
+    return new TVarko(name, text.c_str(), kind);
 }
+
+struct DeviceClass {
+    const char* className;
+    MakeObject make;
+};
+
+// Every kind row naming one of these classes is built by it.
+// clang-format off
+const DeviceClass kClasses[] = {
+    {"TModbus",        MakeUnaddressed<TModbus>},
+    {"TTamsorbus",     MakeUnaddressed<TTamsorbus>},
+    {"TJurvo",         MakeUnaddressed<TJurvo>},
+    {"TLokraSyncTime", MakeUnaddressed<TLokraSyncTime>},
+    {"TAbvo",          MakeObjectOf<TAbvo>},
+    {"TVarko",         MakeVarko},
+    {"TTuvik",         MakeObjectOf<TTuvik>},
+    {"TMorza",         MakeObjectOf<TMorza>},
+    {"TGisko",         MakeObjectOf<TGisko>},
+    {"TRumbo",         MakeObjectOf<TRumbo>},
+    {"TWendo",         MakeObjectOf<TWendo>},
+    {"TKovra",         MakeObjectOf<TKovra>},
+    {"TMivra",         MakeObjectOf<TMivra>},
+    {"TSaxelW",        MakeObjectOf<TSaxelW>},
+    {"TTobri",         MakeObjectOf<TTobri>},
+    {"TYarbo",         MakeObjectOf<TYarbo>},
+    {"TZilvo",         MakeObjectOf<TZilvo>},
+    {"TAmbro",         MakeObjectOf<TAmbro>},
+    {"TFulko",         MakeObjectOf<TFulko>},
+    {"THevik",         MakeObjectOf<THevik>},
+    {"TKelpa",         MakeObjectOf<TKelpa>},
+    {"TIbnar",         MakeObjectOf<TIbnar>},
+    {"TDolka",         MakeObjectOf<TDolka>},
+    {"TEmvar",         MakeObjectOf<TEmvar>},
+    {"TJomek",         MakeObjectOf<TJomek>},
+    {"TJomekB",        MakeObjectOf<TJomekB>},
+    {"TBevra",         MakeObjectOf<TBevra>},
+};
+// clang-format on
 
 struct Profile {
     const char* name;
@@ -84,46 +100,8 @@ const Profile kProfiles[] = {
 
 void RegisterDeviceClasses()
 {
-    SetKindFactory(kKindModbus, MakeModbus);
-    SetKindFactory(kKindTamsorbus, MakeTamsorbus);
-    SetKindFactory(kKindAmbro, MakeAmbro);
-    for (int32_t kind : {kKindAbvo, kKindAbvoA, kKindQuila, kKindQuilaA, kKindHudra, kKindHudraHar, kKindNevrik})
-        SetKindFactory(kind, MakeDriver<TAbvo>);
-    for (int32_t kind : {kKindVarko, kKindVarkoA, kKindFendo})
-        SetKindFactory(kind, MakeVarko);
-    SetKindFactory(kKindJurvo, MakeJurvo);
-    SetKindFactory(kKindLokraSync, MakeLokraSync);
-    for (int32_t kind = kKindGiskoT; kind <= kKindGiskoB; ++kind)
-        SetKindFactory(kind, MakeGisko);
-    SetKindFactory(kKindEmvar, MakeEmvar);
-    SetKindFactory(kKindDolka, MakeDolka);
-    for (int32_t kind : {kKindKovra, kKindPexa})
-        SetKindFactory(kind, MakeDriver<TKovra>);
-    for (int32_t kind : {kKindMivra, kKindSulma, kKindRonto})
-        SetKindFactory(kind, MakeDriver<TMivra>);
-    for (int32_t kind : {kKindKelpa, kKindOsvat, kKindKetru})
-        SetKindFactory(kind, MakeDriver<TKelpa>);
-    for (int32_t kind : {kKindZilvoS, kKindZilvoP, kKindZilvoV})
-        SetKindFactory(kind, MakeDriver<TZilvo>);
-    SetKindFactory(kKindYarbo, MakeDriver<TYarbo>);
-    for (int32_t kind : {kKindMorza, kKindLirvo, kKindGrulo, kKindMorzaLite})
-        SetKindFactory(kind, MakeDriver<TMorza>);
-    SetKindFactory(kKindTobri, MakeDriver<TTobri>);
-    for (int32_t kind : {kKindRumboH, kKindRumboS, kKindRumboU, kKindRumboO, kKindRumboP})
-        SetKindFactory(kind, MakeDriver<TRumbo>);
-    SetKindFactory(kKindWendo, MakeDriver<TWendo>);
-    for (int32_t kind : {kKindJomekU, kKindJomekH, kKindJomeko, kKindJomekP})
-        SetKindFactory(kind, MakeDriver<TJomek>);
-    SetKindFactory(kKindJomekB, MakeDriver<TJomekB>);
-    for (int32_t kind : {kKindTuvik, kKindFerlo, kKindOrvel})
-        SetKindFactory(kind, MakeDriver<TTuvik>);
-    SetKindFactory(kKindSaxelW, MakeDriver<TSaxelW>);
-    SetKindFactory(kKindFulko, MakeDriver<TFulko>);
-    SetKindFactory(kKindIbnar, MakeDriver<TIbnar>);
-    for (int32_t kind : {kKindHevik, kKindGavro})
-        SetKindFactory(kind, MakeDriver<THevik>);
-    for (int32_t kind : {kKindBevra, kKindCuvio})
-        SetKindFactory(kind, MakeDriver<TBevra>);
+    for (const DeviceClass& c : kClasses)
+        SetClassFactory(c.className, c.make);
     for (const Profile& p : kProfiles)
         SetModbusTemplateBuilder(p.name, p.build);
 }

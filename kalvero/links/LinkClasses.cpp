@@ -6,24 +6,10 @@
 
 namespace kalvero {
 
-namespace {
-
-TZmienna* MakeClientDde(const char* name, const char* description, int32_t kind)
-{
-    return new TClientDde(name, description, kind);
-}
-
-TZmienna* MakeClientTcp(const char* name, const char* description, int32_t kind)
-{
-    return new TClientTCP(name, description, kind);
-}
-
-} // namespace
-
 void RegisterLinkClasses()
 {
-    SetKindFactory(kKindClientDde, MakeClientDde);
-    SetKindFactory(kKindClientTcp, MakeClientTcp);
+    SetClassFactory("TClientDde", MakeObjectOf<TClientDde>);
+    SetClassFactory("TClientTCP", MakeObjectOf<TClientTCP>);
 }
 
 } // namespace kalvero

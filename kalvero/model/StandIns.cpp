@@ -2,7 +2,9 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "kalvero/model/KindCatalogue.h"
 #include "kalvero/model/NoValue.h"
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/strings/Strings.h"
@@ -12,82 +14,60 @@ namespace kalvero {
 
 namespace {
 
-constexpr StandInBase P = StandInBase::Plain;
 constexpr StandInBase D = StandInBase::Dictionary;
 
-// Register drivers: address 1, children are numeric variables (kind 1), the class's block
-// limit. The registry builds the generic devices and the displays with address 0.
-#define DRIVER(kind, cls, name, desc, limit) {kind, cls, name, desc, D, 1, 0, 0, 1, limit, nullptr, nullptr}
+// The settings of the kinds whose constructors set more than a register driver's (client
+// lists, generic devices, displays); the class, name and description come from the kind's row.
+struct OwnSettings {
+    int32_t kind;
+    uint32_t childKind;
+    int32_t periodSeconds;
+    uint32_t address;
+    int32_t blockLimit;
+    const char* configText;
+};
 
 // clang-format off
-const StandInRow kRows[] = {
-    // kind  class          name         desc   base child port period addr limit config
-    {209,  "TClientDde",     "CliDde",    51040, D, 8, 0, 1, 0, 1, "DdeSrvr\rDdeTestTopic", nullptr},
-    {210,  "TClientTCP",     "CliTCP",    50065, D, 8, 0, 1, 0, 1, "\r4001", nullptr},
-    {88,   "TModbus",        "Modbus",    51038, D, 1, 0, 0, 0, 10, nullptr, nullptr},
-    {89,   "TTamsorbus",     "Tamsorbus", 51039, D, 1, 0, 0, 0, 10, nullptr, nullptr},
-    {84,   "TJurvo",         "Lokra",     50064, D, 9, 0, 0, 0, 10, nullptr, nullptr},
-    {79,   "TLokraSyncTime", "LokraSync", 50064, D, 1, 0, 600, 0, 10, nullptr, nullptr},
-    DRIVER(80,   "TAbvo",   "Abvo",      50016, 50),
-    DRIVER(81,   "TAbvo",   "AbvoA",     50017, 50),
-    DRIVER(85,   "TAbvo",   "Quila",     50018, 50),
-    DRIVER(86,   "TAbvo",   "QuilaA",    50019, 50),
-    DRIVER(118,  "TAbvo",   "Hudra",     50020, 50),
-    DRIVER(82,   "TAbvo",   "HudraHar",  50021, 50),
-    DRIVER(172,  "TAbvo",   "Nevrik",    50022, 60),
-    DRIVER(180,  "TVarko",  "Varko",     50023, 45),
-    DRIVER(1204, "TVarko",  "VarkoA",    50023, 45),
-    DRIVER(1199, "TVarko",  "Fendo",     50034, 56),
-    DRIVER(1240, "TTuvik",  "Orvel",     50028, 122),
-    DRIVER(188,  "TMorza",  "Morza",     50028, 40),
-    DRIVER(1244, "TMorza",  "MorzaLite", 50028, 40),
-    DRIVER(1241, "TTuvik",  "Tuvik",     50028, 60),
-    DRIVER(1238, "TTuvik",  "Ferlo",     50028, 60),
-    DRIVER(1227, "TMorza",  "Lirvo",     50028, 40),
-    DRIVER(1231, "TMorza",  "Grulo",     50028, 40),
-    DRIVER(96,   "TGisko",  "GiskoT",    50024, 25),
-    DRIVER(97,   "TGisko",  "GiskoS",    50025, 25),
-    DRIVER(98,   "TGisko",  "GiskoH",    50026, 25),
-    DRIVER(99,   "TGisko",  "GiskoO",    50027, 25),
-    DRIVER(100,  "TGisko",  "GiskoP",    50028, 25),
-    DRIVER(101,  "TGisko",  "GiskoB",    50029, 25),
-    DRIVER(113,  "TRumbo",  "RumboH",    50030, 25),
-    DRIVER(114,  "TRumbo",  "RumboS",    50031, 25),
-    DRIVER(116,  "TRumbo",  "RumboU",    50032, 25),
-    DRIVER(117,  "TRumbo",  "RumboO",    50033, 25),
-    DRIVER(121,  "TRumbo",  "RumboP",    50034, 25),
-    DRIVER(83,   "TWendo",  "Wendo",     50035, 1),
-    DRIVER(136,  "TKovra",  "Kovra",     50037, 25),
-    DRIVER(137,  "TKovra",  "Pexa",      50038, 25),
-    DRIVER(139,  "TMivra",  "Mivra",     50039, 25),
-    DRIVER(140,  "TMivra",  "Ronto",     50040, 25),
-    DRIVER(143,  "TMivra",  "Sulma",     50041, 25),
-    DRIVER(141,  "TSaxelW", "SaxelW",    50042, 30),
-    DRIVER(170,  "TTobri",  "Tobri",     50043, 26),
-    DRIVER(104,  "TYarbo",  "Yarbo",     50044, 25),
-    DRIVER(120,  "TZilvo",  "ZilvoS",    50045, 25),
-    DRIVER(161,  "TZilvo",  "ZilvoP",    50046, 25),
-    DRIVER(162,  "TZilvo",  "ZilvoV",    50047, 25),
-    DRIVER(132,  "TAmbro",  "Ambro",     50048, 25),
-    DRIVER(142,  "TFulko",  "Fulko",     50049, 25),
-    DRIVER(159,  "THevik",  "Hevik",     50050, 27),
-    DRIVER(160,  "THevik",  "Gavro",     50051, 27),
-    DRIVER(128,  "TKelpa",  "Kelpa",     50052, 25),
-    DRIVER(129,  "TKelpa",  "Osvat",     50053, 25),
-    DRIVER(130,  "TKelpa",  "Ketru",     50054, 25),
-    DRIVER(165,  "TIbnar",  "Ibnar",     50055, 25),
-    DRIVER(90,   "TDolka",  "DolkaM",    0,     20),
-    DRIVER(91,   "TEmvar",  "EmvarM",    0,     20),
-    DRIVER(183,  "TJomek",  "JomekU",    55300, 30),
-    DRIVER(187,  "TJomek",  "JomekH",    55300, 30),
-    DRIVER(181,  "TJomek",  "Jomeko",    55300, 30),
-    DRIVER(179,  "TJomek",  "JomekP",    55300, 30),
-    DRIVER(190,  "TJomekB", "JomekB",    55300, 60),
-    DRIVER(191,  "TBevra",  "Bevra",     56000, 100),
-    DRIVER(192,  "TBevra",  "Cuvio",     56001, 100),
+const OwnSettings kOwnSettings[] = {
+    // kind child period addr limit config
+    {209, 8, 1,   0, 1,  "DdeSrvr\rDdeTestTopic"},
+    {210, 8, 1,   0, 1,  "\r4001"},
+    {88,  1, 0,   0, 10, nullptr},
+    {89,  1, 0,   0, 10, nullptr},
+    {84,  9, 0,   0, 10, nullptr},
+    {79,  1, 600, 0, 10, nullptr},
 };
 // clang-format on
-#undef DRIVER
+
+StandInRow RowOf(const KindDescriptor& k, const OwnSettings& s)
+{
+    return {k.kind, k.className, k.name, k.descriptionId, D, s.childKind, 0, s.periodSeconds, s.address,
+            s.blockLimit, s.configText, nullptr};
+}
+
+// Register drivers and archives take their settings from the kind's row: address 1, numeric
+// children, the row's block limit.
+bool IsDriverRow(const KindDescriptor& k)
+{
+    const KindSection s = SectionOf(k);
+    return s == KindSection::Drivers || s == KindSection::Archives;
+}
+
+// A kind of two rows (two templates) has one stand-in, by its first row.
+const std::vector<StandInRow>& Rows()
+{
+    static const std::vector<StandInRow> rows = [] {
+        std::vector<StandInRow> all;
+        for (const OwnSettings& s : kOwnSettings)
+            if (const KindDescriptor* k = FindKind(s.kind))
+                all.push_back(RowOf(*k, s));
+        for (const KindDescriptor& k : KindTable())
+            if (IsDriverRow(k) && FindKind(k.kind) == &k)
+                all.push_back(RowOf(k, {k.kind, 1, 0, 1, k.blockLimit, nullptr}));
+        return all;
+    }();
+    return rows;
+}
 
 std::string DefaultDescription(const StandInRow& row)
 {
@@ -96,11 +76,11 @@ std::string DefaultDescription(const StandInRow& row)
 
 } // namespace
 
-std::span<const StandInRow> StandInRows() { return kRows; }
+std::span<const StandInRow> StandInRows() { return Rows(); }
 
 const StandInRow* FindStandInRow(int32_t kind)
 {
-    for (const StandInRow& r : kRows)
+    for (const StandInRow& r : Rows())
         if (r.kind == kind)
             return &r;
     return nullptr;

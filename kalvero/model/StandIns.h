@@ -1,13 +1,15 @@
 #pragma once
-// Placeholder classes for kinds whose own behaviour is not built yet (client lists and every
-// device driver).
+// Placeholder classes for kinds whose class is not linked into the program. Every kind has a
+// class, but the model alone (the configuration tool, the model's own tests) has only its
+// own: the device drivers and the client lists are built as placeholders there, and in
+// the programs until their libraries supply the classes (SetClassFactory).
 //
 // A placeholder keeps what a configuration stores about its kind: the name, the description,
 // the dictionary settings of the class's constructor and the object record, read and written
 // unchanged, so a configuration holding such objects loads and saves byte for byte. It does
-// nothing else: no polling, no values, no parameters. One table row per kind; a row is
-// removed when its class arrives (and the kind's factory in PrototypeRegistry.cpp points at
-// the real constructor).
+// nothing else: no polling, no values, no parameters. The rows are made from the kind
+// catalogues: a register driver's from its kind row, the few kinds whose constructors set
+// more from a settings row of their own.
 #include <cstdint>
 #include <span>
 #include <vector>

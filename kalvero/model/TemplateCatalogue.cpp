@@ -24,18 +24,31 @@ ModbusTemplate kModbusTemplates[] = {
 };
 // clang-format on
 
-// Devices with their own catalogue step, not built from the model rows.
-bool IsGenericOrDisplay(std::string_view cls)
-{
-    return cls == "TModbus" || cls == "TTamsorbus" || cls == "TJurvo" || cls == "TLokraSyncTime";
-}
-
 TSlownik* AsDictionary(TZmienna* obj)
 {
     if (auto* d = dynamic_cast<TSlownik*>(obj))
         return d;
     delete obj;
     return nullptr;
+}
+
+void AddTemplates(TSlownik& catalogue, const KindCatalogue& c, bool withVariables)
+{
+    for (const KindDescriptor& row : c.rows) {
+        TSlownik* device = AsDictionary(ConstructKind(row));
+        if (!device)
+            continue;
+        if (withVariables)
+            device->CreateVariables();
+        catalogue.AddChild(device);
+    }
+}
+
+void AddSection(TSlownik& catalogue, KindSection section)
+{
+    for (const KindCatalogue& c : KindCatalogues())
+        if (c.section == section)
+            AddTemplates(catalogue, c, false);
 }
 
 } // namespace
@@ -66,37 +79,15 @@ void TTemplateCatalogue::Fill()
     kind = kKindCatalogue;
     Clear();
 
-    // 1. One device per model row, from the first power meter to the last controller, each
-    //    with its variables, except the concentrator archives, which get theirs on download.
-    std::span<const KindDescriptor> rows = KindTable();
-    size_t first = rows.size();
-    size_t last = rows.size();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (first == rows.size() && rows[i].kind == 80)
-            first = i;
-        if (rows[i].kind == 192)
-            last = i;
-    }
-    for (size_t i = first; i <= last && i < rows.size(); ++i) {
-        if (IsGenericOrDisplay(rows[i].className))
-            continue;
-        TSlownik* device = AsDictionary(ConstructKind(rows[i]));
-        if (!device)
-            continue;
-        if (std::string_view(rows[i].className) != "TWendo")
-            device->CreateVariables();
-        AddChild(device);
-    }
+    // 1. One device per register driver and archive row, in registry order, each driver with
+    //    its variables; the concentrator archives get theirs on download.
+    for (const KindCatalogue& c : KindCatalogues())
+        if (c.section == KindSection::Drivers || c.section == KindSection::Archives)
+            AddTemplates(*this, c, c.section == KindSection::Drivers);
 
     // 2. The generic devices, the client lists and the displays, without variables.
-    for (int32_t k : {88, 89, 209, 210, 84, 79}) {
-        TSlownik* obj = AsDictionary(ConstructKind(k));
-        if (!obj)
-            continue;
-        if (k != 209 && k != 210)
-            obj->address = 0;
-        AddChild(obj);
-    }
+    for (KindSection section : {KindSection::Generic, KindSection::Clients, KindSection::Displays})
+        AddSection(*this, section);
 
     // 3. The ready-made generic Modbus devices.
     for (const ModbusTemplate& t : kModbusTemplates) {
@@ -116,8 +107,7 @@ void TTemplateCatalogue::Fill()
     }
 
     // 4. A link list and an averages device.
-    AddChild(ConstructKind(300));
-    AddChild(ConstructKind(211));
+    AddSection(*this, KindSection::Services);
 
     SetFlags(zfUser | zfWritable | zfCopyable, 0);
     for (TZmienna* c = FirstChild(); c; c = c->Next())

@@ -71,6 +71,22 @@ TEST_F(Registered, EveryDeviceKindHasItsRealClass)
     EXPECT_GT(devices, 0u);
 }
 
+TEST_F(Registered, EveryKindIsBuiltByExactlyOneOfAClassOrAStandIn)
+{
+    // This library supplies every device class by name; the client lists are another's.
+    for (const KindDescriptor& row : KindTable()) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TZmienna> obj(ConstructKind(row));
+        ASSERT_NE(obj, nullptr);
+        const bool standIn = StandInRowOf(*obj) != nullptr;
+        EXPECT_NE(ClassFactory(row) != nullptr, standIn);
+        EXPECT_EQ(standIn, SectionOf(row) == KindSection::Clients);
+        EXPECT_EQ(obj->kind, row.kind);
+        EXPECT_STREQ(obj->Name(), row.name);
+        EXPECT_EQ(std::string(obj->Description()), KindDescription(row).substr(0, kDescriptionSize - 1));
+    }
+}
+
 struct ProfileCase {
     const char* name;
     size_t variables;
