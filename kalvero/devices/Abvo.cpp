@@ -793,11 +793,7 @@ const TDriverFamily kAbvoFamily{
 const TDriverFamily& AbvoFamily() { return kAbvoFamily; }
 
 TAbvo::TAbvo(const char* name, const char* description, int32_t kindCode)
-    : TDriver(kAbvoFamily, name, description, kindCode)
-{
-    if (kindCode == kKindNevrik)
-        blockLimit = 60;
-}
+    : TDriver(kAbvoFamily, name, description, kindCode) {}
 
 TZmienna* TAbvo::Clone() const { return new TAbvo(*this); }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "kalvero/model/KindCatalogue.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
@@ -100,6 +101,10 @@ TDriver::TDriver(const TDriverFamily& family, const char* name, const char* desc
     blockRegisters = family.blockCount;
     address = 1;
     blockLimit = family.blockLimit;
+    // A kind of the family's class with a catalogue row takes the row's limit: models differ.
+    if (const KindDescriptor* row = FindKind(kindCode);
+        row && row->blockLimit && std::string_view(row->className) == family.className)
+        blockLimit = row->blockLimit;
     childKind = 1;
     decimalPoint_.store(family.decimalPoint, std::memory_order_relaxed);
     modelMask_ = family.defaultMask;

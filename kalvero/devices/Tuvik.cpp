@@ -376,11 +376,7 @@ const TDriverFamily& TuvikFamily()
 }
 
 TTuvik::TTuvik(const char* name, const char* description, int32_t kindCode)
-    : TDriver(TuvikFamily(), name, description, kindCode)
-{
-    if (kindCode == kKindOrvel)
-        blockLimit = 122;
-}
+    : TDriver(TuvikFamily(), name, description, kindCode) {}
 
 TZmienna* TTuvik::Clone() const { return new TTuvik(*this); }
 

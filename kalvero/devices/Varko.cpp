@@ -594,11 +594,7 @@ std::string Described(const char* description, int32_t kind)
 const TDriverFamily& VarkoFamily() { return kVarkoFamily; }
 
 TVarko::TVarko(const char* name, const char* description, int32_t kindCode)
-    : TDriver(kVarkoFamily, name, Described(description, kindCode).c_str(), kindCode)
-{
-    if (kindCode == kKindFendo)
-        blockLimit = 56;
-}
+    : TDriver(kVarkoFamily, name, Described(description, kindCode).c_str(), kindCode) {}
 
 TZmienna* TVarko::Clone() const { return new TVarko(*this); }
 
