@@ -15,26 +15,53 @@ namespace kalvero {
 
 namespace {
 
-// clang-format off
-constexpr TModbusType kTypes[] = {
-    // letter regs  wide   signed write
-    {0,   1, false, false, 0}, // 0: no such type
-    {'i', 1, false, false, 1}, // 1 unsigned int
-    {'i', 1, false, true,  1}, // 2 int
-    {'l', 1, true,  true,  1}, // 3 long: one register number holds 32 bits
-    {'f', 1, true,  false, 1}, // 4 float: one register number holds 32 bits
-    {'f', 2, true,  false, 0}, // 5 Enfloat: two floats, first x 100000 + second
-    {'f', 2, false, false, 2}, // 6 wfloat
-    {'l', 2, false, true,  2}, // 7 wlong
-    {'w', 2, false, false, 2}, // 8 wrfloat: low word first
-    {0,   1, false, false, 0}, // 9 exp: computed from its formula, never read
-};
-// clang-format on
-constexpr TModbusType kNoType = {0, 1, false, false, 0};
-
-constexpr int32_t kKindExp = 9;
 // The bits of the float no-value read as a 32-bit integer: a device's "no value".
 constexpr uint32_t kLongNoValue = novalue::kSingleBits;
+
+double NotRead(TPort&, int) { return NoValue; }
+
+template <class T, char Letter> double Plain(TPort& port, int which) { return UnpackedValue<T>(port, Letter, which); }
+
+// A 32-bit integer; `deviceNoValue`: the float no-value's bits are the device's "no value".
+template <bool deviceNoValue> double Long(TPort& port, int which)
+{
+    int32_t l = 0;
+    if (port.Unpack('l', l, which) != 0)
+        return NoValue;
+    if (deviceNoValue && uint32_t(l) == kLongNoValue)
+        return NoValue;
+    return double(l);
+}
+
+// An energy of two floats: the first counts hundreds of thousands.
+double FloatPair(TPort& port, int which)
+{
+    float hi = 0, lo = 0;
+    if (port.Unpack('f', hi, which) != 0 || port.Unpack('f', lo, which) != 0)
+        return NoValue;
+    if (IsNoValue(hi) || IsNoValue(lo))
+        return NoValue;
+    return double(hi) * 100000.0 + double(lo);
+}
+
+// clang-format off
+constexpr TModbusType kTypes[] = {
+    // letter regs  wide   signed write decode
+    {0,   1, false, false, 0, NotRead},                  // 0: no such type
+    {'i', 1, false, false, 1, Plain<uint16_t, 'i'>},     // 1 unsigned int
+    {'i', 1, false, true,  1, Plain<int16_t, 'i'>},      // 2 int
+    {'l', 1, true,  true,  1, Long<true>},               // 3 long: one register number holds 32 bits
+    {'f', 1, true,  false, 1, Plain<float, 'f'>},        // 4 float: one register number holds 32 bits
+    {'f', 2, true,  false, 0, FloatPair},                // 5 Enfloat: two floats, first x 100000 + second
+    {'f', 2, false, false, 2, Plain<float, 'f'>},        // 6 wfloat
+    {'l', 2, false, true,  2, Long<false>},              // 7 wlong
+    {'w', 2, false, false, 2, Plain<float, 'w'>},        // 8 wrfloat: low word first
+    {0,   1, false, false, 0, NotRead},                  // 9 exp: computed from its formula, never read
+};
+// clang-format on
+constexpr TModbusType kNoType = {0, 1, false, false, 0, NotRead};
+
+constexpr int32_t kKindExp = 9;
 
 // Disabled and test mode as every device; a step without a block is no failed request, and
 // after giving up the next turn tries again at once.
@@ -51,35 +78,6 @@ void Compute(TZmienna& v, double now, bool stamp)
     v.Update(x);
     if (stamp)
         v.SetTimeStamp(now);
-}
-
-double Decode(TPort& port, int32_t type, int which)
-{
-    switch (type) {
-    case 1: return UnpackedValue<uint16_t>(port, 'i', which);
-    case 2: return UnpackedValue<int16_t>(port, 'i', which);
-    case 3:
-    case 7: {
-        int32_t l = 0;
-        if (port.Unpack('l', l, which) != 0)
-            return NoValue;
-        if (type == 3 && uint32_t(l) == kLongNoValue)
-            return NoValue;
-        return double(l);
-    }
-    case 4:
-    case 6: return UnpackedValue<float>(port, 'f', which);
-    case 5: {
-        float hi = 0, lo = 0;
-        if (port.Unpack('f', hi, which) != 0 || port.Unpack('f', lo, which) != 0)
-            return NoValue;
-        if (IsNoValue(hi) || IsNoValue(lo))
-            return NoValue;
-        return double(hi) * 100000.0 + double(lo);
-    }
-    case 8: return UnpackedValue<float>(port, 'w', which);
-    default: return NoValue;
-    }
 }
 
 // Reads and drops one register number of the reply.
@@ -151,7 +149,7 @@ TZmienna* TModbus::StoreBlock(TPort* port, TZmienna* q, int count, int which, bo
             continue;
         }
         if (ours && v->id == running) {
-            const double value = have && port ? Decode(*port, v->kind, which) : NoValue;
+            const double value = have && port ? t.decode(*port, which) : NoValue;
             StoreValue(*v, value, now, stamp);
             v = v->Next();
             running += t.registers;

@@ -24,6 +24,9 @@ struct TModbusType {
     bool wide;          // 32-bit register numbers: four reply bytes per register number
     bool isSigned;      // integers: signed
     int8_t writeCount;  // registers of a write; 0: not writable by value
+    // The value of the next reply value of this type (`which`: 0 the asynchronous reply, 1 the
+    // blocking one); NoValue when the reply holds none or the device sends its "no value".
+    double (*decode)(TPort& port, int which);
 };
 const TModbusType& ModbusType(int32_t type);
 
