@@ -143,7 +143,7 @@ protected:
                           int readStart = -1);
 
 private:
-    void ReadFromItemBase(int group, TPort* port);
+    friend class TGroupReader;
     int WriteBit(const TParamGroup& g, const TRegisterRow& row, const char* text, TWireValue& wire);
     const double* CacheSlotOrNull(int group, int item) const;
     void StoreFormulas(double now);

@@ -2,6 +2,7 @@
 // strategy, and the text of one cached item.
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <vector>
 
 #include "kalvero/comm/Port.h"
@@ -105,209 +106,293 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
         list->assign(row->unitOrFormula);
 }
 
-void TDriver::ReadGroup(int group)
+// One group read into the caches: the group, its port and which rows the replies have filled;
+// one member function per strategy, chosen from a table by the family's strategy.
+class TGroupReader {
+public:
+    TGroupReader(TDriver& d, int group, TPort* port)
+        : d_(d), f_(*d.family_), group_(group), g_(f_.groups[size_t(group)]), port_(port),
+          count_(g_.items ? d.ItemCount(g_) : 0), offset_(d.GroupOffset(g_)),
+          logicalShift_(f_.groupField == TGroupField::DeviceOffset ? offset_ : 0),
+          chunk_(f_.groupChunk > 0 ? f_.groupChunk : std::max<int>(1, g_.registerCount)), filled_(size_t(count_), 0)
+    {
+    }
+
+    void Run()
+    {
+        // A status register read alone first, so the group's values are shown with the
+        // device's current decimal point or status.
+        if (f_.statusRegister && g_.firstRegister > f_.statusRegister && Read(f_.statusRegister, 1) == psRegisters)
+            Seen(f_.statusRegister + logicalShift_, UnpackedValue<uint16_t>(*port_, 'i', 1));
+        // A group of values in order reads from its first register whatever the family's strategy.
+        if (g_.modelWord & gfInOrder)
+            InOrder();
+        else
+            (this->*kStrategies[size_t(f_.groupRead)].read)();
+    }
+
+    // Each strategy's row sits at its own number.
+    static constexpr bool InStrategyOrder();
+
+private:
+    struct TStrategy {
+        TGroupRead how;
+        void (TGroupReader::*read)();
+    };
+    static const TStrategy kStrategies[];
+
+    void ItemsInOrder() { ReadRegisters(true); }
+    void ByRegister() { ReadRegisters(false); }
+    void ByRegisterThenEach()
+    {
+        ReadRegisters(false);
+        ReadUnfilledAlone();
+    }
+    void FromFirstItem()
+    {
+        if (count_ > 0)
+            ReadInSequence(d_.DeviceRegister(g_, RowAt(0)), false, false);
+    }
+    void Placeholders()
+    {
+        if (count_ > 0)
+            ReadInSequence(g_.firstRegister + logicalShift_, true, true);
+    }
+    // Rows of another model still take their registers; a Placeholders family still skips to
+    // a row's own register.
+    void InOrder()
+    {
+        if (count_ > 0)
+            ReadInSequence(g_.firstRegister + logicalShift_, false, f_.groupRead == TGroupRead::Placeholders);
+    }
+    void UntilFilled();
+    void FromItemBase();
+
+    void ReadRegisters(bool rowsInOrder);
+    void ReadUnfilledAlone();
+    void ReadInSequence(int start, bool skipOtherModels, bool skipToOwnRegister);
+
+    int Read(int reg, int n) { return port_ ? port_->ReadRegisters(int(d_.address), reg, n) : int(psNotFit); }
+    void Seen(int deviceReg, double value)
+    {
+        if (f_.hooks.registerSeen && !IsNoValue(value))
+            f_.hooks.registerSeen(d_, deviceReg - logicalShift_, value);
+    }
+    const TRegisterRow& RowAt(int k) const { return g_.items[k]; }
+    int RegisterOf(int k) const { return d_.DeviceRegister(g_, RowAt(k)); }
+    void Put(int k, double value)
+    {
+        d_.CacheSlot(group_, k + 1) = value;
+        filled_[size_t(k)] = 1;
+    }
+
+    TDriver& d_;
+    const TDriverFamily& f_;
+    const int group_;
+    const TParamGroup& g_;
+    TPort* const port_;
+    const int count_;
+    const int offset_;
+    const int logicalShift_;
+    const int chunk_;
+    std::vector<char> filled_;
+};
+
+constexpr TGroupReader::TStrategy TGroupReader::kStrategies[] = {
+    {TGroupRead::ItemsInOrder, &TGroupReader::ItemsInOrder},
+    {TGroupRead::ByRegister, &TGroupReader::ByRegister},
+    {TGroupRead::FromFirstItem, &TGroupReader::FromFirstItem},
+    {TGroupRead::Placeholders, &TGroupReader::Placeholders},
+    {TGroupRead::UntilFilled, &TGroupReader::UntilFilled},
+    {TGroupRead::FromItemBase, &TGroupReader::FromItemBase},
+    {TGroupRead::ByRegisterThenEach, &TGroupReader::ByRegisterThenEach},
+};
+
+constexpr bool TGroupReader::InStrategyOrder()
 {
-    const TDriverFamily& f = *family_;
-    TParamGroup& g = f.groups[size_t(group)];
-    const int count = g.items ? ItemCount(g) : 0;
-    TPort* port = DevicePort();
-    auto lock = LockPort(port);
-    const int offset = GroupOffset(g);
-    const int logicalShift = f.groupField == TGroupField::DeviceOffset ? offset : 0;
-    auto seen = [&](int deviceReg, double value) {
-        if (f.hooks.registerSeen && !IsNoValue(value))
-            f.hooks.registerSeen(*this, deviceReg - logicalShift, value);
-    };
-    auto read = [&](int reg, int n) { return port ? port->ReadRegisters(int(address), reg, n) : int(psNotFit); };
+    for (size_t i = 0; i < std::size(kStrategies); ++i)
+        if (size_t(kStrategies[i].how) != i)
+            return false;
+    return std::size(kStrategies) == size_t(TGroupRead::ByRegisterThenEach) + 1;
+}
 
-    // A status register read alone first, so the group's values are shown with the device's
-    // current decimal point or status.
-    if (f.statusRegister && g.firstRegister > f.statusRegister && read(f.statusRegister, 1) == psRegisters)
-        seen(f.statusRegister + logicalShift, UnpackedValue<uint16_t>(*port, 'i', 1));
-
-    std::vector<char> filled(size_t(count), 0);
-    auto rowAt = [&](int k) -> TRegisterRow& { return g.items[k]; };
-    auto put = [&](int k, double value) {
-        CacheSlot(group, k + 1) = value;
-        filled[size_t(k)] = 1;
-    };
-    const int chunk = f.groupChunk > 0 ? f.groupChunk : std::max<int>(1, g.registerCount);
-
-    // A group of values in order reads from its first register whatever the family's strategy.
-    const bool inOrder = (g.modelWord & gfInOrder) != 0;
-    const TGroupRead how = inOrder ? TGroupRead::FromFirstItem : f.groupRead;
-    switch (how) {
-    case TGroupRead::FromItemBase: ReadFromItemBase(group, port); break;
-    case TGroupRead::ItemsInOrder:
-    case TGroupRead::ByRegister:
-    case TGroupRead::ByRegisterThenEach: {
-        int start = g.firstRegister;
-        if (f.groupField == TGroupField::ReadOffset || f.groupField == TGroupField::DeviceOffset)
-            start += offset;
-        int k = 0; // ItemsInOrder: the next row to match
-        for (int done = 0; done < g.registerCount;) {
-            const int n = std::min(chunk, g.registerCount - done);
-            const bool ok = read(start + done, n) == psRegisters;
-            for (int i = 0; i < n;) {
-                const int reg = start + done + i;
-                // The first row of this register tells how it is decoded.
-                const TRegisterRow* first = nullptr;
-                for (int j = 0; j < count && !first; ++j)
-                    if (DeviceRegister(g, rowAt(j)) == reg)
-                        first = &rowAt(j);
-                int span = 1;
-                const double value = ok ? DecodeRegister(*port, g, reg, 1, first, span) : NoValue;
-                seen(reg, value);
-                if (f.groupRead != TGroupRead::ItemsInOrder) {
-                    for (int j = 0; j < count; ++j)
-                        if (DeviceRegister(g, rowAt(j)) == reg)
-                            put(j, value);
-                } else {
-                    while (k < count && DeviceRegister(g, rowAt(k)) < reg)
-                        ++k; // a row outside the group's registers keeps its cache
-                    while (k < count && DeviceRegister(g, rowAt(k)) == reg)
-                        put(k++, value);
-                }
-                i += span;
-            }
-            done += n;
-        }
-        if (f.groupRead == TGroupRead::ByRegisterThenEach) {
-            // Rows the group's registers did not reach are read one by one.
-            for (int j = 0; j < count; ++j) {
-                if (filled[size_t(j)])
-                    continue;
-                const int reg = DeviceRegister(g, rowAt(j));
-                int span = 1;
-                const double value =
-                    read(reg, 1) == psRegisters ? DecodeRegister(*port, g, reg, 1, &rowAt(j), span, reg) : NoValue;
-                seen(reg, value);
-                put(j, value);
-            }
-        }
-        break;
-    }
-    case TGroupRead::FromFirstItem:
-    case TGroupRead::Placeholders: {
-        if (count == 0)
-            break;
-        const int start = how == TGroupRead::FromFirstItem && !inOrder ? DeviceRegister(g, rowAt(0))
-                                                                        : g.firstRegister + logicalShift;
-        const bool ok = read(start, g.registerCount) == psRegisters;
-        int reg = start;
-        double current = NoValue;
-        for (int j = 0; j < count; ++j) {
-            TRegisterRow& row = rowAt(j);
-            if (how == TGroupRead::Placeholders && !(ModelBits(row.type) & modelMask_))
-                continue; // a row of another model takes no register
-            if (row.type & rfBit) {
-                if (f.feedBitItems)
-                    put(j, current);
-                continue;
-            }
-            if (f.groupRead == TGroupRead::Placeholders && ok) {
-                // A row further on (after a gap, or after rows of another model) is decoded
-                // from its own register.
-                for (const int at = DeviceRegister(g, row); reg < at && reg < start + g.registerCount; ++reg)
-                    UnpackedValue<uint16_t>(*port, 'i', 1);
-            }
+// The group's registers in transfers of at most chunk registers. `rowsInOrder`: each register
+// goes to the successive rows of that register, a row outside the group's registers keeping
+// its cache; otherwise to every row of that register.
+void TGroupReader::ReadRegisters(bool rowsInOrder)
+{
+    int start = g_.firstRegister;
+    if (f_.groupField == TGroupField::ReadOffset || f_.groupField == TGroupField::DeviceOffset)
+        start += offset_;
+    int k = 0; // rowsInOrder: the next row to match
+    for (int done = 0; done < g_.registerCount;) {
+        const int n = std::min(chunk_, g_.registerCount - done);
+        const bool ok = Read(start + done, n) == psRegisters;
+        for (int i = 0; i < n;) {
+            const int reg = start + done + i;
+            // The first row of this register tells how it is decoded.
+            const TRegisterRow* first = nullptr;
+            for (int j = 0; j < count_ && !first; ++j)
+                if (RegisterOf(j) == reg)
+                    first = &RowAt(j);
             int span = 1;
-            current = ok && reg < start + g.registerCount ? DecodeRegister(*port, g, reg, 1, &row, span) : NoValue;
-            seen(reg, current);
-            put(j, current);
-            reg += span;
-        }
-        break;
-    }
-    case TGroupRead::UntilFilled: {
-        // Each transfer starts at the first row still without a value; the rows after it take
-        // the values by register offset for as long as they follow in register order.
-        for (int transfers = 0; transfers <= count; ++transfers) {
-            const auto u = int(std::find(filled.begin(), filled.end(), 0) - filled.begin());
-            if (u >= count)
-                break;
-            const int base = DeviceRegister(g, rowAt(u));
-            const int n = chunk;
-            const bool ok = read(base, n) == psRegisters;
-            int j = u;
-            for (int i = 0; i < n; ++i) {
-                int span = 1;
-                const double value = ok ? DecodeRegister(*port, g, base + i, 1, j < count ? &rowAt(j) : nullptr, span)
-                                        : NoValue;
-                seen(base + i, value);
-                while (j < count && DeviceRegister(g, rowAt(j)) == base + i)
-                    put(j++, value);
-                i += span - 1;
+            const double value = ok ? d_.DecodeRegister(*port_, g_, reg, 1, first, span) : NoValue;
+            Seen(reg, value);
+            if (!rowsInOrder) {
+                for (int j = 0; j < count_; ++j)
+                    if (RegisterOf(j) == reg)
+                        Put(j, value);
+            } else {
+                while (k < count_ && RegisterOf(k) < reg)
+                    ++k;
+                while (k < count_ && RegisterOf(k) == reg)
+                    Put(k++, value);
             }
-            if (!ok) {
-                for (int r = u; r < count; ++r)
-                    if (!filled[size_t(r)])
-                        put(r, NoValue);
-            }
+            i += span;
         }
-        break;
-    }
+        done += n;
     }
 }
 
-void TDriver::ReadFromItemBase(int group, TPort* port)
+// Rows the group's registers did not reach are read one by one.
+void TGroupReader::ReadUnfilledAlone()
 {
-    const TDriverFamily& f = *family_;
-    const TParamGroup& g = f.groups[size_t(group)];
-    const int count = g.items ? ItemCount(g) : 0;
-    if (count == 0)
+    for (int j = 0; j < count_; ++j) {
+        if (filled_[size_t(j)])
+            continue;
+        const int reg = RegisterOf(j);
+        int span = 1;
+        const double value =
+            Read(reg, 1) == psRegisters ? d_.DecodeRegister(*port_, g_, reg, 1, &RowAt(j), span, reg) : NoValue;
+        Seen(reg, value);
+        Put(j, value);
+    }
+}
+
+// One transfer from `start`; rows take values in order, each as wide as its type, bit rows the
+// current value (or none). `skipOtherModels`: a row of another model takes no register;
+// `skipToOwnRegister`: a row further on (after a gap, or after rows of another model) is
+// decoded from its own register.
+void TGroupReader::ReadInSequence(int start, bool skipOtherModels, bool skipToOwnRegister)
+{
+    const bool ok = Read(start, g_.registerCount) == psRegisters;
+    int reg = start;
+    double current = NoValue;
+    for (int j = 0; j < count_; ++j) {
+        const TRegisterRow& row = RowAt(j);
+        if (skipOtherModels && !(ModelBits(row.type) & d_.modelMask_))
+            continue;
+        if (row.type & rfBit) {
+            if (f_.feedBitItems)
+                Put(j, current);
+            continue;
+        }
+        if (skipToOwnRegister && ok) {
+            for (const int at = d_.DeviceRegister(g_, row); reg < at && reg < start + g_.registerCount; ++reg)
+                UnpackedValue<uint16_t>(*port_, 'i', 1);
+        }
+        int span = 1;
+        current = ok && reg < start + g_.registerCount ? d_.DecodeRegister(*port_, g_, reg, 1, &row, span) : NoValue;
+        Seen(reg, current);
+        Put(j, current);
+        reg += span;
+    }
+}
+
+// Each transfer starts at the first row still without a value; the rows after it take the
+// values by register offset for as long as they follow in register order.
+void TGroupReader::UntilFilled()
+{
+    for (int transfers = 0; transfers <= count_; ++transfers) {
+        const auto u = int(std::find(filled_.begin(), filled_.end(), 0) - filled_.begin());
+        if (u >= count_)
+            break;
+        const int base = RegisterOf(u);
+        const int n = chunk_;
+        const bool ok = Read(base, n) == psRegisters;
+        int j = u;
+        for (int i = 0; i < n; ++i) {
+            int span = 1;
+            const double value =
+                ok ? d_.DecodeRegister(*port_, g_, base + i, 1, j < count_ ? &RowAt(j) : nullptr, span) : NoValue;
+            Seen(base + i, value);
+            while (j < count_ && RegisterOf(j) == base + i)
+                Put(j++, value);
+            i += span - 1;
+        }
+        if (!ok) {
+            for (int r = u; r < count_; ++r)
+                if (!filled_[size_t(r)])
+                    Put(r, NoValue);
+        }
+    }
+}
+
+void TGroupReader::FromItemBase()
+{
+    if (count_ == 0)
         return;
     // Every value of the reply is as wide as the register area of the read's start says.
     char letter = 'i';
     int width = 1;
     bool isUnsigned = false;
-    for (const TRegisterArea& a : f.areas)
-        if (g.firstRegister >= a.first && g.firstRegister <= a.last) {
+    for (const TRegisterArea& a : f_.areas)
+        if (g_.firstRegister >= a.first && g_.firstRegister <= a.last) {
             letter = a.letter;
             width = std::max<int>(1, a.registers);
             isUnsigned = a.isUnsigned;
         }
-    const bool ok = port && port->ReadRegisters(int(address), g.firstRegister, g.registerCount) == psRegisters;
+    const bool ok = port_ && port_->ReadRegisters(int(d_.address), g_.firstRegister, g_.registerCount) == psRegisters;
     int base = 0;
-    for (int j = 0; j < count; ++j)
-        if (!(g.items[j].type & rfBit)) {
-            base = g.items[j].reg;
+    for (int j = 0; j < count_; ++j)
+        if (!(g_.items[j].type & rfBit)) {
+            base = g_.items[j].reg;
             break;
         }
     int j = 0;
-    for (int offset = 0, which = 0; offset < g.registerCount && j < count; offset += width, ++which) {
+    for (int offset = 0, which = 0; offset < g_.registerCount && j < count_; offset += width, ++which) {
         double value = NoValue;
         if (ok) {
             switch (letter) {
             case 'i':
-                value = isUnsigned ? UnpackedValue<uint16_t>(*port, 'i', 1) : UnpackedValue<int16_t>(*port, 'i', 1);
+                value = isUnsigned ? UnpackedValue<uint16_t>(*port_, 'i', 1) : UnpackedValue<int16_t>(*port_, 'i', 1);
                 break;
-            case 'l': value = UnpackedValue<int32_t>(*port, 'l', 1); break;
-            default: value = UnpackedValue<float>(*port, letter, 1); break;
+            case 'l': value = UnpackedValue<int32_t>(*port_, 'l', 1); break;
+            default: value = UnpackedValue<float>(*port_, letter, 1); break;
             }
         }
-        if (f.hooks.registerSeen && !IsNoValue(value))
-            f.hooks.registerSeen(*this, g.firstRegister + offset, value);
+        // Registers here are the group's own: no device offset to take away.
+        if (f_.hooks.registerSeen && !IsNoValue(value))
+            f_.hooks.registerSeen(d_, g_.firstRegister + offset, value);
         // The rows of this register take the value; a row of another register ends it (its
         // value is further on, or the register has no row).
-        for (; j < count; ++j) {
-            const TRegisterRow& row = g.items[j];
+        for (; j < count_; ++j) {
+            const TRegisterRow& row = g_.items[j];
             if (row.type & rfBit)
                 continue;
             if (row.reg != base + offset)
                 break;
-            CacheSlot(group, j + 1) = value;
+            d_.CacheSlot(group_, j + 1) = value;
         }
     }
     // Rows the reply did not reach have no value; bit rows show the register they point back to.
-    for (; j < count; ++j)
-        if (!(g.items[j].type & rfBit))
-            CacheSlot(group, j + 1) = NoValue;
-    for (int k = 0; k < count; ++k) {
-        const TRegisterRow& row = g.items[k];
+    for (; j < count_; ++j)
+        if (!(g_.items[j].type & rfBit))
+            d_.CacheSlot(group_, j + 1) = NoValue;
+    for (int k = 0; k < count_; ++k) {
+        const TRegisterRow& row = g_.items[k];
         if (row.type & rfBit)
-            CacheSlot(group, k + 1) = row.reg < 0 && k + row.reg >= 0 ? CacheSlot(group, k + 1 + row.reg) : NoValue;
+            d_.CacheSlot(group_, k + 1) = row.reg < 0 && k + row.reg >= 0 ? d_.CacheSlot(group_, k + 1 + row.reg) : NoValue;
     }
+}
+
+static_assert(TGroupReader::InStrategyOrder());
+
+void TDriver::ReadGroup(int group)
+{
+    TPort* port = DevicePort();
+    auto lock = LockPort(port);
+    TGroupReader(*this, group, port).Run();
 }
 
 } // namespace kalvero
