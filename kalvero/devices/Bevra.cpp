@@ -281,14 +281,6 @@ void RegisterSeen(TDriver& d, int reg, double value)
     d.SetDecimalPoint(int(word & 3));
 }
 
-double Pow10(int n)
-{
-    double f = 1.0;
-    for (int i = 0; i < n; ++i)
-        f *= 10.0;
-    return f;
-}
-
 double StoredValue(const TDriver& d, const TZmienna& v, double value)
 {
     return v.kind == 3 ? value / Pow10(d.DecimalPoint()) : value;

@@ -18,6 +18,7 @@
 
 #include "kalvero/devices/Device.h"
 #include "kalvero/devices/DeviceDateTime.h"
+#include "kalvero/devices/DriverMath.h"
 #include "kalvero/devices/DriverTables.h"
 #include "kalvero/devices/PickLists.h"
 #include "kalvero/model/Slownik.h"

@@ -8,6 +8,7 @@
 
 #include "kalvero/comm/Port.h"
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devices/ValueFormats.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/cnum/CNumber.h"
 #include "kalvero/strings/Strings.h"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr int32_t kKindFormula = 9;
 constexpr int32_t kKindBitField = 8;
-
-double Pow10(int n)
-{
-    double f = 1.0;
-    for (int i = 0; i < n; ++i)
-        f *= 10.0;
-    return f;
-}
 
 // A single-precision limit as the shortest decimal that names it.
 double LimitText(float limit)
@@ -191,31 +184,9 @@ int TDriver::EncodeParam(const TParamGroup& g, const TRegisterRow& row, const ch
         // the text refuses the write.
         if (!ParseWriteNumber(text, value))
             return wsLimits;
-        const int dp = f.hooks.decimalPointOf ? f.hooks.decimalPointOf(*this, row) : DecimalPoint();
-        switch (RowFormat(row)) {
-        case TValueFormat::UnsignedTenths:
-        case TValueFormat::Tenths:
-        case TValueFormat::Tenths32: value *= 10.0; break;
-        case TValueFormat::Hundredths32: value *= 100.0; break;
-        case TValueFormat::Hundredths: value *= 100.0; break;
-        case TValueFormat::Power: value *= Pow10(rule ? std::clamp<int>(rule->power, 0, 9) : 0); break;
-        case TValueFormat::DecimalPoint:
-            if (dp < 0)
-                return wsImpossible;
-            value *= Pow10(std::min(dp, 3));
-            break;
-        case TValueFormat::PointPlaces:
-            if (dp < 0 || dp > 3)
-                return wsImpossible;
-            value *= Pow10(dp);
-            break;
-        case TValueFormat::OffsetPoint:
-            if (dp < 0 || dp > 3)
-                return wsImpossible;
-            value = value * Pow10(dp) + (rule ? rule->offset : 0);
-            break;
-        default: break;
-        }
+        const TFormatSubject subject{*this, row, rule, int(&g - f.groups.data()), 0};
+        if (const int s = FormatDescriptor(RowFormat(row)).toRaw(subject, value); s != wsWritten)
+            return s;
         break;
     }
     case TWriteEncoding::BitRmw:

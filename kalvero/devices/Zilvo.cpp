@@ -336,14 +336,6 @@ void RegisterSeen(TDriver& d, int reg, double value)
         d.ChangeState<TZilvoState>([&](TZilvoState& s) { s.channel[reg - kChannelStatus] = uint16_t(int(value)); });
 }
 
-double Pow10(int n)
-{
-    double f = 1.0;
-    for (int i = 0; i < n; ++i)
-        f *= 10.0;
-    return f;
-}
-
 // Offset values lose their offset; a channel's values take its decimal point. The inputs'
 // values are stored without one.
 double StoredValue(const TDriver& d, const TZmienna& v, double value)
