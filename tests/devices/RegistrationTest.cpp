@@ -8,6 +8,7 @@
 
 #include "kalvero/devices/Ambro.h"
 #include "kalvero/devices/DeviceClasses.h"
+#include "kalvero/devices/DriverEngine.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
 #include "kalvero/model/PrototypeRegistry.h"
@@ -84,6 +85,27 @@ TEST_F(Registered, EveryKindIsBuiltByExactlyOneOfAClassOrAStandIn)
         EXPECT_EQ(obj->kind, row.kind);
         EXPECT_STREQ(obj->Name(), row.name);
         EXPECT_EQ(std::string(obj->Description()), KindDescription(row).substr(0, kDescriptionSize - 1));
+    }
+}
+
+TEST_F(Registered, EveryDriverKindHasItsModelInItsFamily)
+{
+    // A kind the catalogue offers but its family's models table misses would get the family's
+    // default mask and none of its model's registers; the row's block limit must reach the
+    // device too.
+    for (const KindDescriptor& row : KindTable()) {
+        if (SectionOf(row) != KindSection::Drivers)
+            continue;
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TZmienna> obj(ConstructKind(row));
+        auto* driver = dynamic_cast<TDriver*>(obj.get());
+        ASSERT_NE(driver, nullptr);
+        EXPECT_STREQ(driver->Family().className, row.className);
+        size_t models = 0;
+        for (const TKindMask& m : driver->Family().models)
+            models += m.kind == row.kind;
+        EXPECT_EQ(models, 1u);
+        EXPECT_EQ(driver->blockLimit, row.blockLimit);
     }
 }
 
