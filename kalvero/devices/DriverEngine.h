@@ -30,9 +30,9 @@ class TZmiennaNum;
 
 class TDriver : public TDevice {
 public:
-    // The family's constructor defaults: first register, block count, address 1, block limit,
-    // child kind 1, decimal point, and the model mask of the kind code (the family's default
-    // mask for an unknown code).
+    // The family's constructor defaults: first register, block count, address 1, block limit
+    // (the kind's catalogue row's when it has one), child kind 1, decimal point, and the model
+    // mask of the kind code (the family's default mask for an unknown code).
     TDriver(const TDriverFamily& family, const char* name, const char* description, int32_t kind);
     TDriver(const TDriver& other);
 
