@@ -109,6 +109,25 @@ TEST_F(Registered, EveryDriverKindHasItsModelInItsFamily)
     }
 }
 
+TEST_F(Registered, AStandInWritesWhatItsClassWrites)
+{
+    // A program without the drivers (the configuration tool) writes a device through its
+    // stand-in, made from the kind's row: a new object must be stored as its class stores it.
+    for (const KindDescriptor& row : KindTable()) {
+        if (!FindStandInRow(row.kind) || SectionOf(row) == KindSection::Clients)
+            continue;
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<TZmienna> real(ConstructKind(row));
+        std::unique_ptr<TZmienna> standIn(NewStandIn(row.kind, row.name, KindDescription(row).c_str()));
+        ASSERT_NE(standIn, nullptr);
+        standIn->serial = real->serial;
+        platform::ByteWriter a, b;
+        real->SaveToStream(a);
+        standIn->SaveToStream(b);
+        EXPECT_EQ(a.data(), b.data());
+    }
+}
+
 struct ProfileCase {
     const char* name;
     size_t variables;
