@@ -1,20 +1,18 @@
 #include "kalvero/shell/TickMessage.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include "kalvero/shell/ArchiveLog.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
-
-Q_LOGGING_CATEGORY(lcTick, "kalvero.archive")
 
 namespace kalvero {
 
 void TTickMessage::Show(const QString& text)
 {
-    qCWarning(lcTick) << text;
+    qCWarning(lcArchive) << text;
     if (!host_ || pending_)
         return;
     pending_ = true;

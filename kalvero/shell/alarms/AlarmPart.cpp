@@ -1,16 +1,14 @@
 #include "kalvero/shell/alarms/AlarmPart.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 
 #include "kalvero/archive/EventDispatch.h"
+#include "kalvero/shell/ArchiveLog.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/alarms/AlarmBox.h"
 #include "kalvero/shell/alarms/WAlarms.h"
 #include "kalvero/strings/Strings.h"
-
-Q_LOGGING_CATEGORY(lcAlarmPart, "kalvero.archive")
 
 namespace kalvero {
 
@@ -36,7 +34,7 @@ void TAlarmWindowPart::RebuildAlarmTable()
     if (!host_ || !alarms_)
         return;
     if (!alarms_->RebuildAlarmTable(host_->System())) {
-        qCWarning(lcAlarmPart) << "Alarm table not written:" << alarms_->Tables().error().c_str();
+        qCWarning(lcArchive) << "Alarm table not written:" << alarms_->Tables().error().c_str();
         host_->Environment().messages->Show(host_->HostWindow(), QString::fromUtf8(kAppTitle),
                                             QString::fromStdString(LoadStrUtf8(kMsgAlarmTableBusy)),
                                             MsgIcon::Warning, MsgButtons::Ok);

@@ -1,16 +1,14 @@
 #include "kalvero/shell/events/DataPart.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 
+#include "kalvero/shell/ArchiveLog.h"
 #include "kalvero/shell/ShellServices.h"
 #include "kalvero/shell/TickMessage.h"
 #include "kalvero/shell/events/FormEvents.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
-
-Q_LOGGING_CATEGORY(lcDataPart, "kalvero.archive")
 
 namespace kalvero {
 
@@ -39,7 +37,7 @@ void TDataModulePart::LogEvent(int id, std::string_view user, std::string_view d
 void TDataModulePart::PrepareTables(const fs::path& dataFolder)
 {
     if (!dm_.PrepareDataFolder(dataFolder))
-        qCWarning(lcDataPart) << "data folder not prepared:" << dataFolder.c_str();
+        qCWarning(lcArchive) << "data folder not prepared:" << dataFolder.c_str();
 }
 
 void TDataModulePart::RebuildVariableTable()
@@ -48,10 +46,10 @@ void TDataModulePart::RebuildVariableTable()
         return;
     const TRebuildResult r = dm_.RebuildVariableTable(host_->System(), Native(host_->ConfigFolder()));
     for (const std::string& name : r.refusedDevices)
-        qCWarning(lcDataPart) << "device name not usable as a folder:"
+        qCWarning(lcArchive) << "device name not usable as a folder:"
                               << QString::fromStdString(platform::cp1250ToUtf8(name));
     if (r.messageId != 0) {
-        qCWarning(lcDataPart) << "Variable table not written:" << r.error.c_str();
+        qCWarning(lcArchive) << "Variable table not written:" << r.error.c_str();
         host_->Environment().messages->Show(host_->HostWindow(), QString::fromUtf8(kAppTitle),
                                             QString::fromStdString(LoadStrUtf8(r.messageId)), MsgIcon::Warning,
                                             MsgButtons::Ok);
@@ -92,7 +90,7 @@ void TDataModulePart::WriteArchive(double now)
             if (i >= eventLogs)
                 dm_.LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
         }
-        qCWarning(lcDataPart) << text;
+        qCWarning(lcArchive) << text;
         host_->ShowStatusText(text);
         if (i < eventLogs)
             tickMessage_.Show(text);
