@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QByteArray>
+
 #include "kalvero/comm/CommLog.h"
+#include "kalvero/comm/DeviceTrace.h"
 #include "kalvero/comm/ModbusReply.h"
 #include "kalvero/comm/PackUnpack.h"
 #include "kalvero/comm/Port.h"
@@ -133,6 +136,10 @@ int TPort::WaitReply(TPortFrame& reply)
         }
     }
     reply.lastResult = result;
+    if (result == psTimeout)
+        qCDebug(lcDevices, "port %d: timeout, or a reply not to this request", Index());
+    else if (result != -1)
+        qCDebug(lcDevices, "port %d: reply %d from address %d", Index(), result, int(uint8_t(reply.address)));
     return result;
 }
 
@@ -149,6 +156,11 @@ int TPort::StartTransaction(TPortFrame& request, TPortFrame& reply)
         return sent;
     transactionState_ = psPending;
     reply.waitStart = WaitNotStarted;
+    qCDebug(lcDevices, "port %d: request to address %d, function %d, register %d, count %d: %s", Index(),
+            int(request.address), int(request.function), int(request.reg), int(request.count),
+            QByteArray(reinterpret_cast<const char*>(EncodedRequest().data()), qsizetype(EncodedRequest().size()))
+                .toHex(' ')
+                .constData());
     return sent;
 }
 

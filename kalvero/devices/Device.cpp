@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "kalvero/comm/DeviceTrace.h"
 #include "kalvero/comm/Port.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
@@ -18,6 +19,7 @@ namespace kalvero {
 
 int FinishWrite(int status, std::string& message)
 {
+    qCDebug(lcDevices, "write finished with %d", status);
     switch (status) {
     case wsWritten: message.clear(); return status;
     case wsRange:
@@ -143,9 +145,11 @@ int TDevice::FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy)
         if (errorCount < policy.retryLimit) {
             // The next step sends the same request again.
             ++errorCount;
+            qCDebug(lcDevices, "%s: retry %d of %d", Name(), int(errorCount), policy.retryLimit);
             result = psPending;
         } else {
             // The cursor stays: the next attempt starts with the request that failed.
+            qCDebug(lcDevices, "%s: no link after %d retries", Name(), int(errorCount));
             MarkNoLink();
             if (policy.giveUpWaitsPeriod)
                 ScheduleNextCycle();
@@ -173,6 +177,7 @@ void TDevice::ScheduleNextCycle()
     nextPollMs_ = clock.monotonicMs() + periodMs;
     // The date-time form is kept for display only; the schedule is the monotonic one.
     nextPoll = clock.now() + periodDt;
+    qCDebug(lcDevices, "%s: cycle ends, next in %lld ms", Name(), static_cast<long long>(periodMs));
 }
 
 void TDevice::MarkCommunicating()

@@ -2,6 +2,7 @@
 // request and, on a LinkTCP port, the value exchange with another instance.
 #include <algorithm>
 
+#include "kalvero/comm/DeviceTrace.h"
 #include "kalvero/comm/Port.h"
 #include "kalvero/comm/PortSettings.h"
 #include "kalvero/devices/Device.h"
@@ -19,6 +20,8 @@ int TDevice::RequestBlock(TPort* port, TPollOutcome& outcome)
     if (status == psPending)
         return psPending;
     outcome = status == psRegisters ? TPollOutcome::Stored : TPollOutcome::Failed;
+    qCDebug(lcDevices, "%s: %d registers from %d: %s (%d)", Name(), blockRegisters, int(pollCursor_->id),
+            outcome == TPollOutcome::Stored ? "stored" : "failed", status);
     return 0;
 }
 
@@ -43,8 +46,10 @@ int TDevice::LinkPollStep(TPort& port, double now)
         SetFlags(zfChanged, 1);
         SetCommState(kCommNoLink);
     }
-    if (status != psPending)
+    if (status != psPending) {
+        qCDebug(lcDevices, "%s: LinkTCP exchange ended with %d", Name(), status);
         ScheduleNextCycle();
+    }
     return status;
 }
 

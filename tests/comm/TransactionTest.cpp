@@ -2,6 +2,9 @@
 // hand-over, broadcasts, Tamsorbus repeats.
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+#include <QStringList>
+
 #include "kalvero/comm/ModbusTcp.h"
 #include "kalvero/comm/TamsorbusFrame.h"
 #include "tests/comm/FakeLine.h"
@@ -144,6 +147,37 @@ TEST(ModbusRead, ExceptionRepliesComeBackWithBit7)
         rig.port->Pack('i', &v);
         EXPECT_EQ(rig.port->WriteRegister(1, 100), 134);
     }
+}
+
+// The polling trace: silent unless its logging rule is on, then each request with its frame and
+// each finished reply.
+TEST(ModbusRead, TraceOnlyWhenSwitchedOn)
+{
+    static QStringList traced;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& m) {
+        if (qstrcmp(c.category, "kalvero.devices") == 0)
+            traced << m;
+    });
+    auto read = [] {
+        FakePortRig rig(ppRtuN81);
+        rig.AnswerModbus(20);
+        EXPECT_EQ(rig.RunAsync([&] { return rig.port->ReadRegistersAsync(7, 120, 2); }), psRegisters);
+        FakePortRig silent(ppRtuN81, 100);
+        EXPECT_EQ(silent.RunAsync([&] { return silent.port->ReadRegistersAsync(7, 120, 2); }), psTimeout);
+    };
+    read();
+    EXPECT_TRUE(traced.isEmpty()) << traced.join('\n').toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("kalvero.devices.debug=true"));
+    read();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    const QString request = "port 0: request to address 7, function 3, register 120, count 2: 07 03 00 78 00 02 44 74";
+    EXPECT_EQ(traced.join('\n').toStdString(),
+              QStringList({request, "port 0: reply 3 from address 7", request,
+                           "port 0: timeout, or a reply not to this request"})
+                  .join('\n')
+                  .toStdString());
 }
 
 TEST(ModbusRead, TimeoutAfterTheEffectiveTimeout)
