@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 
 #include "kalvero/screens/Okno.h"
@@ -512,6 +514,102 @@ TEST_F(CommandsTest, MenusCarryEveryCommand)
     EXPECT_TRUE(main->ToolBar()->isVisible());
     main->Action("OptionToolBar")->trigger();
     EXPECT_FALSE(main->ToolBar()->isVisible());
+}
+
+// The menus and the tool bar as the user and the help pages know them: order, texts, separators,
+// images, check marks, hidden and disabled commands, in run mode at start.
+TEST_F(CommandsTest, MenusAndToolBarKeepTheirLayout)
+{
+    Build();
+    std::function<void(QMenu*, const QString&, QStringList&)> walk = [&](QMenu* menu, const QString& indent,
+                                                                          QStringList& lines) {
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                lines << indent + "-";
+            } else if (a->menu()) {
+                lines << indent + a->text() + " [" + a->menu()->objectName() + "]";
+                walk(a->menu(), indent + "  ", lines);
+            } else {
+                QString line = indent + a->objectName() + " " + a->text();
+                if (!a->icon().isNull())
+                    line += " icon";
+                if (a->isCheckable())
+                    line += a->isChecked() ? " checked" : " unchecked";
+                if (!a->isVisible())
+                    line += " hidden";
+                if (!a->isEnabled())
+                    line += " disabled";
+                if (!a->shortcut().isEmpty())
+                    line += " " + a->shortcut().toString();
+                lines << line;
+            }
+        }
+    };
+    QStringList lines;
+    for (QAction* top : main->menuBar()->actions()) {
+        lines << top->text() + " [" + top->menu()->objectName() + "]";
+        walk(top->menu(), "  ", lines);
+    }
+    lines << "tool bar:";
+    for (QAction* a : main->ToolBar()->actions())
+        lines << "  " + (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    const QStringList expected = {
+        "&Plik [Plik1]",
+        "  FileNew1 Nowy... disabled",
+        "  FileOpen1 Otwórz...",
+        "  FileSave1 Zapisz disabled",
+        "  FileSaveAs1 Zapisz jako... disabled",
+        "  -",
+        "  FileUser1 Logowanie..",
+        "  -",
+        "  FileExit1 W&yjście icon",
+        "&Edycja [Edycja1]",
+        "  EditSaveTab Zapisz Tabelę",
+        "  EditStudio Edytuj obiekty...",
+        "  EditUpdate Uaktualnij",
+        "  -",
+        "  EditAddOkno Nowe Okno",
+        "  EditDelete Kasuj Okno",
+        "  -",
+        "  Ustawienia []",
+        "    EditWeb Serwer www",
+        "&Opcje [Opcje1]",
+        "  OptionProg Programowanie...",
+        "  OptionPort Ustawienia portu...",
+        "  -",
+        "  OptionAlarm Alarmy icon",
+        "  OptionTabela Tabela icon",
+        "  OptionChart Wykresy icon",
+        "  OptionObraz Obrazy synoptyczne icon",
+        "  OptionHarm Harmoniczne... icon hidden disabled",
+        "  OptionExt Ekstrema... icon hidden disabled",
+        "  OptionEvent Zdarzenia",
+        "  -",
+        "  OptionRaport Program Raport",
+        "  OptionTryb Tryb Edycji unchecked",
+        "  OptionToolBar Pasek checked",
+        "Ok&no [Window1]",
+        "  WindowCascade1 &Kaskada disabled",
+        "  WindowTile1 Sąsiadująco disabled",
+        "Po&moc [Pomoc1]",
+        "  HelpContents1 &Pomoc",
+        "  HelpAbout O programie",
+        "tool bar:",
+        "  OptionTabela",
+        "  OptionChart",
+        "  OptionObraz",
+        "  -",
+        "  OptionAlarm",
+        "  OptionHarm",
+        "  OptionExt",
+        "  -",
+        "  FileExit1",
+    };
+    EXPECT_EQ(lines.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_FALSE(main->EditMenu()->isEnabled());
+    // A hint is the text without its accelerator mark.
+    EXPECT_EQ(main->Action("FileExit1")->statusTip(), QString::fromUtf8("Wyjście"));
+    EXPECT_EQ(main->Action("WindowCascade1")->statusTip(), QStringLiteral("Kaskada"));
 }
 
 // "Sąsiadująco" lays the windows one above the other, each as wide as the area, covering it
