@@ -1,5 +1,4 @@
 #include "kalvero/shell/MainForm.h"
-#include "kalvero/shell/MdiTile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +12,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -21,7 +19,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "kalvero/comm/Ports.h"
@@ -154,202 +151,6 @@ TMainForm::~TMainForm()
     parts_.data->CloseTables();
 }
 
-QAction* TMainForm::AddAction(const char* name, const char* caption, QMenu* menu)
-{
-    auto* a = new QAction(Utf8(caption), this);
-    a->setObjectName(QString::fromLatin1(name));
-    QString tip = Utf8(caption);
-    tip.remove(QLatin1Char('&'));
-    a->setStatusTip(tip);
-    if (menu)
-        menu->addAction(a);
-    return a;
-}
-
-bool TMainForm::CommandBuilt(const char* name) const
-{
-    // The commands of windows and dialogs that are built one by one, and the part each needs.
-    const struct {
-        const char* action;
-        bool built;
-    } commands[] = {
-        {"EditSaveTab", parts_.views != nullptr},
-        {"EditUpdate", parts_.views != nullptr},
-        {"OptionTabela", parts_.views != nullptr},
-        {"OptionChart", parts_.views != nullptr},
-        {"OptionHarm", parts_.harmonics != nullptr},
-        {"EditStudio", parts_.configEditor != nullptr},
-        {"OptionProg", parts_.programDialog != nullptr},
-        {"OptionPort", parts_.portDialog != nullptr},
-        {"EditWeb", parts_.web != nullptr},
-        {"HelpContents1", parts_.help != nullptr},
-    };
-    for (const auto& c : commands)
-        if (std::strcmp(c.action, name) == 0)
-            return c.built;
-    return true;
-}
-
-void TMainForm::EnableCommand(const char* name, bool allowed)
-{
-    QAction* a = Action(name);
-    if (!CommandBuilt(name)) {
-        a->setEnabled(false);
-        a->setToolTip(Utf8(kNotAvailableYet));
-        return;
-    }
-    a->setEnabled(allowed);
-}
-
-QAction* TMainForm::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
-
-void TMainForm::BuildActions()
-{
-    QMenu* plik = menuBar()->addMenu(Utf8("&Plik"));
-    plik->setObjectName(QStringLiteral("Plik1"));
-    QAction* fileNew = AddAction("FileNew1", "Nowy...", plik);
-    QAction* fileOpen = AddAction("FileOpen1", "Otwórz...", plik);
-    QAction* fileSave = AddAction("FileSave1", "Zapisz", plik);
-    QAction* fileSaveAs = AddAction("FileSaveAs1", "Zapisz jako...", plik);
-    plik->addSeparator();
-    QAction* fileUser = AddAction("FileUser1", "Logowanie..", plik);
-    plik->addSeparator();
-    QAction* fileExit = AddAction("FileExit1", "W&yjście", plik);
-
-    editMenu_ = menuBar()->addMenu(Utf8("&Edycja"));
-    editMenu_->setObjectName(QStringLiteral("Edycja1"));
-    QAction* editSaveTab = AddAction("EditSaveTab", "Zapisz Tabelę", editMenu_);
-    QAction* editStudio = AddAction("EditStudio", "Edytuj obiekty...", editMenu_);
-    QAction* editUpdate = AddAction("EditUpdate", "Uaktualnij", editMenu_);
-    editMenu_->addSeparator();
-    QAction* editAddOkno = AddAction("EditAddOkno", "Nowe Okno", editMenu_);
-    QAction* editDelete = AddAction("EditDelete", "Kasuj Okno", editMenu_);
-    editMenu_->addSeparator();
-    QMenu* ustawienia = editMenu_->addMenu(Utf8("Ustawienia"));
-    QAction* editWeb = AddAction("EditWeb", "Serwer www", ustawienia);
-
-    QMenu* opcje = menuBar()->addMenu(Utf8("&Opcje"));
-    opcje->setObjectName(QStringLiteral("Opcje1"));
-    QAction* optionProg = AddAction("OptionProg", "Programowanie...", opcje);
-    QAction* optionPort = AddAction("OptionPort", "Ustawienia portu...", opcje);
-    opcje->addSeparator();
-    QAction* optionAlarm = AddAction("OptionAlarm", "Alarmy", opcje);
-    QAction* optionTabela = AddAction("OptionTabela", "Tabela", opcje);
-    QAction* optionChart = AddAction("OptionChart", "Wykresy", opcje);
-    QAction* optionObraz = AddAction("OptionObraz", "Obrazy synoptyczne", opcje);
-    QAction* optionHarm = AddAction("OptionHarm", "Harmoniczne...", opcje);
-    QAction* optionExt = AddAction("OptionExt", "Ekstrema...", opcje);
-    QAction* optionEvent = AddAction("OptionEvent", "Zdarzenia", opcje);
-    opcje->addSeparator();
-    QAction* optionRaport = AddAction("OptionRaport", "Program Raport", opcje);
-    QAction* optionTryb = AddAction("OptionTryb", "Tryb Edycji", opcje);
-    optionTryb->setCheckable(true);
-    QAction* optionToolBar = AddAction("OptionToolBar", "Pasek", opcje);
-    optionToolBar->setCheckable(true);
-    optionToolBar->setChecked(true);
-    optionHarm->setVisible(false);
-    optionExt->setVisible(false);
-
-    QMenu* okno = menuBar()->addMenu(Utf8("Ok&no"));
-    okno->setObjectName(QStringLiteral("Window1"));
-    QAction* cascade = AddAction("WindowCascade1", "&Kaskada", okno);
-    QAction* tile = AddAction("WindowTile1", "Sąsiadująco", okno);
-
-    QMenu* pomoc = menuBar()->addMenu(Utf8("Po&moc"));
-    pomoc->setObjectName(QStringLiteral("Pomoc1"));
-    QAction* helpContents = AddAction("HelpContents1", "&Pomoc", pomoc);
-    QAction* helpAbout = AddAction("HelpAbout", "O programie", pomoc);
-
-    toolBar_ = addToolBar(Utf8("Pasek"));
-    toolBar_->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toolBar_->setIconSize(QSize(24, 24));
-    optionTabela->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    optionChart->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    optionObraz->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
-    optionAlarm->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
-    optionHarm->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    optionExt->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    fileExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    toolBar_->addAction(optionTabela);
-    toolBar_->addAction(optionChart);
-    toolBar_->addAction(optionObraz);
-    toolBar_->addSeparator();
-    toolBar_->addAction(optionAlarm);
-    toolBar_->addAction(optionHarm);
-    toolBar_->addAction(optionExt);
-    toolBar_->addSeparator();
-    toolBar_->addAction(fileExit);
-
-    connect(fileNew, &QAction::triggered, this, &TMainForm::Nowy1Click);
-    connect(fileOpen, &QAction::triggered, this, &TMainForm::Odczyt1Click);
-    connect(fileSave, &QAction::triggered, this, &TMainForm::Zapisz1Click);
-    connect(fileSaveAs, &QAction::triggered, this, &TMainForm::ZapiszJako1Click);
-    connect(fileUser, &QAction::triggered, this, &TMainForm::FileUser1Execute);
-    connect(fileExit, &QAction::triggered, this, &QWidget::close);
-    connect(editSaveTab, &QAction::triggered, this, &TMainForm::ZapiszTab1Click);
-    connect(editStudio, &QAction::triggered, this, &TMainForm::Edytujobiekty1Click);
-    connect(editUpdate, &QAction::triggered, this, &TMainForm::Uaktualnij1Click);
-    connect(editAddOkno, &QAction::triggered, this, &TMainForm::EditAddOknoExecute);
-    connect(editDelete, &QAction::triggered, this, &TMainForm::EditDeleteExecute);
-    connect(editWeb, &QAction::triggered, this, [this] {
-        if (parts_.web)
-            parts_.web->ShowWebSettings();
-    });
-    connect(optionProg, &QAction::triggered, this, [this] {
-        if (parts_.programDialog)
-            parts_.programDialog->ShowProgramDialog(system_.FirstChild(0));
-    });
-    connect(optionPort, &QAction::triggered, this, [this] {
-        if (!parts_.portDialog)
-            return;
-        // Port settings are part of the configuration and may change in run mode too.
-        PortRecords before = StoredPortRecords();
-        kalvero::PortsToRecords(before);
-        parts_.portDialog->ShowPortDialog();
-        PortRecords after = StoredPortRecords();
-        kalvero::PortsToRecords(after);
-        if (after != before)
-            configModified_ = true;
-    });
-    connect(optionAlarm, &QAction::triggered, this, [this] { parts_.alarms->ShowAlarmWindow(); });
-    connect(optionTabela, &QAction::triggered, this, [this] { BringToFront(tableWindow_); });
-    connect(optionChart, &QAction::triggered, this, [this] { BringToFront(trendWindow_); });
-    connect(optionObraz, &QAction::triggered, this, [this] { BringToFront(parts_.screens->CurrentScreenWindow()); });
-    connect(optionHarm, &QAction::triggered, this, [this] {
-        if (parts_.harmonics)
-            parts_.harmonics->ShowHarmonics(system_.FirstChild(0));
-    });
-    connect(optionExt, &QAction::triggered, this, [this] { parts_.data->ShowArchiveInfo(); });
-    connect(optionEvent, &QAction::triggered, this, [this] { parts_.data->ShowEvents(); });
-    connect(optionRaport, &QAction::triggered, this, &TMainForm::ProgramRaport1Click);
-    connect(optionTryb, &QAction::triggered, this, [this, optionTryb] {
-        // The check mark follows the mode, not the click.
-        optionTryb->setChecked(editMode_ != 0);
-        TrybEdycji1Click();
-    });
-    connect(optionToolBar, &QAction::toggled, toolBar_, &QToolBar::setVisible);
-    connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-    connect(tile, &QAction::triggered, this, [this] { TileHorizontally(*mdi_); });
-    connect(helpContents, &QAction::triggered, this, [this] {
-        if (parts_.help)
-            parts_.help->ShowHelp();
-    });
-    connect(helpAbout, &QAction::triggered, this, [this] {
-        if (aboutBox_)
-            env_.dialogs->Exec(*aboutBox_);
-    });
-
-    for (QAction* a : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
-        const QByteArray name = a->objectName().toLatin1();
-        if (!CommandBuilt(name.constData()))
-            EnableCommand(name.constData(), false);
-    }
-    // Menus show the tooltips, so a disabled command can say why.
-    for (QMenu* menu : findChildren<QMenu*>())
-        menu->setToolTipsVisible(true);
-}
-
 // --- State ------------------------------------------------------------------------------------
 
 QString TMainForm::HintText() const { return hintPanel_->text(); }
@@ -474,7 +275,7 @@ void TMainForm::FormShow()
     if (endWithoutAsking_)
         return;
     timer1_.start();
-    Action("OptionTryb")->setEnabled(settings_.edit != 0);
+    Action(TCommand::OptionEditMode)->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
     if (settings_.tcp != 0)
         parts_.links->StartTcpServer(settings_.tcpPort);
@@ -575,8 +376,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 void TMainForm::UpdateMenuItems()
 {
     const bool children = !mdi_->subWindowList().isEmpty();
-    Action("WindowCascade1")->setEnabled(children);
-    Action("WindowTile1")->setEnabled(children);
+    EnableWhen(TWhen::WithWindows, children);
     editMenu_->setEnabled(editMode_ != 0);
 }
 
@@ -824,7 +624,7 @@ void TMainForm::SetEditMode(int edit)
 
 void TMainForm::ShowModeInMenus(bool editing)
 {
-    Action("OptionTryb")->setChecked(editing);
+    Action(TCommand::OptionEditMode)->setChecked(editing);
     // Gradient start colour: yellow while editing, the window colour otherwise. A tool bar draws
     // a gradient background only with a border rule of its own (without one it comes out
     // black), and a gradient stop takes no palette role, so the window colour goes in by value.
@@ -834,20 +634,8 @@ void TMainForm::ShowModeInMenus(bool editing)
                                           .arg(window)
                                     : QString());
     editMenu_->setEnabled(editing);
-    Action("FileNew1")->setEnabled(editing);
-    Action("FileSave1")->setEnabled(editing);
-    Action("FileSaveAs1")->setEnabled(editing);
-    // "Logowanie.." only in run mode.
-    Action("FileUser1")->setEnabled(!editing);
-}
-
-void TMainForm::ApplyRights(int level)
-{
-    Action("OptionTryb")->setEnabled(MayEdit(level));
-    Action("FileExit1")->setEnabled(MayClose(level));
-    Action("FileOpen1")->setEnabled(MayOpenConfig(level));
-    EnableCommand("OptionProg", MayProgramDevices(level));
-    EnableCommand("OptionPort", MaySetPorts(level));
+    EnableWhen(TWhen::Editing, editing);
+    EnableWhen(TWhen::Running, !editing);
 }
 
 void TMainForm::LoadScreens()

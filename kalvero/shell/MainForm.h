@@ -6,6 +6,7 @@
 //
 // Folders are kept without a trailing separator; the data folder is the configuration folder
 // and "DANE". Everything here runs in the GUI thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "kalvero/shell/MainCommands.h"
 #include "kalvero/shell/Settings.h"
 #include "kalvero/shell/ShellParts.h"
 #include "kalvero/shell/ShellServices.h"
@@ -83,6 +85,8 @@ public:
     QWidget* TrendWindow() const { return trendWindow_; }
     QWidget* TableWindow() const { return tableWindow_; }
     QWidget* AlarmWindow() const { return alarmWindow_; }
+    QAction* Action(TCommand id) const { return actions_[size_t(id)]; }
+    // By the action's object name (tests and help pages know the commands so); null if none.
     QAction* Action(const char* name) const;
     QMenu* EditMenu() const { return editMenu_; }
     QToolBar* ToolBar() const { return toolBar_; }
@@ -146,22 +150,46 @@ public:
     void EditAddOknoExecute();
     void EditDeleteExecute();
 
+private:
+    // The table's handlers that have no other caller; each runs only with its part there.
+    friend std::span<const TCommandRow> MainCommands();
+    void ExitCommand();
+    void WebSettingsCommand();
+    void ProgramDialogCommand();
+    void PortDialogCommand();
+    void AlarmsCommand();
+    void TableCommand();
+    void ChartCommand();
+    void ScreensCommand();
+    void HarmonicsCommand();
+    void ArchiveInfoCommand();
+    void EventsCommand();
+    void EditModeCommand();
+    void ToolBarCommand();
+    void CascadeCommand();
+    void TileCommand();
+    void HelpCommand();
+    void AboutCommand();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The menus, their actions and the tool bar, from the command table.
     void BuildActions();
+    QMenu* MenuFor(TMenu id);
     // A damaged users file: one event and one message at start.
     void ReportDamagedUsersFile();
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
-    QAction* AddAction(const char* name, const char* caption, QMenu* menu);
     // A command whose part is not built is disabled and says so in its tooltip; otherwise it
     // is enabled as `allowed` says.
-    void EnableCommand(const char* name, bool allowed);
-    bool CommandBuilt(const char* name) const;
+    void EnableCommand(const TCommandRow& row, bool allowed);
+    // Every command of that mode rule.
+    void EnableWhen(TWhen when, bool allowed);
+    void RunCommand(const TCommandRow& row);
     void ClosePorts();
     void PortsFromRecords();
     void PortsToRecords();
@@ -215,6 +243,8 @@ private:
     std::unique_ptr<TZadanie> zadanie_;
 
     QMdiArea* mdi_ = nullptr;
+    std::array<QAction*, size_t(TCommand::Count)> actions_{};
+    std::array<QMenu*, size_t(TMenu::Count)> menus_{};
     QMenu* editMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QWidget* statusPanel_ = nullptr;
