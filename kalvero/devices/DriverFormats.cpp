@@ -131,15 +131,15 @@ constexpr TFormatDescriptor kDescriptors[] = {
      TimesPower},
     {F::Tenths32,
      [](const S& s, double v, Text& t, Text*) { t = platform::cformat("%0.1f", int32_t(Word32(s, v)) * 0.1); },
-     Times<10>},
+     Times<10>, true},
     // Hundredths with one decimal shown: a written text keeps the tens of its raw value only.
     {F::Hundredths32,
      [](const S& s, double v, Text& t, Text*) { t = platform::cformat("%0.1f", int32_t(Word32(s, v)) * 0.01); },
-     Times<100>},
+     Times<100>, true},
     {F::Long32, [](const S& s, double v, Text& t, Text*) { t = platform::cformat("%d", int32_t(Word32(s, v))); },
-     AsTyped},
+     AsTyped, true},
     {F::Unsigned32, [](const S& s, double v, Text& t, Text*) { t = platform::cformat("%u", Word32(s, v)); },
-     AsTyped},
+     AsTyped, true},
     {F::DecimalPoint, [](const S& s, double v, Text& t, Text*) { ShowPoint(s, v, 2, t); }, TimesDecimalPoint},
     {F::PointPlaces,
      [](const S& s, double v, Text& t, Text*) {
@@ -158,10 +158,12 @@ constexpr TFormatDescriptor kDescriptors[] = {
          const double a = std::fabs(v);
          t = platform::cformat(a < 1 ? "%0.3f" : a < 10 ? "%0.2f" : a < 1000 ? "%0.1f" : "%0.0f", v);
      },
+     AsTyped, false, TWithUnit::TextAndUnit},
+    {F::TwoStep,
+     [](const S&, double v, Text& t, Text*) { t = platform::cformat(std::fabs(v) >= 10 ? "%0.5g" : "%0.4f", v); },
      AsTyped},
-    {F::TwoStep, [](const S&, double v, Text& t, Text*) { t = platform::cformat(std::fabs(v) >= 10 ? "%0.5g" : "%0.4f", v); },
-     AsTyped},
-    {F::Fixed2, [](const S&, double v, Text& t, Text*) { t = platform::cformat("%0.2f", v); }, AsTyped},
+    {F::Fixed2, [](const S&, double v, Text& t, Text*) { t = platform::cformat("%0.2f", v); }, AsTyped, false,
+     TWithUnit::TextAndUnit},
     {F::Fixed4, [](const S&, double v, Text& t, Text*) { t = platform::cformat("%0.4f", v); }, AsTyped},
     {F::Binary, [](const S&, double v, Text& t, Text*) { t = BinaryDigits(uint64_t(Whole(v)) & 0xFFFFFFFFu); },
      AsTyped},
@@ -205,7 +207,8 @@ constexpr TFormatDescriptor kDescriptors[] = {
              t = platform::cformat("%0.1f%%  %0.0f/%0.0f", v, a, b);
      },
      AsTyped},
-    {F::DateTime, [](const S&, double v, Text& t, Text*) { t = FormatDeviceDateTime(v); }, AsTyped},
+    {F::DateTime, [](const S&, double v, Text& t, Text*) { t = FormatDeviceDateTime(v); }, AsTyped, false,
+     TWithUnit::Text},
     {F::Date3,
      [](const S& s, double v, Text& t, Text*) {
          const double md = s.Next(1), hm = s.Next(2);
@@ -337,14 +340,13 @@ double TDriver::ValueWithUnit(int index, std::string& valueText, std::string& na
         valueText.assign("****");
         return v;
     }
-    switch (RowFormat(*row)) {
-    case TValueFormat::FourStep:
-    case TValueFormat::Fixed2:
+    switch (FormatDescriptor(RowFormat(*row)).withUnit) {
+    case TWithUnit::TextAndUnit:
         FormatValue(group, n, valueText, nullptr, false);
         valueText += ' ' + unit;
         break;
-    case TValueFormat::DateTime: FormatValue(group, n, valueText, nullptr, false); break;
-    default: valueText = platform::cformat("%0.0f %s", v, unit.c_str()); break;
+    case TWithUnit::Text: FormatValue(group, n, valueText, nullptr, false); break;
+    case TWithUnit::Number: valueText = platform::cformat("%0.0f %s", v, unit.c_str()); break;
     }
     return v;
 }

@@ -382,7 +382,8 @@ void TGroupReader::FromItemBase()
     for (int k = 0; k < count_; ++k) {
         const TRegisterRow& row = g_.items[k];
         if (row.type & rfBit)
-            d_.CacheSlot(group_, k + 1) = row.reg < 0 && k + row.reg >= 0 ? d_.CacheSlot(group_, k + 1 + row.reg) : NoValue;
+            d_.CacheSlot(group_, k + 1) =
+                row.reg < 0 && k + row.reg >= 0 ? d_.CacheSlot(group_, k + 1 + row.reg) : NoValue;
     }
 }
 

@@ -83,10 +83,7 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     if (status == wsWritten && !(rule && rule->write == TWriteEncoding::BitRmw))
         status = SendParam(*g, *row, wire, function, registers);
     if (status == wsWritten) {
-        const TValueFormat format = RowFormat(*row);
-        if (registers == 2 && n < ItemCount(*g)
-            && (format == TValueFormat::Tenths32 || format == TValueFormat::Unsigned32
-                || format == TValueFormat::Hundredths32 || format == TValueFormat::Long32)) {
+        if (registers == 2 && n < ItemCount(*g) && FormatDescriptor(RowFormat(*row)).wordPair) {
             // A value over this row and the next: each keeps its own half.
             const auto word = uint32_t(int64_t(WireRaw(wire)));
             CacheSlot(group, n) = double(word >> 16);

@@ -27,6 +27,13 @@ struct TFormatSubject {
     int Minimum() const { return int(row.scaleOrMin); }
 };
 
+// What a meter's window shows for an item with its unit (ValueWithUnit).
+enum class TWithUnit : uint8_t {
+    Number,      // the raw value, "%0.0f", and the unit
+    TextAndUnit, // the parameter text and the unit
+    Text,        // the parameter text alone
+};
+
 struct TFormatDescriptor {
     TValueFormat format;
     // The text of raw value v (v is a value, never NoValue). List formats put their pick list
@@ -35,6 +42,10 @@ struct TFormatDescriptor {
     // A typed number turned, in place, into the raw value written: wsWritten, or the status
     // that refuses the write (a decimal point the format cannot write).
     int (*toRaw)(const TFormatSubject& s, double& value);
+    // A 32-bit value kept as its high word in this row's cache and its low word in the next
+    // row's: a write over two registers stores each half in its own row.
+    bool wordPair = false;
+    TWithUnit withUnit = TWithUnit::Number;
 };
 
 const TFormatDescriptor& FormatDescriptor(TValueFormat format);

@@ -1,5 +1,5 @@
 // Display formats both ways: a register value read into a parameter, shown, and the text written
-// back sends the register value it came from. A format that scaled one way when shown and
+// back sends the register value it came from and shows the same text again. A format that scaled one way when shown and
 // another when written would send a different value.
 #include <memory>
 #include <string>
@@ -173,6 +173,8 @@ TEST(ValueFormats, ShownTextWrittenBackSendsTheRegisterValueItCameFrom)
         const std::vector<uint16_t>& back = c.back.empty() ? c.words : c.back;
         for (size_t k = 0; k < back.size(); ++k)
             EXPECT_EQ(r.slave.Holding(kBase + c.item + int(k)), back[k]) << "word " << k;
+        // The written value stays in the caches as it would be read back.
+        EXPECT_EQ(r.Read(c.item + 1), text);
     }
 }
 
