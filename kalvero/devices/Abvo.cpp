@@ -18,14 +18,14 @@ constexpr uint32_t kLowHalf = kAllButNevrik;
 
 constexpr TRegisterRow M(int32_t reg, const char* name, const char* unit, uint16_t id, uint32_t models)
 {
-    return TRegisterRow{reg, 4 | models, name, "", 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, 4 | models, name, "", unit, id);
 }
 
 // A parameter item: minimum and maximum in the scale and offset fields.
 constexpr TRegisterRow P(int32_t reg, uint32_t type, const char* name, float minimum, float maximum, const char* unit,
                          const char* description, uint32_t models = kEvery)
 {
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type | models, name, description, minimum, maximum, unit);
 }
 
 // clang-format off
@@ -765,17 +765,14 @@ const TDriverFamily kAbvoFamily{
     .rows = kVariables,
     .groups = kGroups,
     .itemCount = TItemCount::Registers,
-    .stride = 100,
     .groupRead = TGroupRead::FromItemBase,
     .firstRegister = 7500,
     .blockCount = 50,
     .blockLimit = 50,
     .listBase = 51320,
-    .listFirst = 10,
     .listLast = 21,
     .listFromMinimum = false,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rlong\rfloat\rsfloat\rwfloat\rwlong/10\rrfloat",

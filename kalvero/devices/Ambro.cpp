@@ -13,13 +13,13 @@ constexpr uint32_t kGroupModels = 256 | 512 | 1024 | 2048 | 4096 | 8192;
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description, float scale,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | kRowModels, name, description, scale, 0.0f, unit, 0, 0, 0.0};
+    return Reading(reg, type | kRowModels, name, description, unit, 0, scale);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | kRowModels, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type | kRowModels, name, description, minimum, maximum, unit);
 }
 
 // clang-format off
@@ -107,13 +107,12 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word is the item count.
-TParamGroup kGroups[] = {
-    {kGroupModels | 33, &kItems[0],  "Konfiguracja",        4008, 33, 0, 0},
-    {kGroupModels | 24, &kItems[33], "Parametry regulacji", 4041, 24, 0, 0},
-    {kGroupModels | 8,  &kItems[57], "Parametry Kalverou",  4000, 8,  0, 0},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kGroupModels | 33, "Konfiguracja", 4008, 33, 0, 0},
+    {kGroupModels | 24, "Parametry regulacji", 4041, 24, 0, 0},
+    {kGroupModels | 8, "Parametry Kalverou", 4000, 8, 0, 0},
+});
 // clang-format on
-static_assert(std::size(kItems) == 33 + 24 + 8);
 
 const TKindMask kModels[] = {{kKindAmbro, 256}};
 
@@ -147,18 +146,10 @@ const TDriverFamily kAmbro{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .firstRegister = 4000,
     .blockCount = 8,
-    .blockLimit = 25,
-    .decimalPoint = 1,
     .listBase = 54093,
-    .listFirst = 10,
-    .listLast = 26,
-    .listFromMinimum = true,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .dataTypeNames = "unsigned int\rint\rint\rpint\rint\rint\rint\rint",
     .hooks = {.registerSeen = StatusSeen, .storedValue = ScaledValue},
 };

@@ -14,13 +14,13 @@ constexpr uint32_t kC = 512; // the Cuvio's own items
 
 constexpr TRegisterRow Var(int32_t reg, const char* name, uint16_t id, float scale = 1.0f, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, 4 | kAll, name, nullptr, scale, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, 4 | kAll, name, nullptr, unit, id, scale);
 }
 
 constexpr TRegisterRow I(int32_t reg, uint32_t type, const char* name, const char* description, float min, float max,
                          const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type, name, description, min, max, unit, 0, 0, 0.0};
+    return Setting(reg, type, name, description, min, max, unit);
 }
 
 TRegisterRow kVariables[] = {
@@ -304,26 +304,20 @@ const TDriverFamily kBevraFamily{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::LowByte,
     .stride = 200,
     .groupField = TGroupField::DeviceOffset,
-    .groupRead = TGroupRead::ItemsInOrder,
     .statusRegister = kStatus,
     .firstRegister = 7500,
     .blockCount = 7,
     .blockLimit = 100,
     .decimalPoint = 0,
     .listBase = 56002,
-    .listFirst = 10,
     .listLast = 35,
-    .listFromMinimum = true,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .groupAreas = kGroupAreas,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rpint\rfloat\rwfloat\rint\rint\rint\rexp",
-    .stopBelowCursor = true,
     .formulasInPoll = true,
     .pollByWaitingType = true,
     .writeFunction = 16,

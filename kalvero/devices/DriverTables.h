@@ -6,6 +6,8 @@
 //
 // Row and group texts in the tables are UTF-8 literals; the engine converts them to
 // Windows-1250 once, before the first object of the family is built (PrepareFamily).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -249,6 +251,79 @@ struct TDriverHooks {
     // by the type.
     TValueFormat (*formatOf)(const TDriver& d, const TRegisterRow& row) = nullptr;
 };
+
+// The number of item rows of a group, as the family counts them.
+constexpr int GroupItemCount(TItemCount how, const TParamGroup& g)
+{
+    switch (how) {
+    case TItemCount::LowByte: return int(g.modelWord & 0xFF);
+    case TItemCount::Field: return g.itemCount;
+    case TItemCount::FieldOrRegisters: return g.itemCount ? g.itemCount : g.registerCount;
+    case TItemCount::Registers: return g.registerCount;
+    }
+    return 0;
+}
+
+// Where a declared group finds its item rows.
+enum class TRowsFrom : uint8_t {
+    Next,      // the next rows of the item table, as many as the group counts
+    Previous,  // the rows of the group declared before it (a repeated block at another offset)
+    Group,     // the rows of an earlier group, by its position
+    Variables, // the measured-variable rows from the first
+    None,      // no rows (gfVariables)
+};
+
+// A group as a family declares it: everything but where its rows start.
+struct TGroupDecl {
+    uint32_t modelWord;
+    const char* name;
+    uint16_t firstRegister;
+    uint16_t registerCount;
+    uint16_t field = 0; // the third field (item count or offset, see TGroupField)
+    uint16_t nameId = 0;
+    TRowsFrom from = TRowsFrom::Next;
+    uint8_t group = 0;  // TRowsFrom::Group: the earlier group
+};
+
+// The group table of declared groups: each group's rows are found from the item counts, so no
+// index into the item table is counted by hand. Every item row must belong to a group; the table
+// is meant for constant initialisation (constinit), where a count that does not add up to the
+// item table stops the build.
+template <size_t N>
+constexpr std::array<TParamGroup, N> GroupTable(TItemCount how, std::span<TRegisterRow> items,
+                                               std::span<TRegisterRow> variables, const TGroupDecl (&decls)[N])
+{
+    std::array<TParamGroup, N> out{};
+    size_t next = 0;
+    for (size_t i = 0; i < N; ++i) {
+        const TGroupDecl& d = decls[i];
+        TParamGroup& g = out[i];
+        g = TParamGroup{d.modelWord, nullptr, d.name, d.firstRegister, d.registerCount, d.field, d.nameId};
+        switch (d.from) {
+        case TRowsFrom::Next:
+            g.items = items.data() + next;
+            next += size_t(GroupItemCount(how, g));
+            if (next > items.size())
+                throw "the groups count more item rows than the table holds";
+            break;
+        case TRowsFrom::Previous:
+            if (i == 0)
+                throw "the first group has no group before it";
+            g.items = out[i - 1].items;
+            break;
+        case TRowsFrom::Group:
+            if (d.group >= i)
+                throw "a group can show the rows of an earlier group only";
+            g.items = out[d.group].items;
+            break;
+        case TRowsFrom::Variables: g.items = variables.data(); break;
+        case TRowsFrom::None: break;
+        }
+    }
+    if (next != items.size())
+        throw "item rows left over no group";
+    return out;
+}
 
 // A family declares itself as one constant TDriverFamily: its class name, the kind codes of its
 // models, its measured-variable rows and parameter groups (static arrays; item rows of a group

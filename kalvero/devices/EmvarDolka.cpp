@@ -6,23 +6,22 @@ namespace {
 
 constexpr uint32_t M = 256; // the one model of each controller
 
-// Measured variables. A status bit is a bit-field variable ($X >> A) & B with A in the scale field
-// and B in the offset field.
+// Measured variables; a status bit is a bit-field variable ($X >> A) & B.
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description, float scale = 1,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | M, name, description, scale, 0.0f, unit, 0, 0, 0.0};
+    return Reading(reg, type | M, name, description, unit, 0, scale);
 }
 constexpr TRegisterRow Field(int32_t reg, const char* name, const char* description, int a, int b)
 {
-    return TRegisterRow{reg, 8 | M, name, description, float(a), float(b), nullptr, 0, 0, 0.0};
+    return BitFieldReading(reg, 8 | M, name, description, a, b);
 }
 
 // Parameter items: minimum and maximum in the scale and offset fields, as raw device values.
 constexpr TRegisterRow I(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                          float maximum, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | M, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type | M, name, description, minimum, maximum, unit);
 }
 // One bit of a register shown as "nie"/"tak" (type 6).
 constexpr TRegisterRow Bit(int32_t reg, const char* name, const char* description, int bit)
@@ -307,22 +306,17 @@ const TDriverFamily kEmvar{
     .models = kEmvarModels,
     .rows = gEmvarVariables,
     .groups = gEmvarGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .groupField = TGroupField::DeviceOffset,
     .groupRead = TGroupRead::UntilFilled,
     .firstRegister = 4172,
     .blockCount = 9,
     .blockLimit = 20,
-    .listFirst = 10,
     .listLast = 16,
-    .listFromMinimum = true,
     .listTexts = kEmvarLists,
     .formats = kFormats,
     .dataTypeNames = kDataTypes,
     .storeEveryVariable = true,
     .formulasInPoll = true,
-    .writeFunction = 6,
     .valueWrites = TValueWrites::BitField,
     .variableTypes = kVariableWrites,
     .hooks = {.registerSeen = StatusSeen<4172>, .suppressed = SensorOutOfRange<4172>},
@@ -577,22 +571,17 @@ const TDriverFamily kDolka{
     .models = kDolkaModels,
     .rows = gDolkaVariables,
     .groups = gDolkaGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .groupField = TGroupField::DeviceOffset,
     .groupRead = TGroupRead::UntilFilled,
     .firstRegister = 4141,
     .blockCount = 10,
     .blockLimit = 20,
-    .listFirst = 10,
     .listLast = 19,
-    .listFromMinimum = true,
     .listTexts = kDolkaLists,
     .formats = kFormats,
     .dataTypeNames = kDataTypes,
     .storeEveryVariable = true,
     .formulasInPoll = true,
-    .writeFunction = 6,
     .valueWrites = TValueWrites::BitField,
     .variableTypes = kVariableWrites,
     .hooks = {.registerSeen = StatusSeen<4141>, .suppressed = SensorOutOfRange<4141>},

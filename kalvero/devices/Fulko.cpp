@@ -11,13 +11,13 @@ constexpr uint32_t kFulko = 256;
 constexpr TRegisterRow Var(int32_t reg, const char* name, const char* description, uint16_t id, float scale,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, 2 | kFulko, name, description, scale, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, 2 | kFulko, name, description, unit, id, scale);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum, const char* unit = nullptr, uint16_t id = 0)
 {
-    return TRegisterRow{reg, type | kFulko, name, description, minimum, maximum, unit, id, 0, 0.0};
+    return Setting(reg, type | kFulko, name, description, minimum, maximum, unit, id);
 }
 
 // clang-format off
@@ -61,12 +61,11 @@ TRegisterRow kItems[] = {
     Item(4024, 3, "Iu",   "prąd upływu grzałki", 0, 1000, "mA", 51071),
 };
 
-TParamGroup kGroups[] = {
-    {kFulko | 17, &kItems[0],  "Parametry konfiguracyjne", 4000, 17, 0, 51079},
-    {kFulko | 7,  &kItems[17], "Parametry Kalverou",       4018, 7,  0, 51080},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kFulko | 17, "Parametry konfiguracyjne", 4000, 17, 0, 51079},
+    {kFulko | 7, "Parametry Kalverou", 4018, 7, 0, 51080},
+});
 // clang-format on
-static_assert(std::size(kItems) == 17 + 7);
 
 const TKindMask kModels[] = {{kKindFulko, uint16_t(kFulko)}};
 
@@ -75,11 +74,19 @@ const TTypeFormat kFormats[] = {
     {.type = 3, .format = TValueFormat::Tenths},
 };
 
-const TDriverFamily kFulkoFamily = [] {
-    TDriverFamily f = KovraPolicy("TFulko", kModels, kVariables, kGroups, 4000, 7, 51043, 13);
-    f.formats = kFormats;
-    return f;
-}();
+const TDriverFamily kFulkoFamily{
+    .className = "TFulko",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .firstRegister = 4000,
+    .blockCount = 7,
+    .listBase = 51043,
+    .listLast = 13,
+    .formats = kFormats,
+    .areas = kKovraAreas,
+    .readOnlyRegisters = kKovraReadOnly,
+};
 
 } // namespace
 

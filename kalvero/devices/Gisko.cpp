@@ -15,13 +15,13 @@ constexpr float Huge = 1e20f;
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t models, const char* name, uint16_t id, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, 4 | models, name, nullptr, 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, 4 | models, name, nullptr, unit, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum, const char* unit = nullptr, uint32_t models = All)
 {
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type | models, name, description, minimum, maximum, unit);
 }
 
 // An item whose limits (and, where marked, description) the meters' documentation leaves open:
@@ -143,18 +143,19 @@ TRegisterRow kItems[] = {
     Item(7648, 4, "Synop", "Wartość wyświetlana", -Huge, Huge),
 };
 
+constexpr TItemCount kItemCount = TItemCount::Registers;
+
 // The register count is the item count; group 4 shows the measured rows themselves.
-TParamGroup kGroups[] = {
-    {All, &kItems[0],   nullptr, 7600, 20, 0, 53113},
-    {All, &kItems[20],  nullptr, 7620, 12, 0, 53114},
-    {All, &kItems[32],  nullptr, 7632, 6,  0, 53115},
-    {All, &kItems[38],  nullptr, 7638, 10, 0, 53116},
-    {All, &kVariables[0], nullptr, 7500, 25, 0, 53117},
-    {P,   &kItems[48],  "Minima i maksima", 7525, 24, 0, 0},
-    {B,   &kItems[72],  "Ustawienie wartości wyświetlanej", 7648, 1, 0, 0},
-};
+constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+    {All, nullptr, 7600, 20, 0, 53113},
+    {All, nullptr, 7620, 12, 0, 53114},
+    {All, nullptr, 7632, 6, 0, 53115},
+    {All, nullptr, 7638, 10, 0, 53116},
+    {All, nullptr, 7500, 25, 0, 53117, TRowsFrom::Variables},
+    {P, "Minima i maksima", 7525, 24, 0, 0},
+    {B, "Ustawienie wartości wyświetlanej", 7648, 1, 0, 0},
+});
 // clang-format on
-static_assert(std::size(kItems) == 20 + 12 + 6 + 10 + 24 + 1);
 
 const TKindMask kModels[] = {
     {kKindGiskoT, T}, {kKindGiskoS, S}, {kKindGiskoH, H}, {kKindGiskoO, O}, {kKindGiskoP, P}, {kKindGiskoB, B},
@@ -195,21 +196,15 @@ const TDriverFamily kGisko{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::Registers,
-    .stride = 100,
-    .groupRead = TGroupRead::ItemsInOrder,
+    .itemCount = kItemCount,
     .firstRegister = 7500,
     .blockCount = 14,
-    .blockLimit = 25,
     .listBase = 53001,
-    .listFirst = 10,
     .listLast = 23,
     .listFromMinimum = false,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .readOnlyRegisters = kReadOnly,
-    .valueWrites = TValueWrites::Refused,
     .hooks = {.listOf = ListOfType},
 };
 

@@ -11,13 +11,13 @@ constexpr uint32_t kGavro = 512;
 constexpr TRegisterRow Row(int32_t reg, uint32_t type, const char* name, const char* description, uint16_t id = 0,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type, name, description, 0.0f, 0.0f, unit, id, 0, 0.0};
+    return Setting(reg, type, name, description, 0.0f, 0.0f, unit, id);
 }
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description, uint16_t id,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type, name, description, 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, type, name, description, unit, id);
 }
 
 // Rows of mask 0 stand for the continuation registers of a value; they are never variables and
@@ -117,15 +117,14 @@ TRegisterRow kItems[] = {
     Row(4063, 2 | kBoth,  "Pr15",   "Ilość kasowania ingerencji polem magnetycznym"),
 };
 
-TParamGroup kGroups[] = {
-    {kBoth | 22, &kItems[0],  "Bieżące wskazania licznika",    4000, 27, 0, 51313},
-    {kBoth | 14, &kItems[22], "Taryfy",                        4027, 14, 0, 51314},
-    {kBoth | 9,  &kItems[36], "Moc uśredniona",                4041, 9,  0, 51315},
-    {kBoth | 8,  &kItems[45], "Parametry",                     4050, 7,  0, 51316},
-    {kBoth | 7,  &kItems[53], "Ingerencja polem magnetycznym", 4057, 7,  0, 51317},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kBoth | 22, "Bieżące wskazania licznika", 4000, 27, 0, 51313},
+    {kBoth | 14, "Taryfy", 4027, 14, 0, 51314},
+    {kBoth | 9, "Moc uśredniona", 4041, 9, 0, 51315},
+    {kBoth | 8, "Parametry", 4050, 7, 0, 51316},
+    {kBoth | 7, "Ingerencja polem magnetycznym", 4057, 7, 0, 51317},
+});
 // clang-format on
-static_assert(std::size(kItems) == 22 + 14 + 9 + 8 + 7);
 
 const TKindMask kModels[] = {{kKindHevik, uint16_t(kHevik)}, {kKindGavro, uint16_t(kGavro)}};
 
@@ -155,21 +154,14 @@ const TDriverFamily kHevikFamily{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .groupRead = TGroupRead::Placeholders,
     .firstRegister = 4000,
     .blockCount = 27,
     .blockLimit = 27,
     .listBase = 51203,
-    .listFirst = 10,
-    .listLast = 26,
-    .listFromMinimum = true,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rlong*100\rint*10\rlong\rint\rint\rint",
-    .stopBelowCursor = true,
     .writesUnavailable = true,
     .hooks = {.storedValue = StoredValue},
 };

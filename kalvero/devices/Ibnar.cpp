@@ -12,13 +12,13 @@ constexpr float kUnlimited = 1e20f;
 
 constexpr TRegisterRow Var(int32_t reg, const char* name, const char* description, uint16_t id)
 {
-    return TRegisterRow{reg, 4 | kRows, name, description, 1.0f, 0.0f, nullptr, id, 0, 0.0};
+    return Reading(reg, 4 | kRows, name, description, nullptr, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum)
 {
-    return TRegisterRow{reg, type, name, description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type, name, description, minimum, maximum);
 }
 
 // clang-format off
@@ -122,53 +122,59 @@ TRegisterRow kItems[] = {
 
 // Family A; the third field is added to the item rows' registers: the item with row register r
 // lives at device register r + offset, and the group's read starts at its first register.
-TParamGroup kGroups[] = {
-    {kIbnar | 6, &kItems[0], "Parametry komunikacyjne", 4000, 6, 0, 51174},
-    {kIbnar | 16, &kItems[6], "Konfiguracja wierszy", 4006, 16, 0, 51175},
-    {kIbnar | 10, &kItems[22], "Serwis", 4022, 10, 0, 51176},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 1", 4300, 5, 0, 51177},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 2", 4305, 5, 5, 51178},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 3", 4310, 5, 10, 51179},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 4", 4315, 5, 15, 51180},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 5", 4320, 5, 20, 51181},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 6", 4325, 5, 25, 51182},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 7", 4330, 5, 30, 51183},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 8", 4335, 5, 35, 51184},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 9", 4340, 5, 40, 51185},
-    {kIbnar | 5, &kItems[32], "Parametry urządzenia 10", 4345, 5, 45, 51186},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 1", 7500, 10, 0, 51187},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 2", 7510, 10, 10, 51188},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 3", 7520, 10, 20, 51189},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 4", 7530, 10, 30, 51190},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 5", 7540, 10, 40, 51191},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 6", 7550, 10, 50, 51192},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 7", 7560, 10, 60, 51193},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 8", 7570, 10, 70, 51194},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 9", 7580, 10, 80, 51195},
-    {kIbnar | 10, &kItems[37], "Rejestry urzadzenia 10", 7590, 10, 90, 51196},
-    {kIbnar | 10, &kItems[47], "Rejestry ogólne(7600-7609)", 7600, 10, 0, 51197},
-    {kIbnar | 10, &kItems[57], "Progi alarmowe", 7610, 10, 0, 51198},
-    {kIbnar | 10, &kItems[47], "Rejestry ogólne(7620-7629)", 7620, 10, 20, 51199},
-    {kIbnar | 10, &kItems[47], "Rejestry ogólne(7630-7639)", 7630, 10, 30, 51200},
-    {kIbnar | 10, &kItems[67], "Parametry wejść(7640-7649)", 7640, 10, 0, 51201},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kIbnar | 6, "Parametry komunikacyjne", 4000, 6, 0, 51174},
+    {kIbnar | 16, "Konfiguracja wierszy", 4006, 16, 0, 51175},
+    {kIbnar | 10, "Serwis", 4022, 10, 0, 51176},
+    {kIbnar | 5, "Parametry urządzenia 1", 4300, 5, 0, 51177},
+    {kIbnar | 5, "Parametry urządzenia 2", 4305, 5, 5, 51178, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 3", 4310, 5, 10, 51179, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 4", 4315, 5, 15, 51180, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 5", 4320, 5, 20, 51181, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 6", 4325, 5, 25, 51182, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 7", 4330, 5, 30, 51183, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 8", 4335, 5, 35, 51184, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 9", 4340, 5, 40, 51185, TRowsFrom::Previous},
+    {kIbnar | 5, "Parametry urządzenia 10", 4345, 5, 45, 51186, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 1", 7500, 10, 0, 51187},
+    {kIbnar | 10, "Rejestry urzadzenia 2", 7510, 10, 10, 51188, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 3", 7520, 10, 20, 51189, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 4", 7530, 10, 30, 51190, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 5", 7540, 10, 40, 51191, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 6", 7550, 10, 50, 51192, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 7", 7560, 10, 60, 51193, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 8", 7570, 10, 70, 51194, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 9", 7580, 10, 80, 51195, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry urzadzenia 10", 7590, 10, 90, 51196, TRowsFrom::Previous},
+    {kIbnar | 10, "Rejestry ogólne(7600-7609)", 7600, 10, 0, 51197},
+    {kIbnar | 10, "Progi alarmowe", 7610, 10, 0, 51198},
+    {kIbnar | 10, "Rejestry ogólne(7620-7629)", 7620, 10, 20, 51199, TRowsFrom::Group, 23},
+    {kIbnar | 10, "Rejestry ogólne(7630-7639)", 7630, 10, 30, 51200, TRowsFrom::Previous},
+    {kIbnar | 10, "Parametry wejść(7640-7649)", 7640, 10, 0, 51201},
+});
 // clang-format on
-static_assert(std::size(kItems) == 6 + 16 + 10 + 5 + 10 + 10 + 10 + 10);
 
 const TKindMask kModels[] = {{kKindIbnar, uint16_t(kIbnar)}};
 
-const TDriverFamily kIbnarFamily = [] {
-    TDriverFamily f = KovraPolicy("TIbnar", kModels, kVariables, kGroups, 7600, 8, 51082, 14);
-    f.groupField = TGroupField::ItemOffset;
-    f.dataTypeNames = "---\r---\r---\r---\r---\r---\r---\r---";
-    f.writeFunction = 16;
-    f.readOnlyRegisters = {};
+const TDriverFamily kIbnarFamily{
+    .className = "TIbnar",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .groupField = TGroupField::ItemOffset,
+    .firstRegister = 7600,
+    .blockCount = 8,
+    .listBase = 51082,
+    .listLast = 14,
+    .formats = kKovraFormats,
+    .areas = kKovraAreas,
+    .dataTypeNames = "---\r---\r---\r---\r---\r---\r---\r---",
+    .writeFunction = 16,
     // Variables are written as their registers hold values: floats from 7500 up.
-    f.valueWrites = TValueWrites::ByType;
-    f.writeFailureCounts = true;
-    f.valueWritesByArea = true;
-    return f;
-}();
+    .valueWrites = TValueWrites::ByType,
+    .writeFailureCounts = true,
+    .valueWritesByArea = true,
+};
 
 } // namespace
 

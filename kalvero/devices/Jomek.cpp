@@ -40,23 +40,23 @@ constexpr float ListMax(int type)
 constexpr TRegisterRow Var(int32_t reg, uint32_t models, const char* name, const char* description,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, 4 | models, name, description, 1.0f, 0.0f, unit, 0, 0, 0.0};
+    return Reading(reg, 4 | models, name, description, unit);
 }
 // A pick-list item, its range the list's entries.
 constexpr TRegisterRow S(int32_t reg, uint32_t type, uint32_t models, const char* description)
 {
-    return TRegisterRow{reg, type | models, "", description, 0.0f, ListMax(int(type)), nullptr, 0, 0, 0.0};
+    return Setting(reg, type | models, "", description, 0.0f, ListMax(int(type)));
 }
 // A whole number in a 16-bit register.
 constexpr TRegisterRow N(int32_t reg, uint32_t models, const char* description, float minimum = -32768,
                          float maximum = 32767, uint32_t type = 7)
 {
-    return TRegisterRow{reg, type | models, "", description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type | models, "", description, minimum, maximum);
 }
 // A float without a range of its own.
 constexpr TRegisterRow F(int32_t reg, uint32_t models, const char* description, uint32_t type = 4)
 {
-    return TRegisterRow{reg, type | models, "", description, -kNoRange, kNoRange, nullptr, 0, 0, 0.0};
+    return Setting(reg, type | models, "", description, -kNoRange, kNoRange);
 }
 
 // The registers, types and ranges of the items other than the pick lists are our own choice:
@@ -372,7 +372,7 @@ TRegisterRow kStatistics[] = {
 // Three status registers, each whole and then bit by bit (the bit number in the minimum).
 constexpr TRegisterRow Bit(int32_t reg, int bit, const char* description)
 {
-    return TRegisterRow{reg, 6 | B, "", description, float(bit), 1.0f, nullptr, 0, 0, 0.0};
+    return Setting(reg, 6 | B, "", description, float(bit), 1.0f);
 }
 TRegisterRow kStatuses[] = {
     N(4050, B, "Statusy urządzeń dołączonych(1-brak)", 0, 65535, 1),
@@ -482,16 +482,13 @@ const TDriverFamily kJomek{
     .rows = kVariables,
     .groups = kGroups,
     .itemCount = TItemCount::Field,
-    .stride = 100,
     .firstRegister = 7500,
     .blockCount = 14,
     .blockLimit = 30,
     .listBase = 55301,
-    .listFirst = 10,
     .listLast = 32,
     .listFromMinimum = false,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .groupAreas = kGroupAreas,
     .dataTypeNames = "unsigned int\rint\rlong\rfloat\rsfloat\rwfloat\rwlong/10\rrfloat",
@@ -506,18 +503,15 @@ const TDriverFamily kJomekB{
     .rows = kVariablesB,
     .groups = kGroupsB,
     .itemCount = TItemCount::Field,
-    .stride = 100,
     .groupField = TGroupField::FirstItemOffset,
     .groupRead = TGroupRead::ByRegisterThenEach,
     .firstRegister = 7500,
     .blockCount = 11,
     .blockLimit = 60,
     .listBase = 55301,
-    .listFirst = 10,
     .listLast = 35,
     .listFromMinimum = false,
     .formats = kFormatsB,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreasB,
     .groupAreas = kGroupAreasB,
     .pollTypes = kPollTypesB,

@@ -19,13 +19,13 @@ constexpr float kUnlimited = 1e20f;
 constexpr TRegisterRow Var(int32_t reg, uint32_t models, const char* name, const char* description, uint16_t id,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, 4 | models, name, description, 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, 4 | models, name, description, unit, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type, name, description, minimum, maximum, unit);
 }
 
 // clang-format off
@@ -37,7 +37,7 @@ TRegisterRow kVariables[] = {
     Var(7504, kAll,   "Min1",  "Wartość minimalna 1", 53198),
     Var(7505, kAll,   "Max1",  "Wartość maksymalna 1", 53199),
     Var(7506, kAll,   "Curr1", "Wartość bieżąca 1", 53200),
-    {7507, 6 | kAll,  "hour",  "Aktualny czas", 1.0f, 0.0f, nullptr, 53201, 0, 0.0},
+    Reading(7507, 6 | kAll, "hour", "Aktualny czas", nullptr, 53201),
     Var(7508, kKetru, "Min2",  "Wartość minimalna 2", 53202),
     Var(7509, kKetru, "Max2",  "Wartość maksymalna 2", 53203),
     Var(7510, kKetru, "Curr2", "Wartość bieżąca 2", 53204),
@@ -139,18 +139,19 @@ TRegisterRow kItems[] = {
     Item(7691, 4 | kAll, "Reg20", "Wartość 20", -kUnlimited, kUnlimited),
 };
 
+constexpr TItemCount kItemCount = TItemCount::Field;
+
 // Family B: the model word holds the model bits alone; the third field counts the items.
-TParamGroup kGroups[] = {
-    {kAll, &kItems[0],     "Parametry wejściowe", 7600, 19, 21, 53237},
-    {kAll, &kItems[21],    "Parametry alarmów",   7619, 9,  9,  53238},
-    {kAll, &kItems[30],    "Wyjścia analogowe",   7628, 6,  6,  53239},
-    {kAll, &kItems[36],    "Parametry serwisowe", 7634, 15, 16, 53240},
-    {kAll, &kVariables[0], "Parametry Kalverou",  7500, 11, 11, 53241},
-    {kAll, &kItems[52],    "Parametry archiwum",  7660, 6,  6,  53242},
-    {kAll, &kItems[58],    "Archiwum",            7665, 27, 27, 53243},
-};
+constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+    {kAll, "Parametry wejściowe", 7600, 19, 21, 53237},
+    {kAll, "Parametry alarmów", 7619, 9, 9, 53238},
+    {kAll, "Wyjścia analogowe", 7628, 6, 6, 53239},
+    {kAll, "Parametry serwisowe", 7634, 15, 16, 53240},
+    {kAll, "Parametry Kalverou", 7500, 11, 11, 53241, TRowsFrom::Variables},
+    {kAll, "Parametry archiwum", 7660, 6, 6, 53242},
+    {kAll, "Archiwum", 7665, 27, 27, 53243},
+});
 // clang-format on
-static_assert(std::size(kItems) == 21 + 9 + 6 + 16 + 6 + 27);
 
 const TKindMask kModels[] = {
     {kKindKelpa, 256}, {kKindOsvat, 512}, {kKindKetru, 1024}, {133, 2048}, {134, 4096}, {135, 8192},
@@ -164,16 +165,23 @@ const TTypeFormat kFormats[] = {
 // Everything up to the parameters is read-only, the measured values included.
 const TRegisterSpan kReadOnly[] = {{INT_MIN, 7599}};
 
-const TDriverFamily kKelpaFamily = [] {
-    TDriverFamily f = KovraPolicy("TKelpa", kModels, kVariables, kGroups, 7500, 11, 53121, 30);
-    f.itemCount = TItemCount::Field;
-    f.groupRead = TGroupRead::ByRegister;
-    f.listFromMinimum = false;
-    f.formats = kFormats;
-    f.readOnlyRegisters = kReadOnly;
-    f.storeEveryVariable = true;
-    return f;
-}();
+const TDriverFamily kKelpaFamily{
+    .className = "TKelpa",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .itemCount = kItemCount,
+    .groupRead = TGroupRead::ByRegister,
+    .firstRegister = 7500,
+    .blockCount = 11,
+    .listBase = 53121,
+    .listLast = 30,
+    .listFromMinimum = false,
+    .formats = kFormats,
+    .areas = kKovraAreas,
+    .storeEveryVariable = true,
+    .readOnlyRegisters = kReadOnly,
+};
 
 } // namespace
 

@@ -12,13 +12,13 @@ constexpr uint32_t kBoth = kKovra | kPexa;
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description, uint16_t id)
 {
-    return TRegisterRow{reg, type, name, description, 1.0f, 0.0f, nullptr, id, 0, 0.0};
+    return Reading(reg, type, name, description, nullptr, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum)
 {
-    return TRegisterRow{reg, type, name, description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type, name, description, minimum, maximum);
 }
 
 // clang-format off
@@ -127,25 +127,35 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word counts the items. Group 9 shows the measured rows.
-TParamGroup kGroups[] = {
-    {kBoth | 5,  &kItems[0],  "Parametry komunikacyjne", 7600, 5,  0, 54286},
-    {kBoth | 8,  &kItems[5],  "Wejście 1",               7605, 8,  0, 54287},
-    {kBoth | 8,  &kItems[13], "Wejście 2",               7613, 8,  0, 54288},
-    {kPexa | 8,  &kItems[21], "Wejście 3",               7621, 8,  0, 54289},
-    {kPexa | 8,  &kItems[29], "Wejście 4",               7629, 8,  0, 54290},
-    {kBoth | 8,  &kItems[37], "Funkcje matematyczne",    7637, 8,  0, 54291},
-    {kPexa | 10, &kItems[45], "Wyjścia OC",              7645, 10, 0, 54292},
-    {kBoth | 11, &kItems[55], "Kasowanie ekstremów",     7655, 11, 0, 54293},
-    {kBoth | 5,  &kItems[66], "Serwis",                  7666, 5,  0, 54294},
-    {kBoth | 18, &kVariables[0], "Parametry Kalverou",   7500, 18, 0, 54295},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kBoth | 5, "Parametry komunikacyjne", 7600, 5, 0, 54286},
+    {kBoth | 8, "Wejście 1", 7605, 8, 0, 54287},
+    {kBoth | 8, "Wejście 2", 7613, 8, 0, 54288},
+    {kPexa | 8, "Wejście 3", 7621, 8, 0, 54289},
+    {kPexa | 8, "Wejście 4", 7629, 8, 0, 54290},
+    {kBoth | 8, "Funkcje matematyczne", 7637, 8, 0, 54291},
+    {kPexa | 10, "Wyjścia OC", 7645, 10, 0, 54292},
+    {kBoth | 11, "Kasowanie ekstremów", 7655, 11, 0, 54293},
+    {kBoth | 5, "Serwis", 7666, 5, 0, 54294},
+    {kBoth | 18, "Parametry Kalverou", 7500, 18, 0, 54295, TRowsFrom::Variables},
+});
 // clang-format on
-static_assert(std::size(kItems) == 5 + 4 * 8 + 8 + 10 + 11 + 5);
 
 const TKindMask kModels[] = {{kKindKovra, uint16_t(kKovra)}, {kKindPexa, uint16_t(kPexa)}};
 
-const TDriverFamily kKovraFamily =
-    KovraPolicy("TKovra", kModels, kVariables, kGroups, 7500, 18, 54187, 19);
+const TDriverFamily kKovraFamily{
+    .className = "TKovra",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .firstRegister = 7500,
+    .blockCount = 18,
+    .listBase = 54187,
+    .listLast = 19,
+    .formats = kKovraFormats,
+    .areas = kKovraAreas,
+    .readOnlyRegisters = kKovraReadOnly,
+};
 
 } // namespace
 

@@ -6,7 +6,9 @@
 // 7500 up and as 16-bit integers below. The measured-value block 7500-7599 is read-only.
 // Values of type 4 show with four-step precision, type 7 as whole numbers; pick lists are
 // numbered from the row's minimum. Value writes to the variables are refused.
-#include <span>
+//
+// A family on these conventions names kKovraAreas, kKovraFormats (or formats of its own) and
+// kKovraReadOnly in its declaration; the rest are the engine's defaults.
 
 #include "kalvero/devices/DriverTables.h"
 
@@ -25,37 +27,5 @@ inline constexpr TTypeFormat kKovraFormats[] = {
     {.type = 4, .format = TValueFormat::FourStep},
     {.type = 7, .format = TValueFormat::Whole},
 };
-
-// A family on these conventions: its class, models, tables, constructor defaults and pick
-// lists (data types 10 to listLast, list n at string listBase + n). The families built on it
-// change what differs in a copy.
-constexpr TDriverFamily KovraPolicy(const char* className, std::span<const TKindMask> models,
-                                    std::span<TRegisterRow> rows, std::span<TParamGroup> groups,
-                                    uint32_t firstRegister, int32_t blockCount, int listBase, uint8_t listLast)
-{
-    return TDriverFamily{
-        .className = className,
-        .models = models,
-        .rows = rows,
-        .groups = groups,
-        .itemCount = TItemCount::LowByte,
-        .stride = 100,
-        .groupRead = TGroupRead::ItemsInOrder,
-        .firstRegister = firstRegister,
-        .blockCount = blockCount,
-        .blockLimit = 25,
-        .listBase = listBase,
-        .listFirst = 10,
-        .listLast = listLast,
-        .listFromMinimum = true,
-        .formats = kKovraFormats,
-        .defaultFormat = TValueFormat::Whole,
-        .areas = kKovraAreas,
-        .stopBelowCursor = true,
-        .writeFunction = 6,
-        .readOnlyRegisters = kKovraReadOnly,
-        .valueWrites = TValueWrites::Refused,
-    };
-}
 
 } // namespace kalvero

@@ -13,7 +13,7 @@ const char* Tables::Keep(std::string s)
 TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description, float minimum,
                  float maximum, const char* unit, uint16_t id)
 {
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, id, 0, 0.0};
+    return Setting(reg, type | models, name, description, minimum, maximum, unit, id);
 }
 
 TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,

@@ -15,13 +15,13 @@ constexpr uint32_t kAll = 0x3F00;
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t models, const char* name, const char* description, uint16_t id)
 {
-    return TRegisterRow{reg, 2 | models, name, description, 1.0f, 0.0f, nullptr, id, 0, 0.0};
+    return Reading(reg, 2 | models, name, description, nullptr, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum)
 {
-    return TRegisterRow{reg, type, name, description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type, name, description, minimum, maximum);
 }
 
 // clang-format off
@@ -75,12 +75,12 @@ TRegisterRow kItems[] = {
 };
 
 // Family A. Groups 1 and 2 show the first 5 or 11 measured rows.
-TParamGroup kGroups[] = {
-    {kAll | 5,    &kItems[0],     "Parametry",          4200, 5,  0, 54341},
-    {kMivra | 5,  &kVariables[0], "Parametry Kalverou", 4000, 5,  0, 54342},
-    {kSulma | 11, &kVariables[0], "Parametry Kalverou", 4000, 11, 0, 54343},
-    {kRonto | 16, &kItems[5],     "Parametry wyjść",    4205, 16, 0, 54344},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kAll | 5, "Parametry", 4200, 5, 0, 54341},
+    {kMivra | 5, "Parametry Kalverou", 4000, 5, 0, 54342, TRowsFrom::Variables},
+    {kSulma | 11, "Parametry Kalverou", 4000, 11, 0, 54343, TRowsFrom::Variables},
+    {kRonto | 16, "Parametry wyjść", 4205, 16, 0, 54344},
+});
 // clang-format on
 
 const TKindMask kModels[] = {
@@ -91,13 +91,22 @@ const TKindMask kModels[] = {
 // Outputs are switched by writing the variable, one register with function 16.
 const TVariableWrite kValueWrites[] = {{.type = 2, .letter = 'i', .registers = 1, .function = 16}};
 
-const TDriverFamily kMivraFamily = [] {
-    TDriverFamily f = KovraPolicy("TMivra", kModels, kVariables, kGroups, 4000, 5, 54297, 12);
-    f.valueWrites = TValueWrites::ByType;
-    f.variableTypes = kValueWrites;
-    f.writeFailureCounts = true;
-    return f;
-}();
+const TDriverFamily kMivraFamily{
+    .className = "TMivra",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .firstRegister = 4000,
+    .blockCount = 5,
+    .listBase = 54297,
+    .listLast = 12,
+    .formats = kKovraFormats,
+    .areas = kKovraAreas,
+    .readOnlyRegisters = kKovraReadOnly,
+    .valueWrites = TValueWrites::ByType,
+    .variableTypes = kValueWrites,
+    .writeFailureCounts = true,
+};
 
 } // namespace
 

@@ -241,8 +241,7 @@ void Apply(const Profile& p, TSlownik& device)
         const std::string text = platform::utf8ToCp1250(r.description);
         const std::string unit = r.unit ? platform::utf8ToCp1250(r.unit) : std::string();
         const int32_t type = int32_t(r.type & 0xFF);
-        const TRegisterRow row{r.reg, uint32_t(type), r.name, text.c_str(), 1.0f, 0.0f,
-                               r.unit ? unit.c_str() : nullptr, 0, 0, 0.0};
+        const TRegisterRow row = Reading(r.reg, uint32_t(type), r.name, text.c_str(), r.unit ? unit.c_str() : nullptr);
         auto* v = new TZmiennaNum(row, type);
         if (r.type & W)
             v->SetFlags(zfWritable, 1);

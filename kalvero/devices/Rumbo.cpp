@@ -13,14 +13,14 @@ constexpr float kNoRange = 1e20f;
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | models, name, description, 1.0f, 0.0f, unit, 0, 0, 0.0};
+    return Reading(reg, type | models, name, description, unit);
 }
 
 // Items whose range the device does not set take -1e20 to 1e20.
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, uint32_t models, const char* description,
                             float minimum = -kNoRange, float maximum = kNoRange)
 {
-    return TRegisterRow{reg, type | models, "", description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type | models, "", description, minimum, maximum);
 }
 
 // clang-format off
@@ -212,26 +212,23 @@ TRegisterRow kItems[] = {
     Item(7742, 4, H | S | U, "X21In"), Item(7743, 4, H | S | U, "Y21LCD"),
 };
 
-// First item of each group in kItems.
-constexpr size_t G0 = 0, G1 = G0 + 21, G2 = G1 + 12, G3 = G2 + 6, G4 = G3 + 12, G5 = G4 + 7, G7 = G5 + 2,
-                 G8 = G7 + 6, G9 = G8 + 27, G10 = G9 + 24;
+constexpr TItemCount kItemCount = TItemCount::Field;
 
 // Family B: the third field is the item count.
-TParamGroup kGroups[] = {
-    {All,       &kItems[G0],     "Parametry wejściowe",          7600, 20, 21, 0},
-    {All,       &kItems[G1],     "Parametry alarmów",            7620, 12, 12, 0},
-    {All,       &kItems[G2],     "Wyjścia analogowe",            7634, 6,  6,  0},
-    {All,       &kItems[G3],     "Parametry serwisowe",          7640, 11, 12, 0},
-    {P,         &kItems[G4],     "Parametry serwisowe cd..",     7651, 7,  7,  0},
-    {P,         &kItems[G5],     "Parametry serwisowe cd..",     7632, 2,  2,  0},
-    {All,       &kVariables[0],  "Parametry Kalverou",           7500, 28, 28, 0},
-    {All,       &kItems[G7],     "Parametry archiwum",           7660, 6,  6,  0},
-    {All,       &kItems[G8],     "Archiwum",                     7665, 27, 27, 0},
-    {P,         &kItems[G9],     "Minima i maksima",             7528, 24, 24, 0},
-    {H | S | U, &kItems[G10],    "Charakterystyka indywidualna", 7700, 44, 44, 0},
-};
+constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+    {All, "Parametry wejściowe", 7600, 20, 21, 0},
+    {All, "Parametry alarmów", 7620, 12, 12, 0},
+    {All, "Wyjścia analogowe", 7634, 6, 6, 0},
+    {All, "Parametry serwisowe", 7640, 11, 12, 0},
+    {P, "Parametry serwisowe cd..", 7651, 7, 7, 0},
+    {P, "Parametry serwisowe cd..", 7632, 2, 2, 0},
+    {All, "Parametry Kalverou", 7500, 28, 28, 0, TRowsFrom::Variables},
+    {All, "Parametry archiwum", 7660, 6, 6, 0},
+    {All, "Archiwum", 7665, 27, 27, 0},
+    {P, "Minima i maksima", 7528, 24, 24, 0},
+    {H | S | U, "Charakterystyka indywidualna", 7700, 44, 44, 0},
+});
 // clang-format on
-static_assert(std::size(kItems) == G10 + 44);
 
 const TKindMask kModels[] = {{112, k112}, {kKindRumboH, H},  {kKindRumboS, S}, {115, k115},
                              {kKindRumboU, U}, {kKindRumboO, O}, {kKindRumboP, P}};
@@ -266,21 +263,16 @@ const TDriverFamily kRumbo{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::Field,
-    .stride = 100,
+    .itemCount = kItemCount,
     .firstRegister = 7500,
     .blockCount = 14,
-    .blockLimit = 25,
     .listBase = kListBase,
-    .listFirst = 10,
     .listLast = 30,
     .listFromMinimum = false,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .groupAreas = kGroupAreas,
     .storeEveryVariable = true,
-    .writeFunction = 6,
     .readOnlyRegisters = kReadOnly,
     .hooks = {.listOf = ListOf},
 };

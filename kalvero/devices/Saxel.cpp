@@ -12,13 +12,13 @@ constexpr uint32_t kSaxel = 256;
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description, uint16_t id,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | kRows, name, description, 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, type | kRows, name, description, unit, id);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum)
 {
-    return TRegisterRow{reg, type | kSaxel, name, description, minimum, maximum, nullptr, 0, 0, 0.0};
+    return Setting(reg, type | kSaxel, name, description, minimum, maximum);
 }
 
 // clang-format off
@@ -81,23 +81,31 @@ TRegisterRow kItems[] = {
     Item(7621, 4,  "OffRH",   "Przes. charak. czujnika wilgotności", 0.6f, 1),
 };
 
-TParamGroup kGroups[] = {
-    {kRows | 5,  &kItems[0],     "Parametry",          7600, 5,  0, 53449},
-    {kRows | 4,  &kItems[5],     "Komunikacja",        7605, 4,  0, 53450},
-    {kRows | 5,  &kItems[9],     "Wyjście OC",         7609, 5,  0, 53451},
-    {kRows | 8,  &kItems[14],    "Serwis",             7614, 8,  0, 53452},
-    {kRows | 26, &kVariables[0], "Parametry Kalverou", 7500, 26, 0, 53453},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kRows | 5, "Parametry", 7600, 5, 0, 53449},
+    {kRows | 4, "Komunikacja", 7605, 4, 0, 53450},
+    {kRows | 5, "Wyjście OC", 7609, 5, 0, 53451},
+    {kRows | 8, "Serwis", 7614, 8, 0, 53452},
+    {kRows | 26, "Parametry Kalverou", 7500, 26, 0, 53453, TRowsFrom::Variables},
+});
 // clang-format on
-static_assert(std::size(kItems) == 5 + 4 + 5 + 8);
 
 const TKindMask kModels[] = {{kKindSaxelW, uint16_t(kSaxel)}};
 
-const TDriverFamily kSaxelFamily = [] {
-    TDriverFamily f = KovraPolicy("TSaxelW", kModels, kVariables, kGroups, 7500, 26, 53392, 18);
-    f.blockLimit = 30;
-    return f;
-}();
+const TDriverFamily kSaxelFamily{
+    .className = "TSaxelW",
+    .models = kModels,
+    .rows = kVariables,
+    .groups = kGroups,
+    .firstRegister = 7500,
+    .blockCount = 26,
+    .blockLimit = 30,
+    .listBase = 53392,
+    .listLast = 18,
+    .formats = kKovraFormats,
+    .areas = kKovraAreas,
+    .readOnlyRegisters = kKovraReadOnly,
+};
 
 } // namespace
 

@@ -11,13 +11,13 @@ constexpr uint32_t kGroupModels = 256 | 512 | 1024 | 2048 | 4096 | 8192;
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const char* description,
                            const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | kRowModels, name, description, 1.0f, 0.0f, unit, 0, 0, 0.0};
+    return Reading(reg, type | kRowModels, name, description, unit);
 }
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const char* description, float minimum,
                             float maximum, const char* unit = nullptr)
 {
-    return TRegisterRow{reg, type | kGroupModels, name, description, minimum, maximum, unit, 0, 0, 0.0};
+    return Setting(reg, type | kGroupModels, name, description, minimum, maximum, unit);
 }
 
 // clang-format off
@@ -59,13 +59,12 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word is the item count.
-TParamGroup kGroups[] = {
-    {kGroupModels | 10, &kItems[0],      "Parametry",          4005, 10, 0, 0},
-    {kGroupModels | 5,  &kItems[10],     "Komunikacja",        4000, 5,  0, 0},
-    {kRowModels | 13,   &kVariables[0],  "Parametry Kalverou", 7500, 13, 0, 0},
-};
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kGroupModels | 10, "Parametry", 4005, 10, 0, 0},
+    {kGroupModels | 5, "Komunikacja", 4000, 5, 0, 0},
+    {kRowModels | 13, "Parametry Kalverou", 7500, 13, 0, 0, TRowsFrom::Variables},
+});
 // clang-format on
-static_assert(std::size(kItems) == 10 + 5);
 
 const TKindMask kModels[] = {{kKindTobri, 256}};
 
@@ -88,17 +87,12 @@ const TDriverFamily kTobri{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .firstRegister = 7500,
     .blockCount = 13,
     .blockLimit = 26,
     .listBase = 51001,
-    .listFirst = 10,
     .listLast = 22,
-    .listFromMinimum = true,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .groupAreas = kGroupAreas,
     // A cycle without variables counts no failure.

@@ -14,7 +14,7 @@ constexpr uint32_t kThreePhase = kVarko | kVarkoA;
 constexpr TRegisterRow M(int32_t reg, uint32_t type, const char* name, const char* unit, const char* description,
                          uint16_t id, uint32_t models)
 {
-    return TRegisterRow{reg, type | models, name, description, 1.0f, 0.0f, unit, id, 0, 0.0};
+    return Reading(reg, type | models, name, description, unit, id);
 }
 
 // A parameter item: minimum and maximum in the scale and offset fields, as the device holds
@@ -23,7 +23,7 @@ constexpr TRegisterRow M(int32_t reg, uint32_t type, const char* name, const cha
 constexpr TRegisterRow P(int32_t reg, uint32_t type, const char* name, float minimum, float maximum, const char* unit,
                          const char* description, uint32_t models = kEvery, uint16_t id = 0)
 {
-    return TRegisterRow{reg, type | models, name, description, minimum, maximum, unit, id, 0, 0.0};
+    return Setting(reg, type | models, name, description, minimum, maximum, unit, id);
 }
 
 // clang-format off
@@ -559,17 +559,13 @@ const TDriverFamily kVarkoFamily{
     .rows = kVariables,
     .groups = kGroups,
     .itemCount = TItemCount::FieldOrRegisters,
-    .stride = 100,
     .groupRead = TGroupRead::FromItemBase,
     .firstRegister = 7500,
     .blockCount = 40,
     .blockLimit = 45,
     .listBase = 53455,
-    .listFirst = 10,
-    .listLast = 26,
     .listFromMinimum = false,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .areas = kAreas,
     .pollTypes = kPollTypes,
     .dataTypeNames = "uint\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong/10\rrfloat",

@@ -13,7 +13,7 @@ constexpr uint32_t kP = 512; // the programs of the ZilvoP
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, uint16_t id)
 {
-    return TRegisterRow{reg, type | kAll, name, nullptr, 1.0f, 0.0f, nullptr, id, 0, 0.0};
+    return Reading(reg, type | kAll, name, nullptr, nullptr, id);
 }
 
 // clang-format off
@@ -28,268 +28,268 @@ TRegisterRow kVariables[] = {
 // Items named "---" are hidden in every model. Descriptions, types and ranges the controllers'
 // documentation leaves open are our own choice; they are marked (*). The codes are secret.
 TRegisterRow kItems[] = {
-    {4000, 10 | kAll, "inp1", "typ  wejścia 1", 0, 20, nullptr, 0, 0, 0.0},
-    {4001, 10 | kAll, "inp2", "typ  wejścia 2", 0, 20, nullptr, 0, 0, 0.0},
-    {4002, 10 | kAll, "inp3", "typ  wejścia 3", 0, 20, nullptr, 0, 0, 0.0},
-    {4003, 11 | kAll, "t_jl1", "rodzaj linii na wejściu 1", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4004, 11 | kAll, "t_jl2", "rodzaj linii na wejściu 2", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4005, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4006, 5 | kAll, "r_jl1", "rezystancja linii na wejściu 1", 0, 2000, nullptr, 0, 0, 0.0}, // (*)
-    {4007, 5 | kAll, "r_jl2", "rezystancja linii na wejściu 2", 0, 2000, nullptr, 0, 0, 0.0}, // (*)
-    {4008, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4009, 2 | kAll, "t_jl1", "typ komp. zimnych końców na wejściu 1", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4010, 2 | kAll, "t_jl2", "typ komp. zimnych końców na wejściu 2", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4011, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4012, 3 | kAll, "Conp1", "temperatura zimnych końców na wejściu 1", 0, 500, "°C", 0, 0, 0.0}, // (*)
-    {4013, 3 | kAll, "Conp2", "temperatura zimnych końców na wejściu 2", 0, 500, "°C", 0, 0, 0.0}, // (*)
-    {4014, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4015, 2 | kAll, "Lcpp1", "rozdzielczość na wejściu 1", 0, 2, nullptr, 0, 0, 0.0},
-    {4016, 2 | kAll, "Lcpp2", "rozdzielczość na wejściu 2", 0, 2, nullptr, 0, 0, 0.0},
-    {4017, 2 | kAll, "Lcpp3", "rozdzielczość na wejściu 3", 0, 2, nullptr, 0, 0, 0.0},
-    {4018, 4 | kAll, "Shjf1", "korekcja wskazań wejścia 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4019, 4 | kAll, "Shjf2", "korekcja wskazań wejścia 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4020, 4 | kAll, "Shjf3", "korekcja wskazań wejścia 3", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4021, 4 | kAll, "spll1", "dolny zakres wejścia 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4022, 4 | kAll, "spll2", "dolny zakres wejścia 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4023, 4 | kAll, "spll3", "dolny zakres wejścia 3", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4024, 4 | kAll, "splH1", "górny zakres wejścia 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4025, 4 | kAll, "splH2", "górny zakres wejścia 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4026, 4 | kAll, "splH3", "górny zakres wejścia 3", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4027, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4028, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4029, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4030, 14 | kAll, "Fjnb1", "funkcja wejścia binarnego 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4031, 14 | kAll, "Fjnb2", "funkcja wejścia binarnego 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4032, 25 | kAll, "Przy1", "przypisanie wyjścia 1", 0, 10, nullptr, 0, 0, 0.0}, // (*)
-    {4033, 15 | kAll, "Ouc1", "sygnał wyjścia ciągłego 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4034, 26 | kAll, "Out1", "funkcja wyjścia 1", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4035, 2 | kAll, "Out1p", "parametr wyjścia 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4036, 25 | kAll, "Przy2", "przypisanie wyjścia 2", 0, 10, nullptr, 0, 0, 0.0}, // (*)
-    {4037, 15 | kAll, "Ouc2", "sygnał wyjścia ciągłego 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4038, 26 | kAll, "Out2", "funkcja wyjścia 2", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4039, 2 | kAll, "Out2p", "parametr wyjścia 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4040, 25 | kAll, "Przy3", "przypisanie wyjścia 3", 0, 10, nullptr, 0, 0, 0.0}, // (*)
-    {4041, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4042, 26 | kAll, "Out3", "funkcja wyjścia 3", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4043, 2 | kAll, "Out3p", "parametr wyjścia 3", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4044, 25 | kAll, "Przy4", "przypisanie wyjścia 4", 0, 10, nullptr, 0, 0, 0.0}, // (*)
-    {4045, 2 | 0, "---", "---", 0, 0, nullptr, 0, 0, 0.0},
-    {4046, 26 | kAll, "Out4", "funkcja wyjścia 4", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4047, 2 | kAll, "Out4p", "parametr wyjścia 4", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4048, 7 | kAll, "MinY1", "minimum sygnału Y1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4049, 7 | kAll, "MaxY1", "maksimum sygnału Y1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4050, 7 | kAll, "MinY2", "minimum sygnału Y2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4051, 7 | kAll, "MaxY2", "maksimum sygnału Y2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4052, 7 | kAll, "sp1", "wartość zadana SP1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4053, 7 | kAll, "sp2", "wartość zadana SP2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4054, 7 | kAll, "sp3", "wartość zadana SP3", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4055, 7 | kAll, "sp4", "wartość zadana SP4", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4056, 3 | kAll, "Pb1", "zakres proporcjonalności PID1", 0, 65000, nullptr, 0, 0, 0.0}, // (*)
-    {4057, 2 | kAll, "Tj1", "czas całkowania PID1", 0, 9999, "s", 0, 0, 0.0}, // (*)
-    {4058, 3 | kAll, "Td1", "czas różniczkowania PID1", 0, 30000, "s", 0, 0, 0.0}, // (*)
-    {4059, 2 | kAll, "To1", "okres impulsowania PID1", 1, 250, "s", 0, 0, 0.0}, // (*)
-    {4060, 3 | kAll, "H1", "histereza PID1", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4061, 3 | kAll, "Y1", "korekta sygnału sterującego PID1", 0, 1000, nullptr, 0, 0, 0.0}, // (*)
-    {4062, 3 | kAll, "Pb2", "zakres proporcjonalności PID2", 0, 65000, nullptr, 0, 0, 0.0}, // (*)
-    {4063, 2 | kAll, "Tj2", "czas całkowania PID2", 0, 9999, "s", 0, 0, 0.0}, // (*)
-    {4064, 3 | kAll, "Td2", "czas różniczkowania PID2", 0, 30000, "s", 0, 0, 0.0}, // (*)
-    {4065, 2 | kAll, "To2", "okres impulsowania PID2", 1, 250, "s", 0, 0, 0.0}, // (*)
-    {4066, 3 | kAll, "H2", "histereza PID2", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4067, 3 | kAll, "Y2", "korekta sygnału sterującego PID2", 0, 1000, nullptr, 0, 0, 0.0}, // (*)
-    {4068, 3 | kAll, "Pb3", "zakres proporcjonalności PID3", 0, 65000, nullptr, 0, 0, 0.0}, // (*)
-    {4069, 2 | kAll, "Tj3", "czas całkowania PID3", 0, 9999, "s", 0, 0, 0.0}, // (*)
-    {4070, 3 | kAll, "Td3", "czas różniczkowania PID3", 0, 30000, "s", 0, 0, 0.0}, // (*)
-    {4071, 2 | kAll, "To3", "okres impulsowania PID3", 1, 250, "s", 0, 0, 0.0}, // (*)
-    {4072, 3 | kAll, "H3", "histereza PID3", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4073, 3 | kAll, "Y3", "korekta sygnału sterującego PID3", 0, 1000, nullptr, 0, 0, 0.0}, // (*)
-    {4074, 3 | kAll, "Pb4", "zakres proporcjonalności PID4", 0, 65000, nullptr, 0, 0, 0.0}, // (*)
-    {4075, 2 | kAll, "Tj4", "czas całkowania PID4", 0, 9999, "s", 0, 0, 0.0}, // (*)
-    {4076, 3 | kAll, "Td4", "czas różniczkowania PID4", 0, 30000, "s", 0, 0, 0.0}, // (*)
-    {4077, 2 | kAll, "To4", "okres impulsowania PID4", 1, 250, "s", 0, 0, 0.0}, // (*)
-    {4078, 3 | kAll, "H4", "histereza PID4", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4079, 3 | kAll, "Y4", "korekta sygnału sterującego PID4", 0, 1000, nullptr, 0, 0, 0.0}, // (*)
-    {4080, 7 | kAll, "1asp", "wartość zadana alarmu 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4081, 3 | kAll, "1aHj", "histereza alarmu 1", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4082, 21 | kAll, "1apa", "pamięć alarmu 1", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4083, 7 | kAll, "2asp", "wartość zadana alarmu 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4084, 3 | kAll, "2aHj", "histereza alarmu 2", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4085, 21 | kAll, "2apa", "pamięć alarmu 2", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4086, 7 | kAll, "3asp", "wartość zadana alarmu 3", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4087, 3 | kAll, "3aHj", "histereza alarmu 3", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4088, 21 | kAll, "3apa", "pamięć alarmu 3", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4089, 7 | kAll, "4asp", "wartość zadana alarmu 4", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4090, 3 | kAll, "4aHj", "histereza alarmu 4", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4091, 21 | kAll, "4apa", "pamięć alarmu 4", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4092, 2 | kAll | rfSecret, "Kod1", "kod dostępu 1", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4093, 2 | kAll | rfSecret, "Kod2", "kod dostępu 2", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4094, 2 | kAll | rfSecret, "Kod3", "kod dostępu 3", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4095, 18 | kAll, "rsp1", "źródło wartości zadanej kanału 1", 0, 19, nullptr, 0, 0, 0.0}, // (*)
-    {4096, 18 | kAll, "rsp2", "źródło wartości zadanej kanału 2", 0, 19, nullptr, 0, 0, 0.0}, // (*)
-    {4097, 20 | kAll, "t_reg1", "typ regulacji kanału 1", 0, 4, nullptr, 0, 0, 0.0}, // (*)
-    {4098, 20 | kAll, "t_reg2", "typ regulacji kanału 2", 0, 4, nullptr, 0, 0, 0.0}, // (*)
-    {4099, 13 | kAll, "s_reg1", "sygnał regulowany kanału 1", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4100, 13 | kAll, "s_reg2", "sygnał regulowany kanału 2", 0, 5, nullptr, 0, 0, 0.0}, // (*)
-    {4101, 12 | kAll, "bin_k1", "wejście binarne kanału 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4102, 12 | kAll, "bin_k2", "wejście binarne kanału 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4103, 17 | kAll, "pid_t1k1", "zestaw PID dla toru 1 kanału 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4104, 17 | kAll, "pid_t1k2", "zestaw PID dla toru 1 kanału 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4105, 17 | kAll, "pid_t2k1", "zestaw PID dla toru 2 kanału 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4106, 17 | kAll, "pid_t2k2", "zestaw PID dla toru 2 kanału 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4107, 3 | kAll, "Hn1", "strefa nieczułości kanału 1", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4108, 3 | kAll, "Hn2", "strefa nieczułości kanału 2", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4109, 16 | kAll, "alg_k1", "algorytm regulacji krokowej kanału 1", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4110, 16 | kAll, "alg_k2", "algorytm regulacji krokowej kanału 2", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4111, 7 | kAll, "LoLevelK1", "dolny poziom kanału 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4112, 7 | kAll, "LoLevelK2", "dolny poziom kanału 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4113, 7 | kAll, "HiLevelK1", "górny poziom kanału 1", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4114, 7 | kAll, "HiLevelK2", "górny poziom kanału 2", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4115, 5 | kAll, "PrNarostu1", "prędkość narostu kanału 1", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4116, 5 | kAll, "PrNarostu2", "prędkość narostu kanału 2", 0, 9999, nullptr, 0, 0, 0.0}, // (*)
-    {4117, 6 | kAll, "MnoznikA", "mnożnik A kanału 1", 0, 198, nullptr, 0, 0, 0.0}, // (*)
-    {4118, 6 | kAll, "MnoznikB", "mnożnik B kanału 1", 0, 198, nullptr, 0, 0, 0.0}, // (*)
-    {4119, 6 | kAll, "MnoznikA", "mnożnik A kanału 2", 0, 198, nullptr, 0, 0, 0.0}, // (*)
-    {4120, 6 | kAll, "MnoznikB", "mnożnik B kanału 2", 0, 198, nullptr, 0, 0, 0.0}, // (*)
-    {4121, 23 | kAll, "Auto1", "autostrojenie kanału 1", 0, 2, nullptr, 0, 0, 0.0}, // (*)
-    {4122, 23 | kAll, "Auto2", "autostrojenie kanału 2", 0, 2, nullptr, 0, 0, 0.0}, // (*)
-    {4123, 19 | kAll, "tryb1", "tryb pracy kanału 1", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {4124, 19 | kAll, "tryb2", "tryb pracy kanału 2", 0, 3, nullptr, 0, 0, 0.0}, // (*)
-    {6000, 4 | kAll, "We1", nullptr, 0, 0, nullptr, 54032, 0, 0.0},
-    {6001, 4 | kAll, "We2", nullptr, 0, 0, nullptr, 54033, 0, 0.0},
-    {6002, 4 | kAll, "We3", nullptr, 0, 0, nullptr, 54034, 0, 0.0},
-    {6003, 2 | kAll, "stat1", nullptr, 0, 0, nullptr, 54035, 0, 0.0},
-    {6004, 2 | kAll, "stat2", nullptr, 0, 0, nullptr, 54036, 0, 0.0},
-    {6005, 2 | kAll, "stat3", nullptr, 0, 0, nullptr, 54037, 0, 0.0},
-    {6006, 2 | kAll, "statWy", nullptr, 0, 0, nullptr, 54038, 0, 0.0},
-    {6007, 2 | kAll, "statK1", nullptr, 0, 0, nullptr, 54039, 0, 0.0},
-    {6008, 2 | kAll, "statK2", nullptr, 0, 0, nullptr, 54040, 0, 0.0},
-    {6009, 4 | kAll, "PV1", nullptr, 0, 0, nullptr, 54041, 0, 0.0},
-    {6010, 4 | kAll, "PV2", nullptr, 0, 0, nullptr, 54042, 0, 0.0},
-    {6011, 4 | kAll, "SP1", nullptr, 0, 0, nullptr, 54043, 0, 0.0},
-    {6012, 4 | kAll, "SP2", nullptr, 0, 0, nullptr, 54044, 0, 0.0},
-    {6013, 3 | kAll, "h1", "sygnał sterujący toru I kanału 1", 0, 0, "%", 0, 0, 0.0}, // (*)
-    {6014, 3 | kAll, "c1", "sygnał sterujący toru II kanału 1", 0, 0, "%", 0, 0, 0.0}, // (*)
-    {6015, 3 | kAll, "h2", "sygnał sterujący toru I kanału 2", 0, 0, "%", 0, 0, 0.0}, // (*)
-    {6016, 3 | kAll, "c2", "sygnał sterujący toru II kanału 2", 0, 0, "%", 0, 0, 0.0}, // (*)
-    {6017, 2 | kP, "p1", "numer programu w kanale 1", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6018, 2 | kP, "l1", "numer odcinka w kanale 1", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6019, 2 | kP, "t1", "czas do końca odcinka w kanale 1", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6020, 2 | kP, "L1", "liczba cykli do końca programu w kanale 1", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6021, 2 | kP, "SprK1", "status programu w kanale 1", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6022, 2 | kP, "p2", "numer programu w kanale 2", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6023, 2 | kP, "l2", "numer odcinka w kanale 2", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6024, 2 | kP, "t2", "czas do końca odcinka w kanale 2", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {6025, 2 | kP, "L2", "liczba cykli do końca programu w kanale 2", 0, 0, nullptr, 0, 0, 0.0}, // (*)
-    {5994, 2 | kP, "K1P", "1- start programu od początku w kanale 1", 0, 1, nullptr, 0, 0, 0.0},
-    {5995, 2 | kP, "K2P", "1- start programu od początku w kanale 2", 0, 1, nullptr, 0, 0, 0.0},
-    {5996, 2 | kP, "K1Prg", "numer programu w kanale 1", 1, 15, nullptr, 0, 0, 0.0}, // (*)
-    {5997, 2 | kP, "K2Prg", "numer programu w kanale 2", 1, 15, nullptr, 0, 0, 0.0}, // (*)
-    {5998, 2 | kP, "K1PB", "blokada programu w kanale 1", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {5999, 2 | kP, "K2PB", "blokada programu w kanale 2", 0, 1, nullptr, 0, 0, 0.0}, // (*)
-    {4125, 8 | kP, "bits", "b4-Kont b3-Blok b2-Pręd/Czas b1-min/sec b0-StartSP", 0, 31, nullptr, 0, 0, 0.0},
-    {4126, 2 | kP, "lcyc", "liczba powtórzeń", 1, 99, nullptr, 0, 0, 0.0},
-    {4127, 7 | kP, "StatSP", "startowe SP", 0, 65535, nullptr, 0, 0, 0.0},
-    {4128, 5 | kP, "nA", "1 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4129, 2 | kP, "t_odc", "1 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4130, 7 | kP, "EndSP", "1 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4131, 3 | kP, "odch", "1 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4132, 24 | kP, "Eout_blok", "1 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4133, 5 | kP, "nA", "2 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4134, 2 | kP, "t_odc", "2 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4135, 7 | kP, "EndSP", "2 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4136, 3 | kP, "odch", "2 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4137, 24 | kP, "Eout_blok", "2 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4138, 5 | kP, "nA", "3 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4139, 2 | kP, "t_odc", "3 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4140, 7 | kP, "EndSP", "3 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4141, 3 | kP, "odch", "3 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4142, 24 | kP, "Eout_blok", "3 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4143, 5 | kP, "nA", "4 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4144, 2 | kP, "t_odc", "4 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4145, 7 | kP, "EndSP", "4 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4146, 3 | kP, "odch", "4 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4147, 24 | kP, "Eout_blok", "4 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4148, 5 | kP, "nA", "5 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4149, 2 | kP, "t_odc", "5 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4150, 7 | kP, "EndSP", "5 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4151, 3 | kP, "odch", "5 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4152, 24 | kP, "Eout_blok", "5 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4153, 5 | kP, "nA", "6 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4154, 2 | kP, "t_odc", "6 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4155, 7 | kP, "EndSP", "6 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4156, 3 | kP, "odch", "6 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4157, 24 | kP, "Eout_blok", "6 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4158, 5 | kP, "nA", "7 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4159, 2 | kP, "t_odc", "7 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4160, 7 | kP, "EndSP", "7 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4161, 3 | kP, "odch", "7 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4162, 24 | kP, "Eout_blok", "7 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4163, 5 | kP, "nA", "8 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4164, 2 | kP, "t_odc", "8 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4165, 7 | kP, "EndSP", "8 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4166, 3 | kP, "odch", "8 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4167, 24 | kP, "Eout_blok", "8 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4168, 5 | kP, "nA", "9 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4169, 2 | kP, "t_odc", "9 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4170, 7 | kP, "EndSP", "9 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4171, 3 | kP, "odch", "9 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4172, 24 | kP, "Eout_blok", "9 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4173, 5 | kP, "nA", "10 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4174, 2 | kP, "t_odc", "10 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4175, 7 | kP, "EndSP", "10 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4176, 3 | kP, "odch", "10 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4177, 24 | kP, "Eout_blok", "10 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4178, 5 | kP, "nA", "11 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4179, 2 | kP, "t_odc", "11 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4180, 7 | kP, "EndSP", "11 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4181, 3 | kP, "odch", "11 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4182, 24 | kP, "Eout_blok", "11 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4183, 5 | kP, "nA", "12 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4184, 2 | kP, "t_odc", "12 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4185, 7 | kP, "EndSP", "12 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4186, 3 | kP, "odch", "12 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4187, 24 | kP, "Eout_blok", "12 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4188, 5 | kP, "nA", "13 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4189, 2 | kP, "t_odc", "13 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4190, 7 | kP, "EndSP", "13 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4191, 3 | kP, "odch", "13 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4192, 24 | kP, "Eout_blok", "13 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4193, 5 | kP, "nA", "14 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4194, 2 | kP, "t_odc", "14 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4195, 7 | kP, "EndSP", "14 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4196, 3 | kP, "odch", "14 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4197, 24 | kP, "Eout_blok", "14 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
-    {4198, 5 | kP, "nA", "15 -prędkość zmian SP w odcinku", 0, 9999, nullptr, 0, 0, 0.0},
-    {4199, 2 | kP, "t_odc", "15 -czas trwania odcinka", 0, 5999, nullptr, 0, 0, 0.0}, // (*)
-    {4200, 7 | kP, "EndSP", "15 -końcowa wartość zadana odcinka", 0, 65535, nullptr, 0, 0, 0.0}, // (*)
-    {4201, 3 | kP, "odch", "15 -dopuszczalna odchyłka w odcinku", 0, 999, nullptr, 0, 0, 0.0}, // (*)
-    {4202, 24 | kP, "Eout_blok", "15 -wyjścia zdarzeń w odcinku", 0, 15, nullptr, 0, 0, 0.0}, // (*)
+    Setting(4000, 10 | kAll, "inp1", "typ  wejścia 1", 0, 20),
+    Setting(4001, 10 | kAll, "inp2", "typ  wejścia 2", 0, 20),
+    Setting(4002, 10 | kAll, "inp3", "typ  wejścia 3", 0, 20),
+    Setting(4003, 11 | kAll, "t_jl1", "rodzaj linii na wejściu 1", 0, 1), // (*)
+    Setting(4004, 11 | kAll, "t_jl2", "rodzaj linii na wejściu 2", 0, 1), // (*)
+    Setting(4005, 2 | 0, "---", "---", 0, 0),
+    Setting(4006, 5 | kAll, "r_jl1", "rezystancja linii na wejściu 1", 0, 2000), // (*)
+    Setting(4007, 5 | kAll, "r_jl2", "rezystancja linii na wejściu 2", 0, 2000), // (*)
+    Setting(4008, 2 | 0, "---", "---", 0, 0),
+    Setting(4009, 2 | kAll, "t_jl1", "typ komp. zimnych końców na wejściu 1", 0, 1), // (*)
+    Setting(4010, 2 | kAll, "t_jl2", "typ komp. zimnych końców na wejściu 2", 0, 1), // (*)
+    Setting(4011, 2 | 0, "---", "---", 0, 0),
+    Setting(4012, 3 | kAll, "Conp1", "temperatura zimnych końców na wejściu 1", 0, 500, "°C"), // (*)
+    Setting(4013, 3 | kAll, "Conp2", "temperatura zimnych końców na wejściu 2", 0, 500, "°C"), // (*)
+    Setting(4014, 2 | 0, "---", "---", 0, 0),
+    Setting(4015, 2 | kAll, "Lcpp1", "rozdzielczość na wejściu 1", 0, 2),
+    Setting(4016, 2 | kAll, "Lcpp2", "rozdzielczość na wejściu 2", 0, 2),
+    Setting(4017, 2 | kAll, "Lcpp3", "rozdzielczość na wejściu 3", 0, 2),
+    Setting(4018, 4 | kAll, "Shjf1", "korekcja wskazań wejścia 1", 0, 65535), // (*)
+    Setting(4019, 4 | kAll, "Shjf2", "korekcja wskazań wejścia 2", 0, 65535), // (*)
+    Setting(4020, 4 | kAll, "Shjf3", "korekcja wskazań wejścia 3", 0, 65535), // (*)
+    Setting(4021, 4 | kAll, "spll1", "dolny zakres wejścia 1", 0, 65535), // (*)
+    Setting(4022, 4 | kAll, "spll2", "dolny zakres wejścia 2", 0, 65535), // (*)
+    Setting(4023, 4 | kAll, "spll3", "dolny zakres wejścia 3", 0, 65535), // (*)
+    Setting(4024, 4 | kAll, "splH1", "górny zakres wejścia 1", 0, 65535), // (*)
+    Setting(4025, 4 | kAll, "splH2", "górny zakres wejścia 2", 0, 65535), // (*)
+    Setting(4026, 4 | kAll, "splH3", "górny zakres wejścia 3", 0, 65535), // (*)
+    Setting(4027, 2 | 0, "---", "---", 0, 0),
+    Setting(4028, 2 | 0, "---", "---", 0, 0),
+    Setting(4029, 2 | 0, "---", "---", 0, 0),
+    Setting(4030, 14 | kAll, "Fjnb1", "funkcja wejścia binarnego 1", 0, 3), // (*)
+    Setting(4031, 14 | kAll, "Fjnb2", "funkcja wejścia binarnego 2", 0, 3), // (*)
+    Setting(4032, 25 | kAll, "Przy1", "przypisanie wyjścia 1", 0, 10), // (*)
+    Setting(4033, 15 | kAll, "Ouc1", "sygnał wyjścia ciągłego 1", 0, 3), // (*)
+    Setting(4034, 26 | kAll, "Out1", "funkcja wyjścia 1", 0, 5), // (*)
+    Setting(4035, 2 | kAll, "Out1p", "parametr wyjścia 1", 0, 3), // (*)
+    Setting(4036, 25 | kAll, "Przy2", "przypisanie wyjścia 2", 0, 10), // (*)
+    Setting(4037, 15 | kAll, "Ouc2", "sygnał wyjścia ciągłego 2", 0, 3), // (*)
+    Setting(4038, 26 | kAll, "Out2", "funkcja wyjścia 2", 0, 5), // (*)
+    Setting(4039, 2 | kAll, "Out2p", "parametr wyjścia 2", 0, 3), // (*)
+    Setting(4040, 25 | kAll, "Przy3", "przypisanie wyjścia 3", 0, 10), // (*)
+    Setting(4041, 2 | 0, "---", "---", 0, 0),
+    Setting(4042, 26 | kAll, "Out3", "funkcja wyjścia 3", 0, 5), // (*)
+    Setting(4043, 2 | kAll, "Out3p", "parametr wyjścia 3", 0, 3), // (*)
+    Setting(4044, 25 | kAll, "Przy4", "przypisanie wyjścia 4", 0, 10), // (*)
+    Setting(4045, 2 | 0, "---", "---", 0, 0),
+    Setting(4046, 26 | kAll, "Out4", "funkcja wyjścia 4", 0, 5), // (*)
+    Setting(4047, 2 | kAll, "Out4p", "parametr wyjścia 4", 0, 3), // (*)
+    Setting(4048, 7 | kAll, "MinY1", "minimum sygnału Y1", 0, 65535), // (*)
+    Setting(4049, 7 | kAll, "MaxY1", "maksimum sygnału Y1", 0, 65535), // (*)
+    Setting(4050, 7 | kAll, "MinY2", "minimum sygnału Y2", 0, 65535), // (*)
+    Setting(4051, 7 | kAll, "MaxY2", "maksimum sygnału Y2", 0, 65535), // (*)
+    Setting(4052, 7 | kAll, "sp1", "wartość zadana SP1", 0, 65535), // (*)
+    Setting(4053, 7 | kAll, "sp2", "wartość zadana SP2", 0, 65535), // (*)
+    Setting(4054, 7 | kAll, "sp3", "wartość zadana SP3", 0, 65535), // (*)
+    Setting(4055, 7 | kAll, "sp4", "wartość zadana SP4", 0, 65535), // (*)
+    Setting(4056, 3 | kAll, "Pb1", "zakres proporcjonalności PID1", 0, 65000), // (*)
+    Setting(4057, 2 | kAll, "Tj1", "czas całkowania PID1", 0, 9999, "s"), // (*)
+    Setting(4058, 3 | kAll, "Td1", "czas różniczkowania PID1", 0, 30000, "s"), // (*)
+    Setting(4059, 2 | kAll, "To1", "okres impulsowania PID1", 1, 250, "s"), // (*)
+    Setting(4060, 3 | kAll, "H1", "histereza PID1", 0, 9999), // (*)
+    Setting(4061, 3 | kAll, "Y1", "korekta sygnału sterującego PID1", 0, 1000), // (*)
+    Setting(4062, 3 | kAll, "Pb2", "zakres proporcjonalności PID2", 0, 65000), // (*)
+    Setting(4063, 2 | kAll, "Tj2", "czas całkowania PID2", 0, 9999, "s"), // (*)
+    Setting(4064, 3 | kAll, "Td2", "czas różniczkowania PID2", 0, 30000, "s"), // (*)
+    Setting(4065, 2 | kAll, "To2", "okres impulsowania PID2", 1, 250, "s"), // (*)
+    Setting(4066, 3 | kAll, "H2", "histereza PID2", 0, 9999), // (*)
+    Setting(4067, 3 | kAll, "Y2", "korekta sygnału sterującego PID2", 0, 1000), // (*)
+    Setting(4068, 3 | kAll, "Pb3", "zakres proporcjonalności PID3", 0, 65000), // (*)
+    Setting(4069, 2 | kAll, "Tj3", "czas całkowania PID3", 0, 9999, "s"), // (*)
+    Setting(4070, 3 | kAll, "Td3", "czas różniczkowania PID3", 0, 30000, "s"), // (*)
+    Setting(4071, 2 | kAll, "To3", "okres impulsowania PID3", 1, 250, "s"), // (*)
+    Setting(4072, 3 | kAll, "H3", "histereza PID3", 0, 9999), // (*)
+    Setting(4073, 3 | kAll, "Y3", "korekta sygnału sterującego PID3", 0, 1000), // (*)
+    Setting(4074, 3 | kAll, "Pb4", "zakres proporcjonalności PID4", 0, 65000), // (*)
+    Setting(4075, 2 | kAll, "Tj4", "czas całkowania PID4", 0, 9999, "s"), // (*)
+    Setting(4076, 3 | kAll, "Td4", "czas różniczkowania PID4", 0, 30000, "s"), // (*)
+    Setting(4077, 2 | kAll, "To4", "okres impulsowania PID4", 1, 250, "s"), // (*)
+    Setting(4078, 3 | kAll, "H4", "histereza PID4", 0, 9999), // (*)
+    Setting(4079, 3 | kAll, "Y4", "korekta sygnału sterującego PID4", 0, 1000), // (*)
+    Setting(4080, 7 | kAll, "1asp", "wartość zadana alarmu 1", 0, 65535), // (*)
+    Setting(4081, 3 | kAll, "1aHj", "histereza alarmu 1", 0, 9999), // (*)
+    Setting(4082, 21 | kAll, "1apa", "pamięć alarmu 1", 0, 1), // (*)
+    Setting(4083, 7 | kAll, "2asp", "wartość zadana alarmu 2", 0, 65535), // (*)
+    Setting(4084, 3 | kAll, "2aHj", "histereza alarmu 2", 0, 9999), // (*)
+    Setting(4085, 21 | kAll, "2apa", "pamięć alarmu 2", 0, 1), // (*)
+    Setting(4086, 7 | kAll, "3asp", "wartość zadana alarmu 3", 0, 65535), // (*)
+    Setting(4087, 3 | kAll, "3aHj", "histereza alarmu 3", 0, 9999), // (*)
+    Setting(4088, 21 | kAll, "3apa", "pamięć alarmu 3", 0, 1), // (*)
+    Setting(4089, 7 | kAll, "4asp", "wartość zadana alarmu 4", 0, 65535), // (*)
+    Setting(4090, 3 | kAll, "4aHj", "histereza alarmu 4", 0, 9999), // (*)
+    Setting(4091, 21 | kAll, "4apa", "pamięć alarmu 4", 0, 1), // (*)
+    Setting(4092, 2 | kAll | rfSecret, "Kod1", "kod dostępu 1", 0, 9999), // (*)
+    Setting(4093, 2 | kAll | rfSecret, "Kod2", "kod dostępu 2", 0, 9999), // (*)
+    Setting(4094, 2 | kAll | rfSecret, "Kod3", "kod dostępu 3", 0, 9999), // (*)
+    Setting(4095, 18 | kAll, "rsp1", "źródło wartości zadanej kanału 1", 0, 19), // (*)
+    Setting(4096, 18 | kAll, "rsp2", "źródło wartości zadanej kanału 2", 0, 19), // (*)
+    Setting(4097, 20 | kAll, "t_reg1", "typ regulacji kanału 1", 0, 4), // (*)
+    Setting(4098, 20 | kAll, "t_reg2", "typ regulacji kanału 2", 0, 4), // (*)
+    Setting(4099, 13 | kAll, "s_reg1", "sygnał regulowany kanału 1", 0, 5), // (*)
+    Setting(4100, 13 | kAll, "s_reg2", "sygnał regulowany kanału 2", 0, 5), // (*)
+    Setting(4101, 12 | kAll, "bin_k1", "wejście binarne kanału 1", 0, 3), // (*)
+    Setting(4102, 12 | kAll, "bin_k2", "wejście binarne kanału 2", 0, 3), // (*)
+    Setting(4103, 17 | kAll, "pid_t1k1", "zestaw PID dla toru 1 kanału 1", 0, 3), // (*)
+    Setting(4104, 17 | kAll, "pid_t1k2", "zestaw PID dla toru 1 kanału 2", 0, 3), // (*)
+    Setting(4105, 17 | kAll, "pid_t2k1", "zestaw PID dla toru 2 kanału 1", 0, 3), // (*)
+    Setting(4106, 17 | kAll, "pid_t2k2", "zestaw PID dla toru 2 kanału 2", 0, 3), // (*)
+    Setting(4107, 3 | kAll, "Hn1", "strefa nieczułości kanału 1", 0, 9999), // (*)
+    Setting(4108, 3 | kAll, "Hn2", "strefa nieczułości kanału 2", 0, 9999), // (*)
+    Setting(4109, 16 | kAll, "alg_k1", "algorytm regulacji krokowej kanału 1", 0, 1), // (*)
+    Setting(4110, 16 | kAll, "alg_k2", "algorytm regulacji krokowej kanału 2", 0, 1), // (*)
+    Setting(4111, 7 | kAll, "LoLevelK1", "dolny poziom kanału 1", 0, 65535), // (*)
+    Setting(4112, 7 | kAll, "LoLevelK2", "dolny poziom kanału 2", 0, 65535), // (*)
+    Setting(4113, 7 | kAll, "HiLevelK1", "górny poziom kanału 1", 0, 65535), // (*)
+    Setting(4114, 7 | kAll, "HiLevelK2", "górny poziom kanału 2", 0, 65535), // (*)
+    Setting(4115, 5 | kAll, "PrNarostu1", "prędkość narostu kanału 1", 0, 9999), // (*)
+    Setting(4116, 5 | kAll, "PrNarostu2", "prędkość narostu kanału 2", 0, 9999), // (*)
+    Setting(4117, 6 | kAll, "MnoznikA", "mnożnik A kanału 1", 0, 198), // (*)
+    Setting(4118, 6 | kAll, "MnoznikB", "mnożnik B kanału 1", 0, 198), // (*)
+    Setting(4119, 6 | kAll, "MnoznikA", "mnożnik A kanału 2", 0, 198), // (*)
+    Setting(4120, 6 | kAll, "MnoznikB", "mnożnik B kanału 2", 0, 198), // (*)
+    Setting(4121, 23 | kAll, "Auto1", "autostrojenie kanału 1", 0, 2), // (*)
+    Setting(4122, 23 | kAll, "Auto2", "autostrojenie kanału 2", 0, 2), // (*)
+    Setting(4123, 19 | kAll, "tryb1", "tryb pracy kanału 1", 0, 3), // (*)
+    Setting(4124, 19 | kAll, "tryb2", "tryb pracy kanału 2", 0, 3), // (*)
+    Setting(6000, 4 | kAll, "We1", nullptr, 0, 0, nullptr, 54032),
+    Setting(6001, 4 | kAll, "We2", nullptr, 0, 0, nullptr, 54033),
+    Setting(6002, 4 | kAll, "We3", nullptr, 0, 0, nullptr, 54034),
+    Setting(6003, 2 | kAll, "stat1", nullptr, 0, 0, nullptr, 54035),
+    Setting(6004, 2 | kAll, "stat2", nullptr, 0, 0, nullptr, 54036),
+    Setting(6005, 2 | kAll, "stat3", nullptr, 0, 0, nullptr, 54037),
+    Setting(6006, 2 | kAll, "statWy", nullptr, 0, 0, nullptr, 54038),
+    Setting(6007, 2 | kAll, "statK1", nullptr, 0, 0, nullptr, 54039),
+    Setting(6008, 2 | kAll, "statK2", nullptr, 0, 0, nullptr, 54040),
+    Setting(6009, 4 | kAll, "PV1", nullptr, 0, 0, nullptr, 54041),
+    Setting(6010, 4 | kAll, "PV2", nullptr, 0, 0, nullptr, 54042),
+    Setting(6011, 4 | kAll, "SP1", nullptr, 0, 0, nullptr, 54043),
+    Setting(6012, 4 | kAll, "SP2", nullptr, 0, 0, nullptr, 54044),
+    Setting(6013, 3 | kAll, "h1", "sygnał sterujący toru I kanału 1", 0, 0, "%"), // (*)
+    Setting(6014, 3 | kAll, "c1", "sygnał sterujący toru II kanału 1", 0, 0, "%"), // (*)
+    Setting(6015, 3 | kAll, "h2", "sygnał sterujący toru I kanału 2", 0, 0, "%"), // (*)
+    Setting(6016, 3 | kAll, "c2", "sygnał sterujący toru II kanału 2", 0, 0, "%"), // (*)
+    Setting(6017, 2 | kP, "p1", "numer programu w kanale 1", 0, 0), // (*)
+    Setting(6018, 2 | kP, "l1", "numer odcinka w kanale 1", 0, 0), // (*)
+    Setting(6019, 2 | kP, "t1", "czas do końca odcinka w kanale 1", 0, 0), // (*)
+    Setting(6020, 2 | kP, "L1", "liczba cykli do końca programu w kanale 1", 0, 0), // (*)
+    Setting(6021, 2 | kP, "SprK1", "status programu w kanale 1", 0, 0), // (*)
+    Setting(6022, 2 | kP, "p2", "numer programu w kanale 2", 0, 0), // (*)
+    Setting(6023, 2 | kP, "l2", "numer odcinka w kanale 2", 0, 0), // (*)
+    Setting(6024, 2 | kP, "t2", "czas do końca odcinka w kanale 2", 0, 0), // (*)
+    Setting(6025, 2 | kP, "L2", "liczba cykli do końca programu w kanale 2", 0, 0), // (*)
+    Setting(5994, 2 | kP, "K1P", "1- start programu od początku w kanale 1", 0, 1),
+    Setting(5995, 2 | kP, "K2P", "1- start programu od początku w kanale 2", 0, 1),
+    Setting(5996, 2 | kP, "K1Prg", "numer programu w kanale 1", 1, 15), // (*)
+    Setting(5997, 2 | kP, "K2Prg", "numer programu w kanale 2", 1, 15), // (*)
+    Setting(5998, 2 | kP, "K1PB", "blokada programu w kanale 1", 0, 1), // (*)
+    Setting(5999, 2 | kP, "K2PB", "blokada programu w kanale 2", 0, 1), // (*)
+    Setting(4125, 8 | kP, "bits", "b4-Kont b3-Blok b2-Pręd/Czas b1-min/sec b0-StartSP", 0, 31),
+    Setting(4126, 2 | kP, "lcyc", "liczba powtórzeń", 1, 99),
+    Setting(4127, 7 | kP, "StatSP", "startowe SP", 0, 65535),
+    Setting(4128, 5 | kP, "nA", "1 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4129, 2 | kP, "t_odc", "1 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4130, 7 | kP, "EndSP", "1 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4131, 3 | kP, "odch", "1 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4132, 24 | kP, "Eout_blok", "1 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4133, 5 | kP, "nA", "2 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4134, 2 | kP, "t_odc", "2 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4135, 7 | kP, "EndSP", "2 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4136, 3 | kP, "odch", "2 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4137, 24 | kP, "Eout_blok", "2 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4138, 5 | kP, "nA", "3 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4139, 2 | kP, "t_odc", "3 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4140, 7 | kP, "EndSP", "3 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4141, 3 | kP, "odch", "3 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4142, 24 | kP, "Eout_blok", "3 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4143, 5 | kP, "nA", "4 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4144, 2 | kP, "t_odc", "4 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4145, 7 | kP, "EndSP", "4 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4146, 3 | kP, "odch", "4 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4147, 24 | kP, "Eout_blok", "4 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4148, 5 | kP, "nA", "5 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4149, 2 | kP, "t_odc", "5 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4150, 7 | kP, "EndSP", "5 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4151, 3 | kP, "odch", "5 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4152, 24 | kP, "Eout_blok", "5 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4153, 5 | kP, "nA", "6 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4154, 2 | kP, "t_odc", "6 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4155, 7 | kP, "EndSP", "6 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4156, 3 | kP, "odch", "6 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4157, 24 | kP, "Eout_blok", "6 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4158, 5 | kP, "nA", "7 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4159, 2 | kP, "t_odc", "7 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4160, 7 | kP, "EndSP", "7 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4161, 3 | kP, "odch", "7 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4162, 24 | kP, "Eout_blok", "7 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4163, 5 | kP, "nA", "8 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4164, 2 | kP, "t_odc", "8 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4165, 7 | kP, "EndSP", "8 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4166, 3 | kP, "odch", "8 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4167, 24 | kP, "Eout_blok", "8 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4168, 5 | kP, "nA", "9 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4169, 2 | kP, "t_odc", "9 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4170, 7 | kP, "EndSP", "9 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4171, 3 | kP, "odch", "9 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4172, 24 | kP, "Eout_blok", "9 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4173, 5 | kP, "nA", "10 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4174, 2 | kP, "t_odc", "10 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4175, 7 | kP, "EndSP", "10 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4176, 3 | kP, "odch", "10 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4177, 24 | kP, "Eout_blok", "10 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4178, 5 | kP, "nA", "11 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4179, 2 | kP, "t_odc", "11 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4180, 7 | kP, "EndSP", "11 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4181, 3 | kP, "odch", "11 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4182, 24 | kP, "Eout_blok", "11 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4183, 5 | kP, "nA", "12 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4184, 2 | kP, "t_odc", "12 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4185, 7 | kP, "EndSP", "12 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4186, 3 | kP, "odch", "12 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4187, 24 | kP, "Eout_blok", "12 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4188, 5 | kP, "nA", "13 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4189, 2 | kP, "t_odc", "13 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4190, 7 | kP, "EndSP", "13 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4191, 3 | kP, "odch", "13 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4192, 24 | kP, "Eout_blok", "13 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4193, 5 | kP, "nA", "14 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4194, 2 | kP, "t_odc", "14 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4195, 7 | kP, "EndSP", "14 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4196, 3 | kP, "odch", "14 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4197, 24 | kP, "Eout_blok", "14 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
+    Setting(4198, 5 | kP, "nA", "15 -prędkość zmian SP w odcinku", 0, 9999),
+    Setting(4199, 2 | kP, "t_odc", "15 -czas trwania odcinka", 0, 5999), // (*)
+    Setting(4200, 7 | kP, "EndSP", "15 -końcowa wartość zadana odcinka", 0, 65535), // (*)
+    Setting(4201, 3 | kP, "odch", "15 -dopuszczalna odchyłka w odcinku", 0, 999), // (*)
+    Setting(4202, 24 | kP, "Eout_blok", "15 -wyjścia zdarzeń w odcinku", 0, 15), // (*)
 };
 
-// Family A; the third field is the register offset of the group on the device.
-TParamGroup kGroups[] = {
-    {kAll | 56, &kItems[0],   "Wejścia, Wyjścia, SP",            4000, 56, 0, 54072},
-    {kAll | 24, &kItems[56],  "Parametry PID 1-4",               4056, 24, 0, 54073},
-    {kAll | 45, &kItems[80],  "Alarmy, Kody, Regulacja",         4080, 45, 0, 54074},
-    {kAll | 26, &kItems[125], "Parametry Kalverou",              6000, 26, 0, 54075},
-    {kP | 6,    &kItems[151], "Sterowanie wykonaniem programów", 5994, 6,  0, 54076},
-    {kP | 78, &kItems[157], "Program 1",  4125, 78, 0,    54077},
-    {kP | 78, &kItems[157], "Program 2",  4125, 78, 80,   54078},
-    {kP | 78, &kItems[157], "Program 3",  4125, 78, 160,  54079},
-    {kP | 78, &kItems[157], "Program 4",  4125, 78, 240,  54080},
-    {kP | 78, &kItems[157], "Program 5",  4125, 78, 320,  54081},
-    {kP | 78, &kItems[157], "Program 6",  4125, 78, 400,  54082},
-    {kP | 78, &kItems[157], "Program 7",  4125, 78, 480,  54083},
-    {kP | 78, &kItems[157], "Program 8",  4125, 78, 560,  54084},
-    {kP | 78, &kItems[157], "Program 9",  4125, 78, 640,  54085},
-    {kP | 78, &kItems[157], "Program 10", 4125, 78, 720,  54086},
-    {kP | 78, &kItems[157], "Program 11", 4125, 78, 800,  54087},
-    {kP | 78, &kItems[157], "Program 12", 4125, 78, 880,  54088},
-    {kP | 78, &kItems[157], "Program 13", 4125, 78, 960,  54089},
-    {kP | 78, &kItems[157], "Program 14", 4125, 78, 1040, 54090},
-    {kP | 78, &kItems[157], "Program 15", 4125, 78, 1120, 54091},
-};
+// Family A: the low byte of the model word counts the items; the third field is the register
+// offset of the group on the device. The programs share one block of rows.
+constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+    {kAll | 56, "Wejścia, Wyjścia, SP", 4000, 56, 0, 54072},
+    {kAll | 24, "Parametry PID 1-4", 4056, 24, 0, 54073},
+    {kAll | 45, "Alarmy, Kody, Regulacja", 4080, 45, 0, 54074},
+    {kAll | 26, "Parametry Kalverou", 6000, 26, 0, 54075},
+    {kP | 6, "Sterowanie wykonaniem programów", 5994, 6, 0, 54076},
+    {kP | 78, "Program 1", 4125, 78, 0, 54077},
+    {kP | 78, "Program 2", 4125, 78, 80, 54078, TRowsFrom::Previous},
+    {kP | 78, "Program 3", 4125, 78, 160, 54079, TRowsFrom::Previous},
+    {kP | 78, "Program 4", 4125, 78, 240, 54080, TRowsFrom::Previous},
+    {kP | 78, "Program 5", 4125, 78, 320, 54081, TRowsFrom::Previous},
+    {kP | 78, "Program 6", 4125, 78, 400, 54082, TRowsFrom::Previous},
+    {kP | 78, "Program 7", 4125, 78, 480, 54083, TRowsFrom::Previous},
+    {kP | 78, "Program 8", 4125, 78, 560, 54084, TRowsFrom::Previous},
+    {kP | 78, "Program 9", 4125, 78, 640, 54085, TRowsFrom::Previous},
+    {kP | 78, "Program 10", 4125, 78, 720, 54086, TRowsFrom::Previous},
+    {kP | 78, "Program 11", 4125, 78, 800, 54087, TRowsFrom::Previous},
+    {kP | 78, "Program 12", 4125, 78, 880, 54088, TRowsFrom::Previous},
+    {kP | 78, "Program 13", 4125, 78, 960, 54089, TRowsFrom::Previous},
+    {kP | 78, "Program 14", 4125, 78, 1040, 54090, TRowsFrom::Previous},
+    {kP | 78, "Program 15", 4125, 78, 1120, 54091, TRowsFrom::Previous},
+});
 // clang-format on
-static_assert(std::size(kItems) == 56 + 24 + 45 + 26 + 6 + 78);
 
 const TKindMask kModels[] = {{kKindZilvoS, 256}, {kKindZilvoP, 512}, {kKindZilvoV, 1024}};
 
@@ -374,25 +374,15 @@ const TDriverFamily kZilvoFamily{
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::LowByte,
-    .stride = 100,
     .groupField = TGroupField::DeviceOffset,
-    .groupRead = TGroupRead::ItemsInOrder,
     .groupChunk = 60,
     .firstRegister = 4774,
     .blockCount = 10,
-    .blockLimit = 25,
     .listBase = 53805,
-    .listFirst = 10,
-    .listLast = 26,
-    .listFromMinimum = true,
     .formats = kFormats,
-    .defaultFormat = TValueFormat::Whole,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rint\rpint\rint\rint\rint\rint\rexp",
-    .stopBelowCursor = true,
     .formulasInPoll = true,
-    .writeFunction = 6,
     .valueWrites = TValueWrites::ByType,
     .variableTypes = kValueWrites,
     .hooks = {.registerSeen = RegisterSeen,
