@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "kalvero/devices/MeterRows.h"
+
 namespace kalvero {
 
 namespace {
@@ -636,34 +638,8 @@ TRegisterRow kSetup49[] = {
     P(4018, 2, "EbL", 0, 65535, nullptr, "EbL", kLowHalf),  // own limits and text
     P(4019, 2, "Stat", 0, 65535, nullptr, "Status"),
 };
-TRegisterRow kEnergies50[] = {
-    P(7556, 2, "EnPCount", 0, 0, nullptr, "EnPCount"),
-    P(7557, 4, "EnP", 0, 0, "kWh", "EnP"),
-    P(7558, 2, "EnBCount", 0, 0, nullptr, "EnBCount"),
-    P(7559, 4, "EnB", 0, 0, "kVarh", "EnB"),
-};
-TRegisterRow kExtremes51[] = {
-    P(7536, 4, "Usmin", 0, 0, nullptr, "Usmin"),
-    P(7537, 4, "Usmax", 0, 0, nullptr, "Usmax"),
-    P(7538, 4, "Ismin", 0, 0, nullptr, "Ismin"),
-    P(7539, 4, "Ismax", 0, 0, nullptr, "Ismax"),
-    P(7540, 4, "Psmin", 0, 0, nullptr, "Psmin"),
-    P(7541, 4, "Psmax", 0, 0, nullptr, "Psmax"),
-    P(7542, 4, "Qsmin", 0, 0, nullptr, "Qsmin"),
-    P(7543, 4, "Qsmax", 0, 0, nullptr, "Qsmax"),
-    P(7544, 4, "Ssmin", 0, 0, nullptr, "Ssmin"),
-    P(7545, 4, "Ssmax", 0, 0, nullptr, "Ssmax"),
-    P(7546, 4, "Cos_min", 0, 0, nullptr, "Cos_min"),
-    P(7547, 4, "Cos_max", 0, 0, nullptr, "Cos_max"),
-    P(7548, 4, "tg_min", 0, 0, nullptr, "tg_min"),
-    P(7549, 4, "tg_max", 0, 0, nullptr, "tg_max"),
-    P(7550, 4, "f_min", 0, 0, nullptr, "f_min"),
-    P(7551, 4, "f_max", 0, 0, nullptr, "f_max"),
-    P(7552, 4, "Ubs_min", 0, 0, nullptr, "Ubs_min"),
-    P(7553, 4, "Ubs_max", 0, 0, nullptr, "Ubs_max"),
-    P(7554, 4, "Pav_min", 0, 0, nullptr, "Pav_min"),
-    P(7555, 4, "Pav_max", 0, 0, nullptr, "Pav_max"),
-};
+constinit auto kEnergies50 = meter::EnergyCounterRows(kEvery);
+constinit auto kExtremes51 = meter::SumExtremeRows(kEvery);
 
 
 constexpr uint32_t kQuilas = kQuila | kQuilaA;
@@ -720,8 +696,8 @@ TParamGroup kGroups[] = {
     {kHudraHar,      kHarI318,          nullptr, 7672, 25, 0, 51967},
     {kHudraHar,      kEnergies23,       nullptr, 7538, 3,  0, 51968},
     {kNevrik,        kSetup49,          nullptr, 4000, 20, 0, 51969},
-    {kNevrik,        kEnergies50,       nullptr, 7556, 4,  0, 51970},
-    {kNevrik,        kExtremes51,       nullptr, 7536, 20, 0, 51971},
+    {kNevrik,        kEnergies50.data(), nullptr, 7556, 4,  0, 51970},
+    {kNevrik,        kExtremes51.data(), nullptr, 7536, 20, 0, 51971},
     {kNevrik,        kVariables,        nullptr, 7500, 34, 0, 51930},
 };
 // clang-format on

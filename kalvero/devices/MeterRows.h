@@ -3,6 +3,8 @@
 // name, the unit and the string-table id of the description; and the tables of the meter
 // families that build their rows in code on first use (rows repeated per phase, quantity or
 // model).
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -40,6 +42,45 @@ inline const TMeterQuantity* MeterQuantity(std::string_view name)
 }
 
 namespace meter {
+
+// Rows that several meter lines read at the same registers, with their models.
+
+// The counters of energy overflows and the energies, 7556 to 7559.
+constexpr std::array<TRegisterRow, 4> EnergyCounterRows(uint32_t models)
+{
+    return {{
+        Setting(7556, 2 | models, "EnPCount", "EnPCount", 0, 0),
+        Setting(7557, 4 | models, "EnP", "EnP", 0, 0, "kWh"),
+        Setting(7558, 2 | models, "EnBCount", "EnBCount", 0, 0),
+        Setting(7559, 4 | models, "EnB", "EnB", 0, 0, "kVarh"),
+    }};
+}
+
+// The minimum and the maximum of the summed quantities, 7536 to 7555, each named as it is
+// described.
+constexpr std::array<TRegisterRow, 20> SumExtremeRows(uint32_t models)
+{
+    constexpr const char* kNames[] = {"Usmin",   "Usmax",   "Ismin",  "Ismax",  "Psmin",  "Psmax",  "Qsmin",
+                                      "Qsmax",   "Ssmin",   "Ssmax",  "Cos_min", "Cos_max", "tg_min", "tg_max",
+                                      "f_min",   "f_max",   "Ubs_min", "Ubs_max", "Pav_min", "Pav_max"};
+    std::array<TRegisterRow, 20> rows{};
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = Setting(int32_t(7536 + i), 4 | models, kNames[i], kNames[i], 0, 0);
+    return rows;
+}
+
+// A block of rows followed by more rows, as one array.
+template <size_t A, size_t B>
+constexpr std::array<TRegisterRow, A + B> Joined(const std::array<TRegisterRow, A>& a,
+                                                 const std::array<TRegisterRow, B>& b)
+{
+    std::array<TRegisterRow, A + B> rows{};
+    for (size_t i = 0; i < A; ++i)
+        rows[i] = a[i];
+    for (size_t i = 0; i < B; ++i)
+        rows[A + i] = b[i];
+    return rows;
+}
 
 // A family's built tables and the texts their rows point to.
 struct Tables {

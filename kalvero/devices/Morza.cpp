@@ -16,7 +16,7 @@ constexpr uint32_t MoLi = Mo | Li;
 constexpr uint32_t Setup = Mo | Li | ML; // the models of the shared setup table
 constexpr uint32_t Hidden = 0;           // low halves of 32-bit values: read, never shown
 
-// The tables are built once, on first use.
+// The rows are built in code (repeated per phase, quantity and model) once, on first use.
 using meter::Extremes;
 using meter::Quantity;
 using meter::Row;
@@ -44,6 +44,11 @@ void MorzaVariables(Tables& t)
     v.push_back(Var(7554, 5, MoLi, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"));
     v.push_back(Var(7556, 5, Mo, "EnPharmI", "EnP harmoniczna pobierana", "kWh"));
     v.push_back(Var(7558, 5, Mo, "EnPharmO", "EnP harmoniczna oddawana", "kWh"));
+}
+
+void MorzaLiteVariables(Tables& t)
+{
+    auto& v = t.variables;
     v.push_back(Var(7534, 4, ML, "THD_U1", nullptr, "%", 51404));
     v.push_back(Var(7535, 4, ML, "THD_U2", nullptr, "%", 51405));
     v.push_back(Var(7536, 4, ML, "THD_U3", nullptr, "%", 51406));
@@ -219,11 +224,11 @@ void Masks(std::vector<TRegisterRow>& r, int reg, const char* name, const char* 
     }
 }
 
-void Group(Tables& t, uint32_t models, const std::vector<TRegisterRow>& rows, size_t first, const char* name,
-           int reg, int registers, int count)
+void Group(Tables& t, uint32_t models, std::vector<TRegisterRow>& rows, size_t first, const char* name, int reg,
+           int registers, int count)
 {
-    t.groups.push_back(TParamGroup{models, const_cast<TRegisterRow*>(rows.data() + first), name, uint16_t(reg),
-                                   uint16_t(registers), uint16_t(count), 0});
+    t.groups.push_back(TParamGroup{models, rows.data() + first, name, uint16_t(reg), uint16_t(registers),
+                                   uint16_t(count), 0});
 }
 
 Tables& Build()
@@ -231,6 +236,9 @@ Tables& Build()
     static Tables t = [] {
         Tables t;
         MorzaVariables(t);
+        const size_t lite = t.variables.size(); // the MorzaLite's own distortion rows
+        MorzaLiteVariables(t);
+        const size_t grulo = t.variables.size();
         GruloVariables(t);
         auto& setup = t.NewList();
         SetupRows(setup);
@@ -397,8 +405,6 @@ Tables& Build()
 
         // The measured rows serve as items too: the Morza table from 0, the Grulo table from 59.
         auto& vars = t.variables;
-        const size_t lite = 46;                       // the MorzaLite's own distortion rows
-        const size_t grulo = 59;
 
         // clang-format off
         Group(t, Mo,   setup,        0,  "Parametry trybu Setup",       4000, 54, 69);
@@ -490,42 +496,35 @@ const TVariableWrite kVariableWrites[] = {
 // Only the setup registers can be written.
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4081, 65535}};
 
-const TDriverFamily& Family()
-{
-    static const TDriverFamily family = [] {
-        Tables& t = Build();
-        return TDriverFamily{
-            .className = "TMorza",
-            .models = kModels,
-            .defaultMask = Mo,
-            .rows = t.variables,
-            .groups = t.groups,
-            .itemCount = TItemCount::FieldOrRegisters,
-            .groupRead = TGroupRead::ByRegister,
-            .firstRegister = 7500,
-            .blockCount = 40,
-            .blockLimit = 40,
-            .listBase = 55001,
-            .listLast = 30,
-            .listFromMinimum = false,
-            .formats = kFormats,
-            .areas = kAreas,
-            .pollTypes = kPollTypes,
-            .dataTypeNames = "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong/10\rrfloat",
-            .linkTcpPoll = true,
-            .writeFunction = 16,
-            .readOnlyRegisters = kReadOnly,
-            .valueWrites = TValueWrites::ByType,
-            .variableTypes = kVariableWrites,
-            .variableTypesOnly = true,
-        };
-    }();
-    return family;
-}
+const TDriverFamily kMorzaFamily{
+    .className = "TMorza",
+    .models = kModels,
+    .defaultMask = Mo,
+    .rows = Build().variables,
+    .groups = Build().groups,
+    .itemCount = TItemCount::FieldOrRegisters,
+    .groupRead = TGroupRead::ByRegister,
+    .firstRegister = 7500,
+    .blockCount = 40,
+    .blockLimit = 40,
+    .listBase = 55001,
+    .listLast = 30,
+    .listFromMinimum = false,
+    .formats = kFormats,
+    .areas = kAreas,
+    .pollTypes = kPollTypes,
+    .dataTypeNames = "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong/10\rrfloat",
+    .linkTcpPoll = true,
+    .writeFunction = 16,
+    .readOnlyRegisters = kReadOnly,
+    .valueWrites = TValueWrites::ByType,
+    .variableTypes = kVariableWrites,
+    .variableTypesOnly = true,
+};
 
 } // namespace
 
-const TDriverFamily& MorzaFamily() { return Family(); }
+const TDriverFamily& MorzaFamily() { return kMorzaFamily; }
 
 TMorza::TMorza(const char* name, const char* description, int32_t kindCode)
     : TDriver(MorzaFamily(), name, description, kindCode)

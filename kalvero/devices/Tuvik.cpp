@@ -111,8 +111,8 @@ void OrvelVariables(Tables& t)
 void Build(Tables& t)
 {
     TuvikVariables(t);
+    const size_t orvel = t.variables.size(); // the Orvel table follows the Tuvik table
     OrvelVariables(t);
-    const size_t orvel = 51; // the Orvel table follows the Tuvik table
 
     auto& ext1 = t.NewList();
     Extremes(t, ext1, 7570, All, {"U1", "U2", "U3", "I1", "I2", "I3", "P1", "P2", "P3", "Q1", "Q2", "Q3", "S1", "S2", "S3"},
@@ -330,47 +330,46 @@ const TVariableWrite kVariableWrites[] = {
 
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4160, 65535}};
 
-struct Family {
-    Tables tables;
-    TDriverFamily family;
-    Family()
-    {
-        Build(tables);
-        family = TDriverFamily{
-            .className = "TTuvik",
-            .models = kModels,
-            .defaultMask = Tu,
-            .rows = tables.variables,
-            .groups = tables.groups,
-            .itemCount = TItemCount::FieldOrRegisters,
-            .groupRead = TGroupRead::ByRegister,
-            .firstRegister = 7500,
-            .blockCount = 60,
-            .blockLimit = 60,
-            .listBase = 55001,
-            .listLast = 30,
-            .listFromMinimum = false,
-            .formats = kFormats,
-            .areas = kAreas,
-            .pollTypes = kPollTypes,
-            .dataTypeNames = "unsigned int\rint\rwlong\rfloat\rEnfloat\rEnOrvel\rwfloat\rrfloat",
-            .linkTcpPoll = true,
-            .writeFunction = 16,
-            .readOnlyRegisters = kReadOnly,
-            .valueWrites = TValueWrites::ByType,
-            .variableTypes = kVariableWrites,
-            .variableTypesOnly = true,
-        };
-    }
+// The rows are built in code (repeated per phase and quantity) once, on first use.
+Tables& Built()
+{
+    static Tables t = [] {
+        Tables t;
+        Build(t);
+        return t;
+    }();
+    return t;
+}
+
+const TDriverFamily kTuvikFamily{
+    .className = "TTuvik",
+    .models = kModels,
+    .defaultMask = Tu,
+    .rows = Built().variables,
+    .groups = Built().groups,
+    .itemCount = TItemCount::FieldOrRegisters,
+    .groupRead = TGroupRead::ByRegister,
+    .firstRegister = 7500,
+    .blockCount = 60,
+    .blockLimit = 60,
+    .listBase = 55001,
+    .listLast = 30,
+    .listFromMinimum = false,
+    .formats = kFormats,
+    .areas = kAreas,
+    .pollTypes = kPollTypes,
+    .dataTypeNames = "unsigned int\rint\rwlong\rfloat\rEnfloat\rEnOrvel\rwfloat\rrfloat",
+    .linkTcpPoll = true,
+    .writeFunction = 16,
+    .readOnlyRegisters = kReadOnly,
+    .valueWrites = TValueWrites::ByType,
+    .variableTypes = kVariableWrites,
+    .variableTypesOnly = true,
 };
 
 } // namespace
 
-const TDriverFamily& TuvikFamily()
-{
-    static const Family f;
-    return f.family;
-}
+const TDriverFamily& TuvikFamily() { return kTuvikFamily; }
 
 TTuvik::TTuvik(const char* name, const char* description, int32_t kindCode)
     : TDriver(TuvikFamily(), name, description, kindCode) {}

@@ -1,7 +1,10 @@
 #include "kalvero/devices/Varko.h"
 
+#include <array>
 #include <climits>
 #include <string>
+
+#include "kalvero/devices/MeterRows.h"
 
 namespace kalvero {
 
@@ -29,7 +32,7 @@ constexpr TRegisterRow P(int32_t reg, uint32_t type, const char* name, float min
 // clang-format off
 // The Varko rows, then the Fendo rows; rows without a model hold the second half of the row
 // before them and are never polled on their own.
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVarkoRows[] = {
     M(7500, 4, "U1", "V", "", 53568, kThreePhase), M(7501, 4, "I1", "A", "", 53569, kThreePhase),
     M(7502, 4, "P1", "W", "", 53570, kThreePhase), M(7503, 4, "Q1", "VAr", "", 53571, kThreePhase),
     M(7504, 4, "S1", "VA", "", 53572, kThreePhase), M(7505, 4, "Pf1", nullptr, "", 53573, kThreePhase),
@@ -60,7 +63,8 @@ TRegisterRow kVariables[] = {
     M(7557, 4, "EnP", "kWh", "Vavizoz czynna 3-fazowa", 0, kVarko),
     M(7558, 4, "EnBCount", nullptr, "Licznik przepełnień licznika EnB", 0, kVarko),
     M(7559, 4, "EnB", "kVarh", "Vavizoz bierna 3-fazowa", 0, kVarko),
-    // Fendo
+};
+constexpr TRegisterRow kFendoRows[] = {
     M(7500, 4, "U", "V", "Napięcie skuteczne", 0, kFendo), M(7501, 4, "I", "A", "Prąd skuteczny", 0, kFendo),
     M(7502, 4, "P", "W", "Moc czynna", 0, kFendo), M(7503, 4, "Q", "VAr", "Moc bierna", 0, kFendo),
     M(7504, 4, "S", "VA", "Moc pozorna", 0, kFendo), M(7505, 4, "PF", nullptr, "Współczynnik mocy czynnej", 0, kFendo),
@@ -79,8 +83,7 @@ TRegisterRow kVariables[] = {
     M(7530, 4, "Pzam", "%", "Moc zamówiona wykorzystana", 0, kFendo),
     M(7531, 4, "I_1f", "A", "I/3", 0, kFendo), M(7532, 4, "Stat1", nullptr, "Status 1", 0, kFendo),
 };
-constexpr size_t kFendoRows = 52;
-static_assert(std::size(kVariables) == 52 + 29);
+constinit auto kVariables = meter::Joined(std::to_array(kVarkoRows), std::to_array(kFendoRows));
 
 // Parameter items, group by group. Texts the rows repeat from their names, and the limits of
 // rows marked "own", are ours; names, registers, types and the other limits are the devices'.
@@ -128,36 +131,11 @@ TRegisterRow kSetup0[] = {
     P(4043, 2, "IdL", 0, 65535, nullptr, "IdL"),  // own limits
     P(4044, 5, "Stat", 0, 65535, nullptr, "Wersja programu"),  // own limits
 };
-TRegisterRow kEnergies1[] = {
-    P(7556, 2, "EnPCount", 0, 0, nullptr, "EnPCount"),
-    P(7557, 4, "EnP", 0, 0, "kWh", "EnP"),
-    P(7558, 2, "EnBCount", 0, 0, nullptr, "EnBCount"),
-    P(7559, 4, "EnB", 0, 0, "kVarh", "EnB"),
+constinit auto kEnergies1 = meter::Joined(meter::EnergyCounterRows(kEvery), std::array{
     P(7560, 4, "An1", 0, 0, "%", "An1"),
     P(7561, 4, "An2", 0, 0, "%", "An2"),
-};
-TRegisterRow kExtremes2[] = {
-    P(7536, 4, "Usmin", 0, 0, nullptr, "Usmin"),
-    P(7537, 4, "Usmax", 0, 0, nullptr, "Usmax"),
-    P(7538, 4, "Ismin", 0, 0, nullptr, "Ismin"),
-    P(7539, 4, "Ismax", 0, 0, nullptr, "Ismax"),
-    P(7540, 4, "Psmin", 0, 0, nullptr, "Psmin"),
-    P(7541, 4, "Psmax", 0, 0, nullptr, "Psmax"),
-    P(7542, 4, "Qsmin", 0, 0, nullptr, "Qsmin"),
-    P(7543, 4, "Qsmax", 0, 0, nullptr, "Qsmax"),
-    P(7544, 4, "Ssmin", 0, 0, nullptr, "Ssmin"),
-    P(7545, 4, "Ssmax", 0, 0, nullptr, "Ssmax"),
-    P(7546, 4, "Cos_min", 0, 0, nullptr, "Cos_min"),
-    P(7547, 4, "Cos_max", 0, 0, nullptr, "Cos_max"),
-    P(7548, 4, "tg_min", 0, 0, nullptr, "tg_min"),
-    P(7549, 4, "tg_max", 0, 0, nullptr, "tg_max"),
-    P(7550, 4, "f_min", 0, 0, nullptr, "f_min"),
-    P(7551, 4, "f_max", 0, 0, nullptr, "f_max"),
-    P(7552, 4, "Ubs_min", 0, 0, nullptr, "Ubs_min"),
-    P(7553, 4, "Ubs_max", 0, 0, nullptr, "Ubs_max"),
-    P(7554, 4, "Pav_min", 0, 0, nullptr, "Pav_min"),
-    P(7555, 4, "Pav_max", 0, 0, nullptr, "Pav_max"),
-};
+});
+constinit auto kExtremes2 = meter::SumExtremeRows(kEvery);
 TRegisterRow kSetup4[] = {
     P(4003, 2, "tr_I", 1, 10000, nullptr, "tr_I"),
     P(4004, 6, "tr_U", 10, 40000, nullptr, "tr_U"),
@@ -490,13 +468,13 @@ TRegisterRow kStatus17[] = {
 
 TParamGroup kGroups[] = {
     {kVarko,  kSetup0,                    "Parametry trybu Setup",  4003, 42, 42, 0},
-    {kVarko,  kEnergies1,                 "Energie",                7556, 6,  6,  0},
-    {kVarko,  kExtremes2,                 "Ekstrema pomiarów",      7536, 20, 20, 0},
-    {kVarko,  kVariables,                 "Parametry sieci",        7500, 34, 34, 0},
+    {kVarko,  kEnergies1.data(),          "Energie",                7556, 6,  6,  0},
+    {kVarko,  kExtremes2.data(),          "Ekstrema pomiarów",      7536, 20, 20, 0},
+    {kVarko,  kVariables.data(),          "Parametry sieci",        7500, 34, 34, 0},
     {kVarkoA, kSetup4,                    "Parametry trybu Setup",  4003, 86, 86, 0},
     {kVarkoA, kEnergies5,                 "Energie",                4089, 8,  8,  0},
     {kVarkoA, kService6,                  "Serwis",                 4101, 5,  5,  0},
-    {kVarkoA, kVariables,                 "Parametry sieci",        7500, 40, 40, 0},
+    {kVarkoA, kVariables.data(),          "Parametry sieci",        7500, 40, 40, 0},
     {kVarkoA, kExtremes8,                 "Ekstrema pomiarów",      7572, 30, 30, 0},
     {kVarkoA, kExtremes9,                 "Ekstrema pomiarów cd..", 7602, 38, 38, 0},
     {kVarkoA, kThd10,                     "Ekstrema THD",           7640, 12, 12, 0},
@@ -504,7 +482,7 @@ TParamGroup kGroups[] = {
     {kVarkoA, kOther12,                   "Inne",                   7560, 9,  9,  0},
     {kVarkoA, kStatus13,                  "Status",                 4101, 2,  29, 0},
     {kFendo,  kSetup14,                   "Parametry trybu Setup",  4000, 63, 55, 0},
-    {kFendo,  kVariables + kFendoRows,    "Parametry sieci",        7500, 34, 29, 0},
+    {kFendo,  kVariables.data() + std::size(kVarkoRows), "Parametry sieci",        7500, 34, 29, 0},
     {kFendo,  kExtremes16,                "Ekstrema pomiarów",      7534, 18, 18, 0},
     {kFendo,  kStatus17,                  "Status",                 4058, 1,  6,  0},
 };

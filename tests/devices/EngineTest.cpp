@@ -84,15 +84,20 @@ const TDriverFamily gFamily{
     .stopBelowCursor = false,
     .storeEveryVariable = true,
     .writeFunction = 16,
-    .sharedCaches = true, // the format cases put values straight into the rows
     .hooks = {.pollValue = FloatOrInt, .registerBytes = FloatBytes},
 };
 
 using devtest::Ansi;
 
-struct Rig : devtest::DriverRig<TDriver> {
+// The engine with its item caches open, so the format cases can put values straight into them.
+struct CacheDriver : TDriver {
+    using TDriver::CacheSlot;
+    using TDriver::TDriver;
+};
+
+struct Rig : devtest::DriverRig<CacheDriver> {
     explicit Rig(bool variables = true)
-        : DriverRig(std::make_unique<TDriver>(gFamily, "Test", "", 4242), variables)
+        : DriverRig(std::make_unique<CacheDriver>(gFamily, "Test", "", 4242), variables)
     {
     }
 };
@@ -134,8 +139,8 @@ TEST(DriverFormats, CachedValuesByFormat)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         SCOPED_TRACE(c.cache);
-        gItems[c.item - 1].cache = c.cache;
-        gItems[c.item].cache = c.nextCache;
+        r.dev->CacheSlot(1, c.item) = c.cache;
+        r.dev->CacheSlot(1, c.item + 1) = c.nextCache;
         std::string text, second;
         r.dev->ReadParam(200 + c.item, text, &second);
         EXPECT_EQ(text, Ansi(c.text));
