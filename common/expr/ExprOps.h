@@ -40,6 +40,9 @@ struct Result {
     Error error = Error::None;
     const char* stop = nullptr; // nullptr: the text was used up; else where evaluation stopped
                                 // (the error, or an operator the start level does not take)
+    // True when the run has shown that it raised none of the invalid, overflow and underflow
+    // status flags, so a caller may leave the status word unread; false when it could not tell.
+    bool quiet = false;
 };
 
 enum class Severity : uint8_t { None, Value, Fault, Static };

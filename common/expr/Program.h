@@ -6,7 +6,9 @@
 // position at which the parser would report its error, so results, error kinds and positions
 // equal those of the text evaluator. A text that is wrong whatever the values holds only its
 // static error.
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -41,6 +43,31 @@ struct Instr {
     double number = 0.0;
 };
 
+// The flat form of a Ready program for ordinary runs (no formula test, no function that takes
+// back its argument's errors): fixed-size steps, each number or word slot inline in the operator
+// that uses it, no call frames.
+enum class Step : uint8_t {
+    Const, // push number
+    Word,  // push word slot a
+    Neg,
+    Not,
+    Add, Sub, Mul, Div,     // the two top values
+    AddC, SubC, MulC, DivC, // the top value with number
+    AddW, SubW, MulW, DivW, // the top value with word slot a
+    Bin, BinC, BinW,        // any other operator op: the two top values, with number, with slot a
+    Call,                   // function a on the top value
+};
+
+struct FastStep {
+    Step step;
+    detail::Op op = detail::Op::Add;
+    int32_t a = 0;
+    double number = 0.0;
+};
+
+// Word slots a flat run reads before it starts; programs with more run only step by step.
+inline constexpr size_t kFastWords = 64;
+
 // An operand word: where it stands in the text and what the compiling resolver made of it.
 struct ProgramWord {
     uint32_t offset = 0;
@@ -72,6 +99,9 @@ public:
         staticPos_ = o.staticPos_;
         code_ = o.code_;
         words_ = o.words_;
+        fast_ = o.fast_;
+        functions_ = o.functions_;
+        hasFast_ = o.hasFast_;
         caches_ = o.words_.empty() ? nullptr : std::make_unique<SlotCache[]>(o.words_.size());
         return *this;
     }
@@ -88,6 +118,10 @@ public:
     uint32_t staticPos() const { return staticPos_; }
     const std::vector<Instr>& code() const { return code_; }
     const std::vector<ProgramWord>& words() const { return words_; }
+    // The flat steps, when the program has them, and the functions it calls (each once).
+    bool hasFast() const { return hasFast_; }
+    const std::vector<FastStep>& fast() const { return fast_; }
+    const std::vector<int32_t>& functions() const { return functions_; }
     SlotCache& cache(size_t word) const { return caches_[word]; }
 
     void clear() { *this = Program(); }
@@ -100,6 +134,9 @@ private:
     uint32_t staticPos_ = 0;
     std::vector<Instr> code_;
     std::vector<ProgramWord> words_;
+    std::vector<FastStep> fast_;
+    std::vector<int32_t> functions_;
+    bool hasFast_ = false;
     std::unique_ptr<SlotCache[]> caches_;
 };
 
@@ -142,15 +179,75 @@ struct ProgramBuilder {
         p.state_ = Program::State::Ready;
         p.code_.shrink_to_fit();
         p.words_.shrink_to_fit();
+        Flatten();
         if (!p.words_.empty())
             p.caches_ = std::make_unique<SlotCache[]>(p.words_.size());
     }
     Instr& at(size_t i) { return p.code_[i]; }
+
+private:
+    // A push directly followed by a binary operator is that operator's right side: the two
+    // become one step.
+    void Flatten()
+    {
+        if (p.words_.size() > kFastWords)
+            return;
+        const std::vector<Instr>& code = p.code_;
+        std::vector<FastStep> out;
+        out.reserve(code.size());
+        for (size_t i = 0; i < code.size(); ++i) {
+            const Instr& in = code[i];
+            const bool push = in.code == Code::Const || in.code == Code::Word;
+            if (push && i + 1 < code.size() && code[i + 1].code == Code::Binary) {
+                const bool number = in.code == Code::Const;
+                FastStep s{Step::BinC, code[i + 1].op, in.a, in.number};
+                switch (code[i + 1].op) {
+                case detail::Op::Add: s.step = number ? Step::AddC : Step::AddW; break;
+                case detail::Op::Sub: s.step = number ? Step::SubC : Step::SubW; break;
+                case detail::Op::Mul: s.step = number ? Step::MulC : Step::MulW; break;
+                case detail::Op::Div: s.step = number ? Step::DivC : Step::DivW; break;
+                default: s.step = number ? Step::BinC : Step::BinW; break;
+                }
+                out.push_back(s);
+                ++i;
+                continue;
+            }
+            switch (in.code) {
+            case Code::Const: out.push_back({Step::Const, detail::Op::Add, 0, in.number}); break;
+            case Code::Word: out.push_back({Step::Word, detail::Op::Add, in.a, 0.0}); break;
+            case Code::Neg: out.push_back({Step::Neg}); break;
+            case Code::Not: out.push_back({Step::Not}); break;
+            case Code::Binary: {
+                FastStep s{Step::Bin, in.op};
+                switch (in.op) {
+                case detail::Op::Add: s.step = Step::Add; break;
+                case detail::Op::Sub: s.step = Step::Sub; break;
+                case detail::Op::Mul: s.step = Step::Mul; break;
+                case detail::Op::Div: s.step = Step::Div; break;
+                default: break;
+                }
+                out.push_back(s);
+                break;
+            }
+            case Code::Begin:
+                if (std::find(p.functions_.begin(), p.functions_.end(), in.a) == p.functions_.end())
+                    p.functions_.push_back(in.a);
+                break;
+            case Code::Call: out.push_back({Step::Call, detail::Op::Add, in.a, 0.0}); break;
+            }
+        }
+        out.shrink_to_fit();
+        p.fast_ = std::move(out);
+        p.hasFast_ = true;
+    }
 };
 
 // What evaluating a program needs of a program: Call, Catches and TestMode as for the text
 // (common/expr/Expr.h), and Fetch, the value of a word slot: word is its text, cache its slot's
-// memory. Fetch returns None or a value error.
+// memory. Fetch returns None or a value error. An ordinary run may be started over step by step
+// after a flat run gave up, so Fetch and the Call of a function that does not catch must have no
+// effect beyond their value. A resolver may also tell, by Quiet(), that nothing it computed in
+// the run raised an invalid, overflow or underflow status flag (Result::quiet).
 template <class R>
 concept ProgramResolver = requires(R& r, const ProgramWord& w, std::string_view t, SlotCache& c,
                                    Value& v, const Value& arg, Error e) {
@@ -299,6 +396,219 @@ Result RunProgram(const Program& program, const char* text, R& r)
     return {sp > 0 ? v[sp - 1] : 0.0, Error::None, nullptr};
 }
 
+// Whether an operator's result on finite operands may have raised an underflow, overflow or
+// invalid flag. "+" and "-" raise them only with a result that is not finite (their tiny
+// results are exact); "*" and "/" underflow only to a result at most the smallest normal
+// number; the integral power by repeated products only to a result beyond 2^-1022 .. 2^1022
+// (a product or its reciprocal), the other power through the library; the remainder is exact.
+// The comparisons, the logical and the bit operators raise none on finite values.
+inline bool TinyOrHuge(double r)
+{
+    const double m = std::fabs(r);
+    return !(m > DBL_MIN && m < 0x1p1022);
+}
+
+inline bool MayRaise(Op op, double a, double b, double r)
+{
+    switch (op) {
+    case Op::Mul: return std::fabs(r) <= DBL_MIN && a != 0.0 && b != 0.0;
+    case Op::Div: return std::fabs(r) <= DBL_MIN && a != 0.0;
+    case Op::Mod: return std::fabs(r) <= DBL_MIN;
+    case Op::Pow: return !(b == std::trunc(b) && std::fabs(b) <= 2147483647.0) || TinyOrHuge(r);
+    default: return false;
+    }
+}
+
+template <class R>
+concept ReportsQuiet = requires(const R& r) {
+    { r.Quiet() } -> std::same_as<bool>;
+};
+
+// The flat run of an ordinary evaluation. It gives up (false) at the first error, at a function
+// that takes back its argument's errors, or at a value that is not finite, before anything with
+// an effect has run; the step-by-step run then reproduces the error with its position. Values are
+// those of the step-by-step run, operation for operation.
+template <class R>
+[[gnu::hot]] bool RunFast(const Program& program, const char* text, R& r, Result& result)
+{
+    for (const int32_t fn : program.functions())
+        if (r.Catches(fn))
+            return false;
+    const std::vector<ProgramWord>& words = program.words();
+    double w[kFastWords];
+    for (size_t k = 0; k < words.size(); ++k) {
+        const ProgramWord& word = words[k];
+        Value got;
+        if (r.Fetch(word, std::string_view(text + word.offset, word.length), program.cache(k), got) !=
+                Error::None ||
+            !std::isfinite(got.v))
+            return false;
+        w[k] = got.v;
+    }
+    // The top value stays in a register; the others are below it.
+    union Stack {
+        Stack() {}
+        double at[kProgramStack];
+    } stack;
+    double* const below = stack.at;
+    int sp = 0;
+    double top = 0.0;
+    bool raised = false;
+    const auto sum = [](double x) { return std::isfinite(x); };
+    const auto product = [&raised](double a, double b, double x) {
+        // One test for the common case; the rare tiny or infinite result is sorted out after.
+        if (!(std::fabs(x) > DBL_MIN && std::fabs(x) <= DBL_MAX)) {
+            if (!std::isfinite(x))
+                return false;
+            raised |= a != 0.0 && b != 0.0;
+        }
+        return true;
+    };
+    const auto quotient = [&raised](double a, double b, double x) {
+        if (b == 0.0)
+            return false;
+        if (!(std::fabs(x) > DBL_MIN && std::fabs(x) <= DBL_MAX)) {
+            if (!std::isfinite(x))
+                return false;
+            raised |= a != 0.0;
+        }
+        return true;
+    };
+    const auto other = [&raised](Op op, double a, double b, double& x) {
+        if (Combine(op, a, b, x) != Error::None)
+            return false;
+        raised |= MayRaise(op, a, b, x);
+        return true;
+    };
+    for (const FastStep& s : program.fast()) {
+        double x;
+        switch (s.step) {
+        case Step::Const:
+            below[sp++] = top;
+            top = s.number;
+            break;
+        case Step::Word:
+            below[sp++] = top;
+            top = w[s.a];
+            break;
+        case Step::Neg: top = -top; break;
+        case Step::Not: top = top == 0.0 ? 1.0 : 0.0; break;
+        case Step::Add:
+            x = below[--sp] + top;
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::Sub:
+            x = below[--sp] - top;
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::Mul: {
+            const double a = below[--sp];
+            x = a * top;
+            if (!product(a, top, x))
+                return false;
+            top = x;
+            break;
+        }
+        case Step::Div: {
+            const double a = below[--sp];
+            if (top == 0.0)
+                return false;
+            x = a / top;
+            if (!quotient(a, top, x))
+                return false;
+            top = x;
+            break;
+        }
+        case Step::AddC:
+            x = top + s.number;
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::SubC:
+            x = top - s.number;
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::MulC:
+            x = top * s.number;
+            if (!product(top, s.number, x))
+                return false;
+            top = x;
+            break;
+        case Step::DivC:
+            if (s.number == 0.0)
+                return false;
+            x = top / s.number;
+            if (!quotient(top, s.number, x))
+                return false;
+            top = x;
+            break;
+        case Step::AddW:
+            x = top + w[s.a];
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::SubW:
+            x = top - w[s.a];
+            if (!sum(x))
+                return false;
+            top = x;
+            break;
+        case Step::MulW:
+            x = top * w[s.a];
+            if (!product(top, w[s.a], x))
+                return false;
+            top = x;
+            break;
+        case Step::DivW:
+            if (w[s.a] == 0.0)
+                return false;
+            x = top / w[s.a];
+            if (!quotient(top, w[s.a], x))
+                return false;
+            top = x;
+            break;
+        case Step::Bin: {
+            const double a = below[--sp];
+            if (!other(s.op, a, top, x))
+                return false;
+            top = x;
+            break;
+        }
+        case Step::BinC:
+            if (!other(s.op, top, s.number, x))
+                return false;
+            top = x;
+            break;
+        case Step::BinW:
+            if (!other(s.op, top, w[s.a], x))
+                return false;
+            top = x;
+            break;
+        case Step::Call: {
+            Value out;
+            if (r.Call(s.a, Value{top, false}, Error::None, out) != Error::None)
+                return false;
+            top = out.v;
+            break;
+        }
+        }
+    }
+    result.value = program.fast().empty() ? 0.0 : top;
+    result.error = Error::None;
+    result.stop = nullptr;
+    if constexpr (ReportsQuiet<R>)
+        result.quiet = !raised && r.Quiet();
+    return true;
+}
+
 } // namespace detail
 
 // Runs a Ready or Static program compiled from text (the same text: positions point into it).
@@ -309,7 +619,12 @@ Result Run(const Program& program, const char* text, R& r)
 {
     if (program.state() == Program::State::Static)
         return {0.0, program.staticError(), text + program.staticPos()};
-    return r.TestMode() ? detail::RunProgram<true>(program, text, r) : detail::RunProgram<false>(program, text, r);
+    if (r.TestMode())
+        return detail::RunProgram<true>(program, text, r);
+    Result fast;
+    if (program.hasFast() && detail::RunFast(program, text, r, fast))
+        return fast;
+    return detail::RunProgram<false>(program, text, r);
 }
 
 } // namespace expr

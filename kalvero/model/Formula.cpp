@@ -1,6 +1,7 @@
 #include "kalvero/model/Formula.h"
 
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -236,8 +237,12 @@ public:
             out.v = 1.0;
             return expr::Error::FunctionFault;
         }
+        quiet_ = quiet_ && QuietCall(static_cast<Function>(fn), r);
         return expr::Error::None;
     }
+
+    // Whether nothing computed in this run raised a status flag (see expr::Result::quiet).
+    bool Quiet() const { return quiet_; }
 
     // A word slot of the compiled formula. A path's target is kept with the tree generation it
     // was found in (a rename moves the generation too), so a pass over an unchanged tree checks
@@ -246,6 +251,7 @@ public:
                                              expr::SlotCache& cache, expr::Value& v)
     {
         if (w.tag != kTagPath) {
+            quiet_ = false; // the clock's arithmetic is not followed
             DateTimeValue(static_cast<WordTag>(w.tag), v);
             return expr::Error::None;
         }
@@ -274,10 +280,32 @@ public:
             }
             return Invalid(v);
         }
+        if (!own_ || target != &owner_)
+            quiet_ = false; // another kind of object may compute its value
         return TargetValue(target, v);
     }
 
 private:
+    // Functions that raise no invalid, overflow or underflow flag on an argument inside their
+    // domain, as this C library computes them: the square root, the logarithms (their results
+    // are never tiny), the Gray code; sine and cosine except on a tiny argument (its sine is
+    // tiny) and beyond the range their reduction was checked for.
+    static bool QuietCall(Function fn, double arg)
+    {
+        switch (fn) {
+        case kSqrt:
+        case kLn:
+        case kLog10:
+        case kGrayaToBin: return true;
+        case kSin:
+        case kCos: {
+            const double m = std::fabs(arg);
+            return m == 0.0 || (m > DBL_MIN && m <= 1e6);
+        }
+        default: return false;
+        }
+    }
+
     expr::Error StandIn(std::string_view path, expr::Value& v)
     {
         if (!owner_.FindByPath(path, 1))
@@ -355,6 +383,7 @@ private:
     uint64_t generation_ = kNoGeneration;
     const uint32_t flags_;
     const bool test_;
+    bool quiet_ = true;
 };
 
 // Compiling: the resolver's static answers and the word tags.

@@ -158,12 +158,16 @@ int TZmiennaNum::Update(double raw)
     for (bool again = false;; again = true) {
         double v = IsNoValue(raw) ? NoValue : raw;
         uint32_t errorBit = 0;
+        // A formula run that has shown it raised no fault spares the status read, which waits
+        // for all arithmetic in flight; a NaN given in has already raised one in the test above.
+        bool quiet = false;
         if (kind == kKindExpression) {
             if (hasFormula_) {
                 // The formula may read the variable itself ($X, Count): it sees the value just
                 // given, valid unless it is the marker, without the flags being written first.
                 const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
                 double r = res.value;
+                quiet = res.quiet && !std::isnan(raw);
                 if (res.error != expr::Error::None)
                     errorBit = zfError;
                 if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
@@ -184,7 +188,7 @@ int TZmiennaNum::Update(double raw)
             else if (v > maximum)
                 bits |= zfAboveMax;
         }
-        if (UpdateFaults()) {
+        if (!quiet && UpdateFaults()) {
             ClearUpdateFaults();
             if (!again) {
                 countState = countBefore;
