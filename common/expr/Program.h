@@ -123,6 +123,7 @@ public:
     const std::vector<FastStep>& fast() const { return fast_; }
     const std::vector<int32_t>& functions() const { return functions_; }
     SlotCache& cache(size_t word) const { return caches_[word]; }
+    SlotCache* caches() const { return caches_.get(); }
 
     void clear() { *this = Program(); }
 
@@ -429,19 +430,20 @@ concept ReportsQuiet = requires(const R& r) {
 // an effect has run; the step-by-step run then reproduces the error with its position. Values are
 // those of the step-by-step run, operation for operation.
 template <class R>
-[[gnu::hot]] bool RunFast(const Program& program, const char* text, R& r, Result& result)
+[[gnu::always_inline]] inline bool RunFast(const Program& program, const char* text, R& r, Result& result)
 {
     for (const int32_t fn : program.functions())
         if (r.Catches(fn))
             return false;
-    const std::vector<ProgramWord>& words = program.words();
+    const ProgramWord* const words = program.words().data();
+    const size_t nWords = program.words().size();
+    SlotCache* const caches = program.caches();
     double w[kFastWords];
-    for (size_t k = 0; k < words.size(); ++k) {
+    for (size_t k = 0; k < nWords; ++k) {
         const ProgramWord& word = words[k];
         Value got;
-        if (r.Fetch(word, std::string_view(text + word.offset, word.length), program.cache(k), got) !=
-                Error::None ||
-            !std::isfinite(got.v))
+        if (r.Fetch(word, std::string_view(text + word.offset, word.length), caches[k], got) != Error::None ||
+            !std::isfinite(got.v)) [[unlikely]]
             return false;
         w[k] = got.v;
     }
@@ -475,12 +477,30 @@ template <class R>
         return true;
     };
     const auto other = [&raised](Op op, double a, double b, double& x) {
+        switch (op) { // those that cannot fail, without a call
+        case Op::Or: x = (a != 0.0 || b != 0.0) ? 1.0 : 0.0; return true;
+        case Op::And: x = (a != 0.0 && b != 0.0) ? 1.0 : 0.0; return true;
+        case Op::Lt: x = a < b ? 1.0 : 0.0; return true;
+        case Op::Le: x = a <= b ? 1.0 : 0.0; return true;
+        case Op::Gt: x = a > b ? 1.0 : 0.0; return true;
+        case Op::Ge: x = a >= b ? 1.0 : 0.0; return true;
+        case Op::Eq: x = a == b ? 1.0 : 0.0; return true;
+        case Op::Pow:
+            if (Power(a, b, x) != Error::None)
+                return false;
+            raised |= MayRaise(op, a, b, x);
+            return true;
+        default: break;
+        }
         if (Combine(op, a, b, x) != Error::None)
             return false;
         raised |= MayRaise(op, a, b, x);
         return true;
     };
-    for (const FastStep& s : program.fast()) {
+    const FastStep* const steps = program.fast().data();
+    const size_t nSteps = program.fast().size();
+    for (size_t i = 0; i < nSteps; ++i) {
+        const FastStep& s = steps[i];
         double x;
         switch (s.step) {
         case Step::Const:
@@ -601,7 +621,7 @@ template <class R>
         }
         }
     }
-    result.value = program.fast().empty() ? 0.0 : top;
+    result.value = nSteps == 0 ? 0.0 : top;
     result.error = Error::None;
     result.stop = nullptr;
     if constexpr (ReportsQuiet<R>)
