@@ -3,11 +3,13 @@
 // references, under the formula test and at both start levels, the program must give the same
 // value (bit for bit), the same error kind at the same position and the same count state (for
 // texts that are not wrong whatever the values).
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,56 @@ TEST(CompiledFormula, ExpressionUpdatesGiveTheTextResults)
         EXPECT_TRUE(SameBits(updated, want)) << updated << " vs " << want;
         EXPECT_EQ(valid, want != kalvero::NoValue);
     }
+}
+
+// A run that calls itself quiet lets an update leave the status word unread, so it must never
+// have raised a fault there: every operator and function over values from the subnormal range to
+// near the overflow, zeros and exact powers of two among them.
+TEST(CompiledFormula, QuietRunsRaiseNoFloatingPointFault)
+{
+    formula_test::FormulaTree t;
+    kalvero::TZmiennaNum* p = formula_test::AddNum(*t.d, "p", 30, 1.0);
+    kalvero::TZmiennaNum* q = formula_test::AddNum(*t.d, "q", 31, 1.0);
+    const char* const texts[] = {
+        "$D.p+$D.q", "$D.p-$D.q", "$D.p*$D.q", "$D.p/$D.q", "$D.p%$D.q", "$D.p^$D.q",
+        "$D.p^2", "$D.p^-3", "$D.p^0.5", "$D.p*1e-300", "1e-300/$D.q", "$D.p/1e300",
+        "Sin($D.p)", "Cos($D.p)", "Ln($D.p)", "Log10($D.p)", "Sqrt($D.p)", "GrayaToBin($D.p)",
+        "$D.p<$D.q||$D.p==$D.q", "$D.p&$D.q", "-$D.p*(1-$D.q)",
+    };
+    std::mt19937_64 rng(43);
+    auto number = [&]() -> double {
+        const int kind = static_cast<int>(rng() % 20);
+        if (kind == 0)
+            return 0.0;
+        const double sign = rng() & 1 ? -1.0 : 1.0;
+        if (kind == 1)
+            return sign * std::ldexp(1.0, static_cast<int>(rng() % 2098) - 1074);
+        const double exponent = std::uniform_real_distribution<double>(-323.0, 308.0)(rng);
+        return sign * std::pow(10.0, exponent);
+    };
+    int quiet = 0;
+    int faults = 0;
+    for (const char* text : texts) {
+        t.owner->AssignFormula(text);
+        for (int i = 0; i < 4000; ++i) {
+            const double a = number();
+            const double b = number();
+            p->StoreValue(a);
+            q->StoreValue(b);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const expr::Result r = kalvero::EvaluateOwnFormula(*t.owner, -1);
+            const bool fault = std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW) != 0;
+            faults += fault;
+            quiet += r.quiet;
+            if (r.quiet && fault)
+                ADD_FAILURE() << text << " with " << std::hexfloat << a << ", " << b
+                              << " raised a fault in a run called quiet";
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // Both kinds of runs must have been met, or the check above says nothing.
+    EXPECT_GT(faults, 1000);
+    EXPECT_GT(quiet, 20000);
 }
 
 TEST(CompiledFormula, PathSlotsFollowRenamesAndStructuralChanges)

@@ -90,6 +90,62 @@ TEST(ZmiennaNumUpdate, FaultsRaisedBeforeTheUpdateDoNotCount)
     EXPECT_FALSE(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT));
 }
 
+struct FaultCase {
+    const char* formula;
+    double a;
+    double b;
+    double value; // NoValue: the update must leave no value
+};
+
+// Underflow, overflow and invalid operations in a formula leave no value, even where the result
+// itself looks ordinary; faults raised before the update do not count.
+TEST(ZmiennaNumUpdate, FloatingPointFaultsOfFormulas)
+{
+    const double min = std::numeric_limits<double>::min();
+    const std::vector<FaultCase> cases = {
+        {"$a*$b", 1e-200, 1e-200, NoValue},           // underflow to 0
+        {"$a*$b*1e300", 1e-160, 1e-160, NoValue},     // underflow on the way
+        {"$a/$b*1e300", 1e-300, 1e19, NoValue},
+        {"$a^2*1e300", 1e-160, 0, NoValue},
+        {"Sin($a)*1e300", 1e-310, 0, NoValue},        // the sine of a tiny number is tiny
+        {"$a*1e300*1e300", 1e10, 0, NoValue},         // overflow
+        {"$a-$b", 3e-310, 1e-310, 3e-310 - 1e-310},   // tiny but exact: no fault
+        {"$a*$b", min, 0.5, min / 2},
+        {"$a*$b", 1e-200, 0, 0.0},
+        {"$a/$b", 1, 3, 1.0 / 3},
+        {"Sqrt($a)+Ln($b)", 1e-300, 1e-300, std::sqrt(1e-300) + std::log(1e-300)},
+    };
+    TSlownik d("D", "", 100);
+    auto* a = new TZmiennaNum();
+    a->SetName("a");
+    a->id = 1;
+    d.AddChild(a);
+    auto* b = new TZmiennaNum();
+    b->SetName("b");
+    b->id = 2;
+    d.AddChild(b);
+    auto* e = new TZmiennaNum();
+    e->SetName("e");
+    e->id = 3;
+    e->kind = kKindExpression;
+    d.AddChild(e);
+    for (const FaultCase& c : cases) {
+        for (const bool stale : {false, true}) {
+            SCOPED_TRACE(std::string(c.formula) + (stale ? " after a fault of other code" : ""));
+            a->Update(c.a);
+            b->Update(c.b);
+            e->AssignFormula(c.formula);
+            std::feclearexcept(FE_ALL_EXCEPT);
+            if (stale)
+                std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_UNDERFLOW);
+            e->Update(0);
+            EXPECT_EQ(e->Value(), c.value);
+            EXPECT_EQ(e->TestFlags(kLimitFlags), c.value == NoValue ? 0u : zfValid);
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 struct FormulaCase {
     const char* what;
     const char* formula; // nullptr: none
