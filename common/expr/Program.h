@@ -476,7 +476,7 @@ template <class R>
         }
         return true;
     };
-    const auto other = [&raised](Op op, double a, double b, double& x) {
+    const auto other = [&raised](Op op, double a, double b, double& x) __attribute__((always_inline)) {
         switch (op) { // those that cannot fail, without a call
         case Op::Or: x = (a != 0.0 || b != 0.0) ? 1.0 : 0.0; return true;
         case Op::And: x = (a != 0.0 && b != 0.0) ? 1.0 : 0.0; return true;
@@ -635,7 +635,7 @@ template <class R>
 // The first error that no catching call takes back ends the run, as it ends the text evaluator's
 // computing; results, error kinds and positions are those of Evaluate at level -1 or 0.
 template <ProgramResolver R>
-Result Run(const Program& program, const char* text, R& r)
+[[gnu::always_inline]] inline Result Run(const Program& program, const char* text, R& r)
 {
     if (program.state() == Program::State::Static)
         return {0.0, program.staticError(), text + program.staticPos()};

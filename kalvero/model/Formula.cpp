@@ -168,7 +168,8 @@ struct OwnValue {
 class FormulaResolver {
 public:
     explicit FormulaResolver(TZmienna& owner, const OwnValue* own = nullptr)
-        : owner_(owner), own_(own), flags_(owner.Flags()), test_((flags_ & zfEvaluating) != 0)
+        : owner_(owner), own_(own), generation_(TreeGeneration()), flags_(owner.Flags()),
+          test_((flags_ & zfEvaluating) != 0)
     {
     }
 
@@ -258,8 +259,6 @@ public:
         const std::string_view path = word.substr(1);
         if (test_)
             return StandIn(path, v);
-        if (generation_ == kNoGeneration)
-            generation_ = TreeGeneration(); // the tree does not change during one evaluation
         const uint64_t gen = generation_;
         uintptr_t slot;
         if (cache.generation.load(std::memory_order_acquire) == gen) {
@@ -375,12 +374,11 @@ private:
         return expr::Error::None;
     }
 
-    static constexpr uint64_t kNoGeneration = ~uint64_t{0};
     static constexpr uintptr_t kPlainNumeric = 1;
 
     TZmienna& owner_;
     const OwnValue* const own_;
-    uint64_t generation_ = kNoGeneration;
+    const uint64_t generation_; // the tree does not change during one evaluation
     const uint32_t flags_;
     const bool test_;
     bool quiet_ = true;
