@@ -56,6 +56,7 @@ enum class Step : uint8_t {
     AddW, SubW, MulW, DivW, // the top value with word slot a
     Bin, BinC, BinW,        // any other operator op: the two top values, with number, with slot a
     Call,                   // function a on the top value
+    End,
 };
 
 struct FastStep {
@@ -64,9 +65,6 @@ struct FastStep {
     int32_t a = 0;
     double number = 0.0;
 };
-
-// Word slots a flat run reads before it starts; programs with more run only step by step.
-inline constexpr size_t kFastWords = 64;
 
 // An operand word: where it stands in the text and what the compiling resolver made of it.
 struct ProgramWord {
@@ -191,8 +189,6 @@ private:
     // become one step.
     void Flatten()
     {
-        if (p.words_.size() > kFastWords)
-            return;
         const std::vector<Instr>& code = p.code_;
         std::vector<FastStep> out;
         out.reserve(code.size());
@@ -237,6 +233,7 @@ private:
             case Code::Call: out.push_back({Step::Call, detail::Op::Add, in.a, 0.0}); break;
             }
         }
+        out.push_back({Step::End});
         out.shrink_to_fit();
         p.fast_ = std::move(out);
         p.hasFast_ = true;
@@ -436,17 +433,17 @@ template <class R>
         if (r.Catches(fn))
             return false;
     const ProgramWord* const words = program.words().data();
-    const size_t nWords = program.words().size();
     SlotCache* const caches = program.caches();
-    double w[kFastWords];
-    for (size_t k = 0; k < nWords; ++k) {
-        const ProgramWord& word = words[k];
+    // A word's value where a step uses it; false when it has none that a flat run can use.
+    const auto word = [&](int32_t k, double& out) __attribute__((always_inline)) {
+        const ProgramWord& w = words[k];
         Value got;
-        if (r.Fetch(word, std::string_view(text + word.offset, word.length), caches[k], got) != Error::None ||
+        if (r.Fetch(w, std::string_view(text + w.offset, w.length), caches[k], got) != Error::None ||
             !std::isfinite(got.v)) [[unlikely]]
             return false;
-        w[k] = got.v;
-    }
+        out = got.v;
+        return true;
+    };
     // The top value stays in a register; the others are below it.
     union Stack {
         Stack() {}
@@ -497,19 +494,19 @@ template <class R>
         raised |= MayRaise(op, a, b, x);
         return true;
     };
-    const FastStep* const steps = program.fast().data();
-    const size_t nSteps = program.fast().size();
-    for (size_t i = 0; i < nSteps; ++i) {
-        const FastStep& s = steps[i];
+    for (const FastStep* s = program.fast().data();; ++s) {
         double x;
-        switch (s.step) {
+        double y;
+        switch (s->step) {
         case Step::Const:
             below[sp++] = top;
-            top = s.number;
+            top = s->number;
             break;
         case Step::Word:
+            if (!word(s->a, y))
+                return false;
             below[sp++] = top;
-            top = w[s.a];
+            top = y;
             break;
         case Step::Neg: top = -top; break;
         case Step::Not: top = top == 0.0 ? 1.0 : 0.0; break;
@@ -544,89 +541,96 @@ template <class R>
             break;
         }
         case Step::AddC:
-            x = top + s.number;
+            x = top + s->number;
             if (!sum(x))
                 return false;
             top = x;
             break;
         case Step::SubC:
-            x = top - s.number;
+            x = top - s->number;
             if (!sum(x))
                 return false;
             top = x;
             break;
         case Step::MulC:
-            x = top * s.number;
-            if (!product(top, s.number, x))
+            x = top * s->number;
+            if (!product(top, s->number, x))
                 return false;
             top = x;
             break;
         case Step::DivC:
-            if (s.number == 0.0)
+            if (s->number == 0.0)
                 return false;
-            x = top / s.number;
-            if (!quotient(top, s.number, x))
+            x = top / s->number;
+            if (!quotient(top, s->number, x))
                 return false;
             top = x;
             break;
         case Step::AddW:
-            x = top + w[s.a];
+            if (!word(s->a, y))
+                return false;
+            x = top + y;
             if (!sum(x))
                 return false;
             top = x;
             break;
         case Step::SubW:
-            x = top - w[s.a];
+            if (!word(s->a, y))
+                return false;
+            x = top - y;
             if (!sum(x))
                 return false;
             top = x;
             break;
         case Step::MulW:
-            x = top * w[s.a];
-            if (!product(top, w[s.a], x))
+            if (!word(s->a, y))
+                return false;
+            x = top * y;
+            if (!product(top, y, x))
                 return false;
             top = x;
             break;
         case Step::DivW:
-            if (w[s.a] == 0.0)
+            if (!word(s->a, y) || y == 0.0)
                 return false;
-            x = top / w[s.a];
-            if (!quotient(top, w[s.a], x))
+            x = top / y;
+            if (!quotient(top, y, x))
                 return false;
             top = x;
             break;
         case Step::Bin: {
             const double a = below[--sp];
-            if (!other(s.op, a, top, x))
+            if (!other(s->op, a, top, x))
                 return false;
             top = x;
             break;
         }
         case Step::BinC:
-            if (!other(s.op, top, s.number, x))
+            if (!other(s->op, top, s->number, x))
                 return false;
             top = x;
             break;
         case Step::BinW:
-            if (!other(s.op, top, w[s.a], x))
+            if (!word(s->a, y) || !other(s->op, top, y, x))
                 return false;
             top = x;
             break;
         case Step::Call: {
             Value out;
-            if (r.Call(s.a, Value{top, false}, Error::None, out) != Error::None)
+            if (r.Call(s->a, Value{top, false}, Error::None, out) != Error::None)
                 return false;
             top = out.v;
             break;
         }
+        case Step::End:
+            result.value = top;
+            result.error = Error::None;
+            result.stop = nullptr;
+            if constexpr (ReportsQuiet<R>)
+                result.quiet = !raised && r.Quiet();
+            return true;
         }
     }
-    result.value = nSteps == 0 ? 0.0 : top;
-    result.error = Error::None;
-    result.stop = nullptr;
-    if constexpr (ReportsQuiet<R>)
-        result.quiet = !raised && r.Quiet();
-    return true;
 }
 
 } // namespace detail
