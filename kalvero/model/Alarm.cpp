@@ -36,8 +36,6 @@ TAlarm::~TAlarm() = default;
 
 TZmienna* TAlarm::Clone() const { return new TAlarm(*this); }
 
-int TAlarm::Reserved21() { return 0; }
-
 void TAlarm::SaveToStream(platform::ByteWriter& out)
 {
     TZmienna::SaveToStream(out);

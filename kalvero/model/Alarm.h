@@ -34,7 +34,6 @@ public:
     // Evaluates the condition (time as the argument); see Alarm.cpp. Returns 0.
     /* 18 */ int Update(double now) override;
     /* 19 */ TZmienna* Clone() const override;
-    /* 21 */ int Reserved21() override;
 
     int16_t State() const { return state_.load(std::memory_order_relaxed); }
     void SetState(int16_t s) { state_.store(s, std::memory_order_relaxed); }

@@ -263,8 +263,6 @@ int TSlownik::Update(double now)
 
 TZmienna* TSlownik::Clone() const { return new TSlownik(*this); }
 
-int TSlownik::Reserved21() { return 0; }
-
 int TSlownik::ParamName(int, std::string&) { return 0; }
 
 void TSlownik::ReadParam(int, std::string&, std::string*) {}

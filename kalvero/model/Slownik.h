@@ -49,7 +49,6 @@ public:
     // pending) and keeps that child's turn.
     /* 18 */ int Update(double now) override;
     /* 19 */ TZmienna* Clone() const override;
-    /* 21 */ int Reserved21() override;
     TZmienna* FindHere(std::string_view path, int mode, bool& tryNext) override;
 
     // Parameter tree of a device (drivers fill these in).

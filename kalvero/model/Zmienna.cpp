@@ -243,8 +243,6 @@ void TZmienna::DeleteFollowing()
     DestroyChain(rest);
 }
 
-int TZmienna::Reserved21() { return 0; }
-
 int TZmienna::EditDialog(void* owner) { return EditDialogHook ? EditDialogHook(*this, owner) : 0; }
 
 int TZmienna::ConfigText(std::string& text, int get)

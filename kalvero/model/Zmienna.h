@@ -83,7 +83,7 @@ public:
     /* 18 */ virtual int Update(double arg);
     /* 19 */ virtual TZmienna* Clone() const;
     /* 20 */ virtual void DeleteFollowing();
-    /* 21 */ virtual int Reserved21();
+    // Slot 21 was an unused reserve and is gone; the numbers after it keep their history.
     // The formula evaluator (defined with the evaluator). Evaluates text in the context of this
     // object into *out; returns where it stopped, or nullptr; failures set zfError.
     /* 22 */ virtual const char* Evaluate(const char* text, double* out, int level);

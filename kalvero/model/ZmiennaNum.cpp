@@ -81,8 +81,6 @@ TZmiennaNum::~TZmiennaNum() = default;
 
 TZmienna* TZmiennaNum::Clone() const { return new TZmiennaNum(*this); }
 
-int TZmiennaNum::Reserved21() { return 0; }
-
 void TZmiennaNum::SaveToStream(platform::ByteWriter& out)
 {
     TZmienna::SaveToStream(out);

@@ -33,7 +33,6 @@ public:
     // recomputes zfValid, zfBelowMin, zfAboveMax. Leaves the time stamp alone. Returns 0.
     /* 18 */ int Update(double raw) override;
     /* 19 */ TZmienna* Clone() const override;
-    /* 21 */ int Reserved21() override;
 
     double Value() const { return value_.load(std::memory_order_relaxed); }
     void StoreValue(double v) { value_.store(v, std::memory_order_relaxed); }

@@ -327,7 +327,6 @@ TEST(Zmienna, DefaultSlots)
     EXPECT_EQ(o.AddChild(&o), 0);
     EXPECT_EQ(o.FindByType(1), nullptr);
     EXPECT_EQ(o.FindById(0), nullptr); // no parent
-    EXPECT_EQ(o.Reserved21(), 0);
     EXPECT_EQ(o.EditDialog(nullptr), 0);
     TZmienna* seen = nullptr;
     TZmienna::EditDialogHook = [&](TZmienna& obj, void*) {
