@@ -103,12 +103,12 @@ void BM_DecodeReply(benchmark::State& state)
         // Every tenth register starts a two-register value; between the values, formulas.
         const bool pair = r % 10 == 8;
         const int type = pair ? 6 : (r % 2 ? 2 : 1);
-        TRegisterRow row{kFirst + r, uint32_t(type), "v", "", 0.1f, 1.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow row{kFirst + r, uint32_t(type), "v", "", 0.1f, 1.0f, nullptr, 0, 0};
         dev.AddChild(new TZmiennaNum(row, type));
         r += pair ? 2 : 1;
     }
     for (int r = 0; r < kRegisters && computed < 15; r += 3, ++computed) {
-        TRegisterRow row{kFirst + r, 9, "e", "", 1.0f, 0.0f, "2*3+1", 0, 0, 0.0};
+        TRegisterRow row{kFirst + r, 9, "e", "", 1.0f, 0.0f, "2*3+1", 0, 0};
         dev.AddChild(new TZmiennaNum(row, 9));
     }
     int variables = 0;

@@ -97,7 +97,7 @@ void Run(const std::vector<std::unique_ptr<peers::ModbusSlave>>& slaves, int por
         dev->port = d % ports;
         dev->blockLimit = kRegisters;
         for (int r = 0; r < kRegisters; ++r) {
-            TRegisterRow row{100 * (d / ports) + r, 1, "v", "", 0.1f, 0.0f, nullptr, 0, 0, 0.0};
+            TRegisterRow row{100 * (d / ports) + r, 1, "v", "", 0.1f, 0.0f, nullptr, 0, 0};
             dev->AddChild(new TCountingVariable(row, 1));
         }
         dev->InvalidateValues();

@@ -79,7 +79,7 @@ void Setup()
 
 void AddVariable(TSlownik& d, int reg, int type)
 {
-    TRegisterRow row{reg, uint32_t(type), "v", "", 0.5f, 1.0f, type == 9 ? "1+2" : nullptr, 0, 0, 0.0};
+    TRegisterRow row{reg, uint32_t(type), "v", "", 0.5f, 1.0f, type == 9 ? "1+2" : nullptr, 0, 0};
     auto* v = new TZmiennaNum(row, type);
     v->SetFlags(zfWritable, 1);
     d.AddChild(v);
@@ -106,16 +106,16 @@ void Exercise(TSlownik& d, int items)
 // of the engine meets the reply.
 const TKindMask kTableModels[] = {{1, 256}};
 TRegisterRow tableRows[] = {
-    {4000, 1 | 256, "a", "", 1, 0, nullptr, 0, 0, 0.0}, {4001, 5 | 256, "b", "", 1, 0, nullptr, 0, 0, 0.0},
-    {4005, 6 | 256, "c", "", 1, 0, nullptr, 0, 0, 0.0}, {4007, 8 | 256, "d", "", 2, 3, nullptr, 0, 0, 0.0},
-    {4008, 9 | 256, "e", "", 1, 0, "1+2", 0, 0, 0.0},   {7500, 2 | 256, "f", "", 1, 0, nullptr, 0, 0, 0.0},
+    {4000, 1 | 256, "a", "", 1, 0, nullptr, 0, 0}, {4001, 5 | 256, "b", "", 1, 0, nullptr, 0, 0},
+    {4005, 6 | 256, "c", "", 1, 0, nullptr, 0, 0}, {4007, 8 | 256, "d", "", 2, 3, nullptr, 0, 0},
+    {4008, 9 | 256, "e", "", 1, 0, "1+2", 0, 0},   {7500, 2 | 256, "f", "", 1, 0, nullptr, 0, 0},
 };
 TRegisterRow tableItems[] = {
-    {4000, 30 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4001, 31 | 256 | rfBit, "", "", 3, 0, nullptr, 0, 0, 0.0},
-    {4001, 32 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4003, 33 | 512, "", "", 0, 0, nullptr, 0, 0, 0.0},
-    {4004, 34 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4005, 35 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0},
-    {4006, 36 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0}, {4010, 37 | 256, "", "", 12, 1, nullptr, 0, 0, 0.0},
-    {4011, 10 | 256, "", "", 0, 1, nullptr, 0, 0, 0.0}, {7500, 38 | 256, "", "", 0, 0, nullptr, 0, 0, 0.0},
+    {4000, 30 | 256, "", "", 0, 0, nullptr, 0, 0}, {4001, 31 | 256 | rfBit, "", "", 3, 0, nullptr, 0, 0},
+    {4001, 32 | 256, "", "", 0, 0, nullptr, 0, 0}, {4003, 33 | 512, "", "", 0, 0, nullptr, 0, 0},
+    {4004, 34 | 256, "", "", 0, 0, nullptr, 0, 0}, {4005, 35 | 256, "", "", 0, 0, nullptr, 0, 0},
+    {4006, 36 | 256, "", "", 0, 0, nullptr, 0, 0}, {4010, 37 | 256, "", "", 12, 1, nullptr, 0, 0},
+    {4011, 10 | 256, "", "", 0, 1, nullptr, 0, 0}, {7500, 38 | 256, "", "", 0, 0, nullptr, 0, 0},
 };
 TParamGroup tableGroups[] = {{256 | 10, tableItems, "g", 4000, 12, 2, 0}};
 const TTypeFormat kTableTypes[] = {

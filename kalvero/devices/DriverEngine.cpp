@@ -49,17 +49,6 @@ void PrepareRow(TRegisterRow& row)
     row.unitOrFormula = ToAnsi(row.unitOrFormula);
 }
 
-int CountOf(TItemCount how, const TParamGroup& g)
-{
-    switch (how) {
-    case TItemCount::LowByte: return int(g.modelWord & 0xFF);
-    case TItemCount::Field: return g.itemCount;
-    case TItemCount::FieldOrRegisters: return g.itemCount ? g.itemCount : g.registerCount;
-    case TItemCount::Registers: return g.registerCount;
-    }
-    return 0;
-}
-
 const std::vector<std::string>* ConvertedLists(const TDriverFamily& f)
 {
     std::lock_guard<std::mutex> g(prepareMutex);
@@ -79,7 +68,7 @@ void PrepareFamily(const TDriverFamily& family)
     for (TParamGroup& group : family.groups) {
         if (preparedRows.insert(&group).second)
             group.name = ToAnsi(group.name);
-        const int n = CountOf(family.itemCount, group);
+        const int n = GroupItemCount(family.itemCount, group);
         for (int i = 0; i < n && group.items; ++i)
             PrepareRow(group.items[i]);
     }
@@ -111,24 +100,22 @@ TDriver::TDriver(const TDriverFamily& family, const char* name, const char* desc
     for (const TKindMask& m : family.models)
         if (m.kind == kindCode)
             modelMask_ = m.mask;
-    if (!family.sharedCaches) {
-        // Each device keeps its own caches, 0 until read or written, as the rows start.
-        size_t n = 0;
-        for (size_t gi = 0; gi < family.groups.size(); ++gi) {
-            const TParamGroup& g = family.groups[gi];
-            const int count = std::max(0, CountOf(family.itemCount, g));
-            // A group over the rows of an earlier one (the same items, as many or fewer) shows
-            // what that group read.
-            size_t shared = SIZE_MAX;
-            for (size_t e = 0; e < gi && shared == SIZE_MAX; ++e)
-                if (g.items && family.groups[e].items == g.items && CountOf(family.itemCount, family.groups[e]) >= count)
-                    shared = cacheStart_[e];
-            cacheStart_.push_back(shared != SIZE_MAX ? shared : n);
-            if (shared == SIZE_MAX)
-                n += size_t(count);
-        }
-        caches_.assign(n, 0.0);
+    // Each device keeps its own caches, 0 until read or written, as the rows start.
+    size_t n = 0;
+    for (size_t gi = 0; gi < family.groups.size(); ++gi) {
+        const TParamGroup& g = family.groups[gi];
+        const int count = std::max(0, GroupItemCount(family.itemCount, g));
+        // A group over the rows of an earlier one (the same items, as many or fewer) shows
+        // what that group read.
+        size_t shared = SIZE_MAX;
+        for (size_t e = 0; e < gi && shared == SIZE_MAX; ++e)
+            if (g.items && family.groups[e].items == g.items && GroupItemCount(family.itemCount, family.groups[e]) >= count)
+                shared = cacheStart_[e];
+        cacheStart_.push_back(shared != SIZE_MAX ? shared : n);
+        if (shared == SIZE_MAX)
+            n += size_t(count);
     }
+    caches_.assign(n, 0.0);
 }
 
 TDriver::TDriver(const TDriver& o)
@@ -207,7 +194,7 @@ TValueFormat TDriver::RowFormat(const TRegisterRow& row) const
     return family_->hooks.formatOf ? family_->hooks.formatOf(*this, row) : FormatOf(int(row.type & 0xFF));
 }
 
-int TDriver::ItemCount(const TParamGroup& g) const { return CountOf(family_->itemCount, g); }
+int TDriver::ItemCount(const TParamGroup& g) const { return GroupItemCount(family_->itemCount, g); }
 
 TParamGroup* TDriver::GroupOf(int index, int& item) const
 {
@@ -272,8 +259,6 @@ const double* TDriver::CacheSlotOrNull(int group, int item) const
     const TRegisterRow* row = ItemRow(g, item);
     if (!row)
         return nullptr;
-    if (family_->sharedCaches)
-        return &row->cache;
     return &caches_[cacheStart_[size_t(group)] + size_t(item - 1)];
 }
 

@@ -84,8 +84,8 @@ public:
         }
     }
 
-    // The cached raw value of an item of this device (its own cache, or the class's row when
-    // the family shares caches); NoValue for no such item.
+    // The cached raw value of an item of this device (each device keeps its own); NoValue for
+    // no such item.
     double Cached(int group, int item) const;
     // Whether a parameter goes into parameter files: not a secret item, not a group node.
     bool SavedInParamFile(int index) const;

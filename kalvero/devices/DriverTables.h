@@ -325,9 +325,10 @@ constexpr std::array<TParamGroup, N> GroupTable(TItemCount how, std::span<TRegis
     return out;
 }
 
-// A family declares itself as one constant TDriverFamily: its class name, the kind codes of its
-// models, its measured-variable rows and parameter groups (static arrays; item rows of a group
-// follow each other), and only the fields below where it differs from the defaults. Data types
+// A family declares itself as one constant TDriverFamily at namespace scope: its class name, the
+// kind codes of its models, its measured-variable rows (made by the row makers of RegisterRow.h)
+// and parameter groups (a GroupTable; item rows of a group follow each other), and only the
+// fields below where it differs from the defaults. Data types
 // are described once in `formats` (display and write), `pollTypes` (poll decoding) and
 // `variableTypes` (value writes); register ranges with 32-bit or float values in `areas`. What
 // tables cannot say goes into a named hook. See the synthetic families of the engine tests.
@@ -408,10 +409,6 @@ struct TDriverFamily {
     // Value writes of types without a row in variableTypes take the letter of the register's
     // write area (floats where the device keeps floats).
     bool valueWritesByArea = false;
-    // Parameter value caches: true keeps them in the static rows, shared by every device of the
-    // class (a value read from one device shows under the others until they are read);
-    // false (the default) gives each device its own.
-    bool sharedCaches = false;
 
     TDriverHooks hooks{};
 };

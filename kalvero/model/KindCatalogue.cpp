@@ -29,7 +29,7 @@ template <class T> TZmienna* MakeNamed(const char* name, const char* description
 // and no formula.
 TZmienna* MakeNumeric(const char* name, const char* description, int32_t kind)
 {
-    TRegisterRow row{1, static_cast<uint32_t>(kind), name, description, 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+    TRegisterRow row{1, static_cast<uint32_t>(kind), name, description, 1.0f, 0.0f, nullptr, 0, 0};
     return new TZmiennaNum(row, kind);
 }
 

@@ -15,7 +15,6 @@ struct TRegisterRow {
     const char* unitOrFormula; // unit; the formula for data type 9; may be null
     uint16_t descriptionId;    // string-table id of the description, or 0
     uint16_t gap;              // 0
-    double cache;              // last raw value read or written; shared by every device of the class
 };
 
 // Row makers: the overloaded fields take their meaning from the maker's name.
@@ -25,7 +24,7 @@ constexpr TRegisterRow Reading(int32_t reg, uint32_t type, const char* name, con
                                const char* unit = nullptr, uint16_t descriptionId = 0, float scale = 1.0f,
                                float offset = 0.0f)
 {
-    return TRegisterRow{reg, type, name, description, scale, offset, unit, descriptionId, 0, 0.0};
+    return TRegisterRow{reg, type, name, description, scale, offset, unit, descriptionId, 0};
 }
 
 // A bit-field variable ($X >> shift) & mask (data type 8): the shift sits in the scale field and
@@ -33,14 +32,14 @@ constexpr TRegisterRow Reading(int32_t reg, uint32_t type, const char* name, con
 constexpr TRegisterRow BitFieldReading(int32_t reg, uint32_t type, const char* name, const char* description,
                                        int shift, int mask)
 {
-    return TRegisterRow{reg, type, name, description, float(shift), float(mask), nullptr, 0, 0, 0.0};
+    return TRegisterRow{reg, type, name, description, float(shift), float(mask), nullptr, 0, 0};
 }
 
 // A variable computed by its formula (data type 9), not read from the device.
 constexpr TRegisterRow Computed(int32_t reg, uint32_t type, const char* name, const char* description,
                                 const char* formula, uint16_t descriptionId = 0, float scale = 1.0f)
 {
-    return TRegisterRow{reg, type, name, description, scale, 0.0f, formula, descriptionId, 0, 0.0};
+    return TRegisterRow{reg, type, name, description, scale, 0.0f, formula, descriptionId, 0};
 }
 
 // A device parameter: a write accepts raw values from minimum to maximum (for bit and field
@@ -48,7 +47,7 @@ constexpr TRegisterRow Computed(int32_t reg, uint32_t type, const char* name, co
 constexpr TRegisterRow Setting(int32_t reg, uint32_t type, const char* name, const char* description,
                                float minimum, float maximum, const char* unit = nullptr, uint16_t descriptionId = 0)
 {
-    return TRegisterRow{reg, type, name, description, minimum, maximum, unit, descriptionId, 0, 0.0};
+    return TRegisterRow{reg, type, name, description, minimum, maximum, unit, descriptionId, 0};
 }
 
 // One group of a driver's parameter tree.

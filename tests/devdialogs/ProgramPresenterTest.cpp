@@ -292,9 +292,9 @@ TEST(ProgramPresenter, LoadRefusesForeignFilesAndTextsThatAreNoValues)
 constexpr uint32_t kCodeModel = 256;
 constexpr int32_t kCodeKind = 1200;
 TRegisterRow gCodeItems[] = {
-    {10, 2 | kCodeModel, "Adres", "", 0, 247, nullptr, 0, 0, 0.0},
-    {11, 2 | rfSecret | kCodeModel, "Kod", "", 0, 9999, nullptr, 0, 0, 0.0},
-    {12, 2 | kCodeModel, "Czas", "", 0, 100, nullptr, 0, 0, 0.0},
+    {10, 2 | kCodeModel, "Adres", "", 0, 247, nullptr, 0, 0},
+    {11, 2 | rfSecret | kCodeModel, "Kod", "", 0, 9999, nullptr, 0, 0},
+    {12, 2 | kCodeModel, "Czas", "", 0, 100, nullptr, 0, 0},
 };
 TParamGroup gCodeGroups[] = {{kCodeModel | 3, &gCodeItems[0], "Ustawienia", 10, 3, 0, 0}};
 const TKindMask kCodeModels[] = {{kCodeKind, kCodeModel}};

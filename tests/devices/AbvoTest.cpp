@@ -253,7 +253,7 @@ TEST(AbvoEdges, ValueWritesByType)
         devtest::SimSlave& slave = rig.AddSlave(0);
         TAbvo dev("M", "", kKindAbvo);
         dev.port = 0;
-        TRegisterRow row{4100, uint32_t(c.type), "v", "", c.scale, 0.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow row{4100, uint32_t(c.type), "v", "", c.scale, 0.0f, nullptr, 0, 0};
         auto* v = new TZmiennaNum(row, c.type);
         v->SetFlags(zfWritable, 1);
         v->minimum = -1e6;

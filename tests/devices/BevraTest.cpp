@@ -435,7 +435,7 @@ TEST(BevraPeer, PolledByTheThreadFromTheModbusSlave)
         int type;
     };
     for (const Row& r : {Row{2340, 5}, Row{4003, 2}, Row{4005, 1}, Row{4006, 3}, Row{4007, 2}}) {
-        TRegisterRow row{r.reg, uint32_t(r.type), "v", "", 1, 0, nullptr, 0, 0, 0.0};
+        TRegisterRow row{r.reg, uint32_t(r.type), "v", "", 1, 0, nullptr, 0, 0};
         dev->AddChild(new TZmiennaNum(row, r.type));
         dev->FindById(r.reg)->SetFlags(zfWritable, 1);
     }

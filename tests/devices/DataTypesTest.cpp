@@ -227,7 +227,7 @@ TEST(DataTypes, EveryTypeOfEveryFamilyReadsItsSeedAndWritesItBack)
         EXPECT_LE(c.type, offered) << names;
 
         TRegisterRow row{c.reg, uint32_t(c.type), "v", "", c.type == 8 && c.word == 0x0F05 ? 0.0f : 1.0f,
-                         c.type == 8 && c.word == 0x0F05 ? 15.0f : 0.0f, c.formula, 0, 0, 0.0};
+                         c.type == 8 && c.word == 0x0F05 ? 15.0f : 0.0f, c.formula, 0, 0};
         auto* v = new TZmiennaNum(row, c.type);
         v->SetFlags(zfWritable | zfPolled, 1);
         v->minimum = -1e9;

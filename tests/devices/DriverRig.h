@@ -55,7 +55,7 @@ struct DriverRig {
     // A variable of a register and type, as a configuration adds one.
     kalvero::TZmiennaNum& Add(int reg, int type, const char* formula = nullptr)
     {
-        kalvero::TRegisterRow row{reg, uint32_t(type), "v", "", 1, 0, formula, 0, 0, 0.0};
+        kalvero::TRegisterRow row{reg, uint32_t(type), "v", "", 1, 0, formula, 0, 0};
         auto* v = new kalvero::TZmiennaNum(row, type);
         dev->AddChild(v);
         return *v;

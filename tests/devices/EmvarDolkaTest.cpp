@@ -364,7 +364,7 @@ TEST(EmvarDolkaEdges, ValueWrites)
         double value; // afterwards
     };
     auto row = [](int reg, uint32_t type, float scale, float offset) {
-        return TRegisterRow{reg, type, "v", "", scale, offset, nullptr, 0, 0, 0.0};
+        return TRegisterRow{reg, type, "v", "", scale, offset, nullptr, 0, 0};
     };
     const std::vector<Case> cases = {
         {"a scaled temperature", row(4174, 2, 0.1f, 0), "21.5", wsWritten, 6, {0x00, 0xD7}, 21.5},
@@ -428,7 +428,7 @@ TEST(EmvarDolkaEdges, FormulasAfterEachStoredBlockOnly)
 {
     Rig a(kKindDolka);
     int computed = 0;
-    TRegisterRow row{9000, 9, "f", "", 1, 0, "2+3", 0, 0, 0.0};
+    TRegisterRow row{9000, 9, "f", "", 1, 0, "2+3", 0, 0};
     a.dev->AddChild(new TCountedFormula(row, computed));
     a.rig.FirstCycle(*a.dev);
     EXPECT_EQ(computed, 1);

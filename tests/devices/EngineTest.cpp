@@ -34,23 +34,23 @@ double FloatOrInt(TDriver&, TPort& port, int reg, const TZmienna*)
 int FloatBytes(const TDriver&, int reg) { return reg > 6999 ? 4 : 2; }
 
 TRegisterRow gVariables[] = {
-    {10, 2 | M, "a", "A", 1, 0, nullptr, 0, 0, 0},
-    {10, 1 | M, "b", "B", 1, 0, nullptr, 0, 0, 0},
-    {7500, 4 | M, "f", "F", 1, 0, nullptr, 0, 0, 0},
+    {10, 2 | M, "a", "A", 1, 0, nullptr, 0, 0},
+    {10, 1 | M, "b", "B", 1, 0, nullptr, 0, 0},
+    {7500, 4 | M, "f", "F", 1, 0, nullptr, 0, 0},
 };
 
 TRegisterRow gItems[] = {
-    {100, 1 | M, "u", "unsigned", 0, 65535, nullptr, 0, 0, 0},
-    {101, 2 | M, "h", "hundredths", -100, 100, nullptr, 0, 0, 0},
-    {102, 3 | M, "t", "tenths of 32 bits", 0, 0, nullptr, 0, 0, 0},
-    {103, 2 | M, "t2", "low word", 0, 0, nullptr, 0, 0, 0},
-    {104, 5 | M, "s4", "four steps", 0, 0, nullptr, 0, 0, 0},
-    {105, 6 | M, "s2", "two steps", 0, 0, nullptr, 0, 0, 0},
-    {106, 7 | M, "x2", "fixed 2", 0, 0, nullptr, 0, 0, 0},
-    {107, 8 | M, "x4", "fixed 4", 0, 0, nullptr, 0, 0, 0},
-    {108, 9 | M, "dt", "date and time", 0, 0, nullptr, 0, 0, 0},
-    {109, 11 | M, "pl", "pick list", 5, 9, nullptr, 0, 0, 0},
-    {110, 12 | 512, "hid", "other model", 0, 0, nullptr, 0, 0, 0},
+    {100, 1 | M, "u", "unsigned", 0, 65535, nullptr, 0, 0},
+    {101, 2 | M, "h", "hundredths", -100, 100, nullptr, 0, 0},
+    {102, 3 | M, "t", "tenths of 32 bits", 0, 0, nullptr, 0, 0},
+    {103, 2 | M, "t2", "low word", 0, 0, nullptr, 0, 0},
+    {104, 5 | M, "s4", "four steps", 0, 0, nullptr, 0, 0},
+    {105, 6 | M, "s2", "two steps", 0, 0, nullptr, 0, 0},
+    {106, 7 | M, "x2", "fixed 2", 0, 0, nullptr, 0, 0},
+    {107, 8 | M, "x4", "fixed 4", 0, 0, nullptr, 0, 0},
+    {108, 9 | M, "dt", "date and time", 0, 0, nullptr, 0, 0},
+    {109, 11 | M, "pl", "pick list", 5, 9, nullptr, 0, 0},
+    {110, 12 | 512, "hid", "other model", 0, 0, nullptr, 0, 0},
 };
 
 TParamGroup gGroups[] = {
@@ -203,7 +203,7 @@ TEST(DriverPoll, FloatRegistersStoreEveryVariableAndSplitLongBlocks)
             r.dev->AddChild(new TZmiennaNum(copy, int32_t(copy.type)));
     }
     for (int i = 0; i < 70; ++i) {
-        TRegisterRow row{7500 + i, 4, "f", "", 1, 0, nullptr, 0, 0, 0};
+        TRegisterRow row{7500 + i, 4, "f", "", 1, 0, nullptr, 0, 0};
         r.dev->AddChild(new TZmiennaNum(row, 4));
         float f = 0.25f * float(i);
         uint32_t bits;

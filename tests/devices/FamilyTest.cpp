@@ -33,12 +33,12 @@ using devtest::Ansi;
 
 constexpr TRegisterRow Item(int32_t reg, uint32_t type, float minimum, float maximum)
 {
-    return TRegisterRow{reg, type | M, "p", "parameter", minimum, maximum, nullptr, 0, 0, 0.0};
+    return TRegisterRow{reg, type | M, "p", "parameter", minimum, maximum, nullptr, 0, 0};
 }
 
 constexpr TRegisterRow Var(int32_t reg, uint32_t type, float scale = 1, float offset = 0)
 {
-    return TRegisterRow{reg, type | M, "v", "variable", scale, offset, nullptr, 0, 0, 0.0};
+    return TRegisterRow{reg, type | M, "v", "variable", scale, offset, nullptr, 0, 0};
 }
 
 const TKindMask kModels[] = {{kKind, M}};
@@ -404,7 +404,7 @@ TRegisterRow gBits[] = {
 };
 TRegisterRow gModels[] = {
     Item(4000, 2, -9999, 9999),
-    {4001, 2 | Other, "x", "other model", 0, 0, nullptr, 0, 0, 0.0},
+    {4001, 2 | Other, "x", "other model", 0, 0, nullptr, 0, 0},
     Item(4002, 2, -9999, 9999),
 };
 TRegisterRow gSpread[] = {
@@ -684,7 +684,7 @@ TEST(FamilyPoll, TypeTableCombinersStateAndFormulas)
 {
     TRegisterRow rows[] = {
         Var(10, 1), Var(11, 2), Var(12, 5), Var(16, 6), Var(18, 7),
-        {30, 9 | M, "f", "formula", 1, 0, "2+3", 0, 0, 0.0},
+        {30, 9 | M, "f", "formula", 1, 0, "2+3", 0, 0},
     };
     const TDriverFamily family{
         .className = "TOdczyt",
@@ -751,7 +751,7 @@ TEST(FamilyPoll, RegisterAreasDecodeAndCapBlocks)
     Device d(rig, family);
     d.dev->blockLimit = 100;
     for (int i = 0; i < 70; ++i) {
-        TRegisterRow row{7500 + i, 4, "f", "", 1, 0, nullptr, 0, 0, 0};
+        TRegisterRow row{7500 + i, 4, "f", "", 1, 0, nullptr, 0, 0};
         d.dev->AddChild(new TZmiennaNum(row, 4));
         const float f = 0.25f * float(i);
         uint32_t bits;
@@ -840,7 +840,7 @@ TEST(FamilyTables, CheckFindsEveryKindOfFault)
     TRegisterRow rows[] = {
         Var(10, 6), Var(11, 2),  // a 32-bit value over 10-11 overlapping 11
         Var(13, 2), Var(12, 2),  // descending
-        {20, 2 | M, "n", "", 1, 0, nullptr, 59999, 0, 0.0}, // a string id that does not exist
+        {20, 2 | M, "n", "", 1, 0, nullptr, 59999, 0}, // a string id that does not exist
     };
     TRegisterRow items[] = {Item(4000, 11, 0, 1)};
     TParamGroup groups[] = {{M | 1, items, "g", 4000, 200, 0, 0}}; // 400 reply bytes

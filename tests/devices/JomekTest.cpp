@@ -247,7 +247,7 @@ TEST(JomekB, PollByDataType)
         int type;
     };
     for (const Var& v : std::vector<Var>{{4061, 3}, {4063, 1}, {4064, 2}, {4065, 2}, {4066, 5}}) {
-        TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0, 0.0};
+        TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0};
         r.dev->AddChild(new TZmiennaNum(row, v.type));
     }
     r.slave.holding[4061] = 0x0001;
@@ -334,7 +334,7 @@ TEST(JomekBPeer, PolledByThePollingThread)
             {4064, 2, double(int16_t(word(4064)))},
         };
         for (const Var& v : vars) {
-            TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0, 0.0};
+            TRegisterRow row{v.reg, uint32_t(v.type), "v", "", 1, 0, nullptr, 0, 0};
             dev->AddChild(new TZmiennaNum(row, v.type));
         }
         dev->InvalidateValues();

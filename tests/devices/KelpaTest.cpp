@@ -175,7 +175,7 @@ TEST(KelpaEdges, EveryVariableOfARegisterIsPolled)
 {
     KelpaRig k(kKindKelpa, false);
     for (int reg : {7502, 7504, 7506, 7506}) {
-        TRegisterRow row{reg, 4, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow row{reg, 4, "v", "", 1.0f, 0.0f, nullptr, 0, 0};
         k.dev->AddChild(new TZmiennaNum(row, 4));
         k.slave.wide[reg] = FloatBits(float(reg - 7000));
     }

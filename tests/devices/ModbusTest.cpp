@@ -59,7 +59,7 @@ struct ModbusRig {
     }
     TZmiennaNum& Add(const Var& v, float scale = 1.0f, float offset = 0.0f)
     {
-        TRegisterRow row{v.reg, uint32_t(v.type), "v", "", scale, offset, v.formula, 0, 0, 0.0};
+        TRegisterRow row{v.reg, uint32_t(v.type), "v", "", scale, offset, v.formula, 0, 0};
         auto* n = new TZmiennaNum(row, v.type);
         if (!v.polled)
             n->SetFlags(zfPolled, 0);
@@ -385,7 +385,7 @@ TEST(ModbusDevice, ConstructionCloneAndTypes)
     EXPECT_EQ(dev.childKind, 1u);
     EXPECT_EQ(dev.blockLimit, 10);
     EXPECT_EQ(dev.address, 3u);
-    TRegisterRow row{7, 2, "x", "", 1, 0, nullptr, 0, 0, 0.0};
+    TRegisterRow row{7, 2, "x", "", 1, 0, nullptr, 0, 0};
     dev.AddChild(new TZmiennaNum(row, 2));
     dev.port = 4;
     std::unique_ptr<TZmienna> copy(dev.Clone());
@@ -420,7 +420,7 @@ struct LinkRig {
         dev.port = index;
         dev.InvalidateValues();
         for (const char* name : {"U", "I"}) {
-            TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0, 0.0};
+            TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0};
             dev.AddChild(new TZmiennaNum(row, 2));
         }
     }

@@ -71,10 +71,10 @@ struct PolledDevice {
         dev->port = port;
         dev->blockLimit = 40;
         for (const Expect& e : Variables()) {
-            TRegisterRow row{e.reg, uint32_t(e.type), "v", "", e.scale, 0.0f, nullptr, 0, 0, 0.0};
+            TRegisterRow row{e.reg, uint32_t(e.type), "v", "", e.scale, 0.0f, nullptr, 0, 0};
             dev->AddChild(new TZmiennaNum(row, e.type));
         }
-        TRegisterRow w{300, 2, "w", "", 0.5f, 0.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow w{300, 2, "w", "", 0.5f, 0.0f, nullptr, 0, 0};
         auto* writable = new TZmiennaNum(w, 2);
         writable->SetFlags(zfWritable, 1);
         dev->AddChild(writable);
@@ -211,7 +211,7 @@ TEST(ModbusPeer, PortsPolledTogetherKeepTheirOwnPace)
         auto* dev = new TModbus(1);
         dev->id = p;
         dev->port = p;
-        TRegisterRow row{100, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow row{100, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0};
         dev->AddChild(new TCountedVariable(row, reads[size_t(p)]));
         return dev;
     };
@@ -272,7 +272,7 @@ TEST(ModbusPeer, DisplayLineLandsInTheRegistersOfSlave247)
     TSlownik root("System", "", 1);
     auto* display = new TJurvo(0);
     display->SetPeriod(1);
-    TRegisterRow row{0, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+    TRegisterRow row{0, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0};
     auto* shown = new TZmiennaNum(row, 1);
     shown->id = 1;
     shown->format = "000.0";

@@ -193,7 +193,7 @@ TEST(Rumbo, ValuesAndPoll)
     // Two variables of one register both take the value in one block.
     RumboRig two(kKindRumboH, false);
     for (int reg : {7500, 7501, 7501, 7502}) {
-        TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0, 0.0};
+        TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0};
         two.dev->AddChild(new TZmiennaNum(row, 4));
         devtest::PutRaw(two.slave, reg, reg - 7000);
     }

@@ -320,7 +320,7 @@ TEST(IbnarEdges, ValueWritesByRegister)
     EXPECT_EQ(b.slave.log[0].data, FloatBytes(2.25f));
     EXPECT_EQ(reg3->GetValue(nullptr), 2.25);
     // A variable of a 16-bit register is written as a 16-bit integer.
-    TRegisterRow row{4022, 2, "Year", "", 1, 0, nullptr, 0, 0, 0.0};
+    TRegisterRow row{4022, 2, "Year", "", 1, 0, nullptr, 0, 0};
     auto* year = new TZmiennaNum(row, 2);
     year->SetFlags(zfWritable, 1);
     b.dev->AddChild(year);

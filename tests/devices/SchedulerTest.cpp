@@ -195,7 +195,7 @@ TEST(Scheduler, PortsWaitForTheirQuietDeadlinesInTheSameSteps)
         dev->port = p;
         dev->SetCommState(kCommOk);
         for (int reg = 0; reg < 3; ++reg) {
-            TRegisterRow row{reg, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+            TRegisterRow row{reg, 1, "v", "", 1.0f, 0.0f, nullptr, 0, 0};
             dev->AddChild(new TZmiennaNum(row, 1));
         }
         root.AddChild(dev);
@@ -300,7 +300,7 @@ TEST(PollingThread, ValuesReadWhilePollingRuns)
             for (int v = 0; v < kVariables; ++v) {
                 const int reg = 100 * d + v;
                 slave.holding[reg] = uint16_t(10 * reg + p);
-                TRegisterRow row{reg, 1, "v", "", 0.5f, 1.0f, nullptr, 0, 0, 0.0};
+                TRegisterRow row{reg, 1, "v", "", 0.5f, 1.0f, nullptr, 0, 0};
                 auto* var = new TZmiennaNum(row, 1);
                 dev->AddChild(var);
                 vars.push_back(var);

@@ -75,17 +75,7 @@ std::string Row(const TRegisterRow& r)
            std::to_string(r.descriptionId) + " " + std::to_string(r.gap);
 }
 
-// How many item rows a group has, read as the family counts them.
-int ItemsOf(const TDriverFamily& f, const TParamGroup& g)
-{
-    switch (f.itemCount) {
-    case TItemCount::LowByte: return int(g.modelWord & 0xFF);
-    case TItemCount::Field: return g.itemCount;
-    case TItemCount::FieldOrRegisters: return g.itemCount ? g.itemCount : g.registerCount;
-    case TItemCount::Registers: return g.registerCount;
-    }
-    return 0;
-}
+int ItemsOf(const TDriverFamily& f, const TParamGroup& g) { return GroupItemCount(f.itemCount, g); }
 
 // Where a group's first item row lies: among the variables, or within an earlier group's rows
 // (groups that share rows share their caches too).
@@ -136,7 +126,7 @@ void DumpFamily(std::ostream& o, const TDriverFamily& f)
     o << "  writes function " << int(f.writeFunction) << " readOnly " << Count(f.readOnlyRegisters) << " values "
       << int(f.valueWrites) << " types " << Count(f.variableTypes) << " failureCounts " << f.writeFailureCounts
       << " typesOnly " << f.variableTypesOnly << " withUnit " << f.valueWithUnit << " unavailable "
-      << f.writesUnavailable << " byArea " << f.valueWritesByArea << " shared " << f.sharedCaches << "\n";
+      << f.writesUnavailable << " byArea " << f.valueWritesByArea << "\n";
     for (const TRegisterRow& r : f.rows)
         o << "  var " << Row(r) << "\n";
     for (size_t gi = 0; gi < f.groups.size(); ++gi) {

@@ -47,7 +47,7 @@ struct TamsRig {
     }
     TZmiennaNum& Add(int reg, int type, bool writable = false)
     {
-        TRegisterRow row{reg, uint32_t(type), "v", "", 1.0f, 0.0f, nullptr, 0, 0, 0.0};
+        TRegisterRow row{reg, uint32_t(type), "v", "", 1.0f, 0.0f, nullptr, 0, 0};
         auto* v = new TZmiennaNum(row, type);
         v->SetFlags(zfWritable, writable);
         dev->AddChild(v);

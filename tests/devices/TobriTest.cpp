@@ -198,7 +198,7 @@ TEST(Tobri, PollEdges)
     // A gap past the block limit starts a new block.
     TobriRig gaps(false);
     for (int reg : {7505, 7500, 7540}) {
-        TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0, 0.0};
+        TRegisterRow row{reg, 4, "v", "", 1, 0, nullptr, 0, 0};
         gaps.dev->AddChild(new TZmiennaNum(row, 4));
         devtest::PutRaw(gaps.slave, reg, reg - 7000.5);
     }

@@ -290,7 +290,7 @@ TEST(TuvikEdges, ReadOnlyGroupsAndVariables)
     EXPECT_EQ(message, Ansi("Realizacja żądania niemożliwa"));
 
     // Value writes: a 32-bit integer over two registers; energies not at all.
-    TRegisterRow row{4500, 3, "l", "", 1, 0, nullptr, 0, 0, 0.0};
+    TRegisterRow row{4500, 3, "l", "", 1, 0, nullptr, 0, 0};
     auto* v = new TZmiennaNum(row, 3);
     a.dev->AddChild(v);
     v->SetFlags(zfWritable, 1);

@@ -52,7 +52,7 @@ const TTypeFormat gFormats[] = {
 // Ranges wide enough for every case; a minimum of 0 with a maximum above 32767 writes unsigned.
 TRegisterRow Row(int item, uint8_t type, float minimum, float maximum)
 {
-    return {kBase + item, type | M, "p", "", minimum, maximum, nullptr, 0, 0, 0};
+    return {kBase + item, type | M, "p", "", minimum, maximum, nullptr, 0, 0};
 }
 
 TRegisterRow gItems[] = {

@@ -136,7 +136,7 @@ struct WendoRig {
         dev->port = 0;
         dev->SetPeriod(60);
         for (int id : {1, 2}) {
-            TRegisterRow row{id, 1, "k", "", 1, 0, nullptr, 0, 0, 0.0};
+            TRegisterRow row{id, 1, "k", "", 1, 0, nullptr, 0, 0};
             dev->AddChild(new TZmiennaNum(row, 1));
         }
     }

@@ -251,7 +251,7 @@ TEST(ZilvoEdges, TreeOfTheModels)
 TEST(ZilvoEdges, FormulasAndValueWrites)
 {
     ZilvoRig z(kKindZilvoS);
-    TRegisterRow formula{6100, 9, "f", "", 1, 0, "2+3", 0, 0, 0.0};
+    TRegisterRow formula{6100, 9, "f", "", 1, 0, "2+3", 0, 0};
     z.dev->AddChild(new TZmiennaNum(formula, 9));
     z.rig.FirstCycle(*z.dev);
     EXPECT_EQ(devtest::ReadBlocks(z.slave.log, {3}), (std::vector<Block>{{6000, 13}}));

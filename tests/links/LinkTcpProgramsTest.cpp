@@ -114,7 +114,7 @@ bool WriteMirror(const fs::path& root, int serverPort, int remotePort)
     dev->SetPeriod(1);
     for (int n = 1; n <= kValues; ++n) {
         const std::string name = Name(n);
-        TRegisterRow row{n, 2, name.c_str(), "", 1, 0, nullptr, 0, 0, 0.0};
+        TRegisterRow row{n, 2, name.c_str(), "", 1, 0, nullptr, 0, 0};
         dev->AddChild(new TZmiennaNum(row, 2));
     }
     s.InsertAfter(dev);

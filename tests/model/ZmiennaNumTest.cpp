@@ -266,10 +266,10 @@ TEST(ZmiennaNum, DefaultConstruction)
 TEST(ZmiennaNum, ConstructionFromRegisterRows)
 {
     TRegisterRow rows[] = {
-        {40, 0x0301, "Ua", "Napiecie fazy", 0.1f, 2.0f, "V", 0, 0, 0.0},
-        {41, 9, "Suma", "Suma mocy", 1.0f, 0.0f, "$Ua*3", 0, 0, 0.0},
-        {42, 4, "Bez", nullptr, 1.0f, 0.0f, nullptr, 0, 0, 0.0},
-        {43, 1, "Opis", "literal", 1.0f, 0.0f, nullptr, 50069, 0, 0.0},
+        {40, 0x0301, "Ua", "Napiecie fazy", 0.1f, 2.0f, "V", 0, 0},
+        {41, 9, "Suma", "Suma mocy", 1.0f, 0.0f, "$Ua*3", 0, 0},
+        {42, 4, "Bez", nullptr, 1.0f, 0.0f, nullptr, 0, 0},
+        {43, 1, "Opis", "literal", 1.0f, 0.0f, nullptr, 50069, 0},
     };
     TZmiennaNum a(rows[0], rows[0].type & 0xFF);
     EXPECT_STREQ(a.Name(), "Ua");
