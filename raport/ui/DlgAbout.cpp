@@ -1,6 +1,6 @@
 #include "raport/ui/DlgAbout.h"
 
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -39,7 +39,7 @@ QPixmap logo(int size)
 
 } // namespace
 
-TDlgAbout::TDlgAbout(TOknoGl& main, const QString& version) : QDialog(&main), main_(main)
+TDlgAbout::TDlgAbout(RaportHost& host, const QString& version) : QDialog(host.hostWindow()), host_(host)
 {
     setObjectName(QStringLiteral("DlgAbout"));
     setWindowTitle(QStringLiteral("O programie..."));
@@ -88,10 +88,10 @@ TDlgAbout::TDlgAbout(TOknoGl& main, const QString& version) : QDialog(&main), ma
 void TDlgAbout::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Label5->setText(main_.BuildDate);
+    Label5->setText(host_.buildDate());
     Label5->hide();
     Image1->show();
-    move(main_.geometry().center() - rect().center());
+    move(host_.hostWindow()->geometry().center() - rect().center());
 }
 
 bool TDlgAbout::eventFilter(QObject* o, QEvent* e)

@@ -8,7 +8,7 @@ class QPushButton;
 
 namespace raport::ui {
 
-class TOknoGl;
+class RaportHost;
 
 // The product version the program was built with; empty when the build gave none.
 QString productVersion();
@@ -16,7 +16,7 @@ QString productVersion();
 class TDlgAbout : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlgAbout(TOknoGl& main, const QString& version = productVersion());
+    explicit TDlgAbout(RaportHost& host, const QString& version = productVersion());
 
     QLabel* Version;
     QLabel* Image1; // the small logo
@@ -28,7 +28,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    TOknoGl& main_;
+    RaportHost& host_;
 };
 
 extern TDlgAbout* DlgAbout;

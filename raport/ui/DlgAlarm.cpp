@@ -7,7 +7,7 @@
 #include "raport/ui/ColumnFit.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgFiltr.h"
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QCheckBox>
@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace raport::ui {
 
 TDlgAlarm* DlgAlarm = nullptr;
@@ -32,7 +34,7 @@ QString q8(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-TDlgAlarm::TDlgAlarm(TOknoGl& main) : QDialog(&main), main_(main)
+TDlgAlarm::TDlgAlarm(RaportHost& host) : QDialog(host.hostWindow()), host_(host)
 {
     setObjectName(QStringLiteral("DlgAlarm"));
     setWindowTitle(QStringLiteral("Zdarzenia"));
@@ -65,7 +67,7 @@ TDlgAlarm::TDlgAlarm(TOknoGl& main) : QDialog(&main), main_(main)
     ButtonFiltr = new QPushButton(QStringLiteral("Filtr..."));
     ButtonPomoc = new QPushButton(QStringLiteral("Pomoc"));
     ButtonZmk->setDefault(true);
-    WireHelp(ButtonPomoc, main_.services(), hcEvents);
+    WireHelp(ButtonPomoc, host_.services(), hcEvents);
     SetHelpContext(this, hcEvents);
     buttons->addWidget(ButtonOtworz, 0, 0);
     buttons->addWidget(ButtonZmk, 0, 1);
@@ -112,16 +114,16 @@ TDlgAlarm::TDlgAlarm(TOknoGl& main) : QDialog(&main), main_(main)
     connect(NavNext, &QToolButton::clicked, this, go([](int r, int) { return r + 1; }));
     connect(NavLast, &QToolButton::clicked, this, go([](int, int n) { return n - 1; }));
 
-    connect(ButtonOtworz, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonOtworzClick(); }); });
+    connect(ButtonOtworz, &QPushButton::clicked, this, [this] { host_.guarded([this] { ButtonOtworzClick(); }); });
     connect(ButtonZmk, &QPushButton::clicked, this, &QDialog::close);
-    connect(ButtonFiltr, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonFiltrClick(); }); });
+    connect(ButtonFiltr, &QPushButton::clicked, this, [this] { host_.guarded([this] { ButtonFiltrClick(); }); });
     for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
-        connect(c, &QCheckBox::clicked, this, [this] { main_.guarded([this] { CheckZalClick(); }); });
-    connect(CheckFiltr, &QCheckBox::clicked, this, [this] { main_.guarded([this] { CheckFiltrClick(); }); });
+        connect(c, &QCheckBox::clicked, this, [this] { host_.guarded([this] { CheckZalClick(); }); });
+    connect(CheckFiltr, &QCheckBox::clicked, this, [this] { host_.guarded([this] { CheckFiltrClick(); }); });
 
     // 2.-3.
-    DlgFiltr = new TDlgFiltr(*this, main_);
-    const platform::Clock& clock = main_.services().clock ? *main_.services().clock : platform::systemClock();
+    DlgFiltr = new TDlgFiltr(*this, host_);
+    const platform::Clock& clock = host_.services().clock ? *host_.services().clock : platform::systemClock();
     DatePicker->setValue(platform::DateOf(clock.now()));
     TimePicker->setValue(1.0);
     DlgAlarm = this;
@@ -141,16 +143,16 @@ raport::EventKinds TDlgAlarm::boxes() const
 bool TDlgAlarm::openAlarmTexts()
 {
     // Another report's folder brings its own Alarm table.
-    if (textsOpen_ && textsFolder_ == main_.DataDir)
+    if (textsOpen_ && textsFolder_ == host_.dataFolder())
         return true;
-    textsOpen_ = texts_.load(main_.DataDir.toStdString());
+    textsOpen_ = texts_.load(host_.dataFolder().toStdString());
     if (!textsOpen_) {
-        main_.message(QStringLiteral("Nie można otworzyć pliku opisu zdarzeń.\n") + main_.DataDir +
+        host_.message(QStringLiteral("Nie można otworzyć pliku opisu zdarzeń.\n") + host_.dataFolder() +
                           QStringLiteral("alarm.db"),
                       u(text::Blad), MsgIcon::Error);
         return false;
     }
-    textsFolder_ = main_.DataDir;
+    textsFolder_ = host_.dataFolder();
     return true;
 }
 
@@ -162,11 +164,11 @@ void TDlgAlarm::ButtonOtworzClick()
     // 2.
     const archive::YearMonth month = archive::YearMonth::of(archive::daysToMs(date));
     const QString name = q8(alarmMonthFileName(month));
-    const QString path = main_.DataDir + name;
+    const QString path = host_.dataFolder() + name;
     // 3. The file is found without regard to case, as the original's file system did.
-    const auto file = platform::tables::findFileNoCase(main_.DataDir.toStdString(), name.toStdString());
+    const auto file = platform::tables::findFileNoCase(host_.dataFolder().toStdString(), name.toStdString());
     if (!file) {
-        main_.message(QStringLiteral("Brak pliku alarmów.\n") + path, u(text::Blad), MsgIcon::Error);
+        host_.message(QStringLiteral("Brak pliku alarmów.\n") + path, u(text::Blad), MsgIcon::Error);
         return;
     }
     // 4.
@@ -178,7 +180,7 @@ void TDlgAlarm::ButtonOtworzClick()
     const bool filterOn = CheckFiltr->isChecked() && alarmIds_;
     if (!showMonth(boxes(), filterOn ? alarmIds_ : std::nullopt)) {
         MonthPath = previous;
-        main_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + path, u(text::Blad), MsgIcon::Error);
+        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + path, u(text::Blad), MsgIcon::Error);
         return;
     }
     KindFilter = q8(kindFilterText(boxes()));
@@ -236,7 +238,7 @@ void TDlgAlarm::applyCombined(bool alarms)
     const bool withAlarms = alarms && alarmIds_;
     TableFilter = withAlarms ? KindFilter + "AND" + AlarmFilter : KindFilter;
     if (!MonthPath.isEmpty() && !showMonth(boxes(), withAlarms ? alarmIds_ : std::nullopt))
-        main_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + MonthPath, u(text::Blad),
+        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + MonthPath, u(text::Blad),
                       MsgIcon::Error);
 }
 
@@ -250,7 +252,7 @@ void TDlgAlarm::CheckFiltrClick()
     applyCombined(CheckFiltr->isChecked());
 }
 
-void TDlgAlarm::ButtonFiltrClick() { main_.runModal(*DlgFiltr); }
+void TDlgAlarm::ButtonFiltrClick() { host_.runModal(*DlgFiltr); }
 
 void TDlgAlarm::setAlarmFilter(std::optional<std::vector<int64_t>> ids)
 {
@@ -261,7 +263,7 @@ void TDlgAlarm::setAlarmFilter(std::optional<std::vector<int64_t>> ids)
 void TDlgAlarm::closeEvent(QCloseEvent* e)
 {
     QDialog::closeEvent(e);
-    main_.ViewerClosed(this);
+    emit closed(this);
 }
 
 } // namespace raport::ui

@@ -17,13 +17,13 @@ class QToolButton;
 namespace raport::ui {
 
 class DateTimePicker;
+class RaportHost;
 class TDlgFiltr;
-class TOknoGl;
 
 class TDlgAlarm : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlgAlarm(TOknoGl& main);
+    explicit TDlgAlarm(RaportHost& host);
     ~TDlgAlarm() override;
 
     void ButtonOtworzClick();
@@ -52,6 +52,10 @@ public:
     const raport::AlarmTable& alarmTexts() const { return texts_; }
     const std::vector<raport::EventViewRow>& rows() const { return rows_; }
 
+signals:
+    // The viewer was closed; the main window's toggle follows.
+    void closed(QWidget* viewer);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -62,7 +66,7 @@ private:
     bool showMonth(const raport::EventKinds& kinds, const std::optional<std::vector<int64_t>>& ids);
     void fillGrid();
 
-    TOknoGl& main_;
+    RaportHost& host_;
     raport::AlarmTable texts_;
     QString textsFolder_;
     bool textsOpen_ = false;

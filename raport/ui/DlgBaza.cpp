@@ -2,7 +2,7 @@
 
 #include "platform/tables/Tables.h"
 #include "raport/ui/DataModule.h"
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QHBoxLayout>
@@ -12,11 +12,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace raport::ui {
 
 TDlgBaza* DlgBaza = nullptr;
 
-TDlgBaza::TDlgBaza(TOknoGl& main, DmTable& variables) : QDialog(&main), main_(main), variables_(variables)
+TDlgBaza::TDlgBaza(RaportHost& host, DmTable& variables)
+    : QDialog(host.hostWindow()), host_(host), grid_(host.templateVariables()), variables_(variables)
 {
     setObjectName(QStringLiteral("DlgBaza"));
     setWindowTitle(QStringLiteral("Opis zmiennych"));
@@ -55,7 +58,7 @@ TDlgBaza::TDlgBaza(TOknoGl& main, DmTable& variables) : QDialog(&main), main_(ma
     bar->addStretch(1);
     BtnPomoc = button(QStringLiteral("Pomoc"));
     BtnZamknij = button(QStringLiteral("Zamknij"));
-    WireHelp(BtnPomoc, main_.services(), hcVariables);
+    WireHelp(BtnPomoc, host_.services(), hcVariables);
     SetHelpContext(this, hcVariables);
     l->addLayout(bar);
     auto go = [this](auto where) {
@@ -104,7 +107,7 @@ void TDlgBaza::showEvent(QShowEvent* e)
     if (!moved_) {
         // Beside the grid it fills rather than over it.
         moved_ = true;
-        const QRect m = main_.geometry();
+        const QRect m = host_.hostWindow()->geometry();
         move(m.center() - rect().center() + QPoint(200, 200));
     }
 }
@@ -112,10 +115,10 @@ void TDlgBaza::showEvent(QShowEvent* e)
 void TDlgBaza::DBGridDblClick()
 {
     const int r = DBGrid->currentRow();
-    if (r < 0 || !main_.variablePageActive())
+    if (r < 0 || !grid_.variablePageActive())
         return;
     auto text = [this, r](int c) { return DBGrid->item(r, c) ? DBGrid->item(r, c)->text() : QString(); };
-    main_.addVariableRow(DBGrid->item(r, 0)->data(Qt::DisplayRole).toLongLong(), text(1), text(2), text(3));
+    grid_.addVariableRow(DBGrid->item(r, 0)->data(Qt::DisplayRole).toLongLong(), text(1), text(2), text(3));
 }
 
 void TDlgBaza::done(int r)

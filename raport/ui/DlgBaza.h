@@ -9,14 +9,15 @@ class QToolButton;
 
 namespace raport::ui {
 
-class TOknoGl;
 class DmTable;
+class RaportHost;
+class TemplateVariables;
 
 class TDlgBaza : public QDialog {
     Q_OBJECT
 public:
     // The table must be open; false from load() when its rows cannot be read.
-    TDlgBaza(TOknoGl& main, DmTable& variables);
+    TDlgBaza(RaportHost& host, DmTable& variables);
     bool load();
     // Adds the current row to the report grid when the page "Parametry raportu" is active.
     void DBGridDblClick();
@@ -31,7 +32,8 @@ protected:
     void done(int r) override;
 
 private:
-    TOknoGl& main_;
+    RaportHost& host_;
+    TemplateVariables& grid_;
     DmTable& variables_;
     bool moved_ = false;
 };

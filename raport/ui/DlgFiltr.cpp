@@ -1,7 +1,7 @@
 #include "raport/ui/DlgFiltr.h"
 
 #include "raport/ui/DlgAlarm.h"
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QCheckBox>
@@ -36,7 +36,8 @@ std::vector<std::string> checkedTexts(const QListWidget* list)
 
 } // namespace
 
-TDlgFiltr::TDlgFiltr(TDlgAlarm& viewer, TOknoGl& main) : QDialog(&viewer), viewer_(viewer), main_(main)
+TDlgFiltr::TDlgFiltr(TDlgAlarm& viewer, RaportHost& host)
+    : QDialog(&viewer), viewer_(viewer), host_(host), lists_(host.templateEventLists())
 {
     setObjectName(QStringLiteral("DlgFiltr"));
     setWindowTitle(QStringLiteral("Filtr"));
@@ -70,12 +71,12 @@ TDlgFiltr::TDlgFiltr(TDlgAlarm& viewer, TOknoGl& main) : QDialog(&viewer), viewe
     ButtonAnuluj = box->addButton(QStringLiteral("Anuluj"), QDialogButtonBox::RejectRole);
     ButtonZastosuj = box->addButton(QStringLiteral("Zastosuj"), QDialogButtonBox::ApplyRole);
     ButtonPomoc = box->addButton(QStringLiteral("Pomoc"), QDialogButtonBox::HelpRole);
-    WireHelp(ButtonPomoc, main_.services(), hcEventFilter);
+    WireHelp(ButtonPomoc, host_.services(), hcEventFilter);
     SetHelpContext(this, hcEventFilter);
     ButtonOk->setDefault(true);
     l->addWidget(box);
-    connect(ButtonOk, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonOkClick(); }); });
-    connect(ButtonZastosuj, &QPushButton::clicked, this, [this] { main_.guarded([this] { ButtonZastosujClick(); }); });
+    connect(ButtonOk, &QPushButton::clicked, this, [this] { host_.guarded([this] { ButtonOkClick(); }); });
+    connect(ButtonZastosuj, &QPushButton::clicked, this, [this] { host_.guarded([this] { ButtonZastosujClick(); }); });
     connect(ButtonAnuluj, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -87,12 +88,12 @@ void TDlgFiltr::showEvent(QShowEvent* e)
 
 void TDlgFiltr::FormShow()
 {
-    const std::pair<Group*, const EventFilterControls*> pairs[] = {
-        {&A, &main_.FilterA}, {&P, &main_.FilterP}, {&G, &main_.FilterG}};
+    const std::pair<Group*, EventList> pairs[] = {
+        {&A, EventList::Alarms}, {&P, EventList::Priorities}, {&G, EventList::Groups}};
     for (auto [g, from] : pairs) {
         g->List->clear();
-        for (int i = 0; i < from->List->count(); ++i)
-            g->List->addItem(from->List->item(i)->text());
+        for (const QString& item : lists_.items(from))
+            g->List->addItem(item);
         checkAll(g->List, true);
         g->List->setEnabled(g->Wyb->isChecked());
     }
@@ -130,8 +131,8 @@ bool TDlgFiltr::BuildAlarmFilter()
         return false;
     std::vector<int64_t> ids;
     std::string error;
-    if (!raport::matchingAlarmIds(main_.DataDir.toStdString(), s, ids, &error)) {
-        main_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+    if (!raport::matchingAlarmIds(host_.dataFolder().toStdString(), s, ids, &error)) {
+        host_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
         return false;
     }
     viewer_.setAlarmFilter(std::move(ids));

@@ -9,13 +9,14 @@ class QRadioButton;
 
 namespace raport::ui {
 
+class RaportHost;
 class TDlgAlarm;
-class TOknoGl;
+class TemplateEventLists;
 
 class TDlgFiltr : public QDialog {
     Q_OBJECT
 public:
-    TDlgFiltr(TDlgAlarm& viewer, TOknoGl& main);
+    TDlgFiltr(TDlgAlarm& viewer, RaportHost& host);
 
     struct Group {
         QRadioButton *Wszy, *Wyb;
@@ -36,7 +37,8 @@ protected:
 
 private:
     TDlgAlarm& viewer_;
-    TOknoGl& main_;
+    RaportHost& host_;
+    TemplateEventLists& lists_;
 };
 
 } // namespace raport::ui

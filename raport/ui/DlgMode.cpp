@@ -1,6 +1,6 @@
 #include "raport/ui/DlgMode.h"
 
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/RaportIni.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@ namespace raport::ui {
 
 TDlgMode* DlgMode = nullptr;
 
-TDlgMode::TDlgMode(TOknoGl& main) : QDialog(&main), main_(main)
+TDlgMode::TDlgMode(RaportHost& host) : QDialog(host.hostWindow()), host_(host), hint_(host.startupHint())
 {
     setObjectName(QStringLiteral("DlgMode"));
     setWindowTitle(QStringLiteral("Co można zrobić w programie Raport"));
@@ -85,14 +85,14 @@ TDlgMode::TDlgMode(TOknoGl& main) : QDialog(&main), main_(main)
 
 void TDlgMode::CheckPokazClick()
 {
-    main_.HintOff = CheckPokaz->isChecked() ? 1 : 0;
+    hint_.setHintOff(CheckPokaz->isChecked() ? 1 : 0);
     changed = true;
 }
 
 void TDlgMode::BtnOKClick()
 {
     if (changed)
-        writeRaportIniHintOff(main_.WorkDir.toStdString(), main_.HintOff);
+        writeRaportIniHintOff(host_.programFolder().toStdString(), hint_.hintOff());
     accept();
 }
 

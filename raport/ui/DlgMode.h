@@ -8,12 +8,13 @@ class QPushButton;
 
 namespace raport::ui {
 
-class TOknoGl;
+class RaportHost;
+class StartupHint;
 
 class TDlgMode : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlgMode(TOknoGl& main);
+    explicit TDlgMode(RaportHost& host);
     void CheckPokazClick();
     void BtnOKClick();
 
@@ -22,7 +23,8 @@ public:
     bool changed = false;
 
 private:
-    TOknoGl& main_;
+    RaportHost& host_;
+    StartupHint& hint_;
 };
 
 extern TDlgMode* DlgMode;

@@ -1,7 +1,7 @@
 #include "raport/ui/DlgRapgrp.h"
 
 #include "raport/core/ReportTree.h"
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QDialogButtonBox>
@@ -18,7 +18,8 @@ namespace {
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 } // namespace
 
-TDlgRapgrp::TDlgRapgrp(TOknoGl& main) : QDialog(&main), main_(main)
+TDlgRapgrp::TDlgRapgrp(RaportHost& host)
+    : QDialog(host.hostWindow()), host_(host), nodes_(host.reportNodes())
 {
     setObjectName(QStringLiteral("DlgRapgrp"));
     SetHelpContext(this, hcTemplate);
@@ -43,7 +44,7 @@ TDlgRapgrp::TDlgRapgrp(TOknoGl& main) : QDialog(&main), main_(main)
 void TDlgRapgrp::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    LabeledEdit1->setText(main_.NodeName);
+    LabeledEdit1->setText(nodes_.nodeName());
     closeAllowed = true;
 }
 
@@ -52,16 +53,16 @@ void TDlgRapgrp::BtnOKClick()
     const QString name = LabeledEdit1->text();
     if (name.isEmpty()) {
         closeAllowed = false;
-        main_.message(u(text::GroupNameMissing), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::GroupNameMissing), u(text::Uwaga), MsgIcon::Information);
         return;
     }
     if (!treeValueFits(name.toStdString())) {
         closeAllowed = false;
-        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
         return;
     }
     closeAllowed = true;
-    main_.NodeName = name;
+    nodes_.setNodeName(name);
     accept();
 }
 

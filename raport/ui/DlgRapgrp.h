@@ -1,5 +1,5 @@
 #pragma once
-// TDlgRapgrp, "Grupa raportów": the name of a report group, traded through NodeName.
+// TDlgRapgrp, "Grupa raportów": the name of a report group, traded through the tree's node name.
 #include <QDialog>
 
 class QLineEdit;
@@ -7,12 +7,13 @@ class QPushButton;
 
 namespace raport::ui {
 
-class TOknoGl;
+class RaportHost;
+class ReportNodes;
 
 class TDlgRapgrp : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlgRapgrp(TOknoGl& main);
+    explicit TDlgRapgrp(RaportHost& host);
     void BtnOKClick();
 
     QLineEdit* LabeledEdit1;
@@ -23,7 +24,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TOknoGl& main_;
+    RaportHost& host_;
+    ReportNodes& nodes_;
 };
 
 extern TDlgRapgrp* DlgRapgrp;

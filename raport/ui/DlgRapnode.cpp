@@ -2,7 +2,7 @@
 
 #include "raport/core/ReportTree.h"
 #include "raport/ui/FolderBrowser.h"
-#include "raport/ui/OknoGl.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QComboBox>
@@ -24,7 +24,8 @@ namespace {
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 } // namespace
 
-TDlgRapnode::TDlgRapnode(TOknoGl& main) : QDialog(&main), main_(main)
+TDlgRapnode::TDlgRapnode(RaportHost& host)
+    : QDialog(host.hostWindow()), host_(host), nodes_(host.reportNodes())
 {
     setObjectName(QStringLiteral("DlgRapnode"));
     SetHelpContext(this, hcTemplate);
@@ -89,13 +90,13 @@ void TDlgRapnode::showEvent(QShowEvent* e)
 void TDlgRapnode::FormShow()
 {
     closeAllowed = true;
-    EditName->setText(main_.NodeName);
-    EditPath->setText(main_.NodeDataDir);
+    EditName->setText(nodes_.nodeName());
+    EditPath->setText(nodes_.nodeDataFolder());
     ListTemplates();
-    ComboFile->setEditText(QString::fromStdString(fileNamePart(main_.TemplatePath.toStdString())));
+    ComboFile->setEditText(QString::fromStdString(fileNamePart(nodes_.nodeTemplateFile().toStdString())));
     MatchTemplateItem();
     SwitchBtn();
-    newNode = main_.NodeName.isEmpty();
+    newNode = nodes_.nodeName().isEmpty();
 }
 
 void TDlgRapnode::ListTemplates()
@@ -104,7 +105,7 @@ void TDlgRapnode::ListTemplates()
     const QSignalBlocker block(ComboFile);
     ComboFile->clear();
     // "*.rap" matched without regard to case, as the original's file system did.
-    QDir dir(main_.ConfigDir);
+    QDir dir(host_.configFolder());
     dir.setNameFilters({QStringLiteral("*.rap")});
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
     dir.setSorting(QDir::Unsorted);
@@ -129,22 +130,22 @@ void TDlgRapnode::BtnOKClick()
     closeAllowed = true;
     if (EditName->text().isEmpty() || ComboFile->currentText().isEmpty() || EditPath->text().isEmpty()) {
         closeAllowed = false;
-        main_.message(u(text::FieldsMissing), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::FieldsMissing), u(text::Uwaga), MsgIcon::Information);
         return;
     }
-    main_.NodeName = EditName->text();
-    main_.NodeDataDir = EditPath->text();
+    nodes_.setNodeName(EditName->text());
+    nodes_.setNodeDataFolder(EditPath->text());
     // A typed folder would be dropped when the tree is read back: only the file name is kept.
-    main_.TemplatePath = QString::fromStdString(
-        NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString())));
-    if (!treeValueFits(main_.TemplatePath.toStdString())) {
+    nodes_.setNodeTemplateFile(QString::fromStdString(
+        NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString()))));
+    if (!treeValueFits(nodes_.nodeTemplateFile().toStdString())) {
         closeAllowed = false;
-        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
         return;
     }
-    closeAllowed = main_.IsTemplateFileUnique(newNode);
+    closeAllowed = nodes_.isTemplateFileUnique(newNode);
     if (!closeAllowed) {
-        main_.message(u(text::FileNotUnique), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::FileNotUnique), u(text::Uwaga), MsgIcon::Information);
         return;
     }
     accept();
@@ -155,20 +156,20 @@ void TDlgRapnode::ImportBtnClick()
     if (ComboFile->currentIndex() >= 0)
         return;
     if (ComboFile->currentText().isEmpty()) {
-        main_.message(u(text::ImportNameMissing), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::ImportNameMissing), u(text::Uwaga), MsgIcon::Information);
         return;
     }
     const QString target =
         QString::fromStdString(NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString())));
-    const QString targetPath = main_.ConfigDir + target;
-    const QString source = main_.services().files->openFile(this, main_.ConfigDir, u(text::TemplateFilter),
+    const QString targetPath = host_.configFolder() + target;
+    const QString source = host_.services().files->openFile(this, host_.configFolder(), u(text::TemplateFilter),
                                                             QStringLiteral("rap"));
     if (!source.isEmpty()) {
         if (!QFileInfo::exists(source)) {
-            main_.message(u(text::ImportSourceMissing), u(text::Uwaga), MsgIcon::Information);
+            host_.message(u(text::ImportSourceMissing), u(text::Uwaga), MsgIcon::Information);
         } else {
             // Never over an existing file; a name that differs only in case counts as existing.
-            QDir dir(main_.ConfigDir);
+            QDir dir(host_.configFolder());
             dir.setNameFilters({target});
             const bool exists = !dir.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
             QFile in(source);
@@ -176,7 +177,7 @@ void TDlgRapnode::ImportBtnClick()
                 const QSignalBlocker block(ComboFile);
                 ComboFile->addItem(target);
             } else {
-                main_.message(u(text::ImportFailed) + '\n' + source + '\n' + targetPath +
+                host_.message(u(text::ImportFailed) + '\n' + source + '\n' + targetPath +
                                   (exists ? QString() : '\n' + in.errorString()),
                               u(text::Uwaga), MsgIcon::Information);
             }
@@ -189,7 +190,7 @@ void TDlgRapnode::ImportBtnClick()
 
 void TDlgRapnode::SpeedButton2Click()
 {
-    const QString chosen = main_.selectFolder(this, main_.ConfigDir, QStringLiteral("Variable.DB"),
+    const QString chosen = host_.selectFolder(this, host_.configFolder(), QStringLiteral("Variable.DB"),
                                               u(text::ChooseDataDir));
     if (chosen.isEmpty())
         return;
@@ -197,7 +198,7 @@ void TDlgRapnode::SpeedButton2Click()
     if (!path.endsWith('/'))
         path += '/';
     if (!treeValueFits(path.toStdString())) {
-        main_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
+        host_.message(u(text::ValueTooLong), u(text::Uwaga), MsgIcon::Information);
         return;
     }
     EditPath->setText(path);

@@ -1,7 +1,7 @@
 #pragma once
 // TDlgRapnode, "Właściwości raportu": a report's name, template file and data folder, and the
 // import of a template file into the report configuration folder. It trades its values with
-// the main window through NodeName, TemplatePath (the bare file name) and NodeDataDir.
+// the report tree through its node fields (the template file as a bare file name).
 #include <QDialog>
 
 class QComboBox;
@@ -11,12 +11,13 @@ class QToolButton;
 
 namespace raport::ui {
 
-class TOknoGl;
+class RaportHost;
+class ReportNodes;
 
 class TDlgRapnode : public QDialog {
     Q_OBJECT
 public:
-    explicit TDlgRapnode(TOknoGl& main);
+    explicit TDlgRapnode(RaportHost& host);
 
     void FormShow();
     void ListTemplates();
@@ -39,7 +40,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TOknoGl& main_;
+    RaportHost& host_;
+    ReportNodes& nodes_;
 };
 
 extern TDlgRapnode* DlgRapnode;

@@ -1,8 +1,9 @@
 #pragma once
-// TOknoGl, the main window of the report program and the object that the other windows of the
-// program work on: its members (folders, the selected report, the time range, the row records
-// of the last generation), the report variable grid, the controls a template is loaded into
-// and saved from, the command frame (menus and two tool bars) and the Generate and busy states.
+// TOknoGl, the main window of the report program: its members (folders, the selected report,
+// the time range, the row records of the last generation), the report variable grid, the
+// controls a template is loaded into and saved from, the command frame (menus and two tool
+// bars) and the Generate and busy states. The dialogs see it only through the interfaces of
+// RaportParts.h.
 //
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
@@ -19,6 +20,7 @@
 #include "raport/core/Accumulators.h"
 #include "raport/core/Generation.h"
 #include "raport/core/Template.h"
+#include "raport/ui/RaportParts.h"
 #include "raport/ui/UiServices.h"
 
 class QAction;
@@ -73,7 +75,12 @@ struct EventFilterControls {
     QListWidget* List = nullptr;  // CheckListA
 };
 
-class TOknoGl : public QMainWindow {
+class TOknoGl : public QMainWindow,
+                public RaportHost,
+                public ReportNodes,
+                public TemplateVariables,
+                public TemplateEventLists,
+                public StartupHint {
     Q_OBJECT
 public:
     // Item data of a report node of RapTree (a child of a group): its TRap.
@@ -193,10 +200,8 @@ public:
     void UsunClick();
     void UsunWszyClick();
     void TabelaClick();
-    // Whether the variable browser may add a row now (the page "Parametry raportu" is active).
-    bool variablePageActive() const;
-    // Appends a variable row as the browser adds it.
-    void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript);
+    bool variablePageActive() const override;
+    void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript) override;
 
     // ---- start-up hint, about box, help ----
     void mShowClick();
@@ -276,22 +281,32 @@ public:
     QAction *pmDodaj, *pmKopiuj, *pmUsun, *pmUsunWszy, *pmZmienne;
     QToolButton* Image1; // the logo in the top right corner: the about box
 
-    // ---- seams shared with the program's dialogs ----
-    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
-    template <class F>
-    void guarded(F&& f)
-    {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            message(QString::fromLocal8Bit(e.what()), QStringLiteral("Raport"), MsgIcon::Error);
-        }
-    }
-    const RaportServices& services() const { return services_; }
-    void message(const QString& text, const QString& caption, MsgIcon icon);
-    MsgResult ask(const QString& text, MsgResult defaultButton);
-    int runModal(QDialog& d);
-    QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern, const QString& title);
+    // ---- what the dialogs see (RaportParts.h) ----
+    QWidget* hostWindow() override { return this; }
+    const RaportServices& services() const override { return services_; }
+    void message(const QString& text, const QString& caption, MsgIcon icon) override;
+    MsgResult ask(const QString& text, MsgResult defaultButton) override;
+    int runModal(QDialog& d) override;
+    QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern,
+                         const QString& title) override;
+    const QString& programFolder() const override { return WorkDir; }
+    const QString& configFolder() const override { return ConfigDir; }
+    const QString& dataFolder() const override { return DataDir; }
+    const QString& buildDate() const override { return BuildDate; }
+    ReportNodes& reportNodes() override { return *this; }
+    TemplateVariables& templateVariables() override { return *this; }
+    TemplateEventLists& templateEventLists() override { return *this; }
+    StartupHint& startupHint() override { return *this; }
+    QString nodeName() const override { return NodeName; }
+    void setNodeName(const QString& name) override { NodeName = name; }
+    QString nodeTemplateFile() const override { return TemplatePath; }
+    void setNodeTemplateFile(const QString& file) override { TemplatePath = file; }
+    QString nodeDataFolder() const override { return NodeDataDir; }
+    void setNodeDataFolder(const QString& folder) override { NodeDataDir = folder; }
+    bool isTemplateFileUnique(bool newNode) const override { return IsTemplateFileUnique(newNode); }
+    QStringList items(EventList list) const override;
+    int hintOff() const override { return HintOff; }
+    void setHintOff(int off) override { HintOff = off; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -52,6 +52,17 @@ bool TOknoGl::FillEventLists()
     return true;
 }
 
+QStringList TOknoGl::items(EventList list) const
+{
+    const EventFilterControls& f = list == EventList::Alarms       ? FilterA
+                                   : list == EventList::Priorities ? FilterP
+                                                                   : FilterG;
+    QStringList texts;
+    for (int i = 0; i < f.List->count(); ++i)
+        texts << f.List->item(i)->text();
+    return texts;
+}
+
 void TOknoGl::eventFilterClick(EventFilterControls& f)
 {
     const bool chosen = f.Wyb->isChecked();

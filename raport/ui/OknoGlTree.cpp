@@ -381,6 +381,7 @@ void TOknoGl::BtnAlarmClick()
     }
     auto* viewer = new TDlgAlarm(*this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    connect(viewer, &TDlgAlarm::closed, this, &TOknoGl::ViewerClosed);
     {
         // Filling the lists is no edit of the template.
         ++loading_;

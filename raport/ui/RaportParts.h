@@ -1,0 +1,110 @@
+#pragma once
+// The parts around the report program's main window. The frame (TOknoGl) holds the pages, the
+// menus and tool bars and wires their commands; each concern that a dialog works on sits behind
+// one small interface here, so that no dialog sees the main window itself.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <exception>
+
+#include "raport/ui/UiServices.h"
+
+class QDialog;
+class QWidget;
+
+namespace raport::ui {
+
+class ReportNodes;
+class TemplateVariables;
+class TemplateEventLists;
+class StartupHint;
+
+// What every dialog asks of the frame: the parent of its boxes, the desktop, the program's
+// folders and the parts it works on.
+class RaportHost {
+public:
+    virtual ~RaportHost();
+
+    // Parent of the dialogs and of message boxes.
+    virtual QWidget* hostWindow() = 0;
+    virtual const RaportServices& services() const = 0;
+    virtual void message(const QString& text, const QString& caption, MsgIcon icon) = 0;
+    // A Yes/No question under "Uwaga".
+    virtual MsgResult ask(const QString& text, MsgResult defaultButton) = 0;
+    // QDialog::Accepted or Rejected.
+    virtual int runModal(QDialog& d) = 0;
+    // The folder browser whose OK needs a file matching `pattern` in the folder: the folder
+    // chosen, or an empty text when cancelled.
+    virtual QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern,
+                                 const QString& title) = 0;
+    // Folders with a trailing "/": the program's (RAPORT.INI, "~temp.db"), the report
+    // configuration's (raport.drz, the templates) and the selected report's data folder.
+    virtual const QString& programFolder() const = 0;
+    virtual const QString& configFolder() const = 0;
+    virtual const QString& dataFolder() const = 0;
+    virtual const QString& buildDate() const = 0;
+
+    virtual ReportNodes& reportNodes() = 0;
+    virtual TemplateVariables& templateVariables() = 0;
+    virtual TemplateEventLists& templateEventLists() = 0;
+    virtual StartupHint& startupHint() = 0;
+
+    // Exceptions never cross the event loop: the user sees them as the message loop showed them.
+    template <class F>
+    void guarded(F&& f)
+    {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            message(QString::fromLocal8Bit(e.what()), QStringLiteral("Raport"), MsgIcon::Error);
+        }
+    }
+};
+
+// The report tree as its node dialogs see it: the fields a dialog trades with the tree (a
+// node's name, template file and data folder) and the rule that a template file belongs to one
+// report only.
+class ReportNodes {
+public:
+    virtual ~ReportNodes();
+    virtual QString nodeName() const = 0;
+    virtual void setNodeName(const QString& name) = 0;
+    // The bare file name while a node dialog is open.
+    virtual QString nodeTemplateFile() const = 0;
+    virtual void setNodeTemplateFile(const QString& file) = 0;
+    virtual QString nodeDataFolder() const = 0;
+    virtual void setNodeDataFolder(const QString& folder) = 0;
+    // The node's template file is used by no other report; with `newNode` false the selected
+    // report's own file is allowed.
+    virtual bool isTemplateFileUnique(bool newNode) const = 0;
+};
+
+// The template's variable grid as the variable browser fills it.
+class TemplateVariables {
+public:
+    virtual ~TemplateVariables();
+    // Whether a row may be added now (the page "Parametry raportu" is shown).
+    virtual bool variablePageActive() const = 0;
+    virtual void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript) = 0;
+};
+
+enum class EventList { Alarms, Priorities, Groups };
+
+// The lists of the selected report's Alarm table as the template page "Zdarzenia" holds them.
+class TemplateEventLists {
+public:
+    virtual ~TemplateEventLists();
+    // The items of one list in the order shown.
+    virtual QStringList items(EventList list) const = 0;
+};
+
+// RAPORT.INI's switch of the start-up hint: 1 when it is not shown at the start.
+class StartupHint {
+public:
+    virtual ~StartupHint();
+    virtual int hintOff() const = 0;
+    virtual void setHintOff(int off) = 0;
+};
+
+} // namespace raport::ui
