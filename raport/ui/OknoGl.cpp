@@ -14,6 +14,7 @@
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/FolderBrowser.h"
 #include "raport/ui/RaportIni.h"
+#include "raport/ui/ReportOutputsPart.h"
 #include "raport/ui/UiTexts.h"
 
 #include <QAction>
@@ -80,7 +81,8 @@ QTreeWidgetItem* TOknoGl::addReportNode(QTreeWidgetItem* group, const QString& n
     return item;
 }
 
-TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner) : QMainWindow(owner), services_(services)
+TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
+    : QMainWindow(owner), services_(services), outputs_(std::make_unique<ReportOutputsPart>(*this))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -697,19 +699,6 @@ void TOknoGl::buildToolBars()
 
 // ---- messages ----
 
-void TOknoGl::message(const raport::Message& m)
-{
-    MsgIcon icon = MsgIcon::None;
-    if (m.icon == raport::Message::Icon::Information)
-        icon = MsgIcon::Information;
-    else if (m.icon == raport::Message::Icon::Error)
-        icon = MsgIcon::Error;
-    QString text = QString::fromStdString(m.text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
-    message(text, QString::fromStdString(m.caption), icon);
-}
-
 void TOknoGl::message(const QString& text, const QString& caption, MsgIcon icon)
 {
     services_.messages->show(this, text, caption, icon, MsgButtons::Ok, MsgResult::Ok);
@@ -893,7 +882,7 @@ void TOknoGl::BtnRaportClick()
     }
     // 3.
     if (const raport::Message m = checkTimeRange(StartTime, EndTime); !m.empty()) {
-        message(m);
+        tell(m);
         LockGenerate(true);
         return;
     }
@@ -904,7 +893,7 @@ void TOknoGl::BtnRaportClick()
     if (input.head.reportType != rtZdarzenia) {
         RowBuild b = buildRowRecords(input, StartTime, separator);
         if (!b.ok()) {
-            message(b.message);
+            tell(b.message);
             return;
         }
         Rows.assign(std::move(b.rows));
@@ -953,7 +942,7 @@ void TOknoGl::BtnRaportClick()
     // The reader closes the progress window before it tells the user anything.
     DlgWykonuje->endGeneration();
     for (const raport::Message& m : r.messages)
-        message(m);
+        tell(m);
     // An events run has no interval: the previous run's interval and gap stay for its views.
     if (input.head.reportType != rtZdarzenia) {
         Interval = r.Interval;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "raport/core/Accumulators.h"
@@ -133,10 +134,10 @@ public:
     // Generate: checks the time range and the grid, runs the reader of the report type into
     // "~temp.db" with the progress window shown, and remembers the generated node.
     void BtnRaportClick();
-    // Tabela: the result of the last generation in the modal table view (OknoGlTable.cpp).
+    // Tabela: the result of the last generation in the modal table view.
     void BtnTabelaClick();
     QString BuildSummaryText() const;
-    // Wykres: the chart view of the last generation (OknoGlOutput.cpp).
+    // Wykres: the chart view of the last generation.
     void BtnWykresClick();
     // Podgląd/Drukuj: the generated report (or the plain layout when another node is selected)
     // through the print options to the preview, a printer or a file.
@@ -335,15 +336,17 @@ private:
     void applyTypeLayout(int type);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
-    void message(const raport::Message& m);
     void buildTreeMenu();
     void buildGridEditor();
     void connectEditor();
     void hideSelectors();
     void updateRowCount();
     QTreeWidgetItem* selectedNode() const;
+    // The generated report's results are gone: Generate again.
+    void outputsGone();
 
     RaportServices services_;
+    std::unique_ptr<ReportOutputs> outputs_;
     bool shown_ = false;
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange

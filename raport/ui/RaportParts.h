@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 
@@ -13,7 +14,18 @@
 class QDialog;
 class QWidget;
 
+namespace raport {
+struct Message;
+}
+namespace raport::output {
+struct ChartRows;
+struct ChartSetup;
+struct OutputInputs;
+} // namespace raport::output
+
 namespace raport::ui {
+
+struct TableViewInput;
 
 class ReportNodes;
 class TemplateVariables;
@@ -32,6 +44,8 @@ public:
     virtual void message(const QString& text, const QString& caption, MsgIcon icon) = 0;
     // A Yes/No question under "Uwaga".
     virtual MsgResult ask(const QString& text, MsgResult defaultButton) = 0;
+    // A message of the report core, its line ends made the box's.
+    void tell(const raport::Message& m);
     // QDialog::Accepted or Rejected.
     virtual int runModal(QDialog& d) = 0;
     // The folder browser whose OK needs a file matching `pattern` in the folder: the folder
@@ -105,6 +119,23 @@ public:
     virtual ~StartupHint();
     virtual int hintOff() const = 0;
     virtual void setHintOff(int off) = 0;
+};
+
+// What the commands Tabela, Wykres and Podgląd/Drukuj do with the results of the last
+// generation. Regenerate: the results are gone, the report must be generated anew.
+enum class OutputResult { Done, Regenerate };
+
+class ReportOutputs {
+public:
+    virtual ~ReportOutputs();
+    // The table view, modally.
+    virtual OutputResult showTable(const TableViewInput& in) = 0;
+    // The chart view, modally; an error in the set-ups is told and nothing is shown.
+    virtual void showChart(const QString& title, const std::array<raport::output::ChartSetup, 2>& setups,
+                           const raport::output::ChartRows& rows) = 0;
+    // The report of `in.tpl` (the generated one when `generated`, else the plain layout) through
+    // the print options to the preview, a printer or a file.
+    virtual OutputResult printReport(bool generated, const raport::output::OutputInputs& in) = 0;
 };
 
 } // namespace raport::ui
