@@ -88,35 +88,26 @@ std::optional<TColor> ToColor(const StreamValue& v)
     return std::nullopt;
 }
 
-template <size_t N> std::optional<int> ToEnum(const StreamValue& v, const char* const (&names)[N])
+template <size_t N> std::optional<int> ToEnum(const StreamValue& v, const TEnumName (&names)[N])
 {
     if (v.type != screens::vaIdent)
         return std::nullopt;
     for (size_t i = 0; i < N; ++i)
-        if (v.bytes == names[i])
+        if (v.bytes == names[i].stored)
             return static_cast<int>(i);
     return std::nullopt;
 }
 
-template <size_t N> std::optional<StreamValue> EnumOr(int v, int def, const char* const (&names)[N])
+template <size_t N> std::optional<StreamValue> EnumOr(int v, int def, const TEnumName (&names)[N])
 {
     if ((v == def && !storeEvery) || v < 0 || static_cast<size_t>(v) >= N)
         return std::nullopt;
-    return StreamValue::Ident(names[v]);
+    return StreamValue::Ident(names[v].stored);
 }
 
-const char* const kAlignments[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-const char* const kLayouts[] = {"tlTop", "tlCenter", "tlBottom"};
-const char* const kKinds[] = {"gkText", "gkHorizontalBar", "gkVerticalBar", "gkPie", "gkNeedle"};
-const char* const kBorders[] = {"rsNone", "rsSingle", "rsDown", "rsUp"};
-const char* const kChangeColors[] = {"ccNone", "ccBack", "ccFore"};
-const char* const kModes[] = {"mmIndex", "mmKey", "mmCondition", "mmStatus", "mmText"};
-const char* const kAligns[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
-
-template <size_t N> std::vector<std::string> Names(const char* const (&names)[N])
-{
-    return std::vector<std::string>(std::begin(names), std::end(names));
-}
+// The class library's Align, which these elements read and drop (the page control stores alClient).
+const TEnumName kAligns[] = {{"alNone"}, {"alTop"},    {"alBottom"}, {"alLeft"},
+                             {"alRight"}, {"alClient"}, {"alCustom"}};
 
 // --- Property makers ------------------------------------------------------------------------------
 
@@ -319,22 +310,22 @@ ElementClass GaugeClass()
     AddControlRows<W>(p);
     p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
-    p.back().choices = Names(kAligns);
+    p.back().choices = StoredNames(kAligns);
     p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.Color = v; }));
     p.push_back(Typed<W, bool>("Enabled", [](const W& w) { return BoolOr(w.isEnabled(), true); }, ToBool,
                                [](W& w, bool v) { w.setEnabled(v); }));
-    p.push_back(Typed<W, int>("Kind", [](const W& w) { return EnumOr(w.Kind(), gkText, kKinds); },
-                              [](const StreamValue& v) { return ToEnum(v, kKinds); },
+    p.push_back(Typed<W, int>("Kind", [](const W& w) { return EnumOr(w.Kind(), gkText, kGaugeKindNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kGaugeKindNames); },
                               [](W& w, int v) { w.SetKind(TGaugeKind(v)); }));
-    p.back().choices = Names(kKinds);
+    p.back().choices = StoredNames(kGaugeKindNames);
     p.push_back(Typed<W, bool>("ShowText", [](const W& w) { return BoolOr(w.ShowText(), true); }, ToBool,
                                [](W& w, bool v) { w.SetShowText(v); }));
     AddFont<W>(p);
-    p.push_back(Typed<W, int>("BorderStyle", [](const W& w) { return EnumOr(w.BorderStyle(), rsSingle, kBorders); },
-                              [](const StreamValue& v) { return ToEnum(v, kBorders); },
+    p.push_back(Typed<W, int>("BorderStyle", [](const W& w) { return EnumOr(w.BorderStyle(), rsSingle, kBorderStyleNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kBorderStyleNames); },
                               [](W& w, int v) { w.SetBorderStyle(TBStyle(v)); }));
-    p.back().choices = Names(kBorders);
+    p.back().choices = StoredNames(kBorderStyleNames);
     p.push_back(Typed<W, TColor>("ForeColor", [](const W& w) { return ColorOr(w.ForeColor(), 0); }, ToColor,
                                  [](W& w, TColor v) { w.SetForeColor(v); }));
     p.push_back(Typed<W, TColor>("BackColor", [](const W& w) { return ColorOr(w.BackColor(), 0xFFFFFF); }, ToColor,
@@ -358,14 +349,14 @@ ElementClass GaugeClass()
                                [](W& w, bool v) { w.SetGradient(v); }));
     p.push_back(IgnoredBool<W>("ShowHint"));
     p.push_back(VisibleProp<W>());
-    p.push_back(Typed<W, int>("Alignment", [](const W& w) { return EnumOr(w.Alignment(), taCenter, kAlignments); },
-                              [](const StreamValue& v) { return ToEnum(v, kAlignments); },
+    p.push_back(Typed<W, int>("Alignment", [](const W& w) { return EnumOr(w.Alignment(), taCenter, kAlignmentNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kAlignmentNames); },
                               [](W& w, int v) { w.SetAlignment(TAlignment(v)); }));
-    p.back().choices = Names(kAlignments);
-    p.push_back(Typed<W, int>("ChangeColor", [](const W& w) { return EnumOr(w.ChangeColor, ccNone, kChangeColors); },
-                              [](const StreamValue& v) { return ToEnum(v, kChangeColors); },
+    p.back().choices = StoredNames(kAlignmentNames);
+    p.push_back(Typed<W, int>("ChangeColor", [](const W& w) { return EnumOr(w.ChangeColor, ccNone, kChangeColorNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kChangeColorNames); },
                               [](W& w, int v) { w.ChangeColor = TChangeColor(v); }));
-    p.back().choices = Names(kChangeColors);
+    p.back().choices = StoredNames(kChangeColorNames);
     AddLimits<W>(p);
     // A stored range is applied as a pair: read one after the other, a MinValue above the new
     // gauge's MaxValue would be refused.
@@ -386,10 +377,10 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
 {
     AddControlRows<W>(p);
     p.push_back(Typed<W, int>("Alignment",
-                              [alignDefault](const W& w) { return EnumOr(w.Alignment, alignDefault, kAlignments); },
-                              [](const StreamValue& v) { return ToEnum(v, kAlignments); },
+                              [alignDefault](const W& w) { return EnumOr(w.Alignment, alignDefault, kAlignmentNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kAlignmentNames); },
                               [](W& w, int v) { w.Alignment = TAlignment(v); w.update(); }));
-    p.back().choices = Names(kAlignments);
+    p.back().choices = StoredNames(kAlignmentNames);
     p.push_back(Typed<W, bool>("AutoSize", [](const W& w) { return BoolOr(w.AutoSize, true); }, ToBool,
                                [](W& w, bool v) { w.AutoSize = v; }));
     p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
@@ -398,10 +389,10 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                                  [](W& w, TColor v) { w.SetColor(v); }));
     AddFont<W>(p);
     p.push_back(Typed<W, int>("Layout",
-                              [layoutDefault](const W& w) { return EnumOr(w.Layout, layoutDefault, kLayouts); },
-                              [](const StreamValue& v) { return ToEnum(v, kLayouts); },
+                              [layoutDefault](const W& w) { return EnumOr(w.Layout, layoutDefault, kTextLayoutNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kTextLayoutNames); },
                               [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
-    p.back().choices = Names(kLayouts);
+    p.back().choices = StoredNames(kTextLayoutNames);
     p.push_back(NotParent<W>("ParentColor"));
     p.push_back(NotParent<W>("ParentFont"));
     p.push_back(IgnoredBool<W>("ShowHint"));
@@ -431,10 +422,10 @@ ElementClass CLabelClass()
     c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };
     auto& p = c.properties;
     AddLabelBase<W>(p, taLeftJustify, tlTop);
-    p.push_back(Typed<W, int>("Mode", [](const W& w) { return EnumOr(w.Mode, mmIndex, kModes); },
-                              [](const StreamValue& v) { return ToEnum(v, kModes); },
+    p.push_back(Typed<W, int>("Mode", [](const W& w) { return EnumOr(w.Mode, mmIndex, kMsgModeNames); },
+                              [](const StreamValue& v) { return ToEnum(v, kMsgModeNames); },
                               [](W& w, int v) { w.Mode = TMsgMode(v); }));
-    p.back().choices = Names(kModes);
+    p.back().choices = StoredNames(kMsgModeNames);
     p.push_back(Typed<W, bool>("BitField", [](const W& w) { return BoolOr(w.BitField, false); }, ToBool,
                                [](W& w, bool v) { w.BitField = v; }));
     p.push_back(Typed<W, int>("BitNumber", [](const W& w) { return IntOr(w.BitNumber, 0); }, ToInt,
@@ -522,7 +513,7 @@ ElementClass PageControlClass()
     p.back().deferred = true;
     p.push_back(Typed<W, int>("Align", [](const W&) { return StreamValue::Ident("alClient"); },
                               [](const StreamValue& v) { return ToEnum(v, kAligns); }, [](W&, int) {}));
-    p.back().choices = Names(kAligns);
+    p.back().choices = StoredNames(kAligns);
     p.push_back(HintProp<W>());
     p.push_back(Typed<W, bool>("OwnerDraw", [](const W& w) { return BoolOr(w.OwnerDraw(), false); }, ToBool,
                                [](W& w, bool v) { w.SetOwnerDraw(v); }));

@@ -1,8 +1,10 @@
 #pragma once
 // TPGauge: a screen element showing one number as a text field, a horizontal or vertical
 // bar, a pie or a needle dial, optionally recolouring itself by four limits.
+#include <iterator>
 #include <optional>
 
+#include "kalvero/screens/EnumNames.h"
 #include "kalvero/screens/ScreenColors.h"
 #include "kalvero/screens/ScreenElement.h"
 
@@ -11,9 +13,26 @@ class QPainter;
 namespace kalvero {
 
 enum TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
+inline constexpr TEnumName kGaugeKindNames[] = {{"gkText", "Cyfrowe"},
+                                                {"gkHorizontalBar", "Słupek poziomy"},
+                                                {"gkVerticalBar", "Słupek pionowy"},
+                                                {"gkPie", "Wycinek koła"},
+                                                {"gkNeedle", "Miernik"}};
+static_assert(std::size(kGaugeKindNames) == gkNeedle + 1);
+
 enum TBStyle { rsNone, rsSingle, rsDown, rsUp };
+inline constexpr TEnumName kBorderStyleNames[] = {
+    {"rsNone", "Brak"}, {"rsSingle", "Pojedyńcza"}, {"rsDown", "Wklęsła"}, {"rsUp", "Wypukła"}};
+static_assert(std::size(kBorderStyleNames) == rsUp + 1);
+
 enum TChangeColor { ccNone, ccBack, ccFore };
+inline constexpr TEnumName kChangeColorNames[] = {{"ccNone"}, {"ccBack"}, {"ccFore"}};
+static_assert(std::size(kChangeColorNames) == ccFore + 1);
+
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+inline constexpr TEnumName kAlignmentNames[] = {
+    {"taLeftJustify", "do lewej"}, {"taRightJustify", "do prawej"}, {"taCenter", "środek"}};
+static_assert(std::size(kAlignmentNames) == taCenter + 1);
 
 // A font as the screen files describe it: Height is in pixels, negative for the character
 // height without internal leading (-16 is 12 points at 96 dpi).

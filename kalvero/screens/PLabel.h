@@ -11,7 +11,13 @@
 namespace kalvero {
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+inline constexpr TEnumName kTextLayoutNames[] = {{"tlTop", "do góry"}, {"tlCenter", "środek"}, {"tlBottom", "do dołu"}};
+static_assert(std::size(kTextLayoutNames) == tlBottom + 1);
+
 enum TMsgMode { mmIndex, mmKey, mmCondition, mmStatus, mmText };
+inline constexpr TEnumName kMsgModeNames[] = {
+    {"mmIndex", "Indeks"}, {"mmKey", "Klucz"}, {"mmCondition", "Warunek"}, {"mmStatus", "Status"}, {"mmText", "Tekst"}};
+static_assert(std::size(kMsgModeNames) == mmText + 1);
 
 // What both labels share: a framed, opaque caption.
 class TLabelBase : public TScreenElement {
