@@ -2,7 +2,6 @@
 // delete, copy and paste, select all and replacing text in the bindings.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QTabBar>
 
@@ -190,8 +189,7 @@ void TOkno::Zamien1Click()
     if (Prompts().RunDialog(dlg) != QDialog::Accepted)
         return;
     if (QWidget* page = designer_->ActivePage(); page && qobject_cast<TPTabSheet*>(page))
-        ReplaceInBindings(*page, dlg.findChild<QLineEdit*>(QStringLiteral("Edit15"))->text(),
-                          dlg.findChild<QLineEdit*>(QStringLiteral("Edit16"))->text());
+        ReplaceInBindings(*page, dlg.FindText, dlg.ReplaceText);
 }
 
 QWidget* TOkno::AddElement(const char* className)

@@ -14,6 +14,14 @@
 #include "kalvero/screens/PImage.h"
 #include "kalvero/screens/PNavigation.h"
 #include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/GaugePage.h"
+#include "kalvero/screens/elements/LabelPage.h"
+#include "kalvero/screens/elements/MessagePage.h"
+#include "kalvero/screens/elements/PicturePage.h"
+#include "kalvero/screens/elements/RowsPage.h"
+#include "kalvero/screens/elements/SliderPage.h"
+#include "kalvero/screens/elements/StripPage.h"
+#include "kalvero/screens/elements/TitlePage.h"
 
 Q_LOGGING_CATEGORY(lcScreenFile, "kalvero.screens.file")
 
@@ -305,6 +313,8 @@ ElementClass GaugeClass()
     using W = TPGauge;
     ElementClass c;
     c.name = "TPGauge";
+    c.dialogMode = 4;
+    c.dialogPage = PageMaker<TGaugePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };
     auto& p = c.properties;
     AddControlRows<W>(p);
@@ -406,6 +416,8 @@ ElementClass LabelClass()
     using W = TPLabel;
     ElementClass c;
     c.name = "TPLabel";
+    c.dialogMode = 2;
+    c.dialogPage = PageMaker<TLabelPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
     AddLabelBase<W>(c.properties, taCenter, tlCenter);
     c.properties.push_back(Typed<W, bool>("ChangeColor", [](const W& w) { return BoolOr(w.ChangeColor, false); },
@@ -419,6 +431,8 @@ ElementClass CLabelClass()
     using W = TPCLabel;
     ElementClass c;
     c.name = "TPCLabel";
+    c.dialogMode = 20;
+    c.dialogPage = PageMaker<TMessagePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };
     auto& p = c.properties;
     AddLabelBase<W>(p, taLeftJustify, tlTop);
@@ -463,6 +477,8 @@ ElementClass TabSheetClass()
     using W = TPTabSheet;
     ElementClass c;
     c.name = "TPTabSheet";
+    c.dialogMode = 3;
+    c.dialogPage = PageMaker<TTabSheetPage>();
     c.container = true;
     c.create = [](QWidget* parent) -> QWidget* {
         auto* page = new TPTabSheet;
@@ -584,6 +600,8 @@ ElementClass ImageClass()
     using W = TPImage;
     ElementClass c;
     c.name = "TPImage";
+    c.dialogMode = 1;
+    c.dialogPage = PageMaker<TPicturePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImage(parent); };
     auto& p = c.properties;
     p.push_back(Typed<W, int>("Tag", [](const W& w) { return IntOr(w.Anchor, 0); }, ToInt,
@@ -621,6 +639,8 @@ ElementClass ImgButtonClass()
     using W = TPImgButton;
     ElementClass c;
     c.name = "TPImgButton";
+    c.dialogMode = 6;
+    c.dialogPage = PageMaker<TImgButtonPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgButton(parent); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
@@ -637,6 +657,8 @@ ElementClass ImgBoxClass()
     using W = TPImgBox;
     ElementClass c;
     c.name = "TPImgBox";
+    c.dialogMode = 9;
+    c.dialogPage = PageMaker<TImgBoxPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
@@ -657,6 +679,8 @@ ElementClass StringGridClass()
     using W = TPStringGrid;
     ElementClass c;
     c.name = "TPStringGrid";
+    c.dialogMode = 7;
+    c.dialogPage = PageMaker<TGridRowsPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPStringGrid(parent); };
     auto& p = c.properties;
     AddBounds<W>(p);
@@ -683,6 +707,8 @@ ElementClass ChartClass()
     using W = TPChart;
     ElementClass c;
     c.name = "TPChart";
+    c.dialogMode = 8;
+    c.dialogPage = PageMaker<TChartRowsPage>();
     c.container = true;
     c.create = [](QWidget* parent) -> QWidget* { return new TPChart(parent); };
     auto& p = c.properties;
@@ -778,6 +804,8 @@ ElementClass SpeedButtonClass()
     using W = TPSpeedButton;
     ElementClass c;
     c.name = "TPSpeedButton";
+    c.dialogMode = 11;
+    c.dialogPage = PageMaker<TNavigationPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPSpeedButton(parent); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
@@ -794,6 +822,8 @@ ElementClass TrackBarClass()
     using W = TPTrackBar;
     ElementClass c;
     c.name = "TPTrackBar";
+    c.dialogMode = 13;
+    c.dialogPage = PageMaker<TSliderPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPTrackBar(parent); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
@@ -834,6 +864,16 @@ ElementClass TrackBarClass()
     return c;
 }
 
+// Screen windows are not stored as elements; the class gives the dialog its page.
+ElementClass WindowClass()
+{
+    ElementClass c;
+    c.name = "TOkno";
+    c.dialogMode = 10;
+    c.dialogPage = PageMaker<TWindowPage>();
+    return c;
+}
+
 struct Registry {
     std::mutex lock;
     std::deque<ElementClass> classes; // a deque keeps the tables in place as classes are added
@@ -856,7 +896,8 @@ Registry& TheRegistry()
         for (ElementClass c : {GaugeClass(), LabelClass(), CLabelClass(), TabSheetClass(), PageControlClass(),
                                PanelClass(), ImageClass(), ImgButtonClass(), ImgBoxClass(), StringGridClass(),
                                ChartClass(), SeriesClass<TLineSeries>("TLineSeries"),
-                               SeriesClass<TPointSeries>("TPointSeries"), SpeedButtonClass(), TrackBarClass()})
+                               SeriesClass<TPointSeries>("TPointSeries"), SpeedButtonClass(), TrackBarClass(),
+                               WindowClass()})
             for (ElementClass& slot : reg->classes)
                 if (slot.name == c.name)
                     slot = c;

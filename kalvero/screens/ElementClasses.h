@@ -29,6 +29,7 @@
 // bars, progress bars, buttons) are kept whole as read and written back unchanged.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ class QObject;
 class QWidget;
 
 namespace kalvero {
+
+class TDialogObiekt;
+class TDialogPage;
 
 struct PropertyDesc {
     std::string name;
@@ -76,6 +80,10 @@ struct ElementClass {
     std::function<void(QWidget&, const std::map<std::string, screens::StreamValue>&)> loaded;
     // True for containers whose children are stored with them (pages, panels).
     bool container = false;
+    // The element dialog: the mode it reports for the class and the page that edits it (none:
+    // the empty page). See ElementPage.h.
+    int dialogMode = 0;
+    std::function<std::unique_ptr<TDialogPage>(TDialogObiekt&, QWidget& element)> dialogPage;
 
     const PropertyDesc* Find(std::string_view property) const;
 };

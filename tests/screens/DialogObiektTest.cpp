@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,11 +27,38 @@
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/PageFields.h"
+#include "kalvero/screens/elements/PicturePage.h"
+#include "kalvero/screens/elements/RowsPage.h"
 #include "platform/format/Format.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {
 namespace {
+
+// The page of a class that a test registers: one field, refused when empty.
+class SeamPage : public TElementPageOf<QWidget> {
+public:
+    SeamPage(TDialogObiekt& dialog, QWidget& element) : TElementPageOf(dialog, "Seam", 7, element) {}
+    void Build(QWidget& page) override
+    {
+        field = NewEdit(&page, "SeamEdit");
+        Grid(page).addWidget(field, 0, 0);
+    }
+    QLineEdit* field = nullptr;
+
+protected:
+    void FillFrom(QWidget& el) override { field->setText(StoredText(el, "Hint")); }
+    std::optional<QString> CheckFields(QWidget&) const override
+    {
+        return field->text().isEmpty() ? std::optional<QString>(QStringLiteral("pusty")) : std::nullopt;
+    }
+    void WriteTo(QWidget& el) override
+    {
+        if (Changed(field))
+            SetStoredText(el, "Hint", field->text());
+    }
+};
 
 class DialogObiektTest : public ScreenFixture {
 protected:
@@ -113,6 +141,58 @@ TEST_F(DialogObiektTest, ExactClassPicksModeAndPage)
         d.DialogMode = mode;
         d.FormShow();
         EXPECT_EQ(d.PageIndex(), shown) << mode;
+    }
+}
+
+TEST_F(DialogObiektTest, AClassGivesItsOwnPage)
+{
+    ElementClass seam;
+    seam.name = "TPSeam";
+    seam.dialogMode = 77;
+    seam.dialogPage = PageMaker<SeamPage>();
+    RegisterElementClass(seam);
+    QWidget* element = Stored("TPSeam", {{"Hint", screens::StreamValue::Str("$Exp.Moc")}});
+    TDialogObiekt dlg;
+    dlg.Element = element;
+    dlg.FormShow();
+    EXPECT_EQ(dlg.DialogMode, 77);
+    EXPECT_EQ(dlg.PageIndex(), 7);
+    SeamPage* shown = dlg.Page<SeamPage>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->field->text(), "$Exp.Moc");
+    shown->field->clear();
+    dlg.OKBtnClick();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.errors, std::vector<QString>{"pusty"});
+    EXPECT_EQ(Text(*element, "Hint"), "$Exp.Moc") << "a refused page writes nothing";
+    shown->field->setText("$Dev.U1");
+    dlg.OKBtnClick();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Text(*element, "Hint"), "$Dev.U1");
+}
+
+// The page is made when the dialog learns its element: its fields still come before the
+// buttons in the tab order, the first of them first.
+TEST_F(DialogObiektTest, PageFieldsComeBeforeTheButtons)
+{
+    const struct {
+        QWidget* element;
+        const char* first;
+    } cases[] = {{new TPLabel(page), "Edit1"},       {new TPGauge(page), "Edit3"},
+                 {new TPCLabel(page), "Edit17"},     {page, "Edit2"},
+                 {Stored("TPImage"), "FileListBox1"}, {Stored("TPImgBox"), "Edit7"},
+                 {Stored("TPChart"), "ValueListEditor1"}, {Stored("TPTrackBar"), "Edit12"}};
+    for (const auto& c : cases) {
+        TDialogObiekt dlg;
+        dlg.Element = c.element;
+        dlg.FormShow();
+        QStringList order;
+        for (QWidget* w = dlg.nextInFocusChain(); w != &dlg; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dlg) && !w->focusProxy())
+                order << w->objectName();
+        ASSERT_GE(order.size(), 4) << c.first;
+        EXPECT_EQ(order.front(), c.first);
+        EXPECT_EQ(order.mid(order.size() - 3), (QStringList{"OKBtn", "CancelBtn", "HelpBtn"})) << c.first;
     }
 }
 
@@ -287,7 +367,7 @@ TEST_F(DialogObiektTest, PictureButtonFramesAndPictureAnchor)
         pic.FormShow();
         if (k.tick)
             Field<QCheckBox>(pic, "CheckBox1")->setChecked(*k.tick);
-        pic.ChoosePicture(QStringLiteral("/no/such/file.bmp"));
+        pic.Page<TPicturePage>()->Choose(QStringLiteral("/no/such/file.bmp"));
         EXPECT_EQ(Field<QLabel>(pic, "Image1")->text(), "(brak)");
         pic.OKBtnClick();
         EXPECT_EQ(Int(*image, "Tag"), k.tag);
@@ -306,19 +386,19 @@ TEST_F(DialogObiektTest, ParameterRowsOfTablesAndCharts)
     EXPECT_EQ(rows->item(0, 0)->text(), "a");
     EXPECT_EQ(rows->item(0, 1)->text(), "$Exp.Moc");
     rows->setCurrentCell(-1, -1);
-    dlg.InsertRow();
+    dlg.Page<TRowsPage>()->InsertRow();
     EXPECT_EQ(rows->rowCount(), 2) << "no data row selected: nothing inserted";
     rows->setCurrentCell(0, 1);
-    dlg.InsertRow();
+    dlg.Page<TRowsPage>()->InsertRow();
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(rows->item(2, 0)->text(), "klucz");
     EXPECT_EQ(rows->item(2, 1)->text(), "wartość");
     prompts.variableAnswer = QStringLiteral("$Dev.U1");
     rows->setCurrentCell(1, 1);
-    dlg.PickRowVariable();
+    dlg.Page<TRowsPage>()->PickRowVariable();
     EXPECT_EQ(prompts.variableStarts.back(), "1");
     rows->setCurrentCell(0, 0);
-    dlg.DeleteRow();
+    dlg.Page<TRowsPage>()->DeleteRow();
     dlg.OKBtnClick();
     EXPECT_EQ(Text(*chart, "param"), "b=$Dev.U1\r\nklucz=wartość");
 }

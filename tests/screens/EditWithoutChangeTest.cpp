@@ -14,6 +14,7 @@
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/elements/PicturePage.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/FormInspector.h"
 #include "kalvero/screens/Okno.h"
@@ -282,7 +283,7 @@ TEST_F(EditWithoutChangeTest, OnlyTheChangedFieldIsWrittenBack)
     // A JPEG picked for the picture stays the file's JPEG bytes.
     const TPicture chosen = PictureFile(folder.path() + "/nowy.jpg", "JPG", Qt::blue);
     d.Panel1Click(jpeg);
-    user = [&](TDialogObiekt& dlg) { dlg.ChoosePicture(folder.path() + "/nowy.jpg"); };
+    user = [&](TDialogObiekt& dlg) { dlg.Page<TPicturePage>()->Choose(folder.path() + "/nowy.jpg"); };
     edit->trigger();
     EXPECT_EQ(jpeg->Picture().className, "TJPEGImage");
     EXPECT_EQ(jpeg->Picture().data, chosen.data);

@@ -1,0 +1,107 @@
+#include "kalvero/screens/DialogPages.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeView>
+
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/PageFields.h"
+
+namespace kalvero {
+
+void TFolderPage::Build(QWidget& page)
+{
+    QWidget* p = &page;
+    QGridLayout& g = Grid(page);
+    g.addWidget(NewCaption(p, "Katalog konfiguracji:"), 0, 0, 1, 2);
+    folder_ = NewEdit(p, "Edit6");
+    g.addWidget(folder_, 1, 0, 1, 2);
+    auto* model = new QFileSystemModel(p);
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model->setRootPath(QString());
+    tree_ = new QTreeView(p);
+    tree_->setObjectName(QStringLiteral("DirectoryListBox1"));
+    tree_->setModel(model);
+    for (int c = 1; c < model->columnCount(); ++c)
+        tree_->hideColumn(c);
+    tree_->header()->hide();
+    auto* cfgs = new QListWidget(p);
+    cfgs->setObjectName(QStringLiteral("FileListBox2"));
+    cfgs->setEnabled(false);
+    g.addWidget(tree_, 2, 0);
+    g.addWidget(cfgs, 2, 1);
+    auto showFolder = [cfgs](const QString& dir) {
+        cfgs->clear();
+        cfgs->addItems(QDir(dir).entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name));
+    };
+    QObject::connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, folder_,
+                     [folder = folder_, model, showFolder](const QModelIndex& current) {
+                         const QString dir = model->filePath(current);
+                         folder->setText(QDir::toNativeSeparators(dir));
+                         showFolder(dir);
+                     });
+    QObject::connect(folder_, &QLineEdit::textChanged, cfgs, showFolder);
+}
+
+void TFolderPage::Fill()
+{
+    folder_->setText(dialog_.ConfigFolder);
+    auto* model = static_cast<QFileSystemModel*>(tree_->model());
+    const QModelIndex at = model->index(dialog_.ConfigFolder);
+    if (at.isValid()) {
+        tree_->setCurrentIndex(at);
+        tree_->scrollTo(at);
+    }
+    // The tree's move may have taken the text; the caller's folder stays as given.
+    folder_->setText(dialog_.ConfigFolder);
+}
+
+void TFolderPage::WriteBack() { dialog_.ConfigFolder = folder_->text(); }
+
+void TAlignPage::Build(QWidget& page)
+{
+    QWidget* p = &page;
+    QGridLayout& g = Grid(page);
+    horizontal_ = NewRadios(p, "RadioGroup3", "Poziomo", {"bez zmiany", "do lewej", "do prawej", "środek", "równe odstępy"});
+    g.addWidget(horizontal_, 0, 0);
+    vertical_ = NewRadios(p, "RadioGroup4", "Pionowo", {"bez zmian", "do góry", "do dołu", "środek", "równe odstępy"});
+    g.addWidget(vertical_, 0, 1);
+}
+
+void TAlignPage::WriteBack()
+{
+    // The designer's alignment codes of the buttons, top to bottom.
+    static constexpr int kHorizontal[] = {0, 1, 2, 3, 7};
+    static constexpr int kVertical[] = {0, 4, 5, 6, 8};
+    dialog_.AlignHorizontal = kHorizontal[std::max(0, RadioIndex(horizontal_))];
+    dialog_.AlignVertical = kVertical[std::max(0, RadioIndex(vertical_))];
+}
+
+void TReplacePage::Build(QWidget& page)
+{
+    QWidget* p = &page;
+    QGridLayout& g = Grid(page);
+    g.addWidget(NewCaption(p, "Znajdź text"), 0, 0);
+    find_ = NewEdit(p, "Edit15");
+    g.addWidget(find_, 0, 1);
+    g.addWidget(NewCaption(p, "Zamień na"), 1, 0);
+    replace_ = NewEdit(p, "Edit16");
+    g.addWidget(replace_, 1, 1);
+    g.setRowStretch(2, 1);
+}
+
+void TReplacePage::WriteBack()
+{
+    dialog_.FindText = find_->text();
+    dialog_.ReplaceText = replace_->text();
+}
+
+} // namespace kalvero
