@@ -98,6 +98,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabWykres = buildChartPage();
     TabZdarzenia = buildEventsPage();
     TabOkresy = buildPeaksPage();
+    lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
+                                              [this] { TemplateModified = true; });
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -114,9 +116,14 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     buildMenus();
     buildToolBars();
     buildTreeMenu();
-    buildGridEditor();
+    buildGridMenu();
+    grid_ = std::make_unique<VariableGrid>(
+        *this,
+        GridControls{StringGridPkt, Label10, ComboWart, ComboWykres, ComboColor, PopupMenu, pmDodaj, pmKopiuj, pmUsun,
+                     pmUsunWszy, PageControl1, TabSheet3},
+        [this] { TemplateModified = true; });
     connectEditor();
-    setGridHeader();
+    grid_->setHeader();
     // F1 by the control under the focus.
     SetHelpContext(this, hcMainWindow);
     SetHelpContext(ComboTyp, hcReportType);
@@ -466,7 +473,7 @@ QWidget* TOknoGl::buildEventsPage()
         s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
         s.f->Wszy->setChecked(true);
         for (QRadioButton* b : {s.f->Wszy, s.f->Wyb})
-            connect(b, &QRadioButton::clicked, this, [this, f = s.f] { eventFilterClick(*f); });
+            connect(b, &QRadioButton::clicked, this, [this, f = s.f] { lists_->radioClicked(*f); });
         bl->addWidget(s.f->Wszy);
         bl->addWidget(s.f->Wyb);
         bl->addWidget(s.f->List, 1);
@@ -528,22 +535,6 @@ QWidget* TOknoGl::buildPeaksPage()
     for (size_t k : {size_t(2), size_t(3), size_t(4), size_t(5), size_t(8), size_t(9), size_t(10), size_t(11)})
         connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::TimeLato1Change));
     return page;
-}
-
-void TOknoGl::setGridHeader()
-{
-    QStringList headers;
-    for (std::string_view h : text::GridHeaders)
-        headers << u(h);
-    StringGridPkt->setHorizontalHeaderLabels(headers);
-    static constexpr int widths[7] = {15, 30, 45, 55, 100, 70, 75};
-    for (int c = 0; c < kGridColumns; ++c) {
-        StringGridPkt->setColumnHidden(c, false);
-        StringGridPkt->setColumnWidth(c, c < 7 ? widths[c] : 64);
-    }
-    StringGridPkt->setColumnHidden(gcWykres, true);
-    StringGridPkt->setColumnHidden(gcKolor, true);
-    fitColumns(StringGridPkt);
 }
 
 void TOknoGl::buildMenus()

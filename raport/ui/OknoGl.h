@@ -1,9 +1,10 @@
 #pragma once
 // TOknoGl, the main window of the report program: its members (folders, the selected report,
-// the time range, the row records of the last generation), the report variable grid, the
-// controls a template is loaded into and saved from, the command frame (menus and two tool
-// bars) and the Generate and busy states. The dialogs see it only through the interfaces of
-// RaportParts.h.
+// the time range, the row records of the last generation), the controls a template is loaded
+// into and saved from, the command frame (menus and two tool bars) and the Generate and busy
+// states. It composes the parts that carry a concern of their own (the variable grid, the event
+// filter lists, the outputs of a generation); the dialogs see it only through the interfaces
+// of RaportParts.h.
 //
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
@@ -21,8 +22,10 @@
 #include "raport/core/Accumulators.h"
 #include "raport/core/Generation.h"
 #include "raport/core/Template.h"
+#include "raport/ui/EventListsPart.h"
 #include "raport/ui/RaportParts.h"
 #include "raport/ui/UiServices.h"
+#include "raport/ui/VariableGrid.h"
 
 class QAction;
 class QDialog;
@@ -69,18 +72,9 @@ struct ChartControls {
     QLineEdit* DMin = nullptr;   // EditADMin
 };
 
-// One event filter: "wszystkie" or "wybrane" and the check list (alarms, priorities, groups).
-struct EventFilterControls {
-    QRadioButton* Wszy = nullptr; // RadioWszyA
-    QRadioButton* Wyb = nullptr;  // RadioWybA
-    QListWidget* List = nullptr;  // CheckListA
-};
-
 class TOknoGl : public QMainWindow,
                 public RaportHost,
                 public ReportNodes,
-                public TemplateVariables,
-                public TemplateEventLists,
                 public StartupHint {
     Q_OBJECT
 public:
@@ -142,11 +136,8 @@ public:
     // Podgląd/Drukuj: the generated report (or the plain layout when another node is selected)
     // through the print options to the preview, a printer or a file.
     void BtnPodgladDrukujClick();
-    // The event filter lists from the Alarm table of DataDir, every item checked (OknoGlEvents.cpp).
-    bool FillEventLists();
-    void RadioWszyAClick();
-    void RadioWszyPClick();
-    void RadioWszyGClick();
+    // The event filter lists from the Alarm table of DataDir, every item checked.
+    bool FillEventLists() { return lists_->fill(DataDir); }
 
     void SetConfigMode(int mode);
     void SetTemplateEditing(bool on);
@@ -186,23 +177,11 @@ public:
     void CheckBAutoClick(QObject* sender);
     void CheckAMinMaxClick();
     void CheckBMinMaxClick();
-    // The grid asks for the text of a cell about to be edited: places the selector of columns
-    // 5, 7 and 8 over it.
-    void StringGridPktGetEditText(int col, int row);
-    void StringGridPktSelectCell();
-    void StringGridPktTopLeftChanged();
-    void StringGridPktRowMoved(int from, int to);
-    void ComboWartChange();
-    void ComboWykresChange();
-    void ComboColorChange();
-    void PopupMenuPopup();
-    void DodajClick();
-    void KopiujClick();
-    void UsunClick();
-    void UsunWszyClick();
+    // The variable grid's row dragged by its header, and its menu about to open.
+    void StringGridPktRowMoved(int from, int to) { grid_->rowMoved(from, to); }
+    void PopupMenuPopup() { grid_->menuAboutToShow(); }
+    // "Zmienne...": the variable browser on the data folder's Variable table.
     void TabelaClick();
-    bool variablePageActive() const override;
-    void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript) override;
 
     // ---- start-up hint, about box, help ----
     void mShowClick();
@@ -219,8 +198,11 @@ public:
     bool SaveTemplate(const QString& path);
     void ResetTemplate();
     int LoadNodeTemplate(const QString& fileName);
-    static std::string CheckListToText(const QListWidget* list);
-    static void CheckListFromText(QListWidget* list, std::string_view text);
+    static std::string CheckListToText(const QListWidget* list) { return EventListsPart::checkListToText(list); }
+    static void CheckListFromText(QListWidget* list, std::string_view text)
+    {
+        EventListsPart::checkListFromText(list, text);
+    }
     void BtnOtworzClick();
     void BtnZapiszClick();
     void BtnZapiszJakoClick();
@@ -295,8 +277,8 @@ public:
     const QString& dataFolder() const override { return DataDir; }
     const QString& buildDate() const override { return BuildDate; }
     ReportNodes& reportNodes() override { return *this; }
-    TemplateVariables& templateVariables() override { return *this; }
-    TemplateEventLists& templateEventLists() override { return *this; }
+    TemplateVariables& templateVariables() override { return *grid_; }
+    TemplateEventLists& templateEventLists() override { return *lists_; }
     StartupHint& startupHint() override { return *this; }
     QString nodeName() const override { return NodeName; }
     void setNodeName(const QString& name) override { NodeName = name; }
@@ -305,7 +287,6 @@ public:
     QString nodeDataFolder() const override { return NodeDataDir; }
     void setNodeDataFolder(const QString& folder) override { NodeDataDir = folder; }
     bool isTemplateFileUnique(bool newNode) const override { return IsTemplateFileUnique(newNode); }
-    QStringList items(EventList list) const override;
     int hintOff() const override { return HintOff; }
     void setHintOff(int off) override { HintOff = off; }
 
@@ -323,34 +304,30 @@ private:
     QWidget* buildChartPage();
     QWidget* buildEventsPage();
     QWidget* buildPeaksPage();
-    void setGridHeader();
-    void eventFilterClick(EventFilterControls& f);
 
     enum class ApplyMode { Load, Reset };
     void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);
     // The controls as a template; with `strict` false, numbers that do not convert give 0
     // instead of a message.
     bool templateFromControls(raport::ReportTemplate& t, bool strict);
-    void setGridRows(const std::vector<raport::TemplateRow>& rows);
-    std::vector<raport::TemplateRow> gridRows() const;
+    std::vector<raport::TemplateRow> gridRows() const { return grid_->rows(); }
     void applyTypeLayout(int type);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();
-    void buildGridEditor();
+    void buildGridMenu();
     void connectEditor();
-    void hideSelectors();
-    void updateRowCount();
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.
     void outputsGone();
 
     RaportServices services_;
     std::unique_ptr<ReportOutputs> outputs_;
+    std::unique_ptr<EventListsPart> lists_;
+    std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
-    int selCol_ = -1, selRow_ = -1; // the cell the visible selector edits
     bool ending_ = false;
 };
 

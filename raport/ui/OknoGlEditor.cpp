@@ -1,5 +1,5 @@
 // The template editor's handlers: the report type switch, the time mode, the change mark,
-// the chart axis options, the variable browser and the event lists of the template.
+// the chart axis options, the variable grid's menu and the variable browser.
 #include "raport/ui/OknoGl.h"
 
 #include "platform/datetime/DateTime.h"
@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -51,6 +52,26 @@ void TOknoGl::connectEditor()
         for (QCheckBox* b : {c->CMin, c->CMax})
             connect(b, &QCheckBox::clicked, this, a ? run(&TOknoGl::CheckAMinMaxClick) : run(&TOknoGl::CheckBMinMaxClick));
     }
+}
+
+void TOknoGl::buildGridMenu()
+{
+    // The grid's row commands; the grid part carries all but the variable browser.
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* a = PopupMenu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    pmDodaj = item("Dodaj", QStringLiteral("&Dodaj wiersz"));
+    pmKopiuj = item("Kopiuj", QStringLiteral("&Kopiuj wiersz"));
+    PopupMenu->addSeparator();
+    pmUsun = item("Usun", QStringLiteral("&Usuń wiersz"));
+    pmUsunWszy = item("UsunWszy", QStringLiteral("U&suń wszystkie"));
+    PopupMenu->addSeparator();
+    pmZmienne = item("Tabela", QStringLiteral("&Zmienne..."));
+    connect(pmZmienne, &QAction::triggered, this, [this] { guarded([this] { TabelaClick(); }); });
 }
 
 void TOknoGl::ModifyTempl()
@@ -159,8 +180,6 @@ void TOknoGl::CheckBMinMaxClick()
     TemplateModified = true;
     reportTimeLimits(ChartB);
 }
-
-bool TOknoGl::variablePageActive() const { return PageControl1->currentWidget() == TabSheet3; }
 
 void TOknoGl::TabelaClick()
 {

@@ -30,10 +30,6 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
 std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
-// Column 0 of the grid shows the row's index counted from 0, the number by which expressions
-// name a row; what the template stored there is kept as item data.
-constexpr int RoleStoredText = Qt::UserRole;
-
 // Each check box of the template's flag word; the radio buttons are set apart.
 struct FlagBox {
     TemplateFlag flag;
@@ -85,95 +81,29 @@ QString numberText(double v)
 
 } // namespace
 
-std::string TOknoGl::CheckListToText(const QListWidget* list)
-{
-    std::vector<bool> checked(static_cast<size_t>(list->count()));
-    for (int i = 0; i < list->count(); ++i)
-        checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
-    return checkListToText(checked);
-}
-
-void TOknoGl::CheckListFromText(QListWidget* list, std::string_view text)
-{
-    std::vector<bool> checked(static_cast<size_t>(list->count()));
-    for (int i = 0; i < list->count(); ++i)
-        checked[static_cast<size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
-    checkListFromText(checked, text);
-    for (int i = 0; i < list->count(); ++i)
-        if (checked[static_cast<size_t>(i)])
-            list->item(i)->setCheckState(Qt::Checked);
-}
-
-void TOknoGl::setGridRows(const std::vector<TemplateRow>& rows)
-{
-    StringGridPkt->clearContents();
-    StringGridPkt->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const TemplateRow& cells = rows[static_cast<size_t>(r)];
-        auto* number = new QTableWidgetItem(QString::number(r));
-        number->setData(RoleStoredText, fromAnsi(cells[gcNumber]));
-        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        StringGridPkt->setItem(r, gcNumber, number);
-        for (int c = 1; c < kGridColumns; ++c)
-            StringGridPkt->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
-    }
-    Label10->setText(QString::number(rows.size()));
-    fitColumns(StringGridPkt);
-}
-
-std::vector<TemplateRow> TOknoGl::gridRows() const
-{
-    std::vector<TemplateRow> rows(static_cast<size_t>(StringGridPkt->rowCount()));
-    for (int r = 0; r < StringGridPkt->rowCount(); ++r) {
-        TemplateRow& cells = rows[static_cast<size_t>(r)];
-        for (int c = 0; c < kGridColumns; ++c) {
-            const QTableWidgetItem* it = StringGridPkt->item(r, c);
-            if (!it)
-                continue;
-            cells[static_cast<size_t>(c)] =
-                toAnsi(c == gcNumber ? it->data(RoleStoredText).toString() : it->text());
-        }
-    }
-    return rows;
-}
-
 void TOknoGl::applyTypeLayout(int type)
 {
     EditFormat->setEnabled(false);
     PageControl2->setEnabled(false);
     ComboOkres->setEnabled(false);
-    StringGridPkt->setColumnHidden(gcFormat, false);
-    StringGridPkt->setColumnHidden(gcWykres, false);
-    StringGridPkt->setColumnHidden(gcKolor, false);
-    StringGridPkt->setColumnWidth(gcFormat, 75);
-    StringGridPkt->setColumnWidth(gcWykres, 70);
-    StringGridPkt->setColumnWidth(gcKolor, 40);
-    for (int c = gcMin; c <= gcB; ++c)
-        StringGridPkt->setColumnWidth(c, 60);
+    grid_->showColumnsFor(type);
     switch (type) {
     case rtTabela:
     case rtNTabela:
-        StringGridPkt->setColumnHidden(gcWykres, true);
-        StringGridPkt->setColumnHidden(gcKolor, true);
         ComboOkres->setEnabled(true);
         break;
     case rtZmienne:
     case rtZestawienie:
-        for (int c : {gcFormat, gcWykres, gcKolor})
-            StringGridPkt->setColumnHidden(c, true);
         ComboOkres->setEnabled(true);
         EditFormat->setEnabled(true);
         break;
     case rtWykres:
-        StringGridPkt->setColumnHidden(gcFormat, true);
         PageControl2->setEnabled(true);
         ComboOkres->setEnabled(true);
         break;
     default:
         break;
     }
-    fitColumns(StringGridPkt);
-    StringGridPkt->viewport()->update();
 }
 
 void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
@@ -183,11 +113,7 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
     for (const FlagBox& f : flagBoxes(*this))
         f.box->setChecked(t.has(f.flag));
-    const std::pair<TemplateFlag, EventFilterControls*> filters[] = {
-        {tfRadioWszyA, &FilterA}, {tfRadioWszyP, &FilterP}, {tfRadioWszyG, &FilterG}};
-    // "wszystkie" as the file says; when it ends unchecked, "wybrane" is checked.
-    for (auto [flag, f] : filters)
-        (t.has(flag) ? f->Wszy : f->Wyb)->setChecked(true);
+    lists_->apply(t);
     setIndex(ComboTyp, h.reportType);
     setIndex(ComboOkres, h.period);
     setIndex(ChartA.IncX, h.aIncX);
@@ -211,15 +137,12 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     ChartA.Format->setText(fromAnsi(t.lines[tlAFormat]));
     ChartB.Format->setText(fromAnsi(t.lines[tlBFormat]));
     EditFormat->setText(fromAnsi(t.lines[tlFormat]));
-    CheckListFromText(FilterA.List, t.lines[tlAlarms]);
-    CheckListFromText(FilterP.List, t.lines[tlPriorities]);
-    CheckListFromText(FilterG.List, t.lines[tlGroups]);
 
     QStringList header;
     for (const std::string& l : t.header)
         header << fromAnsi(l);
     Memo1->setPlainText(header.join('\n'));
-    setGridRows(t.rows);
+    grid_->setRows(t.rows);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used
@@ -254,9 +177,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     t.set(tfRadioOkres, RadioOkres->isChecked());
     for (const FlagBox& f : flagBoxes(*this))
         t.set(f.flag, f.box->isChecked());
-    t.set(tfRadioWszyA, FilterA.Wszy->isChecked());
-    t.set(tfRadioWszyP, FilterP.Wszy->isChecked());
-    t.set(tfRadioWszyG, FilterG.Wszy->isChecked());
+    lists_->store(t);
     h.reportType = ComboTyp->currentIndex();
     h.period = ComboOkres->currentIndex();
     h.aIncX = ChartA.IncX->currentIndex();
@@ -303,9 +224,6 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     t.lines[tlBFormat] = toAnsi(ChartB.Format->text());
     t.lines[tlTitle] = toAnsi(EditTitle->text());
     t.lines[tlFormat] = toAnsi(EditFormat->text());
-    t.lines[tlAlarms] = CheckListToText(FilterA.List);
-    t.lines[tlPriorities] = CheckListToText(FilterP.List);
-    t.lines[tlGroups] = CheckListToText(FilterG.List);
     t.header.clear();
     const QString memo = Memo1->toPlainText();
     if (!memo.isEmpty())
@@ -321,7 +239,7 @@ void TOknoGl::LoadTemplate(const QString& path)
     ++loading_;
     Memo1->clear();
     Memo2->clear();
-    setGridRows({});
+    grid_->setRows({});
     --loading_;
     ReportTemplate t;
     const TemplateError e = loadTemplateFile(path.toStdString(), t);
@@ -424,11 +342,7 @@ void TOknoGl::BtnNowyClick()
 
 void TOknoGl::TabSheet3Hide()
 {
-    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor})
-        c->hide();
-    // An open cell editor commits its text when it loses the focus.
-    if (QWidget* f = QApplication::focusWidget(); f && StringGridPkt->isAncestorOf(f))
-        f->clearFocus();
+    grid_->leave();
 }
 
 } // namespace raport::ui

@@ -284,21 +284,12 @@ void TOknoGl::EditSelectedTemplate()
     // event filter is applied to the fresh lists instead of being checked over.
     FillEventLists();
     const bool exists = QFileInfo::exists(TemplatePath);
-    if (exists)
-        for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG})
-            for (int i = 0; i < f->List->count(); ++i)
-                f->List->item(i)->setCheckState(Qt::Unchecked);
+    lists_->beforeTemplate(exists);
     if (exists)
         LoadTemplate(TemplatePath);
     else
         ResetTemplate();
-    // "wszystkie" stands for every item, also those added to the Alarm table since.
-    for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG}) {
-        if (f->Wszy->isChecked())
-            for (int i = 0; i < f->List->count(); ++i)
-                f->List->item(i)->setCheckState(Qt::Checked);
-        f->List->setEnabled(f->Wyb->isChecked());
-    }
+    lists_->afterTemplate();
     EditTitle->setText(NodeName);
     TemplateEditing = true;
     LabMode->setText(u(text::ModeTemplate));

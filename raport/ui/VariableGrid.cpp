@@ -1,0 +1,413 @@
+#include "raport/ui/VariableGrid.h"
+
+#include "platform/ansi/Cp1250.h"
+#include "raport/ui/ColumnFit.h"
+#include "raport/ui/UiTexts.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace raport::ui {
+
+namespace {
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
+std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
+
+// Column 0 of the grid shows the row's index counted from 0, the number by which expressions
+// name a row; what the template stored there is kept as item data.
+constexpr int RoleStoredText = Qt::UserRole;
+
+// A colour cell's index; a text that is no number, or a number outside the table, is colour 0.
+int colourIndex(const QString& text)
+{
+    bool ok = false;
+    const int i = text.trimmed().toInt(&ok);
+    return ok && i >= 0 && i < static_cast<int>(text::SeriesColors.size()) ? i : 0;
+}
+
+QColor seriesColour(int index)
+{
+    const unsigned c = text::SeriesColors[static_cast<size_t>(index)];
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Draws column 0 as the row's position and column 8 as a colour swatch; tells the grid before
+// a cell is edited, so that the selectors of columns 5, 7 and 8 stand in for the editor.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(VariableGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() == gcNumber) {
+            QStyleOptionViewItem o = option;
+            initStyleOption(&o, index);
+            o.text = QString::number(index.row());
+            o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+            return;
+        }
+        QStyledItemDelegate::paint(p, option, index);
+        if (index.column() == gcKolor) {
+            p->save();
+            p->setPen(Qt::black);
+            p->setBrush(seriesColour(colourIndex(index.data().toString())));
+            p->drawRect(option.rect.adjusted(2, 2, -3, -3));
+            p->restore();
+        }
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        grid_.cellAboutToBeEdited(index.column(), index.row());
+        if (index.column() == gcWartosc || index.column() == gcWykres || index.column() == gcKolor)
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    VariableGrid& grid_;
+};
+
+void colourItemIcons(QComboBox* c)
+{
+    for (int i = 0; i < c->count(); ++i) {
+        QPixmap pm(28, 12);
+        pm.fill(Qt::white);
+        QPainter p(&pm);
+        p.setPen(Qt::black);
+        p.setBrush(seriesColour(i));
+        p.drawRect(1, 1, 25, 9);
+        p.end();
+        c->setItemIcon(i, QIcon(pm));
+        c->setItemData(i, c->itemText(i), Qt::ToolTipRole);
+    }
+    c->setIconSize(QSize(28, 12));
+}
+
+QTableWidgetItem* numberItem(const QString& stored)
+{
+    auto* it = new QTableWidgetItem;
+    it->setData(RoleStoredText, stored);
+    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    return it;
+}
+
+void setCell(QTableWidget* g, int row, int col, const QString& text)
+{
+    if (row < 0 || row >= g->rowCount())
+        return;
+    if (QTableWidgetItem* it = g->item(row, col))
+        it->setText(text);
+    else
+        g->setItem(row, col, new QTableWidgetItem(text));
+}
+
+} // namespace
+
+VariableGrid::VariableGrid(RaportHost& host, const GridControls& controls, std::function<void()> edited)
+    : host_(host), c_(controls), edited_(std::move(edited))
+{
+    QTableWidget* g = c_.grid;
+    g->setItemDelegate(new GridDelegate(*this, g));
+    g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                       QAbstractItemView::AnyKeyPressed);
+    g->verticalHeader()->setDefaultSectionSize(18);
+    // Rows are dragged by their header; the move is made on the rows themselves, so that the
+    // row order is the order the template stores.
+    g->verticalHeader()->show();
+    g->verticalHeader()->setSectionsMovable(true);
+    g->verticalHeader()->setFixedWidth(12);
+    QObject::connect(g->verticalHeader(), &QHeaderView::sectionMoved, g,
+                     [this](int, int from, int to) { host_.guarded([this, from, to] { rowMoved(from, to); }); });
+    g->horizontalHeader()->setSectionsMovable(false);
+    for (QComboBox* s : {c_.kind, c_.style, c_.colour})
+        s->setParent(g->viewport());
+    colourItemIcons(c_.colour);
+    auto run = [this](void (VariableGrid::*h)()) { return [this, h] { host_.guarded([this, h] { (this->*h)(); }); }; };
+    QObject::connect(c_.kind, &QComboBox::activated, g, run(&VariableGrid::kindChosen));
+    QObject::connect(c_.style, &QComboBox::activated, g, run(&VariableGrid::styleChosen));
+    QObject::connect(c_.colour, &QComboBox::activated, g, run(&VariableGrid::colourChosen));
+    QObject::connect(g, &QTableWidget::currentCellChanged, g, run(&VariableGrid::currentCellChanged));
+    for (QScrollBar* bar : {g->horizontalScrollBar(), g->verticalScrollBar()})
+        QObject::connect(bar, &QScrollBar::valueChanged, g, run(&VariableGrid::scrolled));
+
+    const std::pair<QAction*, void (VariableGrid::*)()> commands[] = {{c_.add, &VariableGrid::addRow},
+                                                                      {c_.copy, &VariableGrid::copyRow},
+                                                                      {c_.remove, &VariableGrid::removeRow},
+                                                                      {c_.removeAll, &VariableGrid::removeAllRows}};
+    for (auto [action, h] : commands)
+        QObject::connect(action, &QAction::triggered, g, run(h));
+    QObject::connect(c_.menu, &QMenu::aboutToShow, g, [this] { menuAboutToShow(); });
+    g->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(g, &QWidget::customContextMenuRequested, g,
+                     [this](const QPoint& at) { c_.menu->popup(c_.grid->viewport()->mapToGlobal(at)); });
+}
+
+bool VariableGrid::variablePageActive() const { return c_.pages->currentWidget() == c_.page; }
+
+void VariableGrid::setRows(const std::vector<TemplateRow>& rows)
+{
+    QTableWidget* g = c_.grid;
+    g->clearContents();
+    g->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const TemplateRow& cells = rows[static_cast<size_t>(r)];
+        auto* number = new QTableWidgetItem(QString::number(r));
+        number->setData(RoleStoredText, fromAnsi(cells[gcNumber]));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+        g->setItem(r, gcNumber, number);
+        for (int c = 1; c < kGridColumns; ++c)
+            g->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
+    }
+    c_.count->setText(QString::number(rows.size()));
+    fitColumns(g);
+}
+
+std::vector<TemplateRow> VariableGrid::rows() const
+{
+    const QTableWidget* g = c_.grid;
+    std::vector<TemplateRow> rows(static_cast<size_t>(g->rowCount()));
+    for (int r = 0; r < g->rowCount(); ++r) {
+        TemplateRow& cells = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < kGridColumns; ++c) {
+            const QTableWidgetItem* it = g->item(r, c);
+            if (!it)
+                continue;
+            cells[static_cast<size_t>(c)] = toAnsi(c == gcNumber ? it->data(RoleStoredText).toString() : it->text());
+        }
+    }
+    return rows;
+}
+
+void VariableGrid::setHeader()
+{
+    QTableWidget* g = c_.grid;
+    QStringList headers;
+    for (std::string_view h : text::GridHeaders)
+        headers << u(h);
+    g->setHorizontalHeaderLabels(headers);
+    static constexpr int widths[7] = {15, 30, 45, 55, 100, 70, 75};
+    for (int c = 0; c < kGridColumns; ++c) {
+        g->setColumnHidden(c, false);
+        g->setColumnWidth(c, c < 7 ? widths[c] : 64);
+    }
+    g->setColumnHidden(gcWykres, true);
+    g->setColumnHidden(gcKolor, true);
+    fitColumns(g);
+}
+
+void VariableGrid::showColumnsFor(int type)
+{
+    QTableWidget* g = c_.grid;
+    g->setColumnHidden(gcFormat, false);
+    g->setColumnHidden(gcWykres, false);
+    g->setColumnHidden(gcKolor, false);
+    g->setColumnWidth(gcFormat, 75);
+    g->setColumnWidth(gcWykres, 70);
+    g->setColumnWidth(gcKolor, 40);
+    for (int c = gcMin; c <= gcB; ++c)
+        g->setColumnWidth(c, 60);
+    switch (type) {
+    case rtTabela:
+    case rtNTabela:
+        g->setColumnHidden(gcWykres, true);
+        g->setColumnHidden(gcKolor, true);
+        break;
+    case rtZmienne:
+    case rtZestawienie:
+        for (int c : {gcFormat, gcWykres, gcKolor})
+            g->setColumnHidden(c, true);
+        break;
+    case rtWykres:
+        g->setColumnHidden(gcFormat, true);
+        break;
+    default:
+        break;
+    }
+    fitColumns(g);
+    g->viewport()->update();
+}
+
+void VariableGrid::leave()
+{
+    hideSelectors();
+    // An open cell editor commits its text when it loses the focus.
+    if (QWidget* f = QApplication::focusWidget(); f && c_.grid->isAncestorOf(f))
+        f->clearFocus();
+}
+
+void VariableGrid::hideSelectors()
+{
+    for (QComboBox* s : {c_.kind, c_.style, c_.colour})
+        s->hide();
+}
+
+void VariableGrid::updateRowCount() { c_.count->setText(QString::number(c_.grid->rowCount())); }
+
+void VariableGrid::cellAboutToBeEdited(int col, int row)
+{
+    edited_();
+    QComboBox* selector = col == gcWartosc ? c_.kind : col == gcWykres ? c_.style : col == gcKolor ? c_.colour : nullptr;
+    if (!selector)
+        return;
+    hideSelectors();
+    const QTableWidgetItem* it = c_.grid->item(row, col);
+    const QString cell = it ? it->text() : QString();
+    const QRect r = c_.grid->visualRect(c_.grid->model()->index(row, col));
+    selector->setGeometry(r.left() + 1, r.top() + 1, r.width() + 1, std::max(r.height(), selector->sizeHint().height()));
+    if (selector == c_.colour)
+        selector->setCurrentIndex(colourIndex(cell));
+    else
+        selector->setCurrentIndex(selector->findText(cell, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    selCol_ = col;
+    selRow_ = row;
+    selector->show();
+    selector->raise();
+}
+
+void VariableGrid::kindChosen()
+{
+    edited_();
+    setCell(c_.grid, selRow_, selCol_, c_.kind->currentText());
+    c_.kind->hide();
+}
+
+void VariableGrid::styleChosen()
+{
+    edited_();
+    setCell(c_.grid, selRow_, selCol_, c_.style->currentText());
+    c_.style->hide();
+}
+
+void VariableGrid::colourChosen()
+{
+    edited_();
+    setCell(c_.grid, selRow_, selCol_, QString::number(c_.colour->currentIndex()));
+    c_.colour->hide();
+}
+
+void VariableGrid::currentCellChanged()
+{
+    edited_();
+    if (c_.kind->isVisible() || c_.style->isVisible()) {
+        QComboBox* s = c_.kind->isVisible() ? c_.kind : c_.style;
+        setCell(c_.grid, selRow_, selCol_, s->currentIndex() >= 0 ? s->currentText() : QString());
+    } else if (c_.colour->isVisible()) {
+        const QTableWidgetItem* it = c_.grid->item(selRow_, selCol_);
+        c_.colour->setCurrentIndex(colourIndex(it ? it->text() : QString()));
+    }
+    hideSelectors();
+}
+
+void VariableGrid::scrolled()
+{
+    currentCellChanged();
+    if (QWidget* f = c_.grid->focusWidget(); f && f != c_.grid && c_.grid->isAncestorOf(f))
+        f->clearFocus();
+}
+
+void VariableGrid::rowMoved(int from, int to)
+{
+    QTableWidget* g = c_.grid;
+    QHeaderView* h = g->verticalHeader();
+    {
+        // Back to the identity mapping; the row itself moves below.
+        const QSignalBlocker block(h);
+        h->moveSection(to, from);
+    }
+    if (from == to || from < 0 || to < 0 || from >= g->rowCount() || to >= g->rowCount())
+        return;
+    std::vector<QTableWidgetItem*> row(static_cast<size_t>(kGridColumns));
+    for (int c = 0; c < kGridColumns; ++c)
+        row[static_cast<size_t>(c)] = g->takeItem(from, c);
+    g->removeRow(from);
+    g->insertRow(to);
+    for (int c = 0; c < kGridColumns; ++c)
+        g->setItem(to, c, row[static_cast<size_t>(c)]);
+    hideSelectors();
+}
+
+void VariableGrid::menuAboutToShow()
+{
+    const bool rows = c_.grid->rowCount() > 0;
+    for (QAction* a : {c_.remove, c_.copy, c_.removeAll})
+        a->setEnabled(rows);
+}
+
+void VariableGrid::addRow()
+{
+    edited_();
+    QTableWidget* g = c_.grid;
+    const int r = g->rowCount();
+    g->insertRow(r);
+    g->setItem(r, gcNumber, numberItem(QString()));
+    g->setItem(r, gcWartosc, new QTableWidgetItem(u(text::ValueKindLast)));
+    g->setItem(r, gcFormat, new QTableWidgetItem(u(text::DefaultFormat)));
+    g->setItem(r, gcWykres, new QTableWidgetItem(u(text::SeriesStyleFirst)));
+    g->setItem(r, gcKolor, new QTableWidgetItem(QString::number(r % 16)));
+    updateRowCount();
+}
+
+void VariableGrid::copyRow()
+{
+    edited_();
+    QTableWidget* g = c_.grid;
+    const int from = g->currentRow();
+    if (from < 0)
+        return;
+    const int r = g->rowCount();
+    g->insertRow(r);
+    for (int c = 0; c < kGridColumns; ++c)
+        if (const QTableWidgetItem* it = g->item(from, c))
+            g->setItem(r, c, it->clone());
+    updateRowCount();
+}
+
+void VariableGrid::removeRow()
+{
+    edited_();
+    const int r = c_.grid->currentRow();
+    if (r < 0)
+        return;
+    hideSelectors();
+    c_.grid->removeRow(r);
+    updateRowCount();
+}
+
+void VariableGrid::removeAllRows()
+{
+    edited_();
+    hideSelectors();
+    c_.grid->setRowCount(0);
+    updateRowCount();
+}
+
+void VariableGrid::addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript)
+{
+    QTableWidget* g = c_.grid;
+    const int r = g->rowCount();
+    g->insertRow(r);
+    g->setItem(r, gcNumber, numberItem(QStringLiteral(" ")));
+    const QString cells[] = {QString::number(id), name, unit, descript, u(text::ValueKindLast),
+                             u(text::DefaultFormat), u(text::SeriesStyleFirst), QString::number(r % 16)};
+    for (int c = gcId; c <= gcKolor; ++c)
+        g->setItem(r, c, new QTableWidgetItem(cells[c - gcId]));
+    updateRowCount();
+    fitColumns(g);
+}
+
+} // namespace raport::ui
