@@ -34,12 +34,12 @@ const std::array<TProtocolRow, ProtocolCount> ProtocolTable = {{
 }};
 
 const std::array<TLineModeRow, LineModeCount> LineModeTable = {{
-    {"Auto RS485"},
-    {"RTS Control "},
-    {"Socket"},
-    {""},
-    {""},
-    {""},
+    {"Auto RS485", TLineKind::Com, TComWrite::Plain},
+    {"RTS Control ", TLineKind::Com, TComWrite::WithRts},
+    {"Socket", TLineKind::Tcp, TComWrite::None},
+    {"", TLineKind::Com, TComWrite::None},
+    {"", TLineKind::Com, TComWrite::None},
+    {"", TLineKind::Com, TComWrite::None},
 }};
 
 int ValidBaudIndex(int v) { return v >= 0 && v < BaudCount ? v : DefaultBaudIndex; }

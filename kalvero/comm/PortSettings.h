@@ -44,8 +44,19 @@ struct TProtocolRow {
     const char* lineFormat; // parity, data bits, stop bits, appended to the baud text
 };
 
+// The line a line mode puts a port on.
+enum class TLineKind { Com, Tcp };
+// How a COM line puts a frame out.
+enum class TComWrite {
+    Plain,   // the converter switches direction by itself
+    WithRts, // RTS raised while the frame goes out
+    None,    // nothing is sent
+};
+
 struct TLineModeRow {
     const char* dialogText; // empty for the modes the dialog does not offer
+    TLineKind line;
+    TComWrite write; // on a COM line
 };
 
 inline constexpr int BaudCount = 13;
