@@ -61,10 +61,6 @@ int ParseModbusTcpReply(TReceiveRing& ring, TPortFrame& reply, uint16_t transact
             ring.read = frameEnd;
             continue;
         }
-        reply.mbapTransaction = tid;
-        reply.mbapProtocol = pid;
-        reply.mbapLength = uint16_t(length);
-        reply.mbapUnit = d[0];
         ring.read = ring.write = frameEnd;
         return fn;
     }

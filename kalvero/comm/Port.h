@@ -1,7 +1,8 @@
 #pragma once
-// One communication port: a serial line or a TCP client, with its settings, its receive ring,
-// four request/reply records and its own re-entrant lock. The caller holds the lock for every
-// call; nothing here locks by itself.
+// One communication port: its settings, its line (a COM device or a TCP connection, Line.h),
+// the framing of its protocol (Framing.h), its receive ring, its request and reply frames and
+// its own re-entrant lock. The transactions (Transactions.cpp) are written once above line and
+// framing. The caller holds the lock for every call; nothing here locks by itself.
 #include <bitset>
 #include <cstdint>
 #include <limits>
@@ -12,10 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "kalvero/comm/ComLine.h"
+#include "kalvero/comm/Exchange.h"
+#include "kalvero/comm/Framing.h"
 #include "kalvero/comm/PortEnvironment.h"
 #include "kalvero/comm/PortFrame.h"
 #include "kalvero/comm/PortSettings.h"
-#include "platform/serial/SerialLine.h"
+#include "kalvero/comm/TcpLine.h"
 
 namespace kalvero {
 
@@ -36,6 +40,7 @@ enum TPollStatus : int {
 inline constexpr int ModbusExceptionBit = 0x80;
 
 inline constexpr int PortClosed = -100;
+static_assert(LineNotYet == PortClosed && LineNoDevice == -1, "a line's failure is what Open reports");
 // Nothing received for this long when a wait times out closes the port (it reopens on the next
 // call).
 inline constexpr int64_t SilentCloseMs = 120000;
@@ -69,8 +74,8 @@ public:
     // Effective protocol (TPortProtocol) and line mode (TLineMode).
     int Protocol() const { return protocol_; }
     int LineMode() const { return lineMode_; }
-    // 0 here: the serial side has no RTS toggle mode, WriteWithRts drives RTS itself.
-    int DetectPlatform();
+    // 0 here: the serial side has no RTS toggle mode, an RTS write drives RTS itself.
+    int DetectPlatform() { return 0; }
 
     // Opens the COM port `index` (0 = COM1) or, when the stored line mode is 2, connects the
     // socket. Returns the open state (the index), -1 when the serial device cannot be opened,
@@ -88,21 +93,12 @@ public:
     const TPortSettings& StoredSettings() const { return stored_; }
 
     // Puts an encoded frame on the line (the ring is emptied first). Bytes written; -2 when the
-    // port is not open (or a socket error closed it); -1 in line mode 2 without a connected
-    // socket; 0 when the serial device reported an error or the line mode sends nothing.
+    // port is not open (or a broken connection closed it); -1 on a TCP line without a
+    // connection; 0 when the serial device reported an error or the line mode sends nothing.
     int Send(std::span<const uint8_t> bytes);
-    // Moves arrived bytes into the ring: their count, 0 when none (serial), -1 on error or, on
-    // a socket, when nothing is pending.
+    // Moves arrived bytes into the ring, through the framing's blank rule: their count, 0 when
+    // none (serial), -1 on error or, on a TCP line, when nothing is pending.
     int Receive();
-    int ConnectSocket(const std::string& host, int port);
-    int SocketSend(std::span<const uint8_t> bytes);
-    int SocketReceive(std::span<uint8_t> into);
-
-    // Framing by protocol (ASCII for every index that is not RTU, Tamsorbus or TCP). BuildFrame
-    // encodes a request into the encoded buffer and returns its length, then makes the record
-    // ready for the next Pack. ParseReply returns the function or reply code, or -1.
-    int BuildFrame(TPortFrame& request);
-    int ParseReply(TPortFrame& reply);
 
     // Values into the asynchronous request's data (which all writes send) and out of a reply:
     // `which` 0 the asynchronous reply, 1 the blocking one. See PackUnpack.h.
@@ -114,9 +110,6 @@ public:
         return Unpack(letter, static_cast<void*>(&result), which, sizeof(T));
     }
     static void CheckFloat(float* value);
-
-    // One look for the reply of a record: receive, parse, check the address, time out.
-    int WaitReply(TPortFrame& reply);
 
     // Modbus. A register from 30000 to 39999 is read with function 4 at register - 30000.
     // The asynchronous read sends only when the line has been left quiet for
@@ -157,50 +150,65 @@ public:
     int64_t LastActivity() const { return lastActivity_; }
     // Tick from which an asynchronous read may send, NoQuietDeadline when none is running.
     int64_t QuietUntil() const { return quietUntil_; }
-    uint16_t SentTransactionId() const { return transactionId_; }
-    bool SerialOpen() const { return serial_.isOpen(); }
-    int SocketHandle() const { return socket_; }
-    // The descriptor replies arrive on (the socket or the serial line), -1 when closed; a
-    // scheduler may poll it instead of stepping blindly.
-    int LineHandle() const { return InputFd(); }
+    uint16_t SentTransactionId() const { return envelope_.transactionId; }
+    bool SerialOpen() const { return com_.IsOpen(); }
+    int SocketHandle() const { return tcp_.Fd(); }
+    // The descriptor replies arrive on, -1 when closed; a scheduler may poll it instead of
+    // stepping blindly.
+    int LineHandle() const { return Line().Fd(); }
     TReceiveRing& Ring() { return ring_; }
     std::span<const uint8_t> EncodedRequest() const { return {encoded_.data(), size_t(encodedLength_)}; }
     TPortFrame& AsyncRequest() { return asyncRequest_; }
-    TPortFrame& AsyncReply() { return asyncReply_; }
+    TPortFrame& AsyncReply() { return asyncReply_.frame; }
     TPortFrame& BlockingRequest() { return blockingRequest_; }
-    TPortFrame& BlockingReply() { return blockingReply_; }
+    TPortFrame& BlockingReply() { return blockingReply_.frame; }
     const TPortTiming& Timing() const { return env_.timing; }
     void SetTiming(const TPortTiming& t) { env_.timing = t; }
 
 private:
     int64_t Tick() const { return clock_->monotonicMs(); }
-    int InputFd() const { return lineMode_ == lmSocket ? socket_ : serial_.fd(); }
+    // The line of the effective line mode, and the framing of the effective protocol.
+    TLine& Line() { return LineOf(LineModeTable[size_t(lineMode_)].line); }
+    const TLine& Line() const { return LineOf(LineModeTable[size_t(lineMode_)].line); }
+    TLine& LineOf(TLineKind kind) { return kind == TLineKind::Tcp ? static_cast<TLine&>(tcp_) : com_; }
+    const TLine& LineOf(TLineKind kind) const { return kind == TLineKind::Tcp ? static_cast<const TLine&>(tcp_) : com_; }
+    const TFramingRow& Framing() const { return FramingOf(protocol_); }
     void Pause(int ms);
     void WaitInput(int ms);
-    int WritePlain(std::span<const uint8_t> bytes);
-    int WriteWithRts(std::span<const uint8_t> bytes);
 
-    // What the checks of a call see: the stored record while the port is closed (it is applied
-    // when the call opens the port), the effective values while it is open.
-    int CallProtocol() const;
-    int CallLineMode() const;
+    // Encodes a request to `address` into the encoded buffer and returns its length, then
+    // makes the frame ready for the next Pack.
+    int BuildFrame(int address, TPortFrame& request);
+    // The reply's function or reply code, or -1.
+    int ParseReply(TPortFrame& reply);
+    // One look for an awaited reply: receive, parse, check the address, time out.
+    int WaitReply(TAwaitedReply& reply);
+
+    // What the checks of a call see: the framing and line of the stored record while the port
+    // is closed (it is applied when the call opens the port), the effective ones while it is open.
+    const TFramingRow& CallFraming() const;
+    TLineKind CallLine() const;
     // Opens a closed port. True when it is open.
     bool EnsureOpen();
+    // Whether a call that needs `service` can be made now, opening the port if need be: 0, or
+    // the status the call returns (`otherFraming` when the port's framing carries another
+    // service).
+    int Admit(TService service, int otherFraming);
     // Why a Modbus register read of that device cannot be made now; 0 when it can.
     int RegisterReadRefusal(int address);
-    // Collects the reply of a pending asynchronous request into the asynchronous reply record.
+    // Collects the reply of a pending asynchronous request into the asynchronous reply.
     void FinishPending(int sliceMs);
-    int SendFrame(TPortFrame& request);
+    int SendFrame(int address, TPortFrame& request);
     // Sends the request; once sent, the transaction is pending and the reply's wait begins.
     // Returns what the send returned.
-    int StartTransaction(TPortFrame& request, TPortFrame& reply);
+    int StartTransaction(const TRequestHead& head, TPortFrame& request, TAwaitedReply& reply);
     // Waits on the line in slices of sliceMs until the reply (or its timeout) is taken.
-    int AwaitReply(TPortFrame& reply, int sliceMs);
+    int AwaitReply(TAwaitedReply& reply, int sliceMs);
     // Ends a blocking transaction.
-    void EndTransaction(TPortFrame& reply);
+    void EndTransaction(TAwaitedReply& reply);
     int BlockingWrite(int address, int reg, int count, uint8_t function);
     int TamsorbusBlocking(int address, int reg, uint8_t function);
-    // Appends the bytes the socket holds to the LinkTCP reply, up to one byte past its limit.
+    // Appends the bytes the line holds to the LinkTCP reply, up to one byte past its limit.
     // Their count.
     int ReceiveLinkText();
     // Keeps the first `length` bytes of the LinkTCP reply, gives them out and ends the exchange.
@@ -211,17 +219,15 @@ private:
     const platform::Clock* clock_;
     TPortWaiter* waiter_;
     const SerialPortMap* serialPorts_;
-    platform::SerialLine serial_;
+    TComLine com_;
+    TTcpLine tcp_;
 
     int ownIndex_;
-    int socket_ = -1;
-    int connecting_ = -1;
     int portIndex_;
     int transactionState_ = 0;
     int openState_ = PortClosed;
     int lineMode_ = lmAutoRs485;
     int protocol_ = ppAsciiN81;
-    int platform_ = 0;
     int effectiveTimeout_ = 800; // until settings are first applied
     int64_t lastActivity_;
     // Set by the first asynchronous read that finds the line free; cleared by every frame sent,
@@ -230,7 +236,11 @@ private:
     int baudIndex_ = DefaultBaudIndex;
     std::string lineSettings_;
     TReceiveRing ring_;
-    TPortFrame asyncRequest_, asyncReply_, blockingRequest_, blockingReply_;
+    // Values are packed into the asynchronous request, which every write sends; a blocking read
+    // is built in the blocking request, so values packed for a write survive it.
+    TPortFrame asyncRequest_, blockingRequest_;
+    TAwaitedReply asyncReply_, blockingReply_;
+    TEnvelope envelope_; // of the request last encoded
     std::array<uint8_t, EncodedSize> encoded_{};
     int encodedLength_ = 0;
     std::vector<uint8_t> linkRequest_; // request text and its zero, reused
@@ -242,7 +252,6 @@ private:
     int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;
-    uint16_t transactionId_ = 0;
     TPortSettings stored_;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
-// The request and reply records of a port and its receive ring.
+// The request and reply frames of a port and its receive ring.
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <span>
 
 namespace kalvero {
@@ -33,41 +32,22 @@ struct TReceiveRing {
     }
 };
 
-// Wait start of a record whose wait has not begun.
-inline constexpr int64_t WaitNotStarted = std::numeric_limits<int64_t>::min();
-
-// One request or reply record. A request's header bytes are written into the room in front of
-// the data area, so the frame is one run of bytes from `start`; a reply is stored from the
-// start of the data area (address, function, data, and for RTU the CRC).
+// The bytes of one request or reply. A request's header bytes are written into the room in
+// front of the data area, so the frame is one run of bytes from `start`; a reply is stored from
+// the start of the data area (address, function, data, and for RTU the CRC). What a framing puts
+// around the bytes (a Modbus TCP header, a Tamsorbus address) and what a transaction expects of
+// its reply are kept apart (Framing.h, AwaitedReply.h).
 struct TPortFrame {
     static constexpr int DataSize = 250;
     static constexpr int HeaderRoom = 8; // longest request header (7) fits in front of the data
     static constexpr int BufferSize = HeaderRoom + DataSize;
 
-    int32_t lastResult = -1;            // result of the last wait
-    int64_t waitStart = WaitNotStarted; // tick of the first wait, milliseconds
-
-    // Modbus TCP header of a reply.
-    uint16_t mbapTransaction = 0;
-    uint16_t mbapProtocol = 0;
-    uint16_t mbapLength = 0;
-    uint8_t mbapUnit = 0;
-
-    // What a request expects of its reply (stored into the reply record).
-    uint16_t expectedCount = 0;
-    uint16_t expectedRegister = 0;
-    uint8_t expectedFunction = 0;
-    uint8_t expectedAddress = 0;
-
-    uint16_t tamsorbusAddress = 0;
     int32_t dataLength = 0; // request: bytes from start; reply: bytes after the function code
-    uint8_t byteCount = 0;  // reply: the first data byte
-
-    // Request header fields; for a reply, address and function as parsed.
-    int32_t count = 0; // count or value
-    int32_t reg = 0;
-    uint8_t function = 0;
+    // A reply's address (its low byte for Tamsorbus), function or reply code, and first data
+    // byte, as parsed.
     int32_t address = 0;
+    uint8_t function = 0;
+    uint8_t byteCount = 0;
 
     // Offsets into `bytes`: a request's first byte and write position; a reply's read
     // position and end.

@@ -124,7 +124,6 @@ int ParseTamsorbusReply(TReceiveRing& ring, TPortFrame& reply)
             continue;
         const int code = fn & 0x7F;
         reply.address = address & 0xFF;
-        reply.tamsorbusAddress = uint16_t(address);
         reply.function = uint8_t(code);
         reply.dataLength = count - k - 1;
         reply.byteCount = reply.dataLength >= 1 ? d[k + 1] : 0;

@@ -31,9 +31,9 @@ size_t EncodeTamsorbus(uint16_t address, std::span<const uint8_t> payload, std::
 // Looks for a reply from the ring's read index on; skipped characters are consumed, a frame
 // still arriving stays from its start character on. A frame with a bad check, one that is no
 // reply (bit 0 of its function clear), one too short for its address and function, or one
-// longer than the data area is dropped and the scan goes on. Sets the reply's address (low
-// byte), its Tamsorbus address, the reply code as function, data and cursor after the
-// function. Returns the reply code, or -1.
+// longer than the data area is dropped and the scan goes on. Sets the reply's address (its low
+// byte), the reply code as function, data and cursor after the function. Returns the reply
+// code, or -1.
 int ParseTamsorbusReply(TReceiveRing& ring, TPortFrame& reply);
 
 } // namespace kalvero

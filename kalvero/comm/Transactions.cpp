@@ -1,7 +1,8 @@
-// Request/reply transactions of a port. Asynchronous calls never wait: they send (or, for a
-// Modbus read, first wait for the line's quiet deadline) and return 25 at once, then take the
-// reply (or the timeout) on a later call; blocking calls wait for it, pausing or waiting on the
-// line between looks, never spinning.
+// Request/reply transactions of a port, written once above its line and its framing: a call
+// names the service it needs, and the port's framing row says whether it carries it.
+// Asynchronous calls never wait: they send (or, for a Modbus read, first wait for the line's
+// quiet deadline) and return 25 at once, then take the reply (or the timeout) on a later call;
+// blocking calls wait for it, pausing or waiting on the line between looks, never spinning.
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 
 #include "kalvero/comm/CommLog.h"
 #include "kalvero/comm/DeviceTrace.h"
+#include "kalvero/comm/LinkText.h"
 #include "kalvero/comm/ModbusReply.h"
 #include "kalvero/comm/PackUnpack.h"
 #include "kalvero/comm/Port.h"
@@ -28,76 +30,58 @@ void MapRegister(int& reg, uint8_t& function)
     }
 }
 
-bool IsBroadcast(int address) { return address == 0 || address == 247; }
-
-// Lines of a LinkTCP text as the server splits them: CR, LF and CR LF end a line, and a break
-// at the very end adds no empty line.
-int LinkLines(std::string_view text)
+// The reply expects an answer of the request's device, function and register.
+void Expect(TAwaitedReply& rep, const TRequestHead& head)
 {
-    int lines = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        ++lines;
-        const size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            break;
-        pos = end + 1;
-        if (text[end] == '\r' && pos < text.size() && text[pos] == '\n')
-            ++pos;
-    }
-    return lines;
-}
-
-// Whether the text can still become a reply that starts with the line "%1".
-bool MayBeLinkReply(std::string_view text)
-{
-    const size_t end = text.find_first_of("\r\n");
-    const std::string_view first = text.substr(0, end);
-    return end == std::string_view::npos ? std::string_view("%1").starts_with(first) : first == "%1";
-}
-
-// The reply record expects an answer of this device, function and register.
-void Expect(TPortFrame& rep, int address, uint8_t function, int reg)
-{
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = function;
-    rep.expectedRegister = uint16_t(reg);
+    rep.expect.address = uint8_t(head.address);
+    rep.expect.function = head.function;
+    rep.expect.reg = uint16_t(head.reg);
 }
 
 // A Modbus register read request and the reply it expects.
-void PutRegisterRead(TPortFrame& req, TPortFrame& rep, int address, uint8_t function, int reg, int count)
+void PutRegisterRead(TPortFrame& req, TAwaitedReply& rep, const TRequestHead& head)
 {
-    req.address = address;
-    req.function = function;
-    req.reg = reg;
-    req.count = count;
-    const uint8_t header[6] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
-                               uint8_t(count >> 8), uint8_t(count)};
+    const uint8_t header[6] = {uint8_t(head.address), head.function, uint8_t(head.reg >> 8), uint8_t(head.reg),
+                               uint8_t(head.count >> 8), uint8_t(head.count)};
     req.PutHeader(header);
     req.dataLength = 6;
-    Expect(rep, address, function, reg);
-    rep.expectedCount = uint16_t(count);
+    Expect(rep, head);
+    rep.expect.count = uint16_t(head.count);
 }
 
-// A Tamsorbus request in front of `packed` bytes of packed data, and the reply it expects.
-void PutTamsorbusRequest(TPortFrame& req, TPortFrame& rep, int address, uint8_t function, int reg, int packed)
+// A Tamsorbus request (its address goes around it, in the framing) in front of `packed` bytes
+// of packed data, and the reply it expects.
+void PutTamsorbusRequest(TPortFrame& req, TAwaitedReply& rep, const TRequestHead& head, int packed)
 {
-    req.tamsorbusAddress = uint16_t(address);
-    req.address = address;
-    req.function = function;
-    req.reg = reg;
-    const uint8_t header[3] = {function, uint8_t(reg >> 8), uint8_t(reg)};
+    const uint8_t header[3] = {head.function, uint8_t(head.reg >> 8), uint8_t(head.reg)};
     req.PutHeader(header);
     req.dataLength = packed + 3;
-    Expect(rep, address, function, reg);
+    Expect(rep, head);
 }
 
 } // namespace
 
-int TPort::WaitReply(TPortFrame& reply)
+int TPort::Admit(TService service, int otherFraming)
 {
+    const TFramingRow& framing = CallFraming();
+    // The text exchange and the binary framings never meet: such a call does not even open the
+    // port.
+    if ((framing.service == TService::LinkText) != (service == TService::LinkText))
+        return psNotFit;
+    if (framing.tcpOnly && CallLine() != TLineKind::Tcp)
+        return psNotFit;
+    if (!EnsureOpen())
+        return psNotOpen;
+    return Framing().service == service ? 0 : otherFraming;
+}
+
+int TPort::WaitReply(TAwaitedReply& awaited)
+{
+    TPortFrame& reply = awaited.frame;
+    const TExpectation& expect = awaited.expect;
     const int64_t t = Tick();
-    if (reply.waitStart == WaitNotStarted)
-        reply.waitStart = t;
+    if (awaited.waitStart == WaitNotStarted)
+        awaited.waitStart = t;
     int result = -1;
     if (Receive() > 0) {
         lastActivity_ = t;
@@ -111,10 +95,9 @@ int TPort::WaitReply(TPortFrame& reply)
         // register number answer four bytes a register, others two) cannot be unpacked: the
         // read fails at once rather than hold the line until the timeout; unless it has the
         // size of a read that timed out, when on a serial line it is that read's late answer.
-        const bool registers = (result == FnReadHolding || result == FnReadInput) && result == reply.expectedFunction;
-        const bool sizeFits = reply.byteCount == 2 * reply.expectedCount
-                              || reply.byteCount == 4 * reply.expectedCount;
-        if (uint8_t(reply.address) != reply.expectedAddress) {
+        const bool registers = (result == FnReadHolding || result == FnReadInput) && result == expect.function;
+        const bool sizeFits = reply.byteCount == 2 * expect.count || reply.byteCount == 4 * expect.count;
+        if (uint8_t(reply.address) != expect.address) {
             result = -1;
         } else if (registers && !sizeFits) {
             result = lateSizes_[reply.byteCount] ? -1 : psTimeout;
@@ -123,11 +106,11 @@ int TPort::WaitReply(TPortFrame& reply)
         } else if (registers) {
             lateSizes_.reset();
         }
-    } else if (t - reply.waitStart > effectiveTimeout_) {
-        if (reply.expectedFunction == FnReadHolding || reply.expectedFunction == FnReadInput)
+    } else if (t - awaited.waitStart > effectiveTimeout_) {
+        if (expect.function == FnReadHolding || expect.function == FnReadInput)
             for (int width : {2, 4})
-                if (width * reply.expectedCount < int(lateSizes_.size()))
-                    lateSizes_.set(size_t(width * reply.expectedCount));
+                if (width * expect.count < int(lateSizes_.size()))
+                    lateSizes_.set(size_t(width * expect.count));
         result = psTimeout;
         ring_.Clear();
         if (t - lastActivity_ > SilentCloseMs) {
@@ -135,7 +118,7 @@ int TPort::WaitReply(TPortFrame& reply)
             Close();
         }
     }
-    reply.lastResult = result;
+    awaited.lastResult = result;
     if (result == psTimeout)
         qCDebug(lcDevices, "port %d: timeout, or a reply not to this request", Index());
     else if (result != -1)
@@ -143,28 +126,28 @@ int TPort::WaitReply(TPortFrame& reply)
     return result;
 }
 
-int TPort::SendFrame(TPortFrame& request)
+int TPort::SendFrame(int address, TPortFrame& request)
 {
-    BuildFrame(request);
+    BuildFrame(address, request);
     return Send(EncodedRequest());
 }
 
-int TPort::StartTransaction(TPortFrame& request, TPortFrame& reply)
+int TPort::StartTransaction(const TRequestHead& head, TPortFrame& request, TAwaitedReply& reply)
 {
-    const int sent = SendFrame(request);
+    const int sent = SendFrame(head.address, request);
     if (sent < 0)
         return sent;
     transactionState_ = psPending;
     reply.waitStart = WaitNotStarted;
     qCDebug(lcDevices, "port %d: request to address %d, function %d, register %d, count %d: %s", Index(),
-            int(request.address), int(request.function), int(request.reg), int(request.count),
+            head.address, int(head.function), head.reg, head.count,
             QByteArray(reinterpret_cast<const char*>(EncodedRequest().data()), qsizetype(EncodedRequest().size()))
                 .toHex(' ')
                 .constData());
     return sent;
 }
 
-int TPort::AwaitReply(TPortFrame& reply, int sliceMs)
+int TPort::AwaitReply(TAwaitedReply& reply, int sliceMs)
 {
     int result;
     do {
@@ -174,21 +157,18 @@ int TPort::AwaitReply(TPortFrame& reply, int sliceMs)
     return result;
 }
 
-void TPort::EndTransaction(TPortFrame& reply)
+void TPort::EndTransaction(TAwaitedReply& reply)
 {
     transactionState_ = 0;
-    reply.address = 0;
+    reply.frame.address = 0;
 }
 
 int TPort::RegisterReadRefusal(int address)
 {
-    if (CallProtocol() == ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen())
-        return psNotOpen;
-    if (address == 0 || protocol_ == ppTamsorbus)
-        return psNotFit;
-    return 0;
+    if (const int refusal = Admit(TService::Modbus, psNotFit); refusal != 0)
+        return refusal;
+    // Nobody answers a read sent to every device.
+    return address == 0 ? psNotFit : 0;
 }
 
 void TPort::FinishPending(int sliceMs)
@@ -208,10 +188,10 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
         return refusal;
     uint8_t function;
     MapRegister(reg, function);
-    TPortFrame& rep = asyncReply_;
+    TAwaitedReply& rep = asyncReply_;
     auto isThisRead = [&] {
-        return rep.expectedAddress == uint8_t(address) && rep.expectedFunction == function
-            && rep.expectedRegister == uint16_t(reg) && rep.expectedCount == uint16_t(count);
+        return rep.expect.address == uint8_t(address) && rep.expect.function == function
+            && rep.expect.reg == uint16_t(reg) && rep.expect.count == uint16_t(count);
     };
     int result;
     if (transactionState_ == psPending) {
@@ -221,8 +201,8 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
         transactionState_ = 0;
         // A register reply counts only for the very request of this call.
         if (result == FnReadHolding || result == FnReadInput)
-            result = (result == function && rep.function == function && isThisRead()) ? psRegisters : psTimeout;
-    } else if (rep.lastResult == function && rep.function == function && isThisRead()) {
+            result = (result == function && rep.frame.function == function && isThisRead()) ? psRegisters : psTimeout;
+    } else if (rep.lastResult == function && rep.frame.function == function && isThisRead()) {
         // A blocking call finished this very request and left its reply here.
         result = psRegisters;
     } else if (rep.lastResult > 0) {
@@ -243,11 +223,12 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
             return psPending;
         if (quietMs > 0 && t < quietUntil_)
             return psPending;
-        PutRegisterRead(asyncRequest_, rep, address, function, reg, count);
-        const int sent = StartTransaction(asyncRequest_, rep);
+        const TRequestHead head{address, function, reg, count};
+        PutRegisterRead(asyncRequest_, rep, head);
+        const int sent = StartTransaction(head, asyncRequest_, rep);
         return sent < 0 ? sent : psPending;
     }
-    rep.expectedAddress = 0;
+    rep.expect.address = 0;
     rep.lastResult = -1;
     return result;
 }
@@ -260,13 +241,14 @@ int TPort::ReadRegisters(int address, int reg, int count)
     uint8_t function;
     MapRegister(reg, function);
     Pause(env_.timing.blockingPauseMs);
-    TPortFrame& rep = blockingReply_;
-    PutRegisterRead(blockingRequest_, rep, address, function, reg, count);
-    if (const int sent = StartTransaction(blockingRequest_, rep); sent < 0)
+    TAwaitedReply& rep = blockingReply_;
+    const TRequestHead head{address, function, reg, count};
+    PutRegisterRead(blockingRequest_, rep, head);
+    if (const int sent = StartTransaction(head, blockingRequest_, rep); sent < 0)
         return sent;
     const int result = AwaitReply(rep, env_.timing.blockingReadSliceMs);
     // Unpack starts at the first register: after address, function and byte count.
-    rep.cursor = TPortFrame::HeaderRoom + 3;
+    rep.frame.cursor = TPortFrame::HeaderRoom + 3;
     EndTransaction(rep);
     return result == FnReadInput ? psRegisters : result;
 }
@@ -275,25 +257,16 @@ int TPort::BlockingWrite(int address, int reg, int count, uint8_t function)
 {
     TPortFrame& req = asyncRequest_;
     // Data packed for a write that cannot go out must not ride along with the next one.
-    if (CallProtocol() == ppLinkTcp) {
-        req.ResetRequest();
-        return psNotFit;
-    }
-    if (!EnsureOpen()) {
-        req.ResetRequest();
-        return psNotOpen;
-    }
+    int refusal = Admit(TService::Modbus, psNotFit);
     const int packed = req.PackedLength();
-    if (packed == 0 || protocol_ == ppTamsorbus) {
+    if (refusal == 0 && packed == 0)
+        refusal = psNotFit;
+    if (refusal != 0) {
         req.ResetRequest();
-        return psNotFit;
+        return refusal;
     }
     FinishPending(env_.timing.finishPendingSliceMs);
     Pause(env_.timing.blockingPauseMs);
-    req.address = address;
-    req.function = function;
-    req.reg = reg;
-    req.count = count;
     if (function == FnWriteMultiple) {
         const uint8_t header[7] = {uint8_t(address), function, uint8_t(reg >> 8), uint8_t(reg),
                                    uint8_t(count >> 8), uint8_t(count), uint8_t(packed)};
@@ -304,12 +277,13 @@ int TPort::BlockingWrite(int address, int reg, int count, uint8_t function)
         req.PutHeader(header);
         req.dataLength = packed + 4;
     }
-    TPortFrame& rep = blockingReply_;
-    Expect(rep, address, function, reg);
-    if (const int sent = StartTransaction(req, rep); sent < 0)
+    TAwaitedReply& rep = blockingReply_;
+    const TRequestHead head{address, function, reg, count};
+    Expect(rep, head);
+    if (const int sent = StartTransaction(head, req, rep); sent < 0)
         return sent;
     int result;
-    if (function == FnWriteMultiple && IsBroadcast(address))
+    if (function == FnWriteMultiple && Framing().IsBroadcast(address))
         result = psWriteMultiple; // nobody answers a broadcast
     else
         result = AwaitReply(rep, env_.timing.replySliceMs);
@@ -326,27 +300,23 @@ int TPort::WriteRegister(int address, int reg) { return BlockingWrite(address, r
 
 int TPort::ReportSlaveId(int address, int& value)
 {
-    if (CallProtocol() == ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen() || protocol_ == ppTamsorbus)
-        return psNotOpen;
+    if (const int refusal = Admit(TService::Modbus, psNotOpen); refusal != 0)
+        return refusal;
     FinishPending(env_.timing.replySliceMs);
     Pause(env_.timing.blockingPauseMs);
     TPortFrame& req = asyncRequest_;
-    req.address = address;
-    req.function = FnReportSlaveId;
     const uint8_t header[2] = {uint8_t(address), FnReportSlaveId};
     req.PutHeader(header);
     req.dataLength = 2;
-    TPortFrame& rep = blockingReply_;
-    rep.expectedAddress = uint8_t(address);
-    rep.expectedFunction = FnReportSlaveId;
-    if (const int sent = StartTransaction(req, rep); sent < 0)
+    TAwaitedReply& rep = blockingReply_;
+    rep.expect.address = uint8_t(address);
+    rep.expect.function = FnReportSlaveId;
+    if (const int sent = StartTransaction({address, FnReportSlaveId, 0, 0}, req, rep); sent < 0)
         return sent;
     const int result = AwaitReply(rep, env_.timing.replySliceMs);
     // The slave id is the first byte after the byte count.
-    if (result == FnReportSlaveId && rep.dataLength >= 2)
-        value = rep.Data()[3];
+    if (result == FnReportSlaveId && rep.frame.dataLength >= 2)
+        value = rep.frame.Data()[3];
     EndTransaction(rep);
     return result;
 }
@@ -355,18 +325,16 @@ int TPort::ReportSlaveId(int address, int& value)
 
 int TPort::TamsorbusReadAsync(int address, int reg)
 {
-    if (CallProtocol() == ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen() || protocol_ != ppTamsorbus)
-        return psNotOpen;
+    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen); refusal != 0)
+        return refusal;
     TPortFrame& req = asyncRequest_;
-    TPortFrame& rep = asyncReply_;
+    TAwaitedReply& rep = asyncReply_;
     if (transactionState_ == psPending) {
         int result = WaitReply(rep);
         if (result <= 0)
             return psPending;
         transactionState_ = 0;
-        if (req.function == TamsorbusFnRead && req.reg == reg) {
+        if (rep.expect.function == TamsorbusFnRead && rep.expect.reg == uint16_t(reg)) {
             rep.lastResult = -1;
             return result;
         }
@@ -374,8 +342,9 @@ int TPort::TamsorbusReadAsync(int address, int reg)
     }
     // A reply that a blocking call collected is never taken over: the request always goes out.
     rep.lastResult = -1;
-    PutTamsorbusRequest(req, rep, address, TamsorbusFnRead, reg, 0);
-    const int sent = StartTransaction(req, rep);
+    const TRequestHead head{address, TamsorbusFnRead, reg, 0};
+    PutTamsorbusRequest(req, rep, head, 0);
+    const int sent = StartTransaction(head, req, rep);
     return sent < 0 ? sent : psPending;
 }
 
@@ -389,18 +358,17 @@ int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
             req.ResetRequest();
         return status;
     };
-    if (CallProtocol() == ppLinkTcp)
-        return refuse(psNotFit);
-    if (!EnsureOpen() || protocol_ != ppTamsorbus)
-        return refuse(psNotOpen);
+    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen); refusal != 0)
+        return refuse(refusal);
     const int packed = write ? req.PackedLength() : 0;
     if (write && packed == 0)
         return refuse(psNotFit);
     FinishPending(env_.timing.replySliceMs);
     transactionState_ = 0;
-    TPortFrame& rep = blockingReply_;
-    PutTamsorbusRequest(req, rep, address, function, reg, packed);
-    int sent = StartTransaction(req, rep);
+    TAwaitedReply& rep = blockingReply_;
+    const TRequestHead head{address, function, reg, 0};
+    PutTamsorbusRequest(req, rep, head, packed);
+    int sent = StartTransaction(head, req, rep);
     if (sent < 0)
         return sent;
     // Kept for the repeats a busy device asks for (Send does not touch the encoded buffer).
@@ -427,7 +395,6 @@ int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
             break;
     }
     EndTransaction(rep);
-    rep.tamsorbusAddress = 0;
     return result;
 }
 
@@ -450,10 +417,8 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
 
 int TPort::LinkQuery(std::string_view request, std::string& reply)
 {
-    if (CallLineMode() != lmSocket || CallProtocol() != ppLinkTcp)
-        return psNotFit;
-    if (!EnsureOpen())
-        return psNotOpen;
+    if (const int refusal = Admit(TService::LinkText, psNotFit); refusal != 0)
+        return refusal;
     const int64_t t = Tick();
     if (transactionState_ == psPending) {
         // The reply is gathered apart from the receive ring, so a dictionary of any size fits.
@@ -473,24 +438,21 @@ int TPort::LinkQuery(std::string_view request, std::string& reply)
         // fifth of the timeout (as WaitReply lets a reply end), so that its last line is not
         // cut.
         const int64_t quiet = std::max<int64_t>(LinkQuietMinMs, effectiveTimeout_ / 5);
-        const bool whole = !text.empty() && t - linkLastBytes_ >= quiet
-                           && (LinkLines(text) >= linkLines_ || !MayBeLinkReply(text));
-        if (whole)
+        if (t - linkLastBytes_ >= quiet && LinkReplyComplete(text, linkLines_))
             return TakeLinkReply(text.size(), reply);
         if (t - asyncReply_.waitStart > effectiveTimeout_) {
             // Out of time: the lines that came whole are the reply (the missing ones give no
             // value); a line still open may be cut and is dropped.
-            const size_t lastBreak = text.find_last_of("\r\n");
-            if (lastBreak == std::string_view::npos) {
+            const size_t whole = LinkWholeLines(text);
+            if (whole == std::string_view::npos) {
                 transactionState_ = 0;
                 return psTimeout;
             }
-            return TakeLinkReply(lastBreak, reply);
+            return TakeLinkReply(whole, reply);
         }
         return psPending;
     }
-    linkRequest_.assign(request.begin(), request.end());
-    linkRequest_.push_back(0);
+    EncodeLinkRequest(request, linkRequest_);
     if (Send(linkRequest_) < 0)
         return psLinkSendFailed;
     transactionState_ = psPending;
