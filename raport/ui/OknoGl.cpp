@@ -70,17 +70,6 @@ bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisable
 
 } // namespace
 
-QTreeWidgetItem* TOknoGl::addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
-                                         const QString& dataDir)
-{
-    auto* item = new QTreeWidgetItem(group, QStringList{name});
-    item->setData(0, RoleTemplateFile, templateFile);
-    item->setData(0, RoleDataDir, dataDir);
-    if (OknoGl)
-        OknoGl->setNodeImage(item, 1);
-    return item;
-}
-
 TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     : QMainWindow(owner), services_(services), outputs_(std::make_unique<ReportOutputsPart>(*this))
 {
@@ -98,6 +87,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabWykres = buildChartPage();
     TabZdarzenia = buildEventsPage();
     TabOkresy = buildPeaksPage();
+    tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
     lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
                                               [this] { TemplateModified = true; });
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));

@@ -24,6 +24,7 @@
 #include "raport/core/Template.h"
 #include "raport/ui/EventListsPart.h"
 #include "raport/ui/RaportParts.h"
+#include "raport/ui/ReportTreePart.h"
 #include "raport/ui/UiServices.h"
 #include "raport/ui/VariableGrid.h"
 
@@ -79,12 +80,15 @@ class TOknoGl : public QMainWindow,
     Q_OBJECT
 public:
     // Item data of a report node of RapTree (a child of a group): its TRap.
-    static constexpr int RoleTemplateFile = 0x0101; // Qt::UserRole + 1
-    static constexpr int RoleDataDir = 0x0102;
-    static constexpr int RoleImage = 0x0103; // image index: 0 group, report type + 1
+    static constexpr int RoleTemplateFile = ReportTreePart::RoleTemplateFile;
+    static constexpr int RoleDataDir = ReportTreePart::RoleDataDir;
+    static constexpr int RoleImage = ReportTreePart::RoleImage;
     // Adds a report node under a group node, as the tree reader does.
     static QTreeWidgetItem* addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
-                                          const QString& dataDir);
+                                          const QString& dataDir)
+    {
+        return ReportTreePart::addReportNode(group, name, templateFile, dataDir);
+    }
 
     explicit TOknoGl(const RaportServices& services, QWidget* owner = nullptr);
     ~TOknoGl() override;
@@ -150,7 +154,7 @@ public:
     // TemplatePath (a bare file name) is used by no other report; with `newNode` false the
     // selected report's own name is allowed.
     bool IsTemplateFileUnique(bool newNode) const;
-    void setNodeImage(QTreeWidgetItem* node, int image);
+    static void setNodeImage(QTreeWidgetItem* node, int image) { ReportTreePart::setNodeImage(node, image); }
     void NodeGrAddmClick();
     void NodeAddmClick();
     void NodeEditmClick();
@@ -323,6 +327,7 @@ private:
 
     RaportServices services_;
     std::unique_ptr<ReportOutputs> outputs_;
+    std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<EventListsPart> lists_;
     std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;

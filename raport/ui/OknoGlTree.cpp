@@ -1,8 +1,7 @@
-// The report tree of the main window: "raport.drz" in and out, the tree commands, the two
-// working modes, template editing on and off, and the choice of the configuration folder.
+// The report tree's commands of the main window (the tree file itself is ReportTreePart's), the
+// two working modes, template editing on and off, and the choice of the configuration folder.
 #include "raport/ui/OknoGl.h"
 
-#include "raport/core/ReportTree.h"
 #include "raport/ui/DlgAlarm.h"
 #include "raport/ui/DlgRapgrp.h"
 #include "raport/ui/DlgRapnode.h"
@@ -17,7 +16,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
@@ -30,46 +28,7 @@ namespace {
 
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The tree's seven pictures: a group, then one per report type.
-const QIcon& treeImage(int index)
-{
-    static const std::array<QIcon, 7> images = [] {
-        std::array<QIcon, 7> a;
-        static const char* const letters[7] = {"G", "T", "Z", "W", "E", "S", "N"};
-        static const QColor colours[7] = {QColor(200, 160, 40), QColor(40, 110, 190), QColor(40, 150, 90),
-                                          QColor(190, 60, 60),  QColor(140, 70, 170), QColor(200, 120, 30),
-                                          QColor(30, 140, 150)};
-        for (int i = 0; i < 7; ++i) {
-            QPixmap pm(16, 16);
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            p.setPen(Qt::black);
-            p.setBrush(colours[i]);
-            p.drawRect(0, 0, 15, 15);
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setPixelSize(11);
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(letters[i]));
-            a[static_cast<size_t>(i)] = QIcon(pm);
-        }
-        return a;
-    }();
-    static const QIcon none;
-    return index >= 0 && index < 7 ? images[static_cast<size_t>(index)] : none;
-}
-
-std::string s8(const QString& s) { return s.toStdString(); }
-QString q8(const std::string& s) { return QString::fromStdString(s); }
-
 } // namespace
-
-void TOknoGl::setNodeImage(QTreeWidgetItem* node, int image)
-{
-    node->setData(0, RoleImage, image);
-    node->setIcon(0, treeImage(image));
-}
 
 QTreeWidgetItem* TOknoGl::selectedNode() const { return RapTree->currentItem(); }
 
@@ -99,27 +58,15 @@ void TOknoGl::buildTreeMenu()
 
 bool TOknoGl::ReadReportTree(const QString& folder)
 {
-    {
-        const QSignalBlocker block(RapTree);
-        // The generated node goes with the old tree; its twin in the new one was not generated.
-        GeneratedNode = nullptr;
-        RapTree->clear();
-    }
-    const TreeRead t = readReportTree(s8(folder));
+    // The generated node goes with the old tree; its twin in the new one was not generated.
+    GeneratedNode = nullptr;
+    const ReportTreePart::Read t = tree_->read(folder);
     if (!t.exists)
         return false;
-    QTreeWidgetItem* first = nullptr;
-    for (const TreeGroup& g : t.groups) {
-        auto* group = new QTreeWidgetItem(RapTree, QStringList{q8(g.name)});
-        setNodeImage(group, 0);
-        first = first ? first : group;
-        for (const TreeReport& r : g.reports)
-            setNodeImage(addReportNode(group, q8(r.name), q8(r.file), q8(r.data)), r.image);
-    }
-    if (first) {
+    if (t.first) {
         {
             const QSignalBlocker block(RapTree);
-            RapTree->setCurrentItem(first);
+            RapTree->setCurrentItem(t.first);
         }
         RapTreeClick();
     }
@@ -128,26 +75,9 @@ bool TOknoGl::ReadReportTree(const QString& folder)
 
 bool TOknoGl::WriteReportTree(const QString& folder)
 {
-    std::vector<TreeGroup> groups;
     bool anyReport = false;
-    for (int g = 0; g < RapTree->topLevelItemCount(); ++g) {
-        const QTreeWidgetItem* node = RapTree->topLevelItem(g);
-        TreeGroup group{s8(node->text(0)), {}};
-        for (int r = 0; r < node->childCount(); ++r) {
-            const QTreeWidgetItem* rep = node->child(r);
-            group.reports.push_back({s8(rep->text(0)), s8(rep->data(0, RoleTemplateFile).toString()),
-                                     s8(rep->data(0, RoleDataDir).toString()), rep->data(0, RoleImage).toInt()});
-            anyReport = true;
-        }
-        groups.push_back(std::move(group));
-    }
-    std::string error;
-    if (!writeReportTree(s8(folder), groups, &error)) {
-        // The old file is left whole and the tree stays marked, so the next save point tries again.
-        message(u(text::TreeWriteFailed) + '\n' + folder + u(kTreeFileName) + '\n' + q8(error), u(text::Blad),
-                MsgIcon::Error);
+    if (!tree_->write(folder, anyReport))
         return false;
-    }
     TreeReady = anyReport;
     TreeModified = false;
     return true;
@@ -155,18 +85,7 @@ bool TOknoGl::WriteReportTree(const QString& folder)
 
 bool TOknoGl::IsTemplateFileUnique(bool newNode) const
 {
-    const QTreeWidgetItem* selected = selectedNode();
-    for (int g = 0; g < RapTree->topLevelItemCount(); ++g) {
-        const QTreeWidgetItem* group = RapTree->topLevelItem(g);
-        for (int r = 0; r < group->childCount(); ++r) {
-            const QTreeWidgetItem* rep = group->child(r);
-            if (!newNode && rep == selected)
-                continue;
-            if (sameTemplateFile(s8(TemplatePath), s8(rep->data(0, RoleTemplateFile).toString())))
-                return false;
-        }
-    }
-    return true;
+    return tree_->isTemplateFileUnique(TemplatePath, selectedNode(), newNode);
 }
 
 // ---- tree commands ----
