@@ -1,0 +1,98 @@
+#include "kalvero/screens/elements/ElementRooms.h"
+
+#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/elements/LabelPage.h"
+#include "kalvero/screens/elements/MessagePage.h"
+#include "kalvero/screens/elements/PropertyRows.h"
+
+namespace kalvero {
+
+using namespace rows;
+
+namespace {
+
+// The properties of the class library's label that both labels store.
+template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment alignDefault, TTextLayout layoutDefault)
+{
+    AddControlRows<W>(p);
+    p.push_back(EnumProp<W>("Alignment", kAlignmentNames, alignDefault, [](const W& w) { return w.Alignment; },
+                            [](W& w, int v) { w.Alignment = TAlignment(v); w.update(); }));
+    p.push_back(Typed<W, bool>("AutoSize", [](const W& w) { return BoolOr(w.AutoSize, true); }, ToBool,
+                               [](W& w, bool v) { w.AutoSize = v; }));
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
+                                  [](W& w, QString v) { w.SetCaption(v); }));
+    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color(), clBtnFace); }, ToColor,
+                                 [](W& w, TColor v) { w.SetColor(v); }));
+    AddFont<W>(p);
+    p.push_back(EnumProp<W>("Layout", kTextLayoutNames, layoutDefault, [](const W& w) { return w.Layout; },
+                            [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
+    p.push_back(NotParent<W>("ParentColor"));
+    p.push_back(NotParent<W>("ParentFont"));
+    p.push_back(IgnoredBool<W>("ShowHint"));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
+    p.push_back(VisibleProp<W>());
+    p.push_back(FlagProp<W>("WordWrap", &W::WordWrap));
+}
+
+} // namespace
+
+ElementClass LabelClass()
+{
+    using W = TPLabel;
+    ElementClass c;
+    c.name = "TPLabel";
+    c.dialogMode = 2;
+    c.dialogPage = PageMaker<TLabelPage>();
+    c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
+    AddLabelBase<W>(c.properties, taCenter, tlCenter);
+    c.properties.push_back(Typed<W, bool>("ChangeColor", [](const W& w) { return BoolOr(w.ChangeColor, false); },
+                                          ToBool, [](W& w, bool v) { w.ChangeColor = v; }));
+    AddLimits<W>(c.properties);
+    return c;
+}
+
+ElementClass CLabelClass()
+{
+    using W = TPCLabel;
+    ElementClass c;
+    c.name = "TPCLabel";
+    c.dialogMode = 20;
+    c.dialogPage = PageMaker<TMessagePage>();
+    c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };
+    auto& p = c.properties;
+    AddLabelBase<W>(p, taLeftJustify, tlTop);
+    p.push_back(EnumProp<W>("Mode", kMsgModeNames, mmIndex, [](const W& w) { return w.Mode; },
+                            [](W& w, int v) { w.Mode = TMsgMode(v); }));
+    p.push_back(Typed<W, bool>("BitField", [](const W& w) { return BoolOr(w.BitField, false); }, ToBool,
+                               [](W& w, bool v) { w.BitField = v; }));
+    p.push_back(Typed<W, int>("BitNumber", [](const W& w) { return IntOr(w.BitNumber, 0); }, ToInt,
+                              [](W& w, int v) { w.BitNumber = v; }));
+    p.push_back(Typed<W, int>("BitsCount", [](const W& w) { return IntOr(w.BitsCount, 1); }, ToInt,
+                              [](W& w, int v) { w.BitsCount = v; }));
+    p.push_back(Prop<W>(
+        "Lines.Strings",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (w.Lines.isEmpty())
+                return std::nullopt;
+            std::vector<StreamValue> items;
+            for (const QString& line : w.Lines)
+                items.push_back(StreamValue::Str(line.toStdString()));
+            return StreamValue::List(std::move(items));
+        },
+        [](W& w, const StreamValue& v) {
+            if (v.type != screens::vaList)
+                return false;
+            QStringList lines;
+            for (const StreamValue& item : v.list) {
+                const auto t = ToText(item);
+                if (!t)
+                    return false;
+                lines << *t;
+            }
+            w.Lines = lines;
+            return true;
+        }));
+    return c;
+}
+
+} // namespace kalvero

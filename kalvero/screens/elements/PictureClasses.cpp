@@ -1,0 +1,120 @@
+#include "kalvero/screens/elements/ElementRooms.h"
+
+#include "kalvero/screens/PImage.h"
+#include "kalvero/screens/elements/PicturePage.h"
+#include "kalvero/screens/elements/StripPage.h"
+#include "kalvero/screens/elements/PropertyRows.h"
+
+namespace kalvero {
+
+using namespace rows;
+
+namespace {
+
+std::optional<StreamValue> PictureOr(const TPicture& picture)
+{
+    if (picture.Empty())
+        return std::nullopt;
+    return StreamValue::Binary(EncodePictureData(picture));
+}
+
+std::optional<TPicture> ToPicture(const StreamValue& v)
+{
+    if (v.type != screens::vaBinary)
+        return std::nullopt;
+    return DecodePictureData(v.bytes);
+}
+
+template <class W> PropertyDesc TextProp(std::string name, QString W::*member)
+{
+    return Typed<W, QString>(
+        std::move(name), [member](const W& w) -> std::optional<StreamValue> {
+            if ((w.*member).isEmpty())
+                return std::nullopt;
+            return TextAlways(w.*member);
+        },
+        ToText, [member](W& w, QString v) { w.*member = v; });
+}
+
+template <class W> void AddStripPaths(std::vector<PropertyDesc>& p)
+{
+    p.push_back(TextProp<W>("plik", &W::plik));
+    p.push_back(TextProp<W>("in", &W::in));
+    p.push_back(TextProp<W>("out", &W::out));
+}
+
+// The frames of a picture strip: how many, all in one picture, and whether they run backwards.
+template <class W> void AddStripFrames(std::vector<PropertyDesc>& p)
+{
+    p.push_back(Typed<W, int>("invert", [](const W& w) { return IntOr(w.invert, 0); }, ToInt,
+                              [](W& w, int v) { w.invert = v; }));
+    p.push_back(Typed<W, int>("count", [](const W& w) { return IntOr(w.count(), 3); }, ToInt,
+                              [](W& w, int v) { w.SetCount(v); }));
+    p.push_back(Typed<W, TPicture>("BmpAll.Data", [](const W& w) { return PictureOr(w.BmpAll()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetBmpAll(v); }));
+}
+
+} // namespace
+
+ElementClass ImageClass()
+{
+    using W = TPImage;
+    ElementClass c;
+    c.name = "TPImage";
+    c.dialogMode = 1;
+    c.dialogPage = PageMaker<TPicturePage>();
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImage(parent); };
+    auto& p = c.properties;
+    p.push_back(Typed<W, int>("Tag", [](const W& w) { return IntOr(w.Anchor, 0); }, ToInt,
+                              [](W& w, int v) { w.Anchor = v; }));
+    AddControlRows<W>(p);
+    p.push_back(Typed<W, TPicture>("Picture.Data", [](const W& w) { return PictureOr(w.Picture()); }, ToPicture,
+                                   [](W& w, TPicture v) { w.SetPicture(std::move(v)); }));
+    p.push_back(FlagProp<W>("Stretch", &W::Stretch));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
+    p.push_back(VisibleProp<W>());
+    p.push_back(TextProp<W>("plik", &W::plik));
+    return c;
+}
+
+ElementClass ImgButtonClass()
+{
+    using W = TPImgButton;
+    ElementClass c;
+    c.name = "TPImgButton";
+    c.dialogMode = 6;
+    c.dialogPage = PageMaker<TImgButtonPage>();
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImgButton(parent); };
+    auto& p = c.properties;
+    AddControlRows<W>(p, kHandCursor);
+    p.push_back(FlagProp<W>("Stretch", &W::Stretch));
+    p.push_back(FlagProp<W>("Transparent", &W::Transparent));
+    p.push_back(VisibleProp<W>());
+    AddStripPaths<W>(p);
+    AddStripFrames<W>(p);
+    return c;
+}
+
+ElementClass ImgBoxClass()
+{
+    using W = TPImgBox;
+    ElementClass c;
+    c.name = "TPImgBox";
+    c.dialogMode = 9;
+    c.dialogPage = PageMaker<TImgBoxPage>();
+    c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };
+    auto& p = c.properties;
+    AddControlRows<W>(p, kHandCursor);
+    p.push_back(VisibleProp<W>());
+    AddStripPaths<W>(p);
+    p.push_back(Typed<W, bool>("transparent", [](const W& w) { return BoolOr(w.transparent(), false); }, ToBool,
+                               [](W& w, bool v) { w.SetTransparent(v); }));
+    AddStripFrames<W>(p);
+    p.push_back(Prop<W>("OnClick", [](const W&) { return std::nullopt; },
+                        [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
+    p.push_back(Typed<W, int>("rotation", [](const W& w) { return IntOr(w.rotation(), 0); }, ToInt,
+                              [](W& w, int v) { w.SetRotation(v); }));
+    return c;
+}
+
+} // namespace kalvero
