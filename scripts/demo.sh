@@ -17,7 +17,7 @@ if grep -qs '^KALVERO_TESTS:BOOL=ON' build/CMakeCache.txt; then
 fi
 cmake -S . -B build -G Ninja "$tests" >/dev/null
 cmake --build build -j "$(nproc)" --target kalvero raport kalvero-demo
-exe=build/kalvero/shell/kalvero
+exe=build/kalvero/app/kalvero
 demo=build/demo
 # The demo folder is laid out once; later runs keep what was changed in it.
 # Remove build/demo to start afresh.

@@ -14,7 +14,7 @@
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
-#include "kalvero/shell/views/Tabele.h"
+#include "kalvero/views/Tabele.h"
 #include "platform/chart/Chart.h"
 
 namespace {

@@ -22,12 +22,12 @@
 #include <httplib.h>
 
 #include "kalvero/model/System.h"
+#include "kalvero/frame/ShellServices.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PChart.h"
 #include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
-#include "kalvero/shell/ShellServices.h"
 #include "kalvero/users/Users.h"
 #include "kalvero/web/WebForm.h"
 #include "kalvero/web/WebGui.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kalvero/shell/devdialogs/ParamFile.h"
+#include "kalvero/devdialogs/ParamFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "kalvero/model/ViewDefinitions.h"
-#include "kalvero/shell/views/BarDefinition.h"
-#include "kalvero/shell/views/TableDefinition.h"
+#include "kalvero/views/BarDefinition.h"
+#include "kalvero/views/TableDefinition.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "kalvero/screens/DialogPages.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/ScreenServices.h"
-#include "kalvero/shell/HelpTopic.h"
+#include "kalvero/frame/HelpTopic.h"
 
 namespace kalvero {
 

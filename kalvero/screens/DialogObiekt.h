@@ -19,7 +19,7 @@
 #include <QPointer>
 
 #include "kalvero/screens/ElementPage.h"
-#include "kalvero/shell/ShellServices.h"
+#include "kalvero/frame/ShellServices.h"
 
 class QHBoxLayout;
 class QStackedWidget;

@@ -6,7 +6,7 @@
 
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
-#include "kalvero/shell/ShellServices.h"
+#include "kalvero/frame/ShellServices.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // TScreenWindowsPart: the main window's screen part on TOkno and the screens file Obrazy.gfc,
 // a plain sequence of screen records with no header and no count.
-#include "kalvero/shell/ShellParts.h"
+#include "kalvero/frame/ShellParts.h"
 
 namespace kalvero {
 

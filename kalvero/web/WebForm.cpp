@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "kalvero/shell/ShellServices.h"
-#include "kalvero/shell/Settings.h"
+#include "kalvero/frame/ShellServices.h"
+#include "kalvero/frame/Settings.h"
 #include "platform/datetime/Clock.h"
 #include "platform/ini/IniFile.h"
 

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "kalvero/shell/ShellParts.h"
+#include "kalvero/frame/ShellParts.h"
 #include "kalvero/web/HttpServer.h"
 #include "kalvero/web/Sessions.h"
 #include "kalvero/web/WebGui.h"

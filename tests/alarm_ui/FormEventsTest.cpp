@@ -1,4 +1,4 @@
-#include "kalvero/shell/events/FormEvents.h"
+#include "kalvero/events/FormEvents.h"
 
 #include <gtest/gtest.h>
 

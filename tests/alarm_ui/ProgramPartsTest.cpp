@@ -1,7 +1,7 @@
 // The data module and alarm parts inside a real main window: what its 100 ms timer, its
 // commands "Alarmy", "Zdarzenia", "Ekstrema..." and "Zapisz" do with them.
-#include "kalvero/shell/alarms/AlarmPart.h"
-#include "kalvero/shell/events/DataPart.h"
+#include "kalvero/alarms/AlarmPart.h"
+#include "kalvero/events/DataPart.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,13 @@
 #include <memory>
 
 #include "common/archive/Archive.h"
+#include "kalvero/alarms/AlarmBox.h"
+#include "kalvero/alarms/WAlarms.h"
+#include "kalvero/app/MainForm.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
+#include "kalvero/events/FormEvents.h"
+#include "kalvero/frame/TickMessage.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/ConfigFile.h"
@@ -28,15 +33,10 @@
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
 #include "kalvero/screens/ScreenPart.h"
-#include "kalvero/shell/MainForm.h"
-#include "kalvero/shell/views/ReloadFlags.h"
-#include "kalvero/shell/views/Tabele.h"
-#include "kalvero/shell/views/ViewPart.h"
-#include "kalvero/shell/views/Wykresy.h"
-#include "kalvero/shell/TickMessage.h"
-#include "kalvero/shell/alarms/AlarmBox.h"
-#include "kalvero/shell/alarms/WAlarms.h"
-#include "kalvero/shell/events/FormEvents.h"
+#include "kalvero/views/ReloadFlags.h"
+#include "kalvero/views/Tabele.h"
+#include "kalvero/views/ViewPart.h"
+#include "kalvero/views/Wykresy.h"
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"

@@ -1,4 +1,4 @@
-#include "kalvero/shell/alarms/WAlarms.h"
+#include "kalvero/alarms/WAlarms.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "kalvero/alarms/AlarmBox.h"
+#include "kalvero/alarms/AlarmSound.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
-#include "kalvero/shell/alarms/AlarmBox.h"
-#include "kalvero/shell/alarms/AlarmSound.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "kalvero/comm/Ports.h"
-#include "kalvero/shell/devdialogs/DeviceDialogPart.h"
-#include "kalvero/shell/devdialogs/DialogPort.h"
-#include "kalvero/shell/devdialogs/DialogProgram.h"
+#include "kalvero/devdialogs/DeviceDialogPart.h"
+#include "kalvero/devdialogs/DialogPort.h"
+#include "kalvero/devdialogs/DialogProgram.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/devdialogs/FakeParamDevice.h"
 

@@ -1,6 +1,6 @@
 // "Programowanie..." and "Ustawienia portu..." of a real main window: the dialogs open modally
 // over its tree (a display device read from the configuration) and its ports.
-#include "kalvero/shell/devdialogs/DeviceDialogPart.h"
+#include "kalvero/devdialogs/DeviceDialogPart.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <QTimer>
 
 #include "../shell/MainFormTestSupport.h"
+#include "kalvero/devdialogs/DialogPort.h"
+#include "kalvero/devdialogs/DialogProgram.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Displays.h"
 #include "kalvero/model/PrototypeRegistry.h"
-#include "kalvero/shell/devdialogs/DialogPort.h"
-#include "kalvero/shell/devdialogs/DialogProgram.h"
 
 namespace kalvero::test {
 namespace {

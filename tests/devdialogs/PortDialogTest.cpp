@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kalvero/comm/Ports.h"
-#include "kalvero/shell/devdialogs/DialogPort.h"
-#include "kalvero/shell/devdialogs/PortDialogLogic.h"
+#include "kalvero/devdialogs/DialogPort.h"
+#include "kalvero/devdialogs/PortDialogLogic.h"
 #include "tests/comm/FakeLine.h"
 
 namespace kalvero {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/devdialogs/ParamFile.h"
+#include "kalvero/devdialogs/ProgramPresenter.h"
 #include "kalvero/devices/DriverTables.h"
-#include "kalvero/shell/devdialogs/ParamFile.h"
-#include "kalvero/shell/devdialogs/ProgramPresenter.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/devdialogs/FakeParamDevice.h"
 #include "tests/devices/SimSlave.h"

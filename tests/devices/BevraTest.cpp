@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "kalvero/devices/Bevra.h"
+#include "kalvero/devdialogs/ProgramPresenter.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
-#include "kalvero/shell/devdialogs/ProgramPresenter.h"
 #include "platform/ansi/Cp1250.h"
-#include "tests/devices/DriverRig.h"
 #include "tests/devices/Conformance.h"
 #include "tests/devices/DriverPeer.h"
+#include "tests/devices/DriverRig.h"
 #include "tests/devices/TableCheck.h"
 #include "tests/peers/SlavePattern.h"
 

@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "kalvero/devices/Abvo.h"
+#include "kalvero/harm/HarmonicsPart.h"
+#include "kalvero/harm/HarmonicsReader.h"
+#include "kalvero/harm/Harmoniczne.h"
 #include "kalvero/model/Slownik.h"
-#include "kalvero/shell/harm/Harmoniczne.h"
-#include "kalvero/shell/harm/HarmonicsPart.h"
-#include "kalvero/shell/harm/HarmonicsReader.h"
 #include "platform/chart/ChartWidget.h"
 
 namespace kalvero {

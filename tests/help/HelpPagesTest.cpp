@@ -2,10 +2,10 @@
 // with a title, and every link of every page leads to a page of the book (and to an anchor of
 // it when it names one), as the viewer renders them.
 #include "kalvero/editor/PropertyPages.h"
+#include "kalvero/devdialogs/DialogPort.h"
+#include "kalvero/devdialogs/DialogProgram.h"
 #include "kalvero/screens/DialogObiekt.h"
-#include "kalvero/shell/devdialogs/DialogPort.h"
-#include "kalvero/shell/devdialogs/DialogProgram.h"
-#include "kalvero/shell/studio/DialogStudio.h"
+#include "kalvero/studio/DialogStudio.h"
 #include "platform/help/HelpBook.h"
 #include "platform/help/HelpContext.h"
 #include "raport/ui/UiServices.h"

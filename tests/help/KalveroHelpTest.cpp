@@ -2,6 +2,10 @@
 // by the object's kind, of the element dialog by its mode, of the port and parameter dialogs,
 // and "&Pomoc" at the contents; the viewer shows the page asked for and its title.
 #include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/app/HelpPart.h"
+#include "kalvero/devdialogs/DialogPort.h"
+#include "kalvero/devdialogs/DialogProgram.h"
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/System.h"
 #include "kalvero/screens/DialogObiekt.h"
@@ -10,12 +14,8 @@
 #include "kalvero/screens/PImage.h"
 #include "kalvero/screens/PLabel.h"
 #include "kalvero/screens/PageControl.h"
-#include "kalvero/shell/HelpPart.h"
-#include "kalvero/shell/HelpTopic.h"
-#include "kalvero/shell/devdialogs/DialogPort.h"
-#include "kalvero/shell/devdialogs/DialogProgram.h"
-#include "kalvero/shell/studio/DialogDev.h"
-#include "kalvero/shell/studio/DialogStudio.h"
+#include "kalvero/studio/DialogDev.h"
+#include "kalvero/studio/DialogStudio.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/studio/StudioWorld.h"
 

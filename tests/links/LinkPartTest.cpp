@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "kalvero/links/LinkClasses.h"
+#include "kalvero/app/LinkPart.h"
 #include "kalvero/links/OknoTcp.h"
 #include "kalvero/links/SvrDde.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/System.h"
-#include "kalvero/shell/LinkPart.h"
 #include "platform/datetime/Clock.h"
 #include "tests/links/LinkTestSupport.h"
 #include "tests/support/TempDir.h"

@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/Wait.h"
 #include "common/archive/Archive.h"
+#include "kalvero/app/MainForm.h"
+#include "kalvero/app/UsersDlg.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
 #include "kalvero/model/Average.h"
@@ -23,11 +24,10 @@
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
-#include "kalvero/shell/MainForm.h"
-#include "kalvero/shell/UsersDlg.h"
 #include "platform/datetime/Clock.h"
 #include "platform/tables/Tables.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kalvero/shell/Settings.h"
+#include "kalvero/frame/Settings.h"
 #include "platform/ini/IniFile.h"
 
 namespace kalvero {

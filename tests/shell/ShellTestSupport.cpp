@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-#include "kalvero/shell/MainForm.h"
+#include "kalvero/app/MainForm.h"
 
 namespace kalvero::test {
 

@@ -13,10 +13,10 @@
 #include <QString>
 
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/frame/ShellParts.h"
+#include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/ScreenPart.h"
-#include "kalvero/shell/ShellParts.h"
-#include "kalvero/shell/ShellServices.h"
 
 #include "tests/support/TempDir.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kalvero/shell/UsersDlg.h"
+#include "kalvero/app/UsersDlg.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/ShellTestSupport.h"

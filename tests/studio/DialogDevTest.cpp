@@ -1,6 +1,6 @@
 // The properties dialog driven as a user would: pages and controls by kind, the checks that
 // keep it open, "Zastosuj" then "Anuluj", and its picture for a numeric variable.
-#include "kalvero/shell/studio/DialogDev.h"
+#include "kalvero/studio/DialogDev.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The configuration editor and the picker driven as a user would, on a demo configuration.
-#include "kalvero/shell/studio/DialogStudio.h"
+#include "kalvero/studio/DialogStudio.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@
 #include "StudioWorld.h"
 #include "kalvero/editor/PropertyPages.h"
 #include "kalvero/editor/ReloadRequests.h"
+#include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
-#include "kalvero/shell/ShellServices.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/TempDir.h"
 

@@ -1,15 +1,15 @@
 // "Edytuj obiekty..." of a real main window opens the configuration editor on its tree, and the
 // part installs the properties dialog as every object's EditDialog.
-#include "kalvero/shell/studio/StudioPart.h"
+#include "kalvero/studio/StudioPart.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 
 #include "../shell/MainFormTestSupport.h"
-#include "kalvero/shell/MainForm.h"
-#include "kalvero/shell/studio/DialogDev.h"
-#include "kalvero/shell/studio/DialogStudio.h"
+#include "kalvero/app/MainForm.h"
+#include "kalvero/studio/DialogDev.h"
+#include "kalvero/studio/DialogStudio.h"
 
 namespace kalvero {
 namespace {

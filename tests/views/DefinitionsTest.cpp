@@ -9,8 +9,8 @@
 #include "kalvero/model/NameValues.h"
 #include "kalvero/model/NoValue.h"
 #include "kalvero/model/PortRecord.h"
-#include "kalvero/shell/views/BarDefinition.h"
-#include "kalvero/shell/views/TableDefinition.h"
+#include "kalvero/views/BarDefinition.h"
+#include "kalvero/views/TableDefinition.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewWorld.h"
 

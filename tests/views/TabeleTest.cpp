@@ -13,12 +13,12 @@
 #include <QTest>
 
 #include "kalvero/screens/FormInspector.h"
-#include "tests/screens/ScreenFixture.h"
-#include "kalvero/shell/ShellServices.h"
-#include "kalvero/shell/views/ReloadFlags.h"
-#include "kalvero/shell/views/Tabele.h"
+#include "kalvero/frame/ShellServices.h"
+#include "kalvero/views/ReloadFlags.h"
+#include "kalvero/views/Tabele.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/chart/ChartWidget.h"
+#include "tests/screens/ScreenFixture.h"
 #include "tests/views/ViewWorld.h"
 
 namespace kalvero::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kalvero/model/NoValue.h"
-#include "kalvero/shell/views/TrendSampler.h"
+#include "kalvero/views/TrendSampler.h"
 #include "tests/views/ViewWorld.h"
 
 namespace kalvero::test {

@@ -2,7 +2,7 @@
 // dictionary (accepted and refused), the cell hint and the copied selection.
 #include <gtest/gtest.h>
 
-#include "kalvero/shell/views/ValueEdit.h"
+#include "kalvero/views/ValueEdit.h"
 #include "platform/datetime/DateTime.h"
 #include "tests/views/ViewWorld.h"
 

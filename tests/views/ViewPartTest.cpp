@@ -1,6 +1,6 @@
 // The view part inside a real main window with the real configuration editor: what a delete
 // in the editor does to the table and trend windows, and the table designer's variable picker.
-#include "kalvero/shell/views/ViewPart.h"
+#include "kalvero/views/ViewPart.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 #include "../shell/MainFormTestSupport.h"
 #include "../studio/StudioWorld.h"
 #include "kalvero/model/ViewDefinitions.h"
-#include "kalvero/shell/studio/DialogDev.h"
-#include "kalvero/shell/studio/DialogStudio.h"
-#include "kalvero/shell/studio/StudioPart.h"
-#include "kalvero/shell/views/Tabele.h"
-#include "kalvero/shell/views/Wykresy.h"
+#include "kalvero/studio/DialogDev.h"
+#include "kalvero/studio/DialogStudio.h"
+#include "kalvero/studio/StudioPart.h"
+#include "kalvero/views/Tabele.h"
+#include "kalvero/views/Wykresy.h"
 
 namespace kalvero::test {
 namespace {

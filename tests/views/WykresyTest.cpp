@@ -6,7 +6,7 @@
 #include <QTabBar>
 
 #include "kalvero/model/NoValue.h"
-#include "kalvero/shell/views/Wykresy.h"
+#include "kalvero/views/Wykresy.h"
 #include "platform/chart/ChartWidget.h"
 #include "platform/datetime/Clock.h"
 #include "tests/views/ViewWorld.h"

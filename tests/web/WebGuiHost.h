@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/System.h"
-#include "kalvero/shell/ShellServices.h"
 #include "kalvero/users/Users.h"
 #include "kalvero/web/WebForm.h"
 #include "platform/datetime/Clock.h"

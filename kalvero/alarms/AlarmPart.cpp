@@ -1,0 +1,98 @@
+#include "kalvero/alarms/AlarmPart.h"
+
+#include <QFile>
+
+#include "kalvero/alarms/AlarmBox.h"
+#include "kalvero/alarms/WAlarms.h"
+#include "kalvero/archive/EventDispatch.h"
+#include "kalvero/frame/ArchiveLog.h"
+#include "kalvero/frame/ShellServices.h"
+#include "kalvero/frame/TickMessage.h"
+#include "kalvero/strings/Strings.h"
+
+namespace kalvero {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+} // namespace
+
+TAlarmWindowPart::TAlarmWindowPart(const platform::Clock& clock, TTickMessage& tickMessage)
+    : clock_(clock), tickMessage_(tickMessage)
+{
+}
+
+TAlarmWindowPart::~TAlarmWindowPart() { delete alarms_.data(); }
+
+TWAlarms* TAlarmWindowPart::AlarmWindow() const { return alarms_; }
+
+void TAlarmWindowPart::RebuildAlarmTable()
+{
+    if (!host_ || !alarms_)
+        return;
+    if (!alarms_->RebuildAlarmTable(host_->System())) {
+        qCWarning(lcArchive) << "Alarm table not written:" << alarms_->Tables().error().c_str();
+        host_->Environment().messages->Show(host_->HostWindow(), QString::fromUtf8(kAppTitle),
+                                            QString::fromStdString(LoadStrUtf8(kMsgAlarmTableBusy)),
+                                            MsgIcon::Warning, MsgButtons::Ok);
+    }
+}
+
+void TAlarmWindowPart::DispatchEvents(double now)
+{
+    if (!host_ || !alarms_)
+        return;
+    try {
+        kalvero::DispatchEvents(host_->System(), now, alarms_.data());
+    } catch (const std::exception& e) {
+        tickMessage_.Show(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+TAlarmBox& TAlarmWindowPart::AlarmBox()
+{
+    if (!popup_)
+        popup_ = std::make_unique<TAlarmBox>();
+    return *popup_;
+}
+
+QWidget* TAlarmWindowPart::CreateAlarmWindow()
+{
+    // Without a configuration there is no data folder and so no alarm tables.
+    if (!host_ || host_->DataFolder().isEmpty())
+        return nullptr;
+    TWAlarms::Services services;
+    services.alarmBox = [this] { return &AlarmBox(); };
+    services.reportError = [this](const QString& text) { tickMessage_.Show(text); };
+    // The window is freed by the main window when the configuration closes.
+    alarms_ = new TWAlarms(clock_, Native(host_->DataFolder()), &host_->SettingsFile(),
+                           Native(host_->ProgramFolder()), std::move(services));
+    return alarms_;
+}
+
+void TAlarmWindowPart::ShowAlarmWindow()
+{
+    // The window belongs to the open configuration: the main window made it and frees it.
+    if (!alarms_)
+        return;
+    alarms_->showNormal();
+    alarms_->raise();
+    alarms_->activateWindow();
+}
+
+void TAlarmWindowPart::AlarmWindowReopenTables(QWidget* alarmWindow)
+{
+    if (auto* w = qobject_cast<TWAlarms*>(alarmWindow); w && host_)
+        w->OpenTables(Native(host_->DataFolder()));
+}
+
+void TAlarmWindowPart::CloseAlarmPopup()
+{
+    if (popup_)
+        popup_->close();
+}
+
+} // namespace kalvero

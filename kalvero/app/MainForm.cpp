@@ -1,0 +1,792 @@
+#include "kalvero/app/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <stdexcept>
+
+#include "common/archive/Archive.h"
+#include "kalvero/app/AboutBox.h"
+#include "kalvero/app/UsersDlg.h"
+#include "kalvero/comm/Ports.h"
+#include "kalvero/comm/Zadanie.h"
+#include "kalvero/devices/DeviceArchive.h"
+#include "kalvero/model/Average.h"
+#include "kalvero/model/ConfigFile.h"
+#include "kalvero/model/PortRecord.h"
+#include "kalvero/model/System.h"
+#include "kalvero/strings/Strings.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
+
+Q_LOGGING_CATEGORY(lcMain, "kalvero.shell.main")
+
+namespace kalvero {
+
+namespace {
+
+constexpr double kOneSecondDays = 1.0 / 86400.0;
+
+QString Utf8(const char* s) { return QString::fromUtf8(s); }
+
+QString Str(int id) { return QString::fromStdString(LoadStrUtf8(id)); }
+
+// Panel 0 of the status bar: the archive status, drawn one pixel below the panel's top.
+class TArchivePanel final : public QWidget {
+public:
+    TArchivePanel(TMainForm& main, QWidget* parent) : QWidget(parent), main_(main)
+    {
+        setObjectName(QStringLiteral("StatusBarPanel0"));
+        setFixedWidth(80);
+        setMinimumHeight(fontMetrics().height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        const int status = main_.ArchiveStatus();
+        int x = 0;
+        if (status < -2) {
+            style()->standardIcon(QStyle::SP_MessageBoxCritical).paint(&p, QRect(0, 0, 16, 16));
+            x = 18;
+        }
+        p.setPen(palette().windowText().color());
+        p.drawText(QRect(x, 1, width() - x, height() - 1), Qt::AlignLeft | Qt::AlignTop, ArchiveStatusText(status));
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override { main_.StatusBarDblClick(); }
+
+private:
+    TMainForm& main_;
+};
+
+} // namespace
+
+QString ArchiveStatusText(int status)
+{
+    if (status >= 0)
+        return QStringLiteral("DB:%1").arg(status);
+    if (status == -1)
+        return QStringLiteral("DB:---");
+    if (status == -2)
+        return QStringLiteral("DB:Off");
+    return QStringLiteral("DB:Error");
+}
+
+TMainForm::TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvironment& env, QWidget* parent)
+    : QMainWindow(parent), system_(system), parts_(parts), env_(env)
+{
+    if (!parts_.data || !parts_.alarms || !parts_.links || !parts_.screens)
+        throw std::invalid_argument("the main window needs its data, alarm, link and screen parts");
+    if (!env_.clock)
+        env_.clock = &platform::systemClock();
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(Utf8(kAppTitle));
+    setMinimumSize(400, 200);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(mdi_);
+    BuildActions();
+
+    statusPanel_ = new TArchivePanel(*this, statusBar());
+    statusBar()->addWidget(statusPanel_);
+    hintPanel_ = new QLabel(statusBar());
+    hintPanel_->setObjectName(QStringLiteral("StatusBarPanel1"));
+    statusBar()->addWidget(hintPanel_, 1);
+
+    timer1_.setInterval(kTimerMs);
+    connect(&timer1_, &QTimer::timeout, this, &TMainForm::EvTimer);
+
+    // Create handler: the active-form-change handler, run mode.
+    activeFormChange_ = connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+    editMode_ = 0;
+
+    // Constructor proper. The time zone of the device conversions is fixed in the date-time
+    // helpers; the process environment's TZ is left alone.
+    system_.Init();
+    scheduler_ = std::make_unique<TScheduler>(system_);
+    zadanie_ = std::make_unique<TZadanie>(*scheduler_);
+
+    programFolder_ = ProgramFolderOf(env_);
+    const QString iniPath = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
+    if (!settingsFile_.loadFile(Native(iniPath).c_str()))
+        qCWarning(lcMain) << "Cannot read" << iniPath;
+    ReadSettings(settingsFile_, settings_);
+    if (settings_.usersKeyInvalid)
+        qCWarning(lcMain) << "[Users] Key is not 34 hexadecimal digits; the built-in key is used";
+    SetTestModeEnabled(settings_.test != 0);
+    // The create handler tested ShowMode before the settings were read; it is honoured here.
+    if (settings_.showMode == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    ShowModeInMenus(false);
+    UpdateMenuItems();
+}
+
+TMainForm::~TMainForm()
+{
+    zadanie_.reset();
+    disconnect(activeFormChange_);
+    ClosePorts();
+    parts_.links->FreeDdeServer();
+    scheduler_.reset();
+    parts_.data->LogEvent(2, "System", LoadStr(40038));
+    parts_.data->CloseTables();
+}
+
+// --- State ------------------------------------------------------------------------------------
+
+QString TMainForm::HintText() const { return hintPanel_->text(); }
+
+void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
+
+void TMainForm::LogEvent(int id, std::string_view user, std::string_view text)
+{
+    if (parts_.data)
+        parts_.data->LogEvent(id, user, text);
+}
+
+void TMainForm::SetArchiveStatus(int status)
+{
+    archiveStatus_ = status;
+    statusPanel_->update();
+}
+
+TUsersList* TMainForm::Users() const { return usersDlg_ ? &usersDlg_->Users() : nullptr; }
+
+int TMainForm::EffectiveLevel() const
+{
+    const TUsersList* users = Users();
+    return users ? users->EffectiveLevel() : 0;
+}
+
+std::string TMainForm::Native(const QString& path) const { return QFile::encodeName(path).toStdString(); }
+
+QString TMainForm::ConfigFile(const char* name) const
+{
+    return configFolder_ + QLatin1Char('/') + QString::fromLatin1(name);
+}
+
+void TMainForm::Message(int stringId, MsgIcon icon)
+{
+    env_.messages->Show(this, Utf8(kAppTitle), Str(stringId), icon, MsgButtons::Ok);
+}
+
+void TMainForm::ErrorMessage(const QString& text)
+{
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Error, MsgButtons::Ok);
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    // Panel 1 shows the current hint; the status bar's own temporary message would hide
+    // panel 0.
+    if (e->type() == QEvent::StatusTip) {
+        hintPanel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+// --- Start-up and shut-down ------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::ReportDamagedUsersFile()
+{
+    if (!usersDlg_ || !IsDamaged(usersDlg_->LoadResult()))
+        return;
+    const bool levelsOnly = usersDlg_->LoadResult() == UsersFileResult::BadLevels;
+    parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
+    const QString text =
+        levelsOnly ? QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony: nieznane poziomy uprawnień "
+                                    "odczytano jako 0.")
+                   : QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
+                                    "administratora obowiązuje konto ADMIN bez hasła.");
+    qCWarning(lcMain) << text;
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
+}
+
+namespace {
+
+// Counts a stretch the end must not cut into.
+class BusyScope {
+public:
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
+void TMainForm::FormShow()
+{
+    const BusyScope busy(busy_);
+    shown_ = true;
+    const std::filesystem::path programPath(Native(programFolder_));
+    parts_.data->OpenEvents(programPath);
+    parts_.data->LogEvent(1, "System", LoadStr(40039));
+    ReportDamagedUsersFile();
+    startMarker_ = 1;
+    parts_.links->CreateDdeServer();
+    if (!QDir(programFolder_).mkpath(QStringLiteral("Grafika")))
+        qCWarning(lcMain) << "Cannot create the Grafika folder in" << programFolder_;
+    configFolder_ = programFolder_;
+    QString path = programFolder_;
+    if (!settings_.appDir.empty()) {
+        QString appDir = QString::fromStdString(platform::cp1250ToUtf8(settings_.appDir));
+        appDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        path += QLatin1Char('/') + appDir;
+    }
+    path += QLatin1Char('/') + QString::fromLatin1(kConfigFileName);
+    // An end signal during a start-up message: nothing more is started, so nothing runs that
+    // could change the remembered values before they are saved.
+    if (endWithoutAsking_)
+        return;
+    OpenConfig(path);
+    if (endWithoutAsking_)
+        return;
+    timer1_.start();
+    Action(TCommand::OptionEditMode)->setEnabled(settings_.edit != 0);
+    ApplyRights(Users() ? Users()->DefaultLevel() : 0);
+    if (settings_.tcp != 0)
+        parts_.links->StartTcpServer(settings_.tcpPort);
+    zadanie_->Start();
+}
+
+void TMainForm::EvTimer()
+{
+    const double t = env_.clock->now();
+    if (editMode_)
+        return;
+    parts_.data->WriteArchive(t);
+    parts_.alarms->DispatchEvents(t);
+    parts_.links->PollDdeClientLinks(t);
+    if (t > nextRepaint_) {
+        nextRepaint_ = t + kOneSecondDays;
+        statusPanel_->update();
+    }
+    if (t > nextSave_) {
+        nextSave_ = t + 10 * kOneSecondDays;
+        if (!configFolder_.isEmpty())
+            SaveValuesFile();
+    }
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    bool canClose = MayClose(EffectiveLevel());
+    if (settings_.exitDlg != 0 &&
+        env_.messages->Show(this, Utf8(kAppTitle), Str(40006), MsgIcon::Question, MsgButtons::YesNo) == mrNo)
+        canClose = false;
+    return canClose;
+}
+
+void TMainForm::FormClose()
+{
+    zadanie_.reset(); // terminates and waits for the thread
+    if (!configFolder_.isEmpty())
+        SaveValuesFile();
+}
+
+void TMainForm::EndWithoutAsking()
+{
+    const bool first = !endWithoutAsking_;
+    endWithoutAsking_ = true;
+    SetProgramEnding();
+    CloseModalWidgets();
+    // Closing here could pull the polling thread and the tree from under the code that opened
+    // a box (start-up runs before the main loop does): the window closes from the event loop.
+    if (first)
+        QTimer::singleShot(0, this, &TMainForm::FinishEnd);
+}
+
+void TMainForm::FinishEnd()
+{
+    if (busy_ > 0 || QApplication::activeModalWidget()) {
+        CloseModalWidgets();
+        QTimer::singleShot(10, this, &TMainForm::FinishEnd);
+        return;
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+bool TMainForm::ConfigurationModified()
+{
+    if (configModified_)
+        return true;
+    if (!editSnapshot_)
+        return false;
+    const auto now = ConfigurationBytes();
+    return !now || *now != *editSnapshot_;
+}
+
+bool TMainForm::AskSaveOnClose()
+{
+    if (!ConfigurationModified())
+        return true;
+    const int answer =
+        env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (answer == mrYes)
+        SaveAll();
+    return answer == mrYes || answer == mrNo;
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    // The end signals end without asking anything.
+    if (!endWithoutAsking_ && (!FormCloseQuery() || !AskSaveOnClose())) {
+        e->ignore();
+        return;
+    }
+    timer1_.stop();
+    FormClose();
+    e->accept();
+}
+
+void TMainForm::UpdateMenuItems()
+{
+    const bool children = !mdi_->subWindowList().isEmpty();
+    EnableWhen(TWhen::WithWindows, children);
+    editMenu_->setEnabled(editMode_ != 0);
+}
+
+void TMainForm::StatusBarDblClick()
+{
+    if (!editMode_)
+        parts_.data->ShowArchiveInfo();
+}
+
+// --- Ports and files ---------------------------------------------------------------------------
+
+void TMainForm::ClosePorts()
+{
+    if (!Ports.Constructed())
+        return;
+    for (int i = 0; i < TPortArray::size(); ++i) {
+        TPort& p = Ports[i];
+        p.Lock();
+        p.Close();
+        p.Unlock();
+    }
+}
+
+void TMainForm::PortsFromRecords() { kalvero::PortsFromRecords(StoredPortRecords()); }
+
+void TMainForm::PortsToRecords() { kalvero::PortsToRecords(StoredPortRecords()); }
+
+void TMainForm::SaveConfigFile()
+{
+    PortsToRecords();
+    std::string error;
+    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
+        configLoaded_ = true;
+    else
+        ErrorMessage(QString::fromStdString(error));
+}
+
+void TMainForm::SaveValuesFile()
+{
+    // The values of a configuration that did not load belong to no file: the set-points
+    // remembered for the damaged one stay for when it is mended.
+    if (!configLoaded_)
+        return;
+    std::string error;
+    if (system_.SaveValues(Native(ConfigFile(kValuesFileName)), &error)) {
+        valuesSaveFailed_ = false;
+    } else if (!valuesSaveFailed_) {
+        // Reported once per run of failures: the timer tries again every 10 s.
+        valuesSaveFailed_ = true;
+        qCWarning(lcMain) << "Exp.dat not saved:" << error.c_str();
+    }
+}
+
+void TMainForm::FreeWindow(QPointer<QWidget>& window)
+{
+    if (!window)
+        return;
+    QWidget* w = window;
+    window.clear();
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        delete frame;
+    else
+        delete w;
+}
+
+void TMainForm::ShowMaximised(QWidget* window)
+{
+    if (!window)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->showMaximized();
+    else
+        window->showMaximized();
+}
+
+void TMainForm::BringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        frame->show();
+        mdi_->setActiveSubWindow(frame);
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void TMainForm::CreateViewWindows()
+{
+    if (!parts_.views)
+        return;
+    trendWindow_ = parts_.views->CreateTrendWindow();
+    tableWindow_ = parts_.views->CreateTableWindow();
+}
+
+void TMainForm::RebuildViewWindows()
+{
+    if (!parts_.views)
+        return;
+    if (tableWindow_)
+        parts_.views->RebuildTableWindow(tableWindow_);
+    if (trendWindow_)
+        parts_.views->RebuildTrendWindow(trendWindow_);
+}
+
+// --- Configuration -----------------------------------------------------------------------------
+
+int TMainForm::OpenConfig(const QString& path)
+{
+    const BusyScope busy(busy_);
+    // The tree is replaced below: no polling step may walk it meanwhile.
+    zadanie_->Stop();
+    if (!QFileInfo::exists(path)) {
+        system_.NewProject();
+        configLoaded_ = true;
+        SetEditMode(0);
+        return 0;
+    }
+    configFolder_ = QFileInfo(path).path();
+    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+    PrepareDataFolder();
+    scheduler_->RequestRebuild();
+    system_.Clear();
+    const PortRecords portsBefore = StoredPortRecords();
+    const int loaded = system_.LoadConfig(Native(ConfigFile(kConfigFileName)));
+    configLoaded_ = loaded == 0;
+    if (!configLoaded_) {
+        // Nothing of a damaged file stays, not even while its message is on screen: neither
+        // the objects read before the damage nor its port settings.
+        system_.NewProject();
+        StoredPortRecords() = portsBefore;
+    }
+    PortsFromRecords();
+    if (!configLoaded_) {
+        qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << loaded;
+        env_.messages->Show(this, Utf8(kAppTitle), Str(40014), MsgIcon::None, MsgButtons::Ok);
+    }
+    system_.InvalidateAllValues();
+    system_.LoadValues(Native(ConfigFile(kValuesFileName)));
+    CreateViewWindows();
+    alarmWindow_ = parts_.alarms->CreateAlarmWindow();
+    ShowMaximised(tableWindow_);
+    LoadScreens();
+    if (!endWithoutAsking_)
+        SetEditMode(0);
+    return 1;
+}
+
+void TMainForm::CloseConfig()
+{
+    const BusyScope busy(busy_);
+    zadanie_->Stop();
+    ClosePorts();
+    scheduler_->RequestRebuild();
+    FreeWindow(alarmWindow_);
+    FreeWindow(trendWindow_);
+    FreeWindow(tableWindow_);
+    parts_.screens->FreeCurrentScreenWindow();
+    const QList<QMdiSubWindow*> children = mdi_->subWindowList();
+    for (qsizetype i = children.size() - 1; i >= 0; --i)
+        delete children[i];
+    if (parts_.links->HasDdeServer())
+        parts_.links->DdeFreeItems();
+    parts_.links->CloseDdeClientLinks();
+    parts_.links->CloseTcpClients();
+    SaveValuesFile();
+    // What was not saved now is gone: the next configuration starts unchanged.
+    configModified_ = false;
+    editSnapshot_.reset();
+    system_.Clear();
+    system_.InvalidateAllValues();
+    SetArchiveStatus(-1);
+    UpdateMenuItems();
+}
+
+void TMainForm::PrepareDataFolder()
+{
+    if (!QDir().mkpath(dataFolder_))
+        qCWarning(lcMain) << "Cannot create the data folder" << dataFolder_;
+    parts_.data->PrepareTables(std::filesystem::path(Native(dataFolder_)));
+    // Event-log devices download into folders of their own beside the configuration.
+    SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
+}
+
+std::optional<std::vector<uint8_t>> TMainForm::ConfigurationBytes()
+{
+    try {
+        PortRecords ports = StoredPortRecords();
+        kalvero::PortsToRecords(ports);
+        std::vector<uint8_t> bytes = EncodeConfig(system_, ports);
+        const std::vector<uint8_t> screens = parts_.screens->EncodeScreens(*mdi_);
+        bytes.insert(bytes.end(), screens.begin(), screens.end());
+        return bytes;
+    } catch (const std::exception& e) {
+        qCWarning(lcMain) << "Configuration not comparable:" << e.what();
+        return std::nullopt;
+    }
+}
+
+void TMainForm::MarkSaved()
+{
+    configModified_ = false;
+    if (editMode_)
+        editSnapshot_ = ConfigurationBytes();
+}
+
+void TMainForm::NoteEditChanges()
+{
+    if (editSnapshot_ && ConfigurationModified())
+        configModified_ = true;
+    editSnapshot_.reset();
+}
+
+void TMainForm::SetEditMode(int edit)
+{
+    NoteEditChanges();
+    zadanie_->Stop();
+    parts_.alarms->CloseAlarmPopup();
+    editMode_ = edit ? 1 : 0;
+    const bool editing = editMode_ != 0;
+    scheduler_->SetEditMode(editing);
+    ShowModeInMenus(editing);
+    if (editing) {
+        ClosePorts();
+        scheduler_->RequestRebuild();
+        parts_.links->CloseDdeClientLinks();
+        parts_.links->CloseTcpClients();
+        if (parts_.links->HasDdeServer())
+            parts_.links->DdeStop();
+    } else {
+        scheduler_->RequestRebuild();
+        parts_.links->OpenDdeClientLinks();
+        parts_.links->OpenTcpClients();
+        if (parts_.links->HasDdeServer())
+            parts_.links->DdeStart();
+        zadanie_->Start();
+    }
+    RebuildViewWindows();
+    parts_.screens->ShowScreens(*mdi_, editing);
+    if (editing)
+        editSnapshot_ = ConfigurationBytes();
+}
+
+void TMainForm::ShowModeInMenus(bool editing)
+{
+    Action(TCommand::OptionEditMode)->setChecked(editing);
+    // Gradient start colour: yellow while editing, the window colour otherwise. A tool bar draws
+    // a gradient background only with a border rule of its own (without one it comes out
+    // black), and a gradient stop takes no palette role, so the window colour goes in by value.
+    const QString window = palette().color(QPalette::Window).name();
+    toolBar_->setStyleSheet(editing ? QStringLiteral("QToolBar { border: none; background: qlineargradient(x1:0, "
+                                                     "y1:0, x2:1, y2:0, stop:0 #ffff00, stop:1 %1); }")
+                                          .arg(window)
+                                    : QString());
+    editMenu_->setEnabled(editing);
+    EnableWhen(TWhen::Editing, editing);
+    EnableWhen(TWhen::Running, !editing);
+}
+
+void TMainForm::LoadScreens()
+{
+    const std::string damage =
+        parts_.screens->LoadScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))));
+    if (!damage.empty())
+        ErrorMessage(QString::fromStdString(damage));
+    UpdateMenuItems();
+}
+
+void TMainForm::SaveScreens()
+{
+    std::string error;
+    if (!parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
+        ErrorMessage(QString::fromStdString(error));
+}
+
+// --- Commands ------------------------------------------------------------------------------------
+
+void TMainForm::Odczyt1Click()
+{
+    const auto folder = env_.folders->Choose(this, Str(40002), configFolder_);
+    if (!folder)
+        return;
+    const QString path = *folder + QLatin1Char('/') + QString::fromLatin1(kConfigFileName);
+    if (!QFileInfo::exists(path)) {
+        Message(40014, MsgIcon::None);
+        return;
+    }
+    timer1_.stop();
+    CloseConfig();
+    OpenConfig(path);
+    RebuildViewWindows();
+    timer1_.start();
+}
+
+void TMainForm::Nowy1Click()
+{
+    const auto folder = env_.folders->Choose(this, Str(40003), configFolder_);
+    if (!folder)
+        return;
+    CloseConfig();
+    system_.NewProject();
+    configFolder_ = *folder;
+    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+    if (!QDir().mkpath(configFolder_))
+        qCWarning(lcMain) << "Cannot create" << configFolder_;
+    SaveConfigFile();
+    PrepareDataFolder();
+    alarmWindow_ = parts_.alarms->CreateAlarmWindow();
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
+    CreateViewWindows();
+    EditAddOknoExecute();
+    ShowMaximised(tableWindow_);
+    RebuildViewWindows();
+    // The new screen window is in no file yet.
+    configModified_ = true;
+}
+
+void TMainForm::Zapisz1Click()
+{
+    if (env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::OkCancel) != mrOk)
+        return;
+    SaveAll();
+}
+
+void TMainForm::SaveAll()
+{
+    SaveConfigFile();
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
+    SaveScreens();
+    MarkSaved();
+}
+
+void TMainForm::ZapiszJako1Click()
+{
+    const auto folder = env_.folders->Choose(this, Str(40034), configFolder_);
+    if (!folder)
+        return;
+    configFolder_ = *folder;
+    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+    if (!QDir().mkpath(configFolder_))
+        qCWarning(lcMain) << "Cannot create" << configFolder_;
+    SaveConfigFile();
+    PrepareDataFolder();
+    if (alarmWindow_)
+        parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
+    SaveScreens();
+    MarkSaved();
+}
+
+void TMainForm::TrybEdycji1Click()
+{
+    if (settings_.edit == 0)
+        return;
+    SetEditMode(editMode_ ? 0 : 1);
+}
+
+void TMainForm::FileUser1Execute()
+{
+    if (!usersDlg_)
+        return;
+    TUsersList& users = usersDlg_->Users();
+    const TUser* before = users.LoggedIn();
+    env_.dialogs->Exec(*usersDlg_);
+    const TUser* after = users.LoggedIn();
+    if (after != before) {
+        if (after)
+            parts_.data->LogEvent(3, after->Name(), LoadStr(40040));
+        else
+            parts_.data->LogEvent(4, "System", LoadStr(40041));
+    }
+    ApplyRights(users.EffectiveLevel());
+}
+
+void TMainForm::ProgramRaport1Click()
+{
+    const QString program = programFolder_ + QLatin1Char('/') + QString::fromLatin1(kReportProgram);
+    if (!env_.processes->StartDetached(program, programFolder_))
+        Message(40015, MsgIcon::Error);
+}
+
+void TMainForm::Edytujobiekty1Click()
+{
+    if (parts_.configEditor)
+        parts_.configEditor->ShowStudio();
+}
+
+void TMainForm::Uaktualnij1Click() { RebuildViewWindows(); }
+
+void TMainForm::ZapiszTab1Click()
+{
+    if (editMode_ && tableWindow_ && parts_.views)
+        parts_.views->SaveTable(tableWindow_);
+}
+
+void TMainForm::EditAddOknoExecute()
+{
+    parts_.screens->NewScreenWindow(*mdi_, editMode_ != 0);
+    UpdateMenuItems();
+}
+
+void TMainForm::EditDeleteExecute()
+{
+    if (parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
+        UpdateMenuItems();
+}
+
+} // namespace kalvero

@@ -1,0 +1,262 @@
+#pragma once
+// TMainForm: the MDI frame of Kalvero, caption "Tamsor Kalvero". It owns the program-wide
+// state of the shell (folders, edit-mode flag, settings, the polling thread and its scheduler
+// lists), runs the 100 ms timer, and carries the configuration commands, the run and edit
+// modes and the rights of the user level.
+//
+// Folders are kept without a trailing separator; the data folder is the configuration folder
+// and "DANE". Everything here runs in the GUI thread.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "kalvero/app/MainCommands.h"
+#include "kalvero/frame/Settings.h"
+#include "kalvero/frame/ShellParts.h"
+#include "kalvero/frame/ShellServices.h"
+#include "platform/ini/IniFile.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace kalvero {
+
+class TAboutBox;
+class TScheduler;
+class TSystem;
+class TUsersDlg;
+class TUsersList;
+class TZadanie;
+
+// Text of the archive status panel: "DB:%d", "DB:---" (-1), "DB:Off" (-2), "DB:Error".
+QString ArchiveStatusText(int status);
+
+class TMainForm : public QMainWindow, public TShellHost {
+    Q_OBJECT
+public:
+    static constexpr const char* kConfigFileName = "Vavizoz.cfg";
+    static constexpr const char* kValuesFileName = "Exp.dat";
+    static constexpr const char* kScreensFileName = "Obrazy.gfc";
+    static constexpr const char* kDataFolderName = "DANE";
+    static constexpr const char* kReportProgram = "raport";
+    static constexpr int kTimerMs = 100;
+
+    // The create handler and the constructor: run mode, the prototype registry, the
+    // template catalogue and a new configuration, the scheduler lists (all to be rebuilt), the
+    // polling thread (running, inactive), Kalvero.ini read into memory and its settings.
+    // Throws std::invalid_argument when a required part (data, alarms, links, screens) is
+    // missing.
+    TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvironment& env, QWidget* parent = nullptr);
+    // The destroy handler: polling ended, ports closed under their locks, the DDE server and
+    // the lists freed, "Koniec programu" logged, the tables closed.
+    ~TMainForm() override;
+
+    void SetUsersDialog(TUsersDlg* dialog) { usersDlg_ = dialog; }
+    void SetAboutBox(TAboutBox* box) { aboutBox_ = box; }
+
+    // --- State other parts read ---
+    QWidget* HostWindow() override { return this; }
+    TSystem& System() override { return system_; }
+    const TShellParts& Parts() const { return parts_; }
+    const TShellEnvironment& Environment() const override { return env_; }
+    const TKalveroSettings& Settings() const { return settings_; }
+    platform::IniFile& SettingsFile() override { return settingsFile_; }
+    const QString& ProgramFolder() const override { return programFolder_; }
+    const QString& ConfigFolder() const override { return configFolder_; }
+    const QString& DataFolder() const override { return dataFolder_; }
+    int EditMode() const override { return editMode_; }
+    int ArchiveStatus() const override { return archiveStatus_; }
+    void SetArchiveStatus(int status) override;
+    int StartMarker() const override { return startMarker_; }
+    void SetStartMarker(int flag) override { startMarker_ = flag; }
+    TScheduler& Scheduler() { return *scheduler_; }
+    // Null once the program is closing.
+    TZadanie* Zadanie() { return zadanie_.get(); }
+    QMdiArea* MdiArea() const { return mdi_; }
+    QWidget* TrendWindow() const { return trendWindow_; }
+    QWidget* TableWindow() const { return tableWindow_; }
+    QWidget* AlarmWindow() const { return alarmWindow_; }
+    QAction* Action(TCommand id) const { return actions_[size_t(id)]; }
+    // By the action's object name (tests and help pages know the commands so); null if none.
+    QAction* Action(const char* name) const;
+    QMenu* EditMenu() const { return editMenu_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    QTimer& Timer1() { return timer1_; }
+    QString HintText() const;
+    // Puts a notice where the hints go, until the next hint replaces it.
+    void ShowStatusText(const QString& text) override;
+    QMdiArea* WindowArea() override { return mdi_; }
+    TUsersList* UsersList() override { return Users(); }
+    void LogEvent(int id, std::string_view user, std::string_view text) override;
+    // The logged-in user's level, or the default level when nobody is logged in.
+    int EffectiveLevel() const;
+    TUsersList* Users() const;
+
+    // --- Start-up, timer, shut-down ---
+    void FormShow();
+    void EvTimer();
+    // True when the program may close (level above 1, and Yes to the question when asked).
+    bool FormCloseQuery();
+    // True when the configuration or the screens changed since they were last saved or opened.
+    bool ConfigurationModified();
+    // Closing with unsaved changes asks "Czy zapisać konfigurację?": Yes saves as "Zapisz"
+    // does, No closes without saving, Cancel keeps the program running (false).
+    bool AskSaveOnClose();
+    void FormClose();
+    // Ends the program as "W&yjście" does, but without the level test and the question: the
+    // values file written, the polling ended, and the event loop left so that the window's
+    // destruction closes the ports, logs the end and removes the DDE socket. For the end
+    // signals (a logout, a service manager). Works at any moment: a modal box or dialog open
+    // is closed and no other is shown; the window closes from the event loop once the code
+    // that opened the box has gone on to its end.
+    void EndWithoutAsking();
+    bool Ending() const { return endWithoutAsking_; }
+    // False after a configuration failed to load, until one is saved: the values file is then
+    // left as it is.
+    bool ConfigLoaded() const { return configLoaded_; }
+    void UpdateMenuItems();
+    void StatusBarDblClick();
+
+    // --- Configuration, modes, rights ---
+    // 1 when the file existed, 0 otherwise.
+    int OpenConfig(const QString& path);
+    void CloseConfig();
+    void PrepareDataFolder();
+    void SetEditMode(int edit);
+    void ApplyRights(int level);
+    void LoadScreens();
+    void SaveScreens();
+
+    // --- Menu commands ---
+    void Odczyt1Click();
+    void Nowy1Click();
+    void Zapisz1Click();
+    void ZapiszJako1Click();
+    void TrybEdycji1Click();
+    void FileUser1Execute();
+    void ProgramRaport1Click();
+    void Edytujobiekty1Click();
+    void Uaktualnij1Click();
+    void ZapiszTab1Click();
+    void EditAddOknoExecute();
+    void EditDeleteExecute();
+
+private:
+    // The table's handlers that have no other caller; each runs only with its part there.
+    friend std::span<const TCommandRow> MainCommands();
+    void ExitCommand();
+    void WebSettingsCommand();
+    void ProgramDialogCommand();
+    void PortDialogCommand();
+    void AlarmsCommand();
+    void TableCommand();
+    void ChartCommand();
+    void ScreensCommand();
+    void HarmonicsCommand();
+    void ArchiveInfoCommand();
+    void EventsCommand();
+    void EditModeCommand();
+    void ToolBarCommand();
+    void CascadeCommand();
+    void TileCommand();
+    void HelpCommand();
+    void AboutCommand();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The menus, their actions and the tool bar, from the command table.
+    void BuildActions();
+    QMenu* MenuFor(TMenu id);
+    // A damaged users file: one event and one message at start.
+    void ReportDamagedUsersFile();
+    // Menu entries, check mark and tool bar colour of a mode.
+    void ShowModeInMenus(bool editing);
+    // A command whose part is not built is disabled and says so in its tooltip; otherwise it
+    // is enabled as `allowed` says.
+    void EnableCommand(const TCommandRow& row, bool allowed);
+    // Every command of that mode rule.
+    void EnableWhen(TWhen when, bool allowed);
+    void RunCommand(const TCommandRow& row);
+    void ClosePorts();
+    void PortsFromRecords();
+    void PortsToRecords();
+    void SaveConfigFile();
+    void SaveValuesFile();
+    // "Zapisz" without its question: the configuration, the tables' lists and the screens.
+    void SaveAll();
+    // The configuration and the screens as they would be saved; nothing when a part cannot be
+    // stored. Edits happen only in edit mode, where no polling changes the tree's flags, so
+    // the bytes on entering it and on leaving it tell whether the user changed anything.
+    std::optional<std::vector<uint8_t>> ConfigurationBytes();
+    // On leaving edit mode: notes whether anything changed in it.
+    void NoteEditChanges();
+    // After a save: nothing is unsaved.
+    void MarkSaved();
+    void CreateViewWindows();
+    void RebuildViewWindows();
+    void FreeWindow(QPointer<QWidget>& window);
+    void FinishEnd();
+    void ShowMaximised(QWidget* window);
+    void BringToFront(QWidget* window);
+    void Message(int stringId, MsgIcon icon);
+    void ErrorMessage(const QString& text);
+    QString ConfigFile(const char* name) const;
+    std::string Native(const QString& path) const;
+
+    TSystem& system_;
+    TShellParts parts_;
+    TShellEnvironment env_;
+    TKalveroSettings settings_;
+    platform::IniFile settingsFile_;
+    QString programFolder_;
+    QString configFolder_;
+    QString dataFolder_;
+    int editMode_ = 0;
+    int archiveStatus_ = -1;
+    int startMarker_ = 0;
+    double nextRepaint_ = 0.0;
+    double nextSave_ = 0.0;
+    bool shown_ = false;
+    bool endWithoutAsking_ = false;
+    int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
+    bool configLoaded_ = true;
+    bool valuesSaveFailed_ = false;
+    // Changed since the last save or open, as far as known outside edit mode.
+    bool configModified_ = false;
+    // The configuration's bytes when edit mode was entered; none outside it.
+    std::optional<std::vector<uint8_t>> editSnapshot_;
+
+    std::unique_ptr<TScheduler> scheduler_;
+    std::unique_ptr<TZadanie> zadanie_;
+
+    QMdiArea* mdi_ = nullptr;
+    std::array<QAction*, size_t(TCommand::Count)> actions_{};
+    std::array<QMenu*, size_t(TMenu::Count)> menus_{};
+    QMenu* editMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QWidget* statusPanel_ = nullptr;
+    QLabel* hintPanel_ = nullptr;
+    QTimer timer1_;
+    QMetaObject::Connection activeFormChange_;
+
+    QPointer<QWidget> trendWindow_;
+    QPointer<QWidget> tableWindow_;
+    QPointer<QWidget> alarmWindow_;
+    TUsersDlg* usersDlg_ = nullptr;
+    TAboutBox* aboutBox_ = nullptr;
+};
+
+} // namespace kalvero

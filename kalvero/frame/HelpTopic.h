@@ -1,0 +1,22 @@
+#pragma once
+// "Pomoc" and F1 of the windows and dialogs ask for a help topic by number here; the help part
+// answers while the program runs (kalvero/app/HelpPart.h). Topic 0 is the contents.
+#include <functional>
+
+class QAbstractButton;
+class QAction;
+class QWidget;
+
+namespace kalvero {
+
+void SetHelpHandler(std::function<void(int topic)> handler);
+bool HelpAvailable();
+void ShowHelpTopic(int topic);
+
+// A window's "Pomoc" and F1 ask for `topic`. The button or action stays enabled while there is
+// help; without it (a dialog built alone, in a test) it is disabled and says why.
+void SetWindowHelp(QWidget* window, int topic);
+void EnableHelp(QAbstractButton* button);
+void EnableHelp(QAction* action);
+
+} // namespace kalvero

@@ -1,7 +1,0 @@
-#include "kalvero/shell/ArchiveLog.h"
-
-namespace kalvero {
-
-Q_LOGGING_CATEGORY(lcArchive, "kalvero.archive")
-
-} // namespace kalvero
