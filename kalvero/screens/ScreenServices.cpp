@@ -18,11 +18,11 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/VariablePicker.h"
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/PGauge.h"
-#include "kalvero/studio/DialogStudio.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
@@ -131,7 +131,7 @@ bool TScreenPrompts::Confirm(QWidget* parent, const QString& caption, const QStr
 bool TScreenPrompts::PickVariable(QWidget* parent, QString& text)
 {
     TSystem* root = ScreenServices().system;
-    return root && PickVariableText(parent, *root, text);
+    return root && OpenVariablePicker(parent, *root, text);
 }
 
 bool TScreenPrompts::PickFont(QWidget* parent, TFontSpec& font)

@@ -1,6 +1,7 @@
 #include "kalvero/studio/StudioPart.h"
 
 #include "kalvero/frame/ShellServices.h"
+#include "kalvero/frame/VariablePicker.h"
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/studio/DialogDev.h"
@@ -13,9 +14,14 @@ TStudioPart::TStudioPart()
     TZmienna::EditDialogHook = [](TZmienna& obj, void* owner) {
         return TDialogDev::Run(obj, static_cast<QWidget*>(owner));
     };
+    SetVariablePicker(PickVariableText);
 }
 
-TStudioPart::~TStudioPart() { TZmienna::EditDialogHook = nullptr; }
+TStudioPart::~TStudioPart()
+{
+    TZmienna::EditDialogHook = nullptr;
+    SetVariablePicker(nullptr);
+}
 
 void TStudioPart::ShowStudio()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's configuration editor part: "Edytuj obiekty..." opens the editor on the
 // host's tree. Made once per program, it also installs the properties dialog as every
-// object's EditDialog.
+// object's EditDialog and the editor's picker as the variable picker of the windows below.
 #include "kalvero/frame/ShellParts.h"
 
 namespace kalvero {
