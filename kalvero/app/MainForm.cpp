@@ -680,12 +680,7 @@ void TMainForm::Nowy1Click()
         return;
     CloseConfig();
     system_.NewProject();
-    configFolder_ = *folder;
-    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
-    if (!QDir().mkpath(configFolder_))
-        qCWarning(lcMain) << "Cannot create" << configFolder_;
-    SaveConfigFile();
-    PrepareDataFolder();
+    SaveConfigTo(*folder);
     alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
@@ -695,6 +690,17 @@ void TMainForm::Nowy1Click()
     RebuildViewWindows();
     // The new screen window is in no file yet.
     configModified_ = true;
+}
+
+// "Nowy..." and "Zapisz jako..." both move the configuration to a chosen folder and write it there.
+void TMainForm::SaveConfigTo(const QString& folder)
+{
+    configFolder_ = folder;
+    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+    if (!QDir().mkpath(configFolder_))
+        qCWarning(lcMain) << "Cannot create" << configFolder_;
+    SaveConfigFile();
+    PrepareDataFolder();
 }
 
 void TMainForm::Zapisz1Click()
@@ -718,12 +724,7 @@ void TMainForm::ZapiszJako1Click()
     const auto folder = env_.folders->Choose(this, Str(40034), configFolder_);
     if (!folder)
         return;
-    configFolder_ = *folder;
-    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
-    if (!QDir().mkpath(configFolder_))
-        qCWarning(lcMain) << "Cannot create" << configFolder_;
-    SaveConfigFile();
-    PrepareDataFolder();
+    SaveConfigTo(*folder);
     if (alarmWindow_)
         parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
     parts_.data->RebuildVariableTable();

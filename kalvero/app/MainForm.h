@@ -131,6 +131,7 @@ public:
     int OpenConfig(const QString& path);
     void CloseConfig();
     void PrepareDataFolder();
+    void SaveConfigTo(const QString& folder);
     void SetEditMode(int edit);
     void ApplyRights(int level);
     void LoadScreens();
