@@ -269,8 +269,6 @@ void TSlownik::ReadParam(int, std::string&, std::string*) {}
 
 int TSlownik::WriteParam(int, const char*, std::string&) { return 0; }
 
-int TSlownik::Reserved28() { return 0; }
-
 double TSlownik::ValueWithUnit(int, std::string& valueText, std::string& nameText)
 {
     valueText.clear();

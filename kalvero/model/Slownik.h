@@ -57,7 +57,6 @@ public:
     // Writes a value; index -id names a child variable. Returns a write status; the message
     // text explains a refusal.
     /* 27 */ virtual int WriteParam(int index, const char* text, std::string& message);
-    /* 28 */ virtual int Reserved28();
     /* 29 */ virtual double ValueWithUnit(int index, std::string& valueText, std::string& nameText);
     /* 30 */ virtual void CreateVariables();
     // CR-separated names of the register data types; entry i is kind code i + 1.

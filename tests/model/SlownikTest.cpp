@@ -324,7 +324,6 @@ TEST(Slownik, LookupsAndDefaultSlots)
     EXPECT_EQ(name, "");
     EXPECT_EQ(d.ParamName(0, text), 0);
     EXPECT_EQ(d.WriteParam(-1, "5", text), 0);
-    EXPECT_EQ(d.Reserved28(), 0);
 }
 
 TEST(Slownik, CopyClonesChildrenExactly)
