@@ -1,16 +1,17 @@
 #pragma once
 // The basic quantities of three-phase network meters, as several meter families name them: the
-// name, the unit and the string-table id of the description; and the tables of the meter
-// families that build their rows in code on first use (rows repeated per phase, quantity or
-// model).
+// name, the unit and the string-table id of the description; and the row blocks and row makers
+// the meter families declare their tables with (rows repeated per phase, quantity or model).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <initializer_list>
+#include <span>
 #include <string_view>
-#include <vector>
 
+#include "kalvero/devices/DriverTables.h"
+#include "kalvero/devices/TextPool.h"
 #include "kalvero/model/RegisterRow.h"
 
 namespace kalvero {
@@ -33,7 +34,7 @@ inline constexpr TMeterQuantity kMeterBasic[] = {
 };
 
 // The quantity of that name, or null.
-inline const TMeterQuantity* MeterQuantity(std::string_view name)
+constexpr const TMeterQuantity* MeterQuantity(std::string_view name)
 {
     for (const TMeterQuantity& q : kMeterBasic)
         if (name == q.name)
@@ -69,45 +70,122 @@ constexpr std::array<TRegisterRow, 20> SumExtremeRows(uint32_t models)
     return rows;
 }
 
-// A block of rows followed by more rows, as one array.
-template <size_t A, size_t B>
-constexpr std::array<TRegisterRow, A + B> Joined(const std::array<TRegisterRow, A>& a,
-                                                 const std::array<TRegisterRow, B>& b)
+// Blocks of rows, one after another, as one array.
+template <size_t... N>
+constexpr std::array<TRegisterRow, (N + ...)> Joined(const std::array<TRegisterRow, N>&... blocks)
 {
-    std::array<TRegisterRow, A + B> rows{};
-    for (size_t i = 0; i < A; ++i)
-        rows[i] = a[i];
-    for (size_t i = 0; i < B; ++i)
-        rows[A + i] = b[i];
+    std::array<TRegisterRow, (N + ...)> rows{};
+    size_t n = 0;
+    ((std::copy(blocks.begin(), blocks.end(), rows.begin() + n), n += blocks.size()), ...);
     return rows;
 }
 
-// A family's built tables and the texts their rows point to.
-struct Tables {
-    std::deque<std::string> texts;
-    std::vector<TRegisterRow> variables;
-    std::deque<std::vector<TRegisterRow>> items; // a deque keeps each item list in place
-    std::vector<TParamGroup> groups;
-
-    // A text that lives as long as the tables.
-    const char* Keep(std::string s);
-    std::vector<TRegisterRow>& NewList() { return items.emplace_back(); }
-};
-
 // A row: a parameter's minimum and maximum in the scale and offset fields.
-TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description, float minimum,
-                 float maximum, const char* unit = nullptr, uint16_t id = 0);
+constexpr TRegisterRow Row(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
+                           float minimum, float maximum, const char* unit = nullptr, uint16_t id = 0)
+{
+    return Setting(reg, type | models, name, description, minimum, maximum, unit, id);
+}
+
 // A measured variable: scale 1, offset 0.
-TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
-                 const char* unit = nullptr, uint16_t id = 0);
+constexpr TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const char* name, const char* description,
+                           const char* unit = nullptr, uint16_t id = 0)
+{
+    return Row(reg, type, models, name, description, 1, 0, unit, id);
+}
+
 // A measured variable of a basic quantity by name, with its unit and description id (none for
 // a name that is not basic).
-TRegisterRow Quantity(int32_t reg, uint32_t type, uint32_t models, const char* name);
-// Read-only minimum and maximum rows of quantities from `reg` on, `step` registers apart:
-// "<name>min" and "<name>max" described "<name> - min" and "<name> - max", with the quantity's
-// unit (none for a name that is not basic) unless `unitOverride` is given.
-void Extremes(Tables& t, std::vector<TRegisterRow>& r, int reg, uint32_t models, const std::vector<const char*>& names,
-              uint32_t type = 4, const char* unitOverride = nullptr, int step = 1);
+constexpr TRegisterRow Quantity(int32_t reg, uint32_t type, uint32_t models, const char* name)
+{
+    const TMeterQuantity* q = MeterQuantity(name);
+    return Var(reg, type, models, name, nullptr, q ? q->unit : nullptr, q ? q->id : 0);
+}
+
+// N basic quantities from the `first`-th on, at successive registers from `reg`.
+template <size_t N>
+constexpr std::array<TRegisterRow, N> QuantityRows(int32_t reg, uint32_t type, uint32_t models, size_t first)
+{
+    static_assert(N <= std::size(kMeterBasic));
+    std::array<TRegisterRow, N> rows{};
+    for (size_t i = 0; i < N; ++i)
+        rows[i] = Quantity(reg + int32_t(i), type, models, kMeterBasic[first + i].name);
+    return rows;
+}
+
+// The rows of each phase from 7500: U, I, P, Q, S, Pf, tf, then the distortion of its voltage and
+// of its current.
+constexpr std::array<TRegisterRow, 27> PhaseRows(uint32_t models)
+{
+    constexpr const char* kThd[] = {"THD_U1", "THD_I1", "THD_U2", "THD_I2", "THD_U3", "THD_I3"};
+    std::array<TRegisterRow, 27> rows{};
+    size_t n = 0;
+    for (int phase = 0; phase < 3; ++phase) {
+        for (const TRegisterRow& q : QuantityRows<7>(7500 + 9 * phase, 4, models, 7 * size_t(phase)))
+            rows[n++] = q;
+        rows[n] = Var(int32_t(7500 + n), 4, models, kThd[2 * phase], nullptr, "%", uint16_t(51404 + phase));
+        ++n;
+        rows[n] = Var(int32_t(7500 + n), 4, models, kThd[2 * phase + 1], nullptr, "%", uint16_t(51407 + phase));
+        ++n;
+    }
+    return rows;
+}
+
+// The quantities whose minimum and maximum meters keep: per phase; of the phases together and
+// between them; the distortions per phase; and with their means.
+inline constexpr const char* kPhaseExtremes[] = {"U1", "U2", "U3", "I1", "I2", "I3", "P1", "P2",
+                                                 "P3", "Q1", "Q2", "Q3", "S1", "S2", "S3"};
+inline constexpr const char* kTotalExtremes[] = {"Pf1", "Pf2", "Pf3", "tf1", "tf2", "tf3", "U12", "U23", "U31", "Us",
+                                                 "Is",  "P",   "Q",   "S",   "Pf",  "tf",  "f",   "U123", "Pav"};
+inline constexpr const char* kThdNames[] = {"THD_U1", "THD_U2", "THD_U3", "THD_I1", "THD_I2", "THD_I3"};
+inline constexpr const char* kThdMeanNames[] = {"THD_U1", "THD_U2", "THD_U3", "THD_U",
+                                                "THD_I1", "THD_I2", "THD_I3", "THD_I"};
+
+// The names and descriptions of minimum and maximum rows: "<name>min", "<name> - min",
+// "<name>max", "<name> - max" for each name.
+template <const auto& Names>
+inline constexpr auto kExtremeTexts = MakeTexts<[](TTextWriter& w) {
+    for (const char* name : Names)
+        for (const char* end : {"min", "max"}) {
+            w.Text(name, end);
+            w.Text(name, " - ", end);
+        }
+}>();
+
+// Read-only minimum and maximum rows of the quantities `Names` from `reg` on, with the
+// quantity's unit (none for a name that is not basic) unless `unitOverride` is given.
+template <const auto& Names>
+constexpr std::array<TRegisterRow, 2 * std::size(Names)> ExtremeRows(int32_t reg, uint32_t models, uint32_t type = 4,
+                                                                    const char* unitOverride = nullptr)
+{
+    const auto& texts = kExtremeTexts<Names>;
+    std::array<TRegisterRow, 2 * std::size(Names)> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TMeterQuantity* q = MeterQuantity(Names[i / 2]);
+        const char* unit = unitOverride ? unitOverride : q ? q->unit : nullptr;
+        rows[i] = Row(reg + int32_t(i), type | rfReadOnly, models, texts[2 * i], texts[2 * i + 1], 0, 0, unit);
+    }
+    return rows;
+}
+
+// A group whose rows lie outside the item table (measured rows from one past the first, or a
+// block the group shows fewer rows of than a later group): its position and its first row.
+struct TRowsAt {
+    size_t group;
+    TRegisterRow* items;
+};
+
+// The group table with those groups, declared without rows, given their rows.
+template <size_t N>
+constexpr std::array<TParamGroup, N> WithRowsAt(std::array<TParamGroup, N> groups, std::initializer_list<TRowsAt> at)
+{
+    for (const TRowsAt& a : at) {
+        if (a.group >= N || groups[a.group].items || (groups[a.group].modelWord & gfVariables) || !a.items)
+            throw "only a group declared without rows is given rows";
+        groups[a.group].items = a.items;
+    }
+    return groups;
+}
 
 } // namespace meter
 
