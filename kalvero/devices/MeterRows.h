@@ -131,6 +131,28 @@ constexpr std::array<TRegisterRow, 27> PhaseRows(uint32_t models)
     return rows;
 }
 
+// The first fourteen setup registers of the meters with a current input range and clock
+// synchronisation, 4000 to 4013; only the password's limit differs.
+constexpr std::array<TRegisterRow, 14> RangeSetupRows(uint32_t models, float passwordMaximum)
+{
+    return {{
+        Row(4000, 2 | rfSecret, models, "Sec", "Zabezpieczenie - hasło", 0, passwordMaximum),
+        Row(4001, 0, models, "-", "", 0, 0),
+        Row(4002, 0, models, "-", "", 0, 0),
+        Row(4003, 27, models, "Tryb", "Tryb pomiaru", 0, 1),
+        Row(4004, 29, models, "Iin", "Zakres wejściowy prądowy", 0, 1),  // limits ours
+        Row(4005, 2, models, "tr_I", "Przekładnia prądowa", 1, 10000),   // ours
+        Row(4006, 6, models, "tr_U", "Przekładnia napięciowa", 1, 4000), // ours
+        Row(4007, 28, models, "time", "Czas uśredniania", 0, 2),
+        Row(4008, 17, models, "Sync", "Synchronizacja z zegarem", 0, 1), // ours
+        Row(4009, 0, models, "-", "", 0, 0),
+        Row(4010, 30, models, "En0", "Kasowanie liczników energii", 0, 4),
+        Row(4011, 17, models, "PA0", "Kasowanie mocy czynnej PAV", 0, 1),
+        Row(4012, 17, models, "del", "Kasowanie min i max", 0, 1),
+        Row(4013, 17, models, "Alon", "Sygnalizacja alarmów", 0, 1),     // ours
+    }};
+}
+
 // The quantities whose minimum and maximum meters keep: per phase; of the phases together and
 // between them; the distortions per phase; and with their means.
 inline constexpr const char* kPhaseExtremes[] = {"U1", "U2", "U3", "I1", "I2", "I3", "P1", "P2",

@@ -17,6 +17,7 @@ using meter::ExtremeRows;
 using meter::Joined;
 using meter::Quantity;
 using meter::Row;
+using meter::kThdNames;
 using meter::Var;
 
 // A bit (or a field of maximum + 1 bits) of the register row before it.
@@ -26,9 +27,7 @@ constexpr TRegisterRow Bit(int32_t reg, uint32_t models, const char* name, const
     return Row(reg, 8 | rfBit | flags, models, name, description, float(bit), float(maximum));
 }
 
-using meter::kThdNames;
-
-// The distortions of the phases from 7534, described by the string table: as measured variables
+// The distortions of the phases from 7534, described by the string table, as measured variables
 constexpr std::array<TRegisterRow, 6> ThdVariables(uint32_t models)
 {
     std::array<TRegisterRow, 6> rows{};
@@ -46,17 +45,15 @@ constexpr std::array<TRegisterRow, 6> ThdItems(uint32_t models)
     return rows;
 }
 
-constexpr auto MorzaVariables()
-{
-    return Joined(meter::QuantityRows<34>(7500, 4, Setup, 0), ThdVariables(MoLi), std::to_array({
-        Var(7548, 5, MoLi, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-        Var(7550, 5, MoLi, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-        Var(7552, 5, MoLi, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-        Var(7554, 5, MoLi, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-        Var(7556, 5, Mo, "EnPharmI", "EnP harmoniczna pobierana", "kWh"),
-        Var(7558, 5, Mo, "EnPharmO", "EnP harmoniczna oddawana", "kWh"),
-    }));
-}
+constexpr auto kMorzaVariables = Joined(meter::QuantityRows<34>(7500, 4, Setup, 0), ThdVariables(MoLi),
+                                        std::to_array({
+    Var(7548, 5, MoLi, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
+    Var(7550, 5, MoLi, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
+    Var(7552, 5, MoLi, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
+    Var(7554, 5, MoLi, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
+    Var(7556, 5, Mo, "EnPharmI", "EnP harmoniczna pobierana", "kWh"),
+    Var(7558, 5, Mo, "EnPharmO", "EnP harmoniczna oddawana", "kWh"),
+}));
 
 // The MorzaLite's own distortions (with the means) and energies.
 constexpr TRegisterRow kMorzaLiteVariables[] = {
@@ -75,24 +72,20 @@ constexpr TRegisterRow kMorzaLiteVariables[] = {
     Var(7558, 5, ML, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
 };
 
-constexpr auto GruloVariables()
-{
-    return Joined(meter::PhaseRows(Gr), meter::QuantityRows<13>(7527, 4, Gr, 21), std::to_array({
-        Var(7540, 4, Gr, "Sav", "Moc pozorna uśredniona", "VA"),
-        Var(7541, 4, Gr, "Iav", "Prąd uśredniony", "A"),
-        Var(7542, 4, Gr, "ThdU_3L", "THD U  3-fazowe średnie", "%"),
-        Var(7543, 4, Gr, "ThdI_3L", "THD I  3-fazowe średnie", "%"),
-        Var(7544, 4, Gr, "In", "Prąd w przewodzie neutralnym", "A"),
-        Var(7545, 5, Gr, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-        Var(7547, 5, Gr, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-        Var(7549, 5, Gr, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-        Var(7551, 5, Gr, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-        Var(7553, 5, Gr, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
-    }));
-}
+constexpr auto kGruloVariables = Joined(meter::PhaseRows(Gr), meter::QuantityRows<13>(7527, 4, Gr, 21),
+                                        std::to_array({
+    Var(7540, 4, Gr, "Sav", "Moc pozorna uśredniona", "VA"),
+    Var(7541, 4, Gr, "Iav", "Prąd uśredniony", "A"),
+    Var(7542, 4, Gr, "ThdU_3L", "THD U  3-fazowe średnie", "%"),
+    Var(7543, 4, Gr, "ThdI_3L", "THD I  3-fazowe średnie", "%"),
+    Var(7544, 4, Gr, "In", "Prąd w przewodzie neutralnym", "A"),
+    Var(7545, 5, Gr, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
+    Var(7547, 5, Gr, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
+    Var(7549, 5, Gr, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
+    Var(7551, 5, Gr, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
+    Var(7553, 5, Gr, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
+}));
 
-constexpr auto kMorzaVariables = MorzaVariables();
-constexpr auto kGruloVariables = GruloVariables();
 // The Morza table, the MorzaLite's own rows, the Grulo table.
 constinit auto kVariables = Joined(kMorzaVariables, std::to_array(kMorzaLiteVariables), kGruloVariables);
 constexpr size_t kLite = kMorzaVariables.size();
@@ -221,13 +214,15 @@ constexpr TRegisterRow OrderedPower(int32_t reg, uint32_t models)
 // The cosines and angles between the phase voltages and currents, and the neutral current.
 constexpr std::array<TRegisterRow, 8> AngleRows(int32_t reg, uint32_t models)
 {
-    constexpr const char* kNames[] = {"cos_U1I1", "cos_U2I2", "cos_U3I3", "cos_UI", "fiU1I1", "fiU2I2", "fiU3I3", "Ine"};
-    constexpr const char* kTexts[] = {"Cos() kąta U1 i I1", "Cos() kąta U2 i I2", "Cos() kąta U3 i I3", "Cos() średni",
-                                      "Kąt między U1 i I1", "Kąt między U2 i I2", "Kąt między U3 i I3",
-                                      "Prąd w przewodzie neutralnym"}; // ours
+    constexpr const char* kNames[] = {"cos_U1I1", "cos_U2I2", "cos_U3I3", "cos_UI",
+                                      "fiU1I1",   "fiU2I2",   "fiU3I3",   "Ine"};
+    constexpr const char* kTexts[] = {"Cos() kąta U1 i I1", "Cos() kąta U2 i I2", "Cos() kąta U3 i I3",
+                                      "Cos() średni",       "Kąt między U1 i I1", "Kąt między U2 i I2",
+                                      "Kąt między U3 i I3", "Prąd w przewodzie neutralnym"}; // ours
     std::array<TRegisterRow, 8> rows{};
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = Row(reg + int32_t(i), 4 | RO, models, kNames[i], kTexts[i], 0, 0, i < 4 ? nullptr : i < 7 ? "°" : "A");
+        rows[i] = Row(reg + int32_t(i), 4 | RO, models, kNames[i], kTexts[i], 0, 0,
+                      i < 4 ? nullptr : i < 7 ? "°" : "A");
     return rows;
 }
 
@@ -389,22 +384,7 @@ constexpr std::array<TRegisterRow, kAlarmOutputs * (std::size(kAlarmItems) + 1)>
     return rows;
 }
 
-constexpr auto kGruloSetup = Joined(std::to_array<TRegisterRow>({
-    Row(4000, 2 | rfSecret, Gr, "Sec", "Zabezpieczenie - hasło", 0, 30000),
-    Row(4001, 0, Gr, "-", "", 0, 0),
-    Row(4002, 0, Gr, "-", "", 0, 0),
-    Row(4003, 27, Gr, "Tryb", "Tryb pomiaru", 0, 1),
-    Row(4004, 29, Gr, "Iin", "Zakres wejściowy prądowy", 0, 1),                           // limits ours
-    Row(4005, 2, Gr, "tr_I", "Przekładnia prądowa", 1, 10000),                            // ours
-    Row(4006, 6, Gr, "tr_U", "Przekładnia napięciowa", 1, 4000),                          // ours
-    Row(4007, 28, Gr, "time", "Czas uśredniania", 0, 2),
-    Row(4008, 17, Gr, "Sync", "Synchronizacja z zegarem", 0, 1),                          // ours
-    Row(4009, 0, Gr, "-", "", 0, 0),
-    Row(4010, 30, Gr, "En0", "Kasowanie liczników energii", 0, 4),
-    Row(4011, 17, Gr, "PA0", "Kasowanie mocy czynnej PAV", 0, 1),
-    Row(4012, 17, Gr, "del", "Kasowanie min i max", 0, 1),
-    Row(4013, 17, Gr, "Alon", "Sygnalizacja alarmów", 0, 1),                              // ours
-}), AlarmRows(), std::to_array<TRegisterRow>({
+constexpr auto kGruloSetup = Joined(meter::RangeSetupRows(Gr, 30000), AlarmRows(), std::to_array<TRegisterRow>({
     Row(4038, 2, Gr, "Impuls", "Stała wyjścia impulsowego", 100, 20000),                        // description ours
     Row(4039, 2, Gr, "Adr", "Adres w sieci Modbus", 1, 247),
     Row(4040, 15, Gr, "Tryb", "Tryb transmisji", 0, 3),                                       // ours
@@ -449,7 +429,8 @@ constexpr TRegisterRow kLiteOther[] = {
 
 // The item rows of the groups that read rows of their own, in the order of the groups.
 constinit auto kItems = Joined(
-    kSetup, std::to_array(kEnergies), ExtremeRows<meter::kPhaseExtremes>(7564, MoLi), ExtremeRows<meter::kTotalExtremes>(7594, MoLi),
+    kSetup, std::to_array(kEnergies), ExtremeRows<meter::kPhaseExtremes>(7564, MoLi),
+    ExtremeRows<meter::kTotalExtremes>(7594, MoLi),
     ExtremeRows<meter::kThdNames>(7632, MoLi, 7, "%"), ThdItems(MoLi), HarmonicRows(),
     std::to_array({OrderedPower(7780, Mo), OrderedPower(7563, Li)}), AngleRows(7540, MoLi),
     StatusRows(4050, Setup, false), ReactiveRows(4051, MoLi), kDisplay, LirvoDisplay(), kGruloSetup, kGruloStatus,

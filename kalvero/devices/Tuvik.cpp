@@ -21,7 +21,8 @@ using meter::Quantity;
 using meter::Row;
 using meter::Var;
 
-constexpr auto kTuvikVariables = Joined(meter::PhaseRows(TuFe), meter::QuantityRows<7>(7527, 4, TuFe, 21), std::to_array({
+constexpr auto kTuvikVariables = Joined(meter::PhaseRows(TuFe), meter::QuantityRows<7>(7527, 4, TuFe, 21),
+                                        std::to_array({
     Var(7534, 4, TuFe, "ThdU_3L", "THD U  3-fazowe średnie", "%"),
     Var(7535, 4, TuFe, "ThdI_3L", "THD I  3-fazowe średnie", "%"),
 }), meter::QuantityRows<6>(7536, 4, TuFe, 28), std::to_array({
@@ -141,7 +142,7 @@ constexpr std::array<TRegisterRow, N> NumberedRows(float minimum, float maximum)
 }
 
 // "s1", "Status 1" to "s5", "Status 5".
-constexpr auto kReadInOrderWordTexts = MakeTexts<[](TTextWriter& w) {
+constexpr auto kStatusWordTexts = MakeTexts<[](TTextWriter& w) {
     for (int i = 1; i <= 5; ++i) {
         w.Text("s", i);
         w.Text("Status ", i);
@@ -152,10 +153,11 @@ constexpr auto kReadInOrderWordTexts = MakeTexts<[](TTextWriter& w) {
 template <size_t N>
 constexpr std::array<TRegisterRow, N> StatusWordRows(int32_t reg, uint32_t type)
 {
-    static_assert(2 * N <= kReadInOrderWordTexts.size());
+    static_assert(2 * N <= kStatusWordTexts.size());
     std::array<TRegisterRow, N> rows{};
     for (size_t i = 0; i < N; ++i)
-        rows[i] = Row(reg + int32_t(i), type, All, kReadInOrderWordTexts[2 * i], kReadInOrderWordTexts[2 * i + 1], 0, 65535);
+        rows[i] = Row(reg + int32_t(i), type, All, kStatusWordTexts[2 * i], kStatusWordTexts[2 * i + 1], 0,
+                      65535);
     return rows;
 }
 
@@ -189,22 +191,7 @@ constexpr auto kInfo = Joined(std::to_array<TRegisterRow>({
     Row(4414, 2, Hidden, "Serl", "", 0, 65535),
 }), StatusWordRows<5>(4415, 2));
 
-constexpr auto kFerloSetup = std::to_array<TRegisterRow>({
-    Row(4000, 2 | rfSecret, Fe, "Sec", "Zabezpieczenie - hasło", 0, 9999),
-    Row(4001, 0, Fe, "-", "", 0, 0),
-    Row(4002, 0, Fe, "-", "", 0, 0),
-    Row(4003, 27, Fe, "Tryb", "Tryb pomiaru", 0, 1),
-    Row(4004, 29, Fe, "Iin", "Zakres wejściowy prądowy", 0, 1),      // limits ours
-    Row(4005, 2, Fe, "tr_I", "Przekładnia prądowa", 1, 10000),       // ours
-    Row(4006, 6, Fe, "tr_U", "Przekładnia napięciowa", 1, 4000),     // ours
-    Row(4007, 28, Fe, "time", "Czas uśredniania", 0, 2),
-    Row(4008, 17, Fe, "Sync", "Synchronizacja z zegarem", 0, 1),     // ours
-    Row(4009, 0, Fe, "-", "", 0, 0),
-    Row(4010, 30, Fe, "En0", "Kasowanie liczników energii", 0, 4),
-    Row(4011, 17, Fe, "PA0", "Kasowanie mocy czynnej PAV", 0, 1),
-    Row(4012, 17, Fe, "del", "Kasowanie min i max", 0, 1),
-    Row(4013, 17, Fe, "Alon", "Sygnalizacja alarmów", 0, 1),         // ours
-});
+constexpr auto kFerloSetup = meter::RangeSetupRows(Fe, 9999);
 
 constexpr auto kFerloInfo = Joined(StatusWordRows<4>(4116, 2), std::to_array<TRegisterRow>({
     Row(4120, 64, All, "Ser", "Numer seryjny", 0, 0),
@@ -226,7 +213,7 @@ constexpr auto kClock = std::to_array<TRegisterRow>({
 });
 
 // "  bit15" to "  bit00".
-constexpr auto kReadInOrderBitTexts = MakeTexts<[](TTextWriter& w) {
+constexpr auto kStatusBitTexts = MakeTexts<[](TTextWriter& w) {
     for (int b = 15; b >= 0; --b)
         w.Text("  bit", TTwoDigits{b});
 }>();
@@ -237,7 +224,7 @@ constexpr std::array<TRegisterRow, 17> StatusRows()
     std::array<TRegisterRow, 17> rows{};
     rows[0] = Row(0, 65, All, "stat", "status", 0, 65535);
     for (size_t i = 0; i < 16; ++i)
-        rows[i + 1] = Row(0, 8 | rfBit, All, "", kReadInOrderBitTexts[i], float(15 - int(i)), 0);
+        rows[i + 1] = Row(0, 8 | rfBit, All, "", kStatusBitTexts[i], float(15 - int(i)), 0);
     return rows;
 }
 
