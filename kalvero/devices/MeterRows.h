@@ -190,7 +190,7 @@ constexpr std::array<TRegisterRow, 2 * std::size(Names)> ExtremeRows(int32_t reg
     return rows;
 }
 
-// A group whose rows lie outside the item table (measured rows from one past the first, or a
+// A group whose rows lie outside the item table (the measured rows from a row past the first, or a
 // block the group shows fewer rows of than a later group): its position and its first row.
 struct TRowsAt {
     size_t group;
