@@ -131,6 +131,30 @@ constexpr std::array<TRegisterRow, 27> PhaseRows(uint32_t models)
     return rows;
 }
 
+// The energies meters measure as variables, `step` registers apart from `reg`: active drawn and
+// given back, reactive inductive and capacitive, apparent (the first N of them).
+template <size_t N = 5>
+constexpr std::array<TRegisterRow, N> EnergyVariables(int32_t reg, uint32_t type, uint32_t models, int32_t step = 2)
+{
+    struct TEnergy {
+        const char* name;
+        const char* text;
+        const char* unit;
+    };
+    constexpr TEnergy kEnergies[] = {
+        {"EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"},
+        {"EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"},
+        {"EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"},
+        {"EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"},
+        {"EnS", "Vavizoz pozorna  3-fazowa", "kVAh"},
+    };
+    static_assert(N <= std::size(kEnergies));
+    std::array<TRegisterRow, N> rows{};
+    for (size_t i = 0; i < N; ++i)
+        rows[i] = Var(reg + step * int32_t(i), type, models, kEnergies[i].name, kEnergies[i].text, kEnergies[i].unit);
+    return rows;
+}
+
 // The first fourteen setup registers of the meters with a current input range and clock
 // synchronisation, 4000 to 4013; only the password's limit differs.
 constexpr std::array<TRegisterRow, 14> RangeSetupRows(uint32_t models, float passwordMaximum)

@@ -46,17 +46,13 @@ constexpr std::array<TRegisterRow, 6> ThdItems(uint32_t models)
 }
 
 constexpr auto kMorzaVariables = Joined(meter::QuantityRows<34>(7500, 4, Setup, 0), ThdVariables(MoLi),
-                                        std::to_array({
-    Var(7548, 5, MoLi, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-    Var(7550, 5, MoLi, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-    Var(7552, 5, MoLi, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-    Var(7554, 5, MoLi, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
+                                        meter::EnergyVariables<4>(7548, 5, MoLi), std::to_array({
     Var(7556, 5, Mo, "EnPharmI", "EnP harmoniczna pobierana", "kWh"),
     Var(7558, 5, Mo, "EnPharmO", "EnP harmoniczna oddawana", "kWh"),
 }));
 
 // The MorzaLite's own distortions (with the means) and energies.
-constexpr TRegisterRow kMorzaLiteVariables[] = {
+constexpr auto kMorzaLiteVariables = Joined(std::to_array({
     Var(7534, 4, ML, "THD_U1", nullptr, "%", 51404),
     Var(7535, 4, ML, "THD_U2", nullptr, "%", 51405),
     Var(7536, 4, ML, "THD_U3", nullptr, "%", 51406),
@@ -65,12 +61,7 @@ constexpr TRegisterRow kMorzaLiteVariables[] = {
     Var(7539, 4, ML, "THD_I2", nullptr, "%", 51408),
     Var(7540, 4, ML, "THD_I3", nullptr, "%", 51409),
     Var(7541, 4, ML, "THD_I", "THD pradu średnia", "%"),
-    Var(7550, 5, ML, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-    Var(7552, 5, ML, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-    Var(7554, 5, ML, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-    Var(7556, 5, ML, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-    Var(7558, 5, ML, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
-};
+}), meter::EnergyVariables(7550, 5, ML));
 
 constexpr auto kGruloVariables = Joined(meter::PhaseRows(Gr), meter::QuantityRows<13>(7527, 4, Gr, 21),
                                         std::to_array({
@@ -79,17 +70,12 @@ constexpr auto kGruloVariables = Joined(meter::PhaseRows(Gr), meter::QuantityRow
     Var(7542, 4, Gr, "ThdU_3L", "THD U  3-fazowe średnie", "%"),
     Var(7543, 4, Gr, "ThdI_3L", "THD I  3-fazowe średnie", "%"),
     Var(7544, 4, Gr, "In", "Prąd w przewodzie neutralnym", "A"),
-    Var(7545, 5, Gr, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-    Var(7547, 5, Gr, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-    Var(7549, 5, Gr, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-    Var(7551, 5, Gr, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-    Var(7553, 5, Gr, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
-}));
+}), meter::EnergyVariables(7545, 5, Gr));
 
 // The Morza table, the MorzaLite's own rows, the Grulo table.
-constinit auto kVariables = Joined(kMorzaVariables, std::to_array(kMorzaLiteVariables), kGruloVariables);
+constinit auto kVariables = Joined(kMorzaVariables, kMorzaLiteVariables, kGruloVariables);
 constexpr size_t kLite = kMorzaVariables.size();
-constexpr size_t kGrulo = kLite + std::size(kMorzaLiteVariables);
+constexpr size_t kGrulo = kLite + kMorzaLiteVariables.size();
 
 // Parameter rows. Where a limit or a description is not in the meters' documentation it is ours;
 // such rows carry "ours" in their comment.

@@ -29,11 +29,7 @@ constexpr auto kTuvikVariables = Joined(meter::PhaseRows(TuFe), meter::QuantityR
     Var(7542, 4, TuFe, "Sav", "Moc pozorna uśredniona", "VA"),
     Var(7543, 4, TuFe, "Iav", "Prąd uśredniony", "A"),
     Var(7544, 4, TuFe, "In", "Prąd w przewodzie neutralnym", "A"),
-    Var(7545, 5, TuFe, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-    Var(7547, 5, TuFe, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-    Var(7549, 5, TuFe, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-    Var(7551, 5, TuFe, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-    Var(7553, 5, TuFe, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
+}), meter::EnergyVariables(7545, 5, TuFe), std::to_array({
     Var(7555, 5, Fe, "EnPz", "Vavizoz czynna z licznika zew.", "kWh"),
 }));
 
@@ -77,7 +73,7 @@ constexpr std::array<TRegisterRow, 36> OrvelPhaseRows()
     return rows;
 }
 
-constexpr TRegisterRow kOrvelTotals[] = {
+constexpr auto kOrvelTotals = Joined(std::to_array({
     Quantity(272, 7, Or, "Us"),
     Quantity(274, 7, Or, "Is"),
     Var(276, 7, Or, "Ufund", "Napięcie podstawowe średnie", "V"),
@@ -101,15 +97,10 @@ constexpr TRegisterRow kOrvelTotals[] = {
     Var(806, 7, Or, "Udemand", "U Demanda", "V"),
     Var(808, 7, Or, "Idemand", "I Demanda", "A"),
     Var(818, 7, Or, "f", nullptr, "Hz", 53596),
-    Var(862, 6, Or, "EnPi", "Vavizoz czynna(EnP) pobierana", "kWh"),
-    Var(878, 6, Or, "EnPo", "Vavizoz czynna(EnP) oddawana", "kWh"),
-    Var(894, 6, Or, "EnQl", "Vavizoz bierna(EnQ) indukcyjna", "kVarh"),
-    Var(910, 6, Or, "EnQc", "Vavizoz bierna(EnQ) pojemnościowa", "kVarh"),
-    Var(926, 6, Or, "EnS", "Vavizoz pozorna  3-fazowa", "kVAh"),
-};
+}), meter::EnergyVariables(862, 6, Or, 16));
 
 // The Tuvik table, then the Orvel table.
-constinit auto kVariables = Joined(kTuvikVariables, OrvelPhaseRows(), std::to_array(kOrvelTotals));
+constinit auto kVariables = Joined(kTuvikVariables, OrvelPhaseRows(), kOrvelTotals);
 constexpr size_t kOrvel = kTuvikVariables.size();
 
 // Parameter rows. Where a limit or a description is not in the meters' documentation it is ours;
