@@ -32,7 +32,7 @@ constexpr TRegisterRow P(int32_t reg, uint32_t type, const char* name, float min
 
 // clang-format off
 constexpr uint32_t kNoHudras = kEvery & ~(kHudra | kHudraHar);
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     M(7500, "U1", "V", 51364, kEvery), M(7501, "I1", "A", 51365, kEvery), M(7502, "P1", "W", 51366, kEvery),
     M(7503, "Q1", "VAr", 51367, kEvery), M(7504, "S1", "VA", 51368, kEvery), M(7505, "Pf1", nullptr, 51369, kEvery),
     M(7506, "tf1", nullptr, 51370, kEvery),
@@ -61,7 +61,7 @@ TRegisterRow kVariables[] = {
 // "(1-tak)" switches, the limits of rows marked "own" and the units of the extremes are ours;
 // names, registers, types and the other limits are the meters'. Items from 7500 up are
 // read-only; their registers serve no read.
-TRegisterRow kSetup0[] = {
+constexpr TRegisterRow kSetup0[] = {
     P(4000, 2, "tr_I", 1, 20000, nullptr, "Przekładnia przekładnika prądowego"),
     P(4001, 2, "tr_U", 1, 4000, nullptr, "Przekładnia przekładnika napięciowego"),
     P(4002, 10, "Ao_n", 0, 34, nullptr, "Wielkość na wyjściu ciągłym"),
@@ -80,7 +80,7 @@ TRegisterRow kSetup0[] = {
     P(4015, 2, "PA_S", 0, 1, nullptr, "PA_S"),  // own limits and text
     P(4016, 2 | rfSecret, "SECU", 0, 9999, nullptr, "Zmiana kodu dostępu"),
 };
-TRegisterRow kAlarms1[] = {
+constexpr TRegisterRow kAlarms1[] = {
     P(4017, 10, "A1_n", 0, 34, nullptr, "A1_n"),  // own limits and text
     P(4018, 2, "A1on", 0, 120, nullptr, "A1on"),  // own limits and text
     P(4019, 2, "A1oF", 0, 120, nullptr, "A1oF"),  // own limits and text
@@ -92,18 +92,18 @@ TRegisterRow kAlarms1[] = {
     P(4025, 2, "A3oF", 0, 120, nullptr, "A3oF"),  // own limits and text
     P(4026, 2, "Aldt", 0, 100, nullptr, "Zwłoka w działaniu alarmów"),
 };
-TRegisterRow kClock2[] = {
+constexpr TRegisterRow kClock2[] = {
     P(4027, 2, "Year", 1998, 2083, nullptr, "Rok"),
     P(4028, 2, "MonDay", 1, 1231, nullptr, "Data-miesiąc,dzień"),
     P(4029, 2, "HourMin", 0, 2400, nullptr, "Czas-godzina,minuta"),
 };
-TRegisterRow kRelays3[] = {
+constexpr TRegisterRow kRelays3[] = {
     P(4030, 2, "ALR", 0, 7, nullptr, "Wyjścia przekaźnikowe (b2b1b0=P3P2P1)"),
 };
-TRegisterRow kHarm4[] = {
+constexpr TRegisterRow kHarm4[] = {
     P(4031, 2, "Harm", 0, 1, nullptr, "Harmoniczne (1-Zał,0-Wył)"),
 };
-TRegisterRow kParams5[] = {
+constexpr TRegisterRow kParams5[] = {
     P(4000, 2, "IRatio", 1, 20000, nullptr, "IRatio"),  // own limits and text
     P(4001, 2, "URatio", 1, 4000, nullptr, "URatio"),  // own limits and text
     P(4002, 2, "ClearEt", 0, 1, nullptr, "ClearEt"),  // own limits and text
@@ -112,7 +112,7 @@ TRegisterRow kParams5[] = {
     P(4005, 2, "PavWindow", 0, 1, nullptr, "PavWindow"),  // own limits and text
     P(4006, 2 | rfSecret, "Password", 0, 9999, nullptr, "Password"),  // own limits and text
 };
-TRegisterRow kAlarms6[] = {
+constexpr TRegisterRow kAlarms6[] = {
     P(4007, 13, "Al1Param", 0, 40, nullptr, "Al1Param"),  // own limits and text
     P(4008, 2, "Al1On", -120, 120, "%", "Al1On"),  // own limits and text
     P(4009, 2, "Al1Off", -120, 120, "%", "Al1Off"),  // own limits and text
@@ -127,7 +127,7 @@ TRegisterRow kAlarms6[] = {
     P(4018, 2, "Al4Off", -120, 120, "%", "Al4Off"),  // own limits and text
     P(4019, 2, "AlDelay", 0, 100, "s", "AlDelay"),  // own limits and text
 };
-TRegisterRow kOutputs7[] = {
+constexpr TRegisterRow kOutputs7[] = {
     P(4020, 13, "Out1Param", 0, 40, nullptr, "Out1Param"),  // own limits and text
     P(4021, 2, "Out1Low", -100, 100, "%", "Out1Low"),  // own limits and text
     P(4022, 2, "Out1Hi", -100, 100, "%", "Out1Hi"),  // own limits and text
@@ -145,15 +145,15 @@ TRegisterRow kOutputs7[] = {
     P(4034, 2, "Out4Hi", -100, 100, "%", "Out4Hi"),  // own limits and text
     P(4035, 14, "Out4Zero", 0, 1, nullptr, "Out4Zero"),  // own limits and text
 };
-TRegisterRow kClock8[] = {
+constexpr TRegisterRow kClock8[] = {
     P(4036, 2, "Year", 1998, 2083, nullptr, "Rok"),
     P(4037, 2, "MonDay", 1, 1231, nullptr, "Data-miesiąc,dzień"),
     P(4038, 2, "HourMin", 0, 2400, nullptr, "Czas-godzina,minuta"),
 };
-TRegisterRow kRelays9[] = {
+constexpr TRegisterRow kRelays9[] = {
     P(4039, 2, "ALR", 0, 16, nullptr, "Wyjścia przekaźnikowe (b2b1b0=P3P2P1)"),
 };
-TRegisterRow kThd11[] = {
+constexpr TRegisterRow kThd11[] = {
     P(7612, 7, "THD_U1", 0, 0, "%", "THD_U1"),
     P(7613, 7, "THD_U2", 0, 0, "%", "THD_U2"),
     P(7614, 7, "THD_U3", 0, 0, "%", "THD_U3"),
@@ -161,7 +161,7 @@ TRegisterRow kThd11[] = {
     P(7616, 7, "THD_I2", 0, 0, "%", "THD_I2"),
     P(7617, 7, "THD_I3", 0, 0, "%", "THD_I3"),
 };
-TRegisterRow kThdMinMax12[] = {
+constexpr TRegisterRow kThdMinMax12[] = {
     P(7618, 7, "THD_U1", 0, 0, "%", "THD_U1"),
     P(7619, 7, "THD_U1", 0, 0, "%", "THD_U1"),
     P(7620, 7, "THD_U2", 0, 0, "%", "THD_U2"),
@@ -175,7 +175,7 @@ TRegisterRow kThdMinMax12[] = {
     P(7628, 7, "THD_I3", 0, 0, "%", "THD_I3"),
     P(7629, 7, "THD_I3", 0, 0, "%", "THD_I3"),
 };
-TRegisterRow kHarU113[] = {
+constexpr TRegisterRow kHarU113[] = {
     P(7630, 7, "HarU1_1", 0, 0, "%", "HarU1_1"),
     P(7631, 7, "HarU1_2", 0, 0, "%", "HarU1_2"),
     P(7632, 7, "HarU1_3", 0, 0, "%", "HarU1_3"),
@@ -202,7 +202,7 @@ TRegisterRow kHarU113[] = {
     P(7653, 7, "HarU1_24", 0, 0, "%", "HarU1_24"),
     P(7654, 7, "HarU1_25", 0, 0, "%", "HarU1_25"),
 };
-TRegisterRow kHarU214[] = {
+constexpr TRegisterRow kHarU214[] = {
     P(7655, 7, "HarU2_1", 0, 0, "%", "HarU2_1"),
     P(7656, 7, "HarU2_2", 0, 0, "%", "HarU2_2"),
     P(7657, 7, "HarU2_3", 0, 0, "%", "HarU2_3"),
@@ -229,7 +229,7 @@ TRegisterRow kHarU214[] = {
     P(7678, 7, "HarU2_24", 0, 0, "%", "HarU2_24"),
     P(7679, 7, "HarU2_25", 0, 0, "%", "HarU2_25"),
 };
-TRegisterRow kHarU315[] = {
+constexpr TRegisterRow kHarU315[] = {
     P(7680, 7, "HarU3_1", 0, 0, "%", "HarU3_1"),
     P(7681, 7, "HarU3_2", 0, 0, "%", "HarU3_2"),
     P(7682, 7, "HarU3_3", 0, 0, "%", "HarU3_3"),
@@ -256,7 +256,7 @@ TRegisterRow kHarU315[] = {
     P(7703, 7, "HarU3_24", 0, 0, "%", "HarU3_24"),
     P(7704, 7, "HarU3_25", 0, 0, "%", "HarU3_25"),
 };
-TRegisterRow kHarI116[] = {
+constexpr TRegisterRow kHarI116[] = {
     P(7705, 7, "HarI1_1", 0, 0, "%", "HarI1_1"),
     P(7706, 7, "HarI1_2", 0, 0, "%", "HarI1_2"),
     P(7707, 7, "HarI1_3", 0, 0, "%", "HarI1_3"),
@@ -283,7 +283,7 @@ TRegisterRow kHarI116[] = {
     P(7728, 7, "HarI1_24", 0, 0, "%", "HarI1_24"),
     P(7729, 7, "HarI1_25", 0, 0, "%", "HarI1_25"),
 };
-TRegisterRow kHarI217[] = {
+constexpr TRegisterRow kHarI217[] = {
     P(7730, 7, "HarI2_1", 0, 0, "%", "HarI2_1"),
     P(7731, 7, "HarI2_2", 0, 0, "%", "HarI2_2"),
     P(7732, 7, "HarI2_3", 0, 0, "%", "HarI2_3"),
@@ -310,7 +310,7 @@ TRegisterRow kHarI217[] = {
     P(7753, 7, "HarI2_24", 0, 0, "%", "HarI2_24"),
     P(7754, 7, "HarI2_25", 0, 0, "%", "HarI2_25"),
 };
-TRegisterRow kHarI318[] = {
+constexpr TRegisterRow kHarI318[] = {
     P(7755, 7, "HarI3_1", 0, 0, "%", "HarI3_1"),
     P(7756, 7, "HarI3_2", 0, 0, "%", "HarI3_2"),
     P(7757, 7, "HarI3_3", 0, 0, "%", "HarI3_3"),
@@ -337,7 +337,7 @@ TRegisterRow kHarI318[] = {
     P(7778, 7, "HarI3_24", 0, 0, "%", "HarI3_24"),
     P(7779, 7, "HarI3_25", 0, 0, "%", "HarI3_25"),
 };
-TRegisterRow kVoltsCurrents19[] = {
+constexpr TRegisterRow kVoltsCurrents19[] = {
     P(7544, 4, "U1min", 0, 0, "V", "U1min"),
     P(7545, 4, "U1max", 0, 0, "V", "U1max"),
     P(7546, 4, "U2min", 0, 0, "V", "U2min"),
@@ -351,7 +351,7 @@ TRegisterRow kVoltsCurrents19[] = {
     P(7554, 4, "I3min", 0, 0, "A", "I3min"),
     P(7555, 4, "I3max", 0, 0, "A", "I3max"),
 };
-TRegisterRow kPowers20[] = {
+constexpr TRegisterRow kPowers20[] = {
     P(7556, 4, "P1min", 0, 0, "W", "P1min"),
     P(7557, 4, "P1max", 0, 0, "W", "P1max"),
     P(7558, 4, "P2min", 0, 0, "W", "P2min"),
@@ -371,7 +371,7 @@ TRegisterRow kPowers20[] = {
     P(7572, 4, "Q3min", 0, 0, "VAr", "Q3min"),
     P(7573, 4, "Q3max", 0, 0, "VAr", "Q3max"),
 };
-TRegisterRow kFactors21[] = {
+constexpr TRegisterRow kFactors21[] = {
     P(7574, 4, "Pf1min", 0, 0, nullptr, "Pf1min"),
     P(7575, 4, "Pf1max", 0, 0, nullptr, "Pf1max"),
     P(7576, 4, "Pf2min", 0, 0, nullptr, "Pf2min"),
@@ -385,7 +385,7 @@ TRegisterRow kFactors21[] = {
     P(7584, 4, "tf3min", 0, 0, nullptr, "tf3min"),
     P(7585, 4, "tf3max", 0, 0, nullptr, "tf3max"),
 };
-TRegisterRow kThreePhase22[] = {
+constexpr TRegisterRow kThreePhase22[] = {
     P(7586, 4, "Usmin", 0, 0, "V", "Usmin"),
     P(7587, 4, "Usmax", 0, 0, "V", "Usmax"),
     P(7588, 4, "Ismin", 0, 0, "A", "Ismin"),
@@ -413,7 +413,7 @@ TRegisterRow kThreePhase22[] = {
     P(7610, 4, "Pavmin", 0, 0, "W", "Pavmin"),
     P(7611, 4, "Pavmax", 0, 0, "W", "Pavmax"),
 };
-TRegisterRow kEnergies23[] = {
+constexpr TRegisterRow kEnergies23[] = {
     P(7534, 4, "EnP", 0, 0, "Wh", "EnP"),
     P(7535, 4, "EnB", 0, 0, "VArh", "EnB"),
     P(7536, 4, "EnS", 0, 0, "VAh", "EnS"),
@@ -421,7 +421,7 @@ TRegisterRow kEnergies23[] = {
     P(7538, 4, "EnBz", 0, 0, "VArh", "EnBz"),
     P(7539, 4, "EnSz", 0, 0, "VA", "EnSz"),
 };
-TRegisterRow kTariffs24[] = {
+constexpr TRegisterRow kTariffs24[] = {
     P(7780, 4, "Ept1", 0, 0, "Wh", "Ept1"),
     P(7781, 4, "Ept2", 0, 0, "Wh", "Ept2"),
     P(7782, 4, "Ept3", 0, 0, "Wh", "Ept3"),
@@ -435,7 +435,7 @@ TRegisterRow kTariffs24[] = {
     P(7790, 4, "Est3", 0, 0, "VAh", "Est3"),
     P(7791, 4, "Est4", 0, 0, "VAh", "Est4"),
 };
-TRegisterRow kTimes25[] = {
+constexpr TRegisterRow kTimes25[] = {
     P(7844, 6, "U1min", 0, 0, nullptr, "U1min"),
     P(7845, 6, "U1max", 0, 0, nullptr, "U1max"),
     P(7846, 6, "U2min", 0, 0, nullptr, "U2min"),
@@ -449,7 +449,7 @@ TRegisterRow kTimes25[] = {
     P(7854, 6, "I3min", 0, 0, nullptr, "I3min"),
     P(7855, 6, "I3max", 0, 0, nullptr, "I3max"),
 };
-TRegisterRow kTimes26[] = {
+constexpr TRegisterRow kTimes26[] = {
     P(7856, 6, "P1min", 0, 0, nullptr, "P1min"),
     P(7857, 6, "P1max", 0, 0, nullptr, "P1max"),
     P(7858, 6, "P2min", 0, 0, nullptr, "P2min"),
@@ -469,7 +469,7 @@ TRegisterRow kTimes26[] = {
     P(7872, 6, "Q3min", 0, 0, nullptr, "Q3min"),
     P(7873, 6, "Q3max", 0, 0, nullptr, "Q3max"),
 };
-TRegisterRow kTimes27[] = {
+constexpr TRegisterRow kTimes27[] = {
     P(7874, 6, "Pf1min", 0, 0, nullptr, "Pf1min"),
     P(7875, 6, "Pf1max", 0, 0, nullptr, "Pf1max"),
     P(7876, 6, "Pf2min", 0, 0, nullptr, "Pf2min"),
@@ -483,7 +483,7 @@ TRegisterRow kTimes27[] = {
     P(7884, 6, "tf3min", 0, 0, nullptr, "tf3min"),
     P(7885, 6, "tf3max", 0, 0, nullptr, "tf3max"),
 };
-TRegisterRow kTimes28[] = {
+constexpr TRegisterRow kTimes28[] = {
     P(7886, 6, "Usmin", 0, 0, nullptr, "Usmin"),
     P(7887, 6, "Usmax", 0, 0, nullptr, "Usmax"),
     P(7888, 6, "Ismin", 0, 0, nullptr, "Ismin"),
@@ -511,7 +511,7 @@ TRegisterRow kTimes28[] = {
     P(7910, 6, "Pavmin", 0, 0, nullptr, "Pavmin"),
     P(7911, 6, "Pavmax", 0, 0, nullptr, "Pavmax"),
 };
-TRegisterRow kTimes29[] = {
+constexpr TRegisterRow kTimes29[] = {
     P(7912, 6, "THD_U1", 0, 0, nullptr, "THD_U1"),
     P(7913, 6, "THD_U1", 0, 0, nullptr, "THD_U1"),
     P(7914, 6, "THD_U2", 0, 0, nullptr, "THD_U2"),
@@ -525,7 +525,7 @@ TRegisterRow kTimes29[] = {
     P(7922, 6, "THD_I3", 0, 0, nullptr, "THD_I3"),
     P(7923, 6, "THD_I3", 0, 0, nullptr, "THD_I3"),
 };
-TRegisterRow kSetup31[] = {
+constexpr TRegisterRow kSetup31[] = {
     P(4000, 2, "tr_I", 1, 20000, nullptr, "tr_I"),  // own limits and text
     P(4001, 2, "tr_U", 1, 4000, nullptr, "tr_U"),  // own limits and text
     P(4002, 2, "EnPO", 0, 1, nullptr, "EnPO"),  // own limits and text
@@ -536,13 +536,13 @@ TRegisterRow kSetup31[] = {
     P(4007, 2, "PA_S", 0, 1, nullptr, "PA_S"),  // own limits and text
     P(4008, 2, "Harm", 0, 1, nullptr, "Harm"),  // own limits and text
 };
-TRegisterRow kAlarm32[] = {
+constexpr TRegisterRow kAlarm32[] = {
     P(4009, 2, "A1_n", 0, 34, nullptr, "A1_n"),  // own limits and text
     P(4010, 2, "A1on", 0, 1200, nullptr, "A1on"),  // own limits and text
     P(4011, 2, "A1oF", 0, 1200, nullptr, "A1oF"),  // own limits and text
     P(4012, 2, "Aldt", 0, 100, nullptr, "Zwłoka w działaniu alarmów"),
 };
-TRegisterRow kOutputs33[] = {
+constexpr TRegisterRow kOutputs33[] = {
     P(4013, 2, "Ao_1", 0, 34, nullptr, "Ao_1"),  // own limits and text
     P(4014, 2, "AoL1", -120, 120, nullptr, "AoL1"),  // own limits and text
     P(4015, 2, "AoH1", -120, 120, nullptr, "AoH1"),  // own limits and text
@@ -553,14 +553,14 @@ TRegisterRow kOutputs33[] = {
     P(4020, 2, "AoL3", -120, 120, nullptr, "AoL3"),  // own limits and text
     P(4021, 2, "AoH3", -120, 120, nullptr, "AoH3"),  // own limits and text
 };
-TRegisterRow kService34[] = {
+constexpr TRegisterRow kService34[] = {
     P(4022, 2, "Year", 1998, 2083, nullptr, "Rok"),
     P(4023, 2, "MonDay", 1, 1231, nullptr, "Data-miesiąc,dzień"),
     P(4024, 2, "HourMin", 0, 2400, nullptr, "Czas-godzina,minuta"),
     P(4025, 2, "ALR", 0, 1, nullptr, "ALR"),  // own limits and text
     P(4026, 2 | rfSecret, "SECU", 0, 9999, nullptr, "Zmiana kodu dostępu"),
 };
-TRegisterRow kAlarms36[] = {
+constexpr TRegisterRow kAlarms36[] = {
     P(4007, 2, "Al1Param", 1, 41, nullptr, "Al1Param"),  // own limits and text
     P(4008, 2, "Al1On", -1200, 1200, "‰", "Al1On"),  // own limits and text
     P(4009, 2, "Al1Off", -1200, 1200, "‰", "Al1Off"),  // own limits and text
@@ -575,7 +575,7 @@ TRegisterRow kAlarms36[] = {
     P(4018, 2, "Al4Off", -1200, 1200, "‰", "Al4Off"),  // own limits and text
     P(4019, 2, "AlDelay", 0, 100, "s", "AlDelay"),  // own limits and text
 };
-TRegisterRow kOutputs37[] = {
+constexpr TRegisterRow kOutputs37[] = {
     P(4020, 2, "Out1Param", 1, 41, nullptr, "Out1Param"),  // own limits and text
     P(4021, 2, "Out1Low", -1200, 1200, "‰", "Out1Low"),  // own limits and text
     P(4022, 2, "Out1Hi", -1200, 1200, "‰", "Out1Hi"),  // own limits and text
@@ -593,7 +593,7 @@ TRegisterRow kOutputs37[] = {
     P(4034, 2, "Out4Hi", -1200, 1200, "‰", "Out4Hi"),  // own limits and text
     P(4035, 2, "Out4On", 0, 1, nullptr, "Out4On"),  // own limits and text
 };
-TRegisterRow kSetup40[] = {
+constexpr TRegisterRow kSetup40[] = {
     P(4000, 2, "tr_I", 1, 9000, nullptr, "tr_I"),  // own limits and text
     P(4001, 2, "tr_U", 1, 4000, nullptr, "tr_U"),  // own limits and text
     P(4002, 2, "S3-4", 0, 1, nullptr, "S3-4"),  // own limits and text
@@ -616,7 +616,7 @@ TRegisterRow kSetup40[] = {
     P(4019, 2, "ALR", 0, 1, nullptr, "ALR"),  // own limits and text
     P(4020, 2, "En_0", 0, 1, nullptr, "En_0"),  // own limits and text
 };
-TRegisterRow kSetup49[] = {
+constexpr TRegisterRow kSetup49[] = {
     P(4000, 2 | rfSecret, "Sec", 0, 999, nullptr, "Kod dostępu"),
     P(4001, 2, "tr_I", 1, 10000, nullptr, "tr_I"),  // own limits and text
     P(4002, 2, "tr_U", 1, 4000, nullptr, "tr_U"),  // own limits and text
@@ -638,12 +638,12 @@ TRegisterRow kSetup49[] = {
     P(4018, 2, "EbL", 0, 65535, nullptr, "EbL", kLowHalf),  // own limits and text
     P(4019, 2, "Stat", 0, 65535, nullptr, "Status"),
 };
-constinit auto kEnergies50 = meter::EnergyCounterRows(kEvery);
-constinit auto kExtremes51 = meter::SumExtremeRows(kEvery);
+constexpr auto kEnergies50 = meter::EnergyCounterRows(kEvery);
+constexpr auto kExtremes51 = meter::SumExtremeRows(kEvery);
 
 
 constexpr uint32_t kQuilas = kQuila | kQuilaA;
-TParamGroup kGroups[] = {
+constexpr TParamGroup kGroups[] = {
     {kAbvo | k138,   kSetup0,           nullptr, 4000, 17, 0, 51920},
     {kAbvo | k138,   kAlarms1,          nullptr, 4017, 10, 0, 51921},
     {kAbvo | k138,   kClock2,           nullptr, 4027, 3,  0, 51922},

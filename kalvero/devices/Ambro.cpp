@@ -23,7 +23,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(4000, 2, "Rej",   "Rejestr poleceń", 1),
     Var(4001, 2, "Nprog", "Numer wersji programu", 1),
     Var(4002, 2, "Stat",  "Status regulatora", 1),
@@ -35,7 +35,7 @@ TRegisterRow kVariables[] = {
 };
 
 // The items of the three groups follow each other; each group points at its first row.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0, "Konfiguracja"
     Item(4008, 11, "inpt", "Rodzaj wejścia", 0, 13),
     Item(4009, 3,  "r_li", "Rezystancja linii dla Pt100", 0, 200, "Ohm"),
@@ -107,7 +107,7 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word is the item count.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kGroupModels | 33, "Konfiguracja", 4008, 33, 0, 0},
     {kGroupModels | 24, "Parametry regulacji", 4041, 24, 0, 0},
     {kGroupModels | 8, "Parametry Kalverou", 4000, 8, 0, 0},

@@ -23,7 +23,7 @@ constexpr TRegisterRow I(int32_t reg, uint32_t type, const char* name, const cha
     return Setting(reg, type, name, description, min, max, unit);
 }
 
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, "PV", 56180),    Var(7501, "PVaux", 56181), Var(7502, "SPcur", 56182), Var(7503, "Wy1", 56183),
     Var(7504, "Wy2", 56184),   Var(7505, "SP", 56185, 0.1f, "%"), Var(7506, "SP2", 56186, 0.1f, "%"),
 };
@@ -32,7 +32,7 @@ TRegisterRow kVariables[] = {
 // ranges of the telling items only: descriptions, types and ranges marked "ours" are our own
 // choice. The status and identification registers take 0 alone; the security code is secret.
 // clang-format off
-TRegisterRow kConfiguration[] = {
+constexpr TRegisterRow kConfiguration[] = {
     I(4000, 11 | kAll, "cmd",   "Rejestr poleceń", 0, 6),
     I(4001, 2 | kAll,  "ver",   "Wersja programu", 0, 0),                                   // ours
     I(4002, 2 | kAll,  "kod",   "Kod urządzenia", 0, 0),                                    // ours
@@ -153,7 +153,7 @@ TRegisterRow kConfiguration[] = {
 
 // The elapsed and remaining times are two words, low word first; the device counts them, so
 // their range is empty and a write is refused.
-TRegisterRow kProgramControl[] = {
+constexpr TRegisterRow kProgramControl[] = {
     I(4150, 2 | kAll,  nullptr, "Numer programu do realizacji(0-pr01)", 0, 14),
     I(4151, 21 | kAll, nullptr, "Start/stop programu", 0, 1),                               // range ours
     I(4152, 21 | kAll, nullptr, "Zatrzymanie naliczania wartości zadanej", 0, 1),           // range ours
@@ -220,7 +220,7 @@ constexpr std::array<TRegisterRow, kProgramRows> ProgramRows()
     return rows;
 }
 
-std::array<TRegisterRow, kProgramRows> kProgram = ProgramRows();
+constexpr std::array<TRegisterRow, kProgramRows> kProgram = ProgramRows();
 static_assert(std::size(kConfiguration) == 116 && std::size(kProgramControl) == 12);
 static_assert(ProgramRows()[kProgramRows - 1].reg == 4283);
 
@@ -232,7 +232,7 @@ constexpr TParamGroup Program(int n)
 }
 
 // Family A; the third field is the register offset of the group on the device.
-TParamGroup kGroups[] = {
+constexpr TParamGroup kGroups[] = {
     {kAll | 116, kConfiguration,  "Parametry konfiguracyjne",        4000, 116, 0, 56187},
     {kAll | 12,  kProgramControl, "Parametry regulacji programowej", 4150, 12,  0, 56188},
     Program(1),  Program(2),  Program(3),  Program(4),  Program(5),  Program(6),  Program(7), Program(8),

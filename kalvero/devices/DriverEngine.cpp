@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <unordered_set>
 
 #include "kalvero/model/KindCatalogue.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -18,66 +17,38 @@ namespace {
 
 uint32_t ModelBits(uint32_t word) { return word & 0x00FFFF00u; }
 
-std::mutex prepareMutex;
-std::unordered_set<const void*> preparedRows;
-std::deque<std::string> convertedTexts; // never shrinks: rows point into it
-// Converted list tables, by the address of the family's table.
-std::deque<std::vector<std::string>> convertedLists;
-std::vector<std::pair<const void*, const std::vector<std::string>*>> listIndex;
+// Converted pick-list tables, by the address of the family's table; never shrinks: the views
+// ListText hands out point into it.
+std::mutex listMutex;
+std::deque<std::pair<const void*, std::vector<std::string>>> convertedLists;
 
-const char* ToAnsi(const char* utf8)
+const std::vector<std::string>& ConvertedLists(std::span<const char* const> texts)
 {
-    if (!utf8)
-        return nullptr;
-    bool ascii = true;
-    for (const char* p = utf8; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            ascii = false;
-    if (ascii)
-        return utf8;
-    convertedTexts.push_back(platform::utf8ToCp1250(utf8));
-    return convertedTexts.back().c_str();
-}
-
-void PrepareRow(TRegisterRow& row)
-{
-    // Rows may be shared by several groups and families: each row is converted once.
-    if (!preparedRows.insert(&row).second)
-        return;
-    row.name = ToAnsi(row.name);
-    row.description = ToAnsi(row.description);
-    row.unitOrFormula = ToAnsi(row.unitOrFormula);
-}
-
-const std::vector<std::string>* ConvertedLists(const TDriverFamily& f)
-{
-    std::lock_guard<std::mutex> g(prepareMutex);
-    for (const auto& [key, lists] : listIndex)
-        if (key == f.listTexts.data())
+    std::lock_guard<std::mutex> g(listMutex);
+    for (const auto& [key, lists] : convertedLists)
+        if (key == texts.data())
             return lists;
-    return nullptr;
+    std::vector<std::string>& lists = convertedLists.emplace_back(texts.data(), std::vector<std::string>{}).second;
+    for (const char* t : texts)
+        lists.push_back(platform::utf8ToCp1250(t ? t : ""));
+    return lists;
 }
 
 } // namespace
 
-void PrepareFamily(const TDriverFamily& family)
+std::string TableText(const char* utf8) { return utf8 ? platform::utf8ToCp1250(utf8) : std::string(); }
+
+std::string RowDescription(const TRegisterRow& row)
 {
-    std::lock_guard<std::mutex> g(prepareMutex);
-    for (TRegisterRow& row : family.rows)
-        PrepareRow(row);
-    for (TParamGroup& group : family.groups) {
-        if (preparedRows.insert(&group).second)
-            group.name = ToAnsi(group.name);
-        const int n = GroupItemCount(family.itemCount, group);
-        for (int i = 0; i < n && group.items; ++i)
-            PrepareRow(group.items[i]);
-    }
-    if (!family.listTexts.empty() && preparedRows.insert(family.listTexts.data()).second) {
-        std::vector<std::string>& lists = convertedLists.emplace_back();
-        for (const char* t : family.listTexts)
-            lists.push_back(platform::utf8ToCp1250(t ? t : ""));
-        listIndex.emplace_back(family.listTexts.data(), &lists);
-    }
+    // String-table texts are Windows-1250 already; only the row's own text is converted.
+    const char* chosen = RegisterRowDescription(row);
+    return chosen == row.description ? TableText(chosen) : std::string(chosen);
+}
+
+std::string GroupName(const TParamGroup& group)
+{
+    const char* chosen = ParamGroupName(group);
+    return chosen == group.name ? TableText(chosen) : std::string(chosen);
 }
 
 // ---- Construction ------------------------------------------------------------------------------
@@ -85,7 +56,6 @@ void PrepareFamily(const TDriverFamily& family)
 TDriver::TDriver(const TDriverFamily& family, const char* name, const char* description, int32_t kindCode)
     : TDevice(name, description, kindCode), family_(&family)
 {
-    PrepareFamily(family);
     firstRegister = family.firstRegister;
     blockRegisters = family.blockCount;
     address = 1;
@@ -139,8 +109,13 @@ void TDriver::CreateVariables()
     for (const TRegisterRow& row : family_->rows) {
         if (!(ModelBits(row.type) & modelMask_))
             continue;
+        const std::string name = TableText(row.name), description = TableText(row.description),
+                          unit = TableText(row.unitOrFormula);
         TRegisterRow copy = row;
         copy.type = row.type & 0xFF;
+        copy.name = row.name ? name.c_str() : nullptr;
+        copy.description = row.description ? description.c_str() : nullptr;
+        copy.unitOrFormula = row.unitOrFormula ? unit.c_str() : nullptr;
         AddChild(new TZmiennaNum(copy, int32_t(copy.type)));
     }
 }
@@ -174,10 +149,10 @@ std::string_view TDriver::ListText(int n) const
     if (n < 0)
         return std::string_view();
     if (!f.listTexts.empty()) {
-        const std::vector<std::string>* lists = ConvertedLists(f);
-        if (!lists || size_t(n) >= lists->size())
+        const std::vector<std::string>& lists = ConvertedLists(f.listTexts);
+        if (size_t(n) >= lists.size())
             return std::string_view();
-        return (*lists)[size_t(n)];
+        return lists[size_t(n)];
     }
     if (!f.listBase)
         return std::string_view();
@@ -196,7 +171,7 @@ TValueFormat TDriver::RowFormat(const TRegisterRow& row) const
 
 int TDriver::ItemCount(const TParamGroup& g) const { return GroupItemCount(family_->itemCount, g); }
 
-TParamGroup* TDriver::GroupOf(int index, int& item) const
+const TParamGroup* TDriver::GroupOf(int index, int& item) const
 {
     const int stride = family_->stride;
     if (index < 0 || stride <= 0)
@@ -208,14 +183,14 @@ TParamGroup* TDriver::GroupOf(int index, int& item) const
     return &family_->groups[g];
 }
 
-TParamGroup* TDriver::Locate(int index, int& group, int& item) const
+const TParamGroup* TDriver::Locate(int index, int& group, int& item) const
 {
-    TParamGroup* g = GroupOf(index, item);
+    const TParamGroup* g = GroupOf(index, item);
     group = g ? int(g - family_->groups.data()) : -1;
     return g;
 }
 
-TRegisterRow* TDriver::ItemRow(const TParamGroup& g, int item) const
+const TRegisterRow* TDriver::ItemRow(const TParamGroup& g, int item) const
 {
     // Item numbers are checked against the group: a number past the group's items (or the
     // group node itself) would read a row of another group or one past the table.
@@ -297,19 +272,19 @@ int TDriver::ParamName(int index, std::string& text)
     if (index == 1000000)
         return family_->stride == 200 ? 200 : 0;
     int n = 0;
-    TParamGroup* g = GroupOf(index, n);
+    const TParamGroup* g = GroupOf(index, n);
     if (!g || n > ItemCount(*g))
         return 0;
     if (n == 0) {
         if (!(ModelBits(g->modelWord) & modelMask_))
             return 3;
-        text.assign(ParamGroupName(*g));
+        text = GroupName(*g);
         return 1;
     }
     if ((g->modelWord & gfNumbered) && g->items) {
         // One template row: "Harmoniczna nr %d" with the item's number.
         const TRegisterRow& t = g->items[0];
-        std::string format = RegisterRowDescription(t);
+        std::string format = RowDescription(t);
         const size_t at = format.find("%d");
         const std::string number = std::to_string(int(n * double(t.scaleOrMin) + double(t.offsetOrMax)));
         if (at != std::string::npos)
@@ -329,12 +304,12 @@ int TDriver::ParamName(int index, std::string& text)
         return 0;
     if (!(ModelBits(row->type) & modelMask_))
         return 4;
-    text.assign(RegisterRowDescription(*row));
+    text = RowDescription(*row);
     if (row->type & rfFormatDescription) {
         // The text names which output; the literal gives its number.
         const size_t at = text.find("%s");
         if (at != std::string::npos)
-            text.replace(at, 2, row->description ? row->description : "");
+            text.replace(at, 2, TableText(row->description));
     }
     return 2;
 }

@@ -108,8 +108,8 @@ protected:
     void PlanBlock(double now);
     int ItemCount(const TParamGroup& g) const;
     // The group of a parameter index (null when the group number is out of range) and the item.
-    TParamGroup* GroupOf(int index, int& item) const;
-    TRegisterRow* ItemRow(const TParamGroup& g, int item) const;
+    const TParamGroup* GroupOf(int index, int& item) const;
+    const TRegisterRow* ItemRow(const TParamGroup& g, int item) const;
     const TTypeFormat* TypeRule(int type) const;
     TValueFormat FormatOf(int type) const;
     // The format of an item row: the family's hook, else by its type.
@@ -123,7 +123,7 @@ protected:
     TZmienna* NthChild(int n) const;
     // The shared preamble of ReadParam and WriteParam: the group and item of a parameter index
     // (null when the group number is out of range).
-    TParamGroup* Locate(int index, int& group, int& item) const;
+    const TParamGroup* Locate(int index, int& group, int& item) const;
     // The steps after the preamble, each replaceable by a family class of its own. ReadGroup
     // reads group `group` into the caches by the family's strategy. EncodeParam turns the text
     // into the value sent (it may change the function and register count); SendParam sends it
@@ -160,7 +160,10 @@ private:
     std::vector<size_t> cacheStart_;
 };
 
-// Converts a family's UTF-8 row, group and list texts to Windows-1250, once per family.
-void PrepareFamily(const TDriverFamily& family);
+// Table texts as devices show them: the tables hold UTF-8, the program Windows-1250 (null: "").
+std::string TableText(const char* utf8);
+// A row's description and a group's name as shown: the string-table text, or the table's own.
+std::string RowDescription(const TRegisterRow& row);
+std::string GroupName(const TParamGroup& group);
 
 } // namespace kalvero

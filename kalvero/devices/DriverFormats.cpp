@@ -333,9 +333,9 @@ double TDriver::ValueWithUnit(int index, std::string& valueText, std::string& na
     if (!(std::fabs(v) < novalue::kBound))
         return NoValue;
     if (row->name)
-        nameText.assign(row->name);
+        nameText = TableText(row->name);
     // The unit as the meter's window shows it: at most 20 characters.
-    const std::string unit = std::string(row->unitOrFormula ? row->unitOrFormula : "").substr(0, 20);
+    const std::string unit = TableText(row->unitOrFormula).substr(0, 20);
     if (row->type & rfSecret) {
         valueText.assign("****");
         return v;

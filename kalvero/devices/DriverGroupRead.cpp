@@ -79,7 +79,7 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
     const bool listRequest = index < 0;
     index = ParamNumber(index);
     int group = 0, n = 0;
-    TParamGroup* g = Locate(index, group, n);
+    const TParamGroup* g = Locate(index, group, n);
     if (!g || (CommState() != kCommOk && !family_->readsWithoutLink))
         return;
     if (g->modelWord & gfVariables) {
@@ -103,7 +103,7 @@ void TDriver::ReadParam(int index, std::string& text, std::string* list)
         return;
     }
     if (!listRequest && list && row->unitOrFormula)
-        list->assign(row->unitOrFormula);
+        *list = TableText(row->unitOrFormula);
 }
 
 // One group read into the caches: the group, its port and which rows the replies have filled;

@@ -4,8 +4,8 @@
 // differently, and a handful of named hooks. The engine (DriverEngine.h) reads nothing else, so
 // a new family is a table set plus, at most, a hook or two.
 //
-// Row and group texts in the tables are UTF-8 literals; the engine converts them to
-// Windows-1250 once, before the first object of the family is built (PrepareFamily).
+// The tables are constant. Row, group and list texts are UTF-8; the engine converts them to
+// Windows-1250 where it hands them out.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -287,11 +287,11 @@ struct TGroupDecl {
 
 // The group table of declared groups: each group's rows are found from the item counts, so no
 // index into the item table is counted by hand. Every item row must belong to a group; the table
-// is meant for constant initialisation (constinit), where a count that does not add up to the
+// is meant for constant initialisation (constexpr), where a count that does not add up to the
 // item table stops the build.
 template <size_t N>
-constexpr std::array<TParamGroup, N> GroupTable(TItemCount how, std::span<TRegisterRow> items,
-                                               std::span<TRegisterRow> variables, const TGroupDecl (&decls)[N])
+constexpr std::array<TParamGroup, N> GroupTable(TItemCount how, std::span<const TRegisterRow> items,
+                                               std::span<const TRegisterRow> variables, const TGroupDecl (&decls)[N])
 {
     std::array<TParamGroup, N> out{};
     size_t next = 0;
@@ -336,8 +336,8 @@ struct TDriverFamily {
     const char* className;
     std::span<const TKindMask> models{};  // kind code -> model mask; other codes give defaultMask
     uint16_t defaultMask = 0;
-    std::span<TRegisterRow> rows{};       // measured variables, ascending registers
-    std::span<TParamGroup> groups{};      // parameter tree
+    std::span<const TRegisterRow> rows{}; // measured variables, ascending registers
+    std::span<const TParamGroup> groups{}; // parameter tree
     TItemCount itemCount = TItemCount::LowByte;
     int stride = 100;                   // parameter index = group x stride + item
     TGroupField groupField = TGroupField::ItemCount;

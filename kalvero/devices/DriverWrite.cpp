@@ -53,7 +53,7 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
     if (CommState() != kCommOk)
         return NoLinkWrite(message);
     int group = 0, n = 0;
-    TParamGroup* g = Locate(index, group, n);
+    const TParamGroup* g = Locate(index, group, n);
     if (!g)
         return wsFailed; // the message stays as it was
     if (g->modelWord & gfVariables) {
@@ -61,7 +61,7 @@ int TDriver::WriteParam(int index, const char* text, std::string& message)
         message.assign(LoadStr(50003));
         return wsFailed;
     }
-    TRegisterRow* row = ItemRow(*g, n);
+    const TRegisterRow* row = ItemRow(*g, n);
     message.clear();
     if (!row)
         return FinishWrite(wsImpossible, message);

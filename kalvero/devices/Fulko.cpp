@@ -21,7 +21,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(4018, "alr",  "stan alarmów", 51072, 1),
     Var(4019, "stat", "słowo statusu", 51073, 1),
     Var(4020, "Ts",   "aktualna temperatura w strefie", 51074, 0.1f),
@@ -32,7 +32,7 @@ TRegisterRow kVariables[] = {
 };
 
 // The security code is secret: never shown, never saved in parameter files.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0
     Item(4000, 2,  "sp",  "wartość zadana", 0, 999, "°"),
     Item(4001, 2,  "spl", "wartość zadana dla trybu stop", 0, 999, "°"),
@@ -61,7 +61,7 @@ TRegisterRow kItems[] = {
     Item(4024, 3, "Iu",   "prąd upływu grzałki", 0, 1000, "mA", 51071),
 };
 
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kFulko | 17, "Parametry konfiguracyjne", 4000, 17, 0, 51079},
     {kFulko | 7, "Parametry Kalverou", 4018, 7, 0, 51080},
 });

@@ -33,7 +33,7 @@ constexpr TRegisterRow Own(int32_t reg, uint32_t type, const char* name, const c
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, All, "Id",     53088),
     Var(7501, All, "Stat",   53089),
     Var(7502, All, "WyA",    53090, "%"),
@@ -61,7 +61,7 @@ TRegisterRow kVariables[] = {
     Var(7524, P,   "Hour",   53112),
 };
 
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0, "Parametry wejściowe"
     Item(7600, 7,  "Id",   "Identyfikator urządzenia", 1, 6500),
     Item(7601, 10, "tYP",  "Rodzaj sygnału wejściowego", 0, 15),
@@ -146,7 +146,7 @@ TRegisterRow kItems[] = {
 constexpr TItemCount kItemCount = TItemCount::Registers;
 
 // The register count is the item count; group 4 shows the measured rows themselves.
-constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
     {All, nullptr, 7600, 20, 0, 53113},
     {All, nullptr, 7620, 12, 0, 53114},
     {All, nullptr, 7632, 6, 0, 53115},
@@ -237,7 +237,8 @@ double TGisko::ValueWithUnit(int index, std::string& valueText, std::string& nam
     const double v = Cached(group, n);
     if (!(std::fabs(v) < novalue::kBound))
         return novalue::kBound;
-    const char* unit = row->unitOrFormula ? row->unitOrFormula : "";
+    const std::string shown = TableText(row->unitOrFormula);
+    const char* unit = shown.c_str();
     switch (row->type & 0xFF) {
     case 4: {
         const double a = std::fabs(v);
@@ -248,7 +249,7 @@ double TGisko::ValueWithUnit(int index, std::string& valueText, std::string& nam
     case 6: FormatValue(group, n, valueText, nullptr, false); break;
     default: valueText = platform::cformat("%0.0f %s", v, unit); break;
     }
-    nameText.assign(row->name ? row->name : "");
+    nameText = TableText(row->name);
     return v;
 }
 

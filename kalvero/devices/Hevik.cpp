@@ -23,7 +23,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const c
 // Rows of mask 0 stand for the continuation registers of a value; they are never variables and
 // never shown.
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(4000, 1 | kBoth,  "Stat",   "Status licznika", 51291),
     Var(4001, 2 | kBoth,  "Year",   "Bieżący rok", 51292),
     Var(4002, 2 | kBoth,  "MmDd",   "Bieżąca data", 51293),
@@ -49,7 +49,7 @@ TRegisterRow kVariables[] = {
 };
 
 // Descriptions the counters' documentation leaves open are our own.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0: the measured rows, the date and time as one item
     Row(4000, 1 | kBoth,  "Stat",   "Status licznika", 51291),
     Row(4001, 6 | kBoth,  "Year",   "Bieżąca data i czas"),
@@ -117,7 +117,7 @@ TRegisterRow kItems[] = {
     Row(4063, 2 | kBoth,  "Pr15",   "Ilość kasowania ingerencji polem magnetycznym"),
 };
 
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kBoth | 22, "Bieżące wskazania licznika", 4000, 27, 0, 51313},
     {kBoth | 14, "Taryfy", 4027, 14, 0, 51314},
     {kBoth | 9, "Moc uśredniona", 4041, 9, 0, 51315},

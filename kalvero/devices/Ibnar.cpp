@@ -22,7 +22,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7600, "Reg0", "Rejestr ogólny 1", 51164), Var(7601, "Reg1", "Rejestr ogólny 2", 51165),
     Var(7602, "Reg2", "Rejestr ogólny 3", 51166), Var(7603, "Reg3", "Rejestr ogólny 4", 51167),
     Var(7604, "Reg4", "Rejestr ogólny 5", 51168), Var(7605, "Reg5", "Rejestr ogólny 6", 51169),
@@ -32,7 +32,7 @@ TRegisterRow kVariables[] = {
 
 // Item tables; texts and ranges the board's documentation leaves open (the first interface,
 // brightness and night times) are our own.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Interface (4000-4005): the first interface's settings are not shown
     Item(4000, 2 | 0, "Adres1", "Adres interfejsu 1", 1, 247),
     Item(4001, 11 | 0, "Tryb1", "Tryb interfejsu 1", 0, 3),
@@ -122,7 +122,7 @@ TRegisterRow kItems[] = {
 
 // Family A; the third field is added to the item rows' registers: the item with row register r
 // lives at device register r + offset, and the group's read starts at its first register.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kIbnar | 6, "Parametry komunikacyjne", 4000, 6, 0, 51174},
     {kIbnar | 16, "Konfiguracja wierszy", 4006, 16, 0, 51175},
     {kIbnar | 10, "Serwis", 4022, 10, 0, 51176},

@@ -64,7 +64,7 @@ constexpr TRegisterRow F(int32_t reg, uint32_t models, const char* description, 
 // in the 16-bit registers, floats without range in the float ones.
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, All, "Id",   "Identyfikator"),
     Var(7501, All, "Stat", "Status"),
     Var(7502, All, "WyA",  "Wyjście analogowe", "%"),
@@ -95,7 +95,7 @@ TRegisterRow kVariables[] = {
 
 // "Setup": groups 0 (the first 60 items) and 1 (all 66); model variants of one setting share
 // its register.
-TRegisterRow kSetup[] = {
+constexpr TRegisterRow kSetup[] = {
     S(4000, 10, U, "Typ wejścia"), S(4000, 12, H, "Typ wejścia"), S(4000, 13, O, "Typ wejścia"),
     S(4000, 14, P, "Typ wejścia"),
     S(4001, 15, O, "Rodzaj przeskalowania we."),
@@ -159,7 +159,7 @@ TRegisterRow kSetup[] = {
 static_assert(std::size(kSetup) == 66);
 
 // "Progi": groups 2 (15 items) and 3 (Jomeko, 23); the first 14 also serve the recorder.
-TRegisterRow kThresholds[] = {
+constexpr TRegisterRow kThresholds[] = {
     F(7600, All, "Próg dolny zmiany koloru wyświetlacza(CoLLo)"),
     F(7601, All, "Próg górny zmiany koloru wyświetlacza(ColHI)"),
     F(7602, All, "Próg dolny zawężenia wyświetlania(ovrLo)"),
@@ -183,7 +183,7 @@ TRegisterRow kThresholds[] = {
 static_assert(std::size(kThresholds) == 23);
 
 // "Charakterystyka", of both classes.
-TRegisterRow kCurve[] = {
+constexpr TRegisterRow kCurve[] = {
     F(7622, All, "Punkt 1 - wartość mierzona"), F(7623, All, "Punkt 1 - wartość oczekiwana"),
     F(7624, All, "Punkt 2 - wartość mierzona"), F(7625, All, "Punkt 2 - wartość oczekiwana"),
     F(7626, All, "Punkt 3 - wartość mierzona"), F(7627, All, "Punkt 3 - wartość oczekiwana"),
@@ -208,7 +208,7 @@ TRegisterRow kCurve[] = {
 };
 static_assert(std::size(kCurve) == 42);
 
-TRegisterRow kMinMax[] = {
+constexpr TRegisterRow kMinMax[] = {
     F(7525, P, "Napięcie skuteczne - min"), F(7526, P, "Napięcie skuteczne - max"),
     F(7527, P, "Prąd skuteczny - min"), F(7528, P, "Prąd skuteczny - max"),
     F(7529, P, "Moc czynna - min"), F(7530, P, "Moc czynna - max"),
@@ -225,7 +225,7 @@ TRegisterRow kMinMax[] = {
 static_assert(std::size(kMinMax) == 24);
 
 // Energies drawn and returned, each as whole 100 MWh (Mvarh) and the rest in kWh (kvarh).
-TRegisterRow kEnergies[] = {
+constexpr TRegisterRow kEnergies[] = {
     F(7549, P, "Vavizoz czynna pobierana - 100 MWh"),   F(7550, P, "Vavizoz czynna pobierana - kWh"),
     F(7551, P, "Vavizoz czynna oddawana - 100 MWh"),    F(7552, P, "Vavizoz czynna oddawana - kWh"),
     F(7553, P, "Vavizoz bierna pobierana - 100 Mvarh"), F(7554, P, "Vavizoz bierna pobierana - kvarh"),
@@ -233,7 +233,7 @@ TRegisterRow kEnergies[] = {
 };
 
 // Family B: the third field is the item count.
-TParamGroup kGroups[] = {
+constexpr TParamGroup kGroups[] = {
     {UHO,       &kSetup[0],      "Setup",           4000, 39, 60, 0},
     {P,         &kSetup[0],      "Setup",           4000, 45, 66, 0},
     {U | H | P, &kThresholds[0], "Progi",           7600, 15, 15, 0},
@@ -248,7 +248,7 @@ TParamGroup kGroups[] = {
 
 // ---- The recorder ----
 
-TRegisterRow kVariablesB[] = {
+constexpr TRegisterRow kVariablesB[] = {
     Var(7500, B, "Id",   "Identyfikator"),
     Var(7501, B, "Stat", "Status"),
     Var(7502, B, "WyA",  "Wyjście analogowe", "%"),
@@ -264,7 +264,7 @@ TRegisterRow kVariablesB[] = {
 
 constexpr uint32_t kHidden = 0;
 
-TRegisterRow kSetupB[] = {
+constexpr TRegisterRow kSetupB[] = {
     N(4000, B, "Numer rejestru wyświetlanego"),
     N(4001, kHidden, "Zarezerwowane"),
     N(4002, kHidden, "Zarezerwowane"),
@@ -323,7 +323,7 @@ TRegisterRow kSetupB[] = {
 static_assert(std::size(kSetupB) == 54);
 
 // Groups 4 to 13: one block per connected device, at 4300 + 8 x device.
-TRegisterRow kDeviceConfig[] = {
+constexpr TRegisterRow kDeviceConfig[] = {
     N(4300, B, "Adres urządzenia (0-off)", 0, 247),
     N(4301, B, "Rejestr bazowy", 0, 65535),
     N(4302, B, "Liczba rejestrów", 0, 65535),
@@ -334,7 +334,7 @@ TRegisterRow kDeviceConfig[] = {
     N(4307, B, "Rejestr wyzwalający arch. warunkową(0-ciągła)", 0, 65535),
 };
 
-TRegisterRow kConditional[] = {
+constexpr TRegisterRow kConditional[] = {
     F(7664, B, "Urządzenie 0 - próg dolny"), F(7665, B, "Urządzenie 0 - próg górny"),
     F(7666, B, "Urządzenie 1 - próg dolny"), F(7667, B, "Urządzenie 1 - próg górny"),
     F(7668, B, "Urządzenie 2 - próg dolny"), F(7669, B, "Urządzenie 2 - próg górny"),
@@ -348,13 +348,13 @@ TRegisterRow kConditional[] = {
 };
 
 // Groups 15 to 24: the registers of each connected device, at 8000 + 10 x device.
-TRegisterRow kDeviceRegisters[] = {
+constexpr TRegisterRow kDeviceRegisters[] = {
     F(8000, B, "Rejestr 1"), F(8001, B, "Rejestr 2"), F(8002, B, "Rejestr 3"), F(8003, B, "Rejestr 4"), F(8004, B, "Rejestr 5"),
     F(8005, B, "Rejestr 6"), F(8006, B, "Rejestr 7"), F(8007, B, "Rejestr 8"), F(8008, B, "Rejestr 9"), F(8009, B, "Rejestr 10"),
 };
 
 // The success percentage of each device's requests, then the counts of all and of failed ones.
-TRegisterRow kStatistics[] = {
+constexpr TRegisterRow kStatistics[] = {
     F(7520, B, "Device 0: %ok, err/all", 8),
     F(7521, B, "Device 1: %ok, err/all", 8),
     F(7522, B, "Device 2: %ok, err/all", 8),
@@ -374,7 +374,7 @@ constexpr TRegisterRow Bit(int32_t reg, int bit, const char* description)
 {
     return Setting(reg, 6 | B, "", description, float(bit), 1.0f);
 }
-TRegisterRow kStatuses[] = {
+constexpr TRegisterRow kStatuses[] = {
     N(4050, B, "Statusy urządzeń dołączonych(1-brak)", 0, 65535, 1),
     Bit(4050, 0, "  Dev0"),
     Bit(4050, 1, "  Dev1"),
@@ -411,7 +411,7 @@ static_assert(std::size(kStatuses) == 31);
 
 // Family B; a group's items lie at their rows' registers plus (its first register - the first
 // row's register).
-TParamGroup kGroupsB[] = {
+constexpr TParamGroup kGroupsB[] = {
     {B, &kSetupB[0],        "Setup",                          4000, 63, 54, 0},
     {B, &kThresholds[0],    "Progi",                          7600, 14, 14, 0},
     {B, &kCurve[0],         "Charakterystyka",                7622, 42, 42, 0},

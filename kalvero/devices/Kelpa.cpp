@@ -29,7 +29,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, kAll,   "Id",    "Identyfikator", 53194),
     Var(7501, kAll,   "Stat1", "Status1", 53195),
     Var(7502, kAll,   "Stat2", "Status2", 53196),
@@ -45,7 +45,7 @@ TRegisterRow kVariables[] = {
 
 // Descriptions and ranges the meters' documentation leaves open are our own choice; they are
 // marked (*).
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0, 19 registers, 21 items
     Item(7600, 7 | kAll,             "Id",       "Identyfikator urządzenia" /* (*) */, 1, 6500),
     Item(7601, 24 | kKetru,          "Nr",       "Parametry dla kanału", 0, 1 /* (*) */),
@@ -142,7 +142,7 @@ TRegisterRow kItems[] = {
 constexpr TItemCount kItemCount = TItemCount::Field;
 
 // Family B: the model word holds the model bits alone; the third field counts the items.
-constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
     {kAll, "Parametry wejściowe", 7600, 19, 21, 53237},
     {kAll, "Parametry alarmów", 7619, 9, 9, 53238},
     {kAll, "Wyjścia analogowe", 7628, 6, 6, 53239},

@@ -22,7 +22,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, 7 | kBoth, "Id",    "Identyfikator", 54268),
     Var(7501, 7 | kBoth, "Stat1", "Status1", 54269),
     Var(7502, 7 | kBoth, "Stat2", "Status2", 54270),
@@ -43,7 +43,7 @@ TRegisterRow kVariables[] = {
     Var(7517, 4 | kBoth, "MaxWF", "Wartość wyliczona - maksimum", 54285),
 };
 
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0
     Item(7600, 7 | kBoth,  "Id",    "Identyfikator urządzenia", 1, 6500),
     Item(7601, 10 | kBoth, "Baud",  "Prędkość transmisji", 0, 6),
@@ -127,7 +127,7 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word counts the items. Group 9 shows the measured rows.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kBoth | 5, "Parametry komunikacyjne", 7600, 5, 0, 54286},
     {kBoth | 8, "Wejście 1", 7605, 8, 0, 54287},
     {kBoth | 8, "Wejście 2", 7613, 8, 0, 54288},

@@ -25,7 +25,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(4000, kInputs, "Id",    "Identyfikator", 54321),
     Var(4001, kInputs, "Stat1", "Status1", 54322),
     Var(4002, kInputs, "Stat2", "Status2", 54323),
@@ -48,7 +48,7 @@ TRegisterRow kVariables[] = {
     Var(4212, kRonto,  "Wy8",   "Wyjście 8", 54340),
 };
 
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0
     Item(4200, 2 | kAll,  "Id",    "Identyfikator urządzenia", 1, 6500),
     Item(4201, 10 | kAll, "Baud",  "Prędkość transmisji", 0, 6),
@@ -75,7 +75,7 @@ TRegisterRow kItems[] = {
 };
 
 // Family A. Groups 1 and 2 show the first 5 or 11 measured rows.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kAll | 5, "Parametry", 4200, 5, 0, 54341},
     {kMivra | 5, "Parametry Kalverou", 4000, 5, 0, 54342, TRowsFrom::Variables},
     {kSulma | 11, "Parametry Kalverou", 4000, 11, 0, 54343, TRowsFrom::Variables},

@@ -26,7 +26,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, uint32_t models, const c
 // clang-format off
 // The measured variables; group 6 shows the same rows. The rows without model bits are never
 // created.
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, 4, All, "Id",     "Identyfikator"),
     Var(7501, 4, All, "Stat",   "Status"),
     Var(7502, 4, All, "WyA",    "Wyjście analogowe", "%"),
@@ -59,7 +59,7 @@ TRegisterRow kVariables[] = {
 
 // The registers, types and ranges of the items without a list are our own choice: type 7 for
 // identifiers, counts and dates, 6 for times (hh.mmss), 4 for the rest, all without range.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0, "Parametry wejściowe"
     Item(7600, 7,  All,       "Identyfikator urządzenia"),
     Item(7601, 10, All,       "Rodzaj sygnału wejściowego", 0, 22),
@@ -215,7 +215,7 @@ TRegisterRow kItems[] = {
 constexpr TItemCount kItemCount = TItemCount::Field;
 
 // Family B: the third field is the item count.
-constinit auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(kItemCount, kItems, kVariables, {
     {All, "Parametry wejściowe", 7600, 20, 21, 0},
     {All, "Parametry alarmów", 7620, 12, 12, 0},
     {All, "Wyjścia analogowe", 7634, 6, 6, 0},

@@ -22,7 +22,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, 7, "Id",      "Identyfikator", 53423),
     Var(7501, 4, "T",       "Temperatura", 53424, "°C"),
     Var(7502, 4, "Td",      "Punkt rosy", 53425, "°C"),
@@ -52,7 +52,7 @@ TRegisterRow kVariables[] = {
 };
 
 // The passwords are secret: never shown, never saved in parameter files.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0
     Item(7600, 7, "Id",    "Identyfikator urządzenia", 1, 6500),
     Item(7601, 7 | rfSecret, "Pass",  "Hasło dostępu", -99999, 99999),
@@ -81,7 +81,7 @@ TRegisterRow kItems[] = {
     Item(7621, 4,  "OffRH",   "Przes. charak. czujnika wilgotności", 0.6f, 1),
 };
 
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kRows | 5, "Parametry", 7600, 5, 0, 53449},
     {kRows | 4, "Komunikacja", 7605, 4, 0, 53450},
     {kRows | 5, "Wyjście OC", 7609, 5, 0, 53451},

@@ -22,7 +22,7 @@ constexpr TRegisterRow Item(int32_t reg, uint32_t type, const char* name, const 
 
 // clang-format off
 // The measured variables; group 2 shows the same rows, read-only.
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(7500, 7, "Id",    "Identyfikator"),
     Var(7501, 4, "T",     "Temperatura", "°C"),
     Var(7502, 4, "RH",    "Wilgotność względna", "%"),
@@ -38,7 +38,7 @@ TRegisterRow kVariables[] = {
     Var(7512, 4, "Max_a", "Maksimum wilgotności bezwzględnej", "g/m3"),
 };
 
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     // Group 0, "Parametry"
     Item(4005, 7,  "tp",   "Czas uśredniania pomiaru", 6, 3600, "s"),
     Item(4006, 12, "Kas",  "Kasowanie ekstremów", 0, 1),
@@ -59,7 +59,7 @@ TRegisterRow kItems[] = {
 };
 
 // Family A: the low byte of the model word is the item count.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kGroupModels | 10, "Parametry", 4005, 10, 0, 0},
     {kGroupModels | 5, "Komunikacja", 4000, 5, 0, 0},
     {kRowModels | 13, "Parametry Kalverou", 7500, 13, 0, 0, TRowsFrom::Variables},

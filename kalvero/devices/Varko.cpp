@@ -83,11 +83,11 @@ constexpr TRegisterRow kFendoRows[] = {
     M(7530, 4, "Pzam", "%", "Moc zamówiona wykorzystana", 0, kFendo),
     M(7531, 4, "I_1f", "A", "I/3", 0, kFendo), M(7532, 4, "Stat1", nullptr, "Status 1", 0, kFendo),
 };
-constinit auto kVariables = meter::Joined(std::to_array(kVarkoRows), std::to_array(kFendoRows));
+constexpr auto kVariables = meter::Joined(std::to_array(kVarkoRows), std::to_array(kFendoRows));
 
 // Parameter items, group by group. Texts the rows repeat from their names, and the limits of
 // rows marked "own", are ours; names, registers, types and the other limits are the devices'.
-TRegisterRow kSetup0[] = {
+constexpr TRegisterRow kSetup0[] = {
     P(4003, 2, "tr_I", 1, 10000, nullptr, "tr_I"),
     P(4004, 6, "tr_U", 10, 40000, nullptr, "tr_U"),
     P(4005, 21, "P_as", 0, 3, nullptr, "Synchronizacja Pav"),
@@ -131,12 +131,12 @@ TRegisterRow kSetup0[] = {
     P(4043, 2, "IdL", 0, 65535, nullptr, "IdL"),  // own limits
     P(4044, 5, "Stat", 0, 65535, nullptr, "Wersja programu"),  // own limits
 };
-constinit auto kEnergies1 = meter::Joined(meter::EnergyCounterRows(kEvery), std::array{
+constexpr auto kEnergies1 = meter::Joined(meter::EnergyCounterRows(kEvery), std::array{
     P(7560, 4, "An1", 0, 0, "%", "An1"),
     P(7561, 4, "An2", 0, 0, "%", "An2"),
 });
-constinit auto kExtremes2 = meter::SumExtremeRows(kEvery);
-TRegisterRow kSetup4[] = {
+constexpr auto kExtremes2 = meter::SumExtremeRows(kEvery);
+constexpr TRegisterRow kSetup4[] = {
     P(4003, 2, "tr_I", 1, 10000, nullptr, "tr_I"),
     P(4004, 6, "tr_U", 10, 40000, nullptr, "tr_U"),
     P(4005, 21, "P_as", 0, 3, nullptr, "Synchronizacja Pav"),
@@ -224,7 +224,7 @@ TRegisterRow kSetup4[] = {
     P(4087, 2, "Year", 2009, 2100, nullptr, "Year"),
     P(4088, 17, "Std", 0, 1, nullptr, "Zapis parametrów standardowych"),
 };
-TRegisterRow kEnergies5[] = {
+constexpr TRegisterRow kEnergies5[] = {
     P(4089, 3, "EcHp", 0, 0, "kWh", "EcHp"),
     P(4090, 2, "EcLp", 0, 0, nullptr, "EcLp"),
     P(4091, 3, "EcHo", 0, 0, "kWh", "EcHo"),
@@ -234,14 +234,14 @@ TRegisterRow kEnergies5[] = {
     P(4095, 3, "EbHp", 0, 0, "kVarh", "EbHp"),
     P(4096, 2, "EbLp", 0, 0, nullptr, "EbLp"),
 };
-TRegisterRow kService6[] = {
+constexpr TRegisterRow kService6[] = {
     P(4101, 2, "Stat1", 0, 0, nullptr, "Stat1"),
     P(4102, 2, "Stat2", 0, 0, nullptr, "Stat2"),
     P(4103, 3, "IdH", 0, 0, nullptr, "Numer seryjny"),
     P(4104, 2, "IdL", 0, 0, nullptr, "IdL"),
     P(4105, 5, "Prog", 0, 0, nullptr, "Wersja programu"),
 };
-TRegisterRow kExtremes8[] = {
+constexpr TRegisterRow kExtremes8[] = {
     P(7564, 4, "U1min", 0, 0, "V", "U1min"),
     P(7565, 4, "U1max", 0, 0, "V", "U1max"),
     P(7566, 4, "U2min", 0, 0, "V", "U2min"),
@@ -273,7 +273,7 @@ TRegisterRow kExtremes8[] = {
     P(7592, 4, "S3min", 0, 0, "VA", "S3min"),
     P(7593, 4, "S3max", 0, 0, "VA", "S3max"),
 };
-TRegisterRow kExtremes9[] = {
+constexpr TRegisterRow kExtremes9[] = {
     P(7594, 4, "Pf1min", 0, 0, nullptr, "Pf1min"),
     P(7595, 4, "Pf1max", 0, 0, nullptr, "Pf1max"),
     P(7596, 4, "Pf2min", 0, 0, nullptr, "Pf2min"),
@@ -313,7 +313,7 @@ TRegisterRow kExtremes9[] = {
     P(7630, 4, "Pavmin", 0, 0, nullptr, "Pavmin"),
     P(7631, 4, "Pavmax", 0, 0, nullptr, "Pavmax"),
 };
-TRegisterRow kThd10[] = {
+constexpr TRegisterRow kThd10[] = {
     P(7632, 7, "THD_U1", 0, 0, "%", "THD_U1"),
     P(7633, 7, "THD_U1", 0, 0, "%", "THD_U1"),
     P(7634, 7, "THD_U2", 0, 0, "%", "THD_U2"),
@@ -327,7 +327,7 @@ TRegisterRow kThd10[] = {
     P(7642, 7, "THD_I3", 0, 0, "%", "THD_I3"),
     P(7643, 7, "THD_I3", 0, 0, "%", "THD_I3"),
 };
-TRegisterRow kAngles11[] = {
+constexpr TRegisterRow kAngles11[] = {
     P(7540, 4, "cos_U1I1", 0, 0, nullptr, "cos_U1I1"),
     P(7541, 4, "cos_U2I2", 0, 0, nullptr, "cos_U2I2"),
     P(7542, 4, "cos_U3I3", 0, 0, nullptr, "cos_U3I3"),
@@ -337,7 +337,7 @@ TRegisterRow kAngles11[] = {
     P(7546, 4, "fiU3I3", 0, 0, "°", "fiU3I3"),
     P(7547, 4, "Ine", 0, 0, "A", "Ine"),
 };
-TRegisterRow kOther12[] = {
+constexpr TRegisterRow kOther12[] = {
     P(7560, 2, "Sec", 0, 0, nullptr, "Sec"),
     P(7561, 7, "hhmm", 0, 0, nullptr, "Godziny.Minuty"),
     P(7562, 7, "mmdd", 0, 0, nullptr, "mmdd"),
@@ -348,7 +348,7 @@ TRegisterRow kOther12[] = {
     P(7567, 4, "An4", 0, 0, "mA", "Wysterowanie wyjścia analogowego 4"),
     P(7568, 4, "Pzam", 0, 0, "%", "Pzam"),
 };
-TRegisterRow kStatus13[] = {
+constexpr TRegisterRow kStatus13[] = {
     P(4101, 2, "Stat1", 0, 0, nullptr, "Status"),
     P(-1, 8 | rfBit, "S1b15", 15, 15, nullptr, "  błąd pamięci nieulotnej"),
     P(-2, 8 | rfBit, "S1b14", 14, 14, nullptr, "  błąd kalibracji"),
@@ -379,7 +379,7 @@ TRegisterRow kStatus13[] = {
     P(-11, 8 | rfBit, "S2b01", 1, 1, nullptr, "  stan wyjścia alarmowego 2"),
     P(-12, 8 | rfBit, "S2b00", 0, 0, nullptr, "  stan wyjścia alarmowego 1"),
 };
-TRegisterRow kSetup14[] = {
+constexpr TRegisterRow kSetup14[] = {
     P(4000, 22, "Sync", 0, 1, nullptr, "Synchronizacja wejścia"),
     P(4001, 23, "In_U", 0, 1, nullptr, "Zakres wejściowy napięciowy"),
     P(4002, 24, "In_I", 0, 1, nullptr, "Zakres wejściowy prądowy"),
@@ -436,7 +436,7 @@ TRegisterRow kSetup14[] = {
     P(4061, 2, "IdL", 0, 65535, nullptr, "IdL"),  // own limits
     P(4062, 5, "Prog", 0, 65535, nullptr, "Wersja programu"),  // own limits
 };
-TRegisterRow kExtremes16[] = {
+constexpr TRegisterRow kExtremes16[] = {
     P(7534, 4, "Umin", 0, 0, nullptr, "Umin"),
     P(7535, 4, "Umax", 0, 0, nullptr, "Umax"),
     P(7536, 4, "Imin", 0, 0, nullptr, "Imin"),
@@ -456,7 +456,7 @@ TRegisterRow kExtremes16[] = {
     P(7550, 4, "PAVmin", 0, 0, nullptr, "PAVmin"),
     P(7551, 4, "PAVmax", 0, 0, nullptr, "PAVmax"),
 };
-TRegisterRow kStatus17[] = {
+constexpr TRegisterRow kStatus17[] = {
     P(4058, 2, "Stat1", 0, 0, nullptr, "Status"),
     P(-1, 8 | rfBit, "S1b14", 14, 14, nullptr, "  błąd kalibracji"),
     P(-2, 8 | rfBit, "S1b13", 13, 13, nullptr, "  błąd wartości parametru"),
@@ -466,7 +466,7 @@ TRegisterRow kStatus17[] = {
 };
 
 
-TParamGroup kGroups[] = {
+constexpr TParamGroup kGroups[] = {
     {kVarko,  kSetup0,                    "Parametry trybu Setup",  4003, 42, 42, 0},
     {kVarko,  kEnergies1.data(),          "Energie",                7556, 6,  6,  0},
     {kVarko,  kExtremes2.data(),          "Ekstrema pomiarów",      7536, 20, 20, 0},

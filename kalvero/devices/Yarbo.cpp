@@ -15,7 +15,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, uint16_
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(4774, 2, "stat", 53777), Var(4775, 4, "We1", 53778), Var(4776, 4, "We2", 53779),
     Var(4777, 4, "PV", 53780),   Var(4778, 4, "SP", 53781),
     Var(4779, 2, "h", 53782, 0.1f, "%"), Var(4780, 2, "c", 53783, 0.1f, "%"),
@@ -24,7 +24,7 @@ TRegisterRow kVariables[] = {
 
 // The item named "---" is hidden in every model. Descriptions, types and ranges the
 // controller's documentation leaves open are our own choice; they are marked (*).
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     Setting(4000, 10 | kAll, "inpu", "typ wejścia", 0, 17),
     Setting(4001, 11 | kAll, "t_jl", "rodzaj linii", 0, 1), // (*)
     Setting(4002, 3 | kAll, "r_jl", "rezystancja linii", 0, 200), // (*)
@@ -141,7 +141,7 @@ TRegisterRow kItems[] = {
 
 // Family A: the low byte of the model word counts the items; the third field is the register
 // offset of the group on the device. The programs share one block of rows.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kAll | 54, "Parametry konfiguracyjne", 4000, 54, 0, 53787},
     {kAll | 10, "Parametry Kalverou", 4774, 10, 0, 53788},
     {kAll | 48, "Program 1", 4054, 48, 0, 53789},

@@ -17,7 +17,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, uint16_
 }
 
 // clang-format off
-TRegisterRow kVariables[] = {
+constexpr TRegisterRow kVariables[] = {
     Var(6000, 4, "We1", 54059),    Var(6001, 4, "We2", 54060),    Var(6002, 4, "We3", 54061),
     Var(6003, 2, "stat1", 54062),  Var(6004, 2, "stat2", 54063),  Var(6005, 2, "stat3", 54064),
     Var(6006, 2, "statWy", 54065), Var(6007, 2, "statK1", 54066), Var(6008, 2, "statK2", 54067),
@@ -27,7 +27,7 @@ TRegisterRow kVariables[] = {
 
 // Items named "---" are hidden in every model. Descriptions, types and ranges the controllers'
 // documentation leaves open are our own choice; they are marked (*). The codes are secret.
-TRegisterRow kItems[] = {
+constexpr TRegisterRow kItems[] = {
     Setting(4000, 10 | kAll, "inp1", "typ  wejścia 1", 0, 20),
     Setting(4001, 10 | kAll, "inp2", "typ  wejścia 2", 0, 20),
     Setting(4002, 10 | kAll, "inp3", "typ  wejścia 3", 0, 20),
@@ -267,7 +267,7 @@ TRegisterRow kItems[] = {
 
 // Family A: the low byte of the model word counts the items; the third field is the register
 // offset of the group on the device. The programs share one block of rows.
-constinit auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
     {kAll | 56, "Wejścia, Wyjścia, SP", 4000, 56, 0, 54072},
     {kAll | 24, "Parametry PID 1-4", 4056, 24, 0, 54073},
     {kAll | 45, "Alarmy, Kody, Regulacja", 4080, 45, 0, 54074},

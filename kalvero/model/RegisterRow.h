@@ -53,7 +53,7 @@ constexpr TRegisterRow Setting(int32_t reg, uint32_t type, const char* name, con
 // One group of a driver's parameter tree.
 struct TParamGroup {
     uint32_t modelWord;        // bits 8 up: model variants; family A: low byte = item count
-    TRegisterRow* items;       // first parameter row; the group's rows follow each other
+    const TRegisterRow* items; // first parameter row; the group's rows follow each other
     const char* name;          // literal name, used when nameId is 0
     uint16_t firstRegister;    // first register read for the group
     uint16_t registerCount;    // registers read for the group

@@ -54,6 +54,9 @@ std::string Text(const char* s)
     return out + "\"";
 }
 
+// A table text as devices show it (the tables hold UTF-8).
+std::string Shown(const char* utf8) { return utf8 ? Text(TableText(utf8).c_str()) : Text(nullptr); }
+
 std::string Num(double v)
 {
     char buf[40];
@@ -70,8 +73,8 @@ std::string Hex(uint32_t v)
 
 std::string Row(const TRegisterRow& r)
 {
-    return std::to_string(r.reg) + " " + Hex(r.type) + " " + Text(r.name) + " " + Text(r.description) + " " +
-           Num(r.scaleOrMin) + " " + Num(r.offsetOrMax) + " " + Text(r.unitOrFormula) + " " +
+    return std::to_string(r.reg) + " " + Hex(r.type) + " " + Shown(r.name) + " " + Shown(r.description) + " " +
+           Num(r.scaleOrMin) + " " + Num(r.offsetOrMax) + " " + Shown(r.unitOrFormula) + " " +
            std::to_string(r.descriptionId) + " " + std::to_string(r.gap);
 }
 
@@ -104,7 +107,6 @@ std::string Count(std::span<T> s)
 
 void DumpFamily(std::ostream& o, const TDriverFamily& f)
 {
-    PrepareFamily(f); // texts are converted in place: dump them as every device sees them
     o << "family " << f.className << "\n";
     o << "  models";
     for (const TKindMask& m : f.models)
@@ -131,7 +133,7 @@ void DumpFamily(std::ostream& o, const TDriverFamily& f)
         o << "  var " << Row(r) << "\n";
     for (size_t gi = 0; gi < f.groups.size(); ++gi) {
         const TParamGroup& g = f.groups[gi];
-        o << "  group " << gi << " " << Hex(g.modelWord) << " " << Text(g.name) << " " << g.firstRegister << " "
+        o << "  group " << gi << " " << Hex(g.modelWord) << " " << Shown(g.name) << " " << g.firstRegister << " "
           << g.registerCount << " " << g.itemCount << " " << g.nameId << " items at " << ItemsAt(f, gi) << "\n";
         const int n = ItemsOf(f, g);
         for (int i = 0; g.items && i < n; ++i)
