@@ -85,7 +85,7 @@ constexpr const char* kDataTypes = "unsigned int\rint\rint\rint\rint\rint\rint\r
 // ---- EmvarM --------------------------------------------------------------------------------------
 
 // clang-format off
-constexpr TRegisterRow gEmvarVariables[] = {
+constexpr TRegisterRow kEmvarVariables[] = {
     Var(4172, 2, "stat1", "Statusu 1"),
     Field(4172, "S1b15", "Tryb awaryjny regulatora", 15, 1),
     Field(4172, "S1b14", "Nieaktualna data i czas", 14, 1),
@@ -120,7 +120,7 @@ constexpr TRegisterRow gEmvarVariables[] = {
 
 // Limits and descriptions marked "ours" are not in the controller's documentation.
 // The PID rows of both controllers: the Emvar's group shows the first five.
-constexpr TRegisterRow gPid[] = {
+constexpr TRegisterRow kPid[] = {
     I(4010, 2, "Pb", "Zakres proporcjonalności", 1, 999, "%"),    // description ours
     I(4011, 2, "ti", "Czas zdwojenia", 0, 9999, "s"),             // description ours
     I(4012, 2, "td", "Czas wyprzedzenia", 0, 999, "s"),           // description ours
@@ -130,13 +130,13 @@ constexpr TRegisterRow gPid[] = {
     I(4159, 2, "tPc", "Czas zamknięcia zaworu", 8, 360, "s"),     // limits and description ours
     I(4155, 19, "Algo", "Algorytm regulacji", 0, 2),              // description ours
 };
-constexpr TRegisterRow gEmvarClock[] = {
+constexpr TRegisterRow kEmvarClock[] = {
     I(4015, 2, "Year", "Rok", 2001, 2099),                        // description ours
     I(4016, 1, "ddmm", "Dzień:miesiąc (dd:mm)", 257, 7948),
     I(4017, 13, "dt1_6", "Dzień tygodnia", 0, 6),                 // description ours
     I(4018, 1, "hhmm", "Godzina:minuta (hh:mm)", 0, 5947),
 };
-constexpr TRegisterRow gEmvarDays[] = {
+constexpr TRegisterRow kEmvarDays[] = {
     I(4019, 1, "ddmm1", "01 dd:mm (00:00 kasuj)", 0, 7948), I(4020, 1, "ddmm1", "02 dd:mm (00:00 kasuj)", 0, 7948),
     I(4021, 1, "ddmm1", "03 dd:mm (00:00 kasuj)", 0, 7948), I(4022, 1, "ddmm1", "04 dd:mm (00:00 kasuj)", 0, 7948),
     I(4023, 1, "ddmm1", "05 dd:mm (00:00 kasuj)", 0, 7948), I(4024, 1, "ddmm1", "06 dd:mm (00:00 kasuj)", 0, 7948),
@@ -148,14 +148,14 @@ constexpr TRegisterRow gEmvarDays[] = {
     I(4035, 1, "ddmm1", "17 dd:mm (00:00 kasuj)", 0, 7948), I(4036, 1, "ddmm1", "18 dd:mm (00:00 kasuj)", 0, 7948),
     I(4037, 1, "ddmm1", "19 dd:mm (00:00 kasuj)", 0, 7948), I(4038, 1, "ddmm1", "20 dd:mm (00:00 kasuj)", 0, 7948),
 };
-constexpr TRegisterRow gEmvarBlocks[] = {
+constexpr TRegisterRow kEmvarBlocks[] = {
     Bit(4079, "blok1", "Blok funkcyjny 1", 0),                    // description ours
     Bit(4079, "blok2", "Blok funkcyjny 2", 1),                    // description ours
     Bit(4079, "blok3", "Blok funkcyjny 3", 2),                    // description ours
     Bit(4079, "blok4", "Blok funkcyjny 4", 3),                    // description ours
     I(4080, 14, "Pr24", "Program dobowy", 0, 3),                  // description ours
 };
-constexpr TRegisterRow gEmvarCorrections[] = {
+constexpr TRegisterRow kEmvarCorrections[] = {
     I(4081, 1, "tSP1", "Czas poprawki 1 (hh:mm)", 0, 5947), I(4082, 2, "SP1", "Poprawka 1", -50, 50, "°C"),
     I(4083, 1, "tSP2", "Czas poprawki 2 (hh:mm)", 0, 5947), I(4084, 2, "SP2", "Poprawka 2", -50, 50, "°C"),
     I(4085, 1, "tSP3", "Czas poprawki 3 (hh:mm)", 0, 5947), I(4086, 2, "SP3", "Poprawka 3", -50, 50, "°C"),
@@ -163,31 +163,31 @@ constexpr TRegisterRow gEmvarCorrections[] = {
     I(4089, 1, "tSP5", "Czas poprawki 5 (hh:mm)", 0, 5947), I(4090, 2, "SP5", "Poprawka 5", -50, 50, "°C"),
     I(4091, 1, "tSP6", "Czas poprawki 6 (hh:mm)", 0, 5947), I(4092, 2, "SP6", "Poprawka 6", -50, 50, "°C"),
 }; // descriptions ours
-constexpr TRegisterRow gEmvarPriority[] = {
+constexpr TRegisterRow kEmvarPriority[] = {
     I(4117, 2, "SPPr", "Temperatura priorytetu c.w.u.", 5, 95, "°C"),           // description ours
     I(4118, 2, "SPc1", "Temperatura pompy cyrkulacyjnej 1", 5, 95, "°C"),       // description ours
     I(4119, 2, "SPc2", "Temperatura pompy cyrkulacyjnej 2", 5, 95, "°C"),       // description ours
     I(4120, 3, "hi12", "Histereza", 0, 200, "°C"),                              // description ours
     I(4121, 16, "trYb", "Tryb pracy pompy cyrkulacyjnej", 0, 3),                // description ours
 };
-constexpr TRegisterRow gEmvarCirculation[] = {
+constexpr TRegisterRow kEmvarCirculation[] = {
     Bit(4122, "cY1", "Cykl 1", 0), Bit(4122, "cY2", "Cykl 2", 1), Bit(4122, "cY3", "Cykl 3", 2),
     Bit(4122, "cY4", "Cykl 4", 3), Bit(4122, "cY5", "Cykl 5", 4), Bit(4122, "cY6", "Cykl 6", 5),
     I(4123, 1, "tcY1", "Czas cyklu 1 (hh:mm)", 0, 5947), I(4124, 1, "tcY2", "Czas cyklu 2 (hh:mm)", 0, 5947),
     I(4125, 1, "tcY3", "Czas cyklu 3 (hh:mm)", 0, 5947), I(4126, 1, "tcY4", "Czas cyklu 4 (hh:mm)", 0, 5947),
     I(4127, 1, "tcY5", "Czas cyklu 5 (hh:mm)", 0, 5947), I(4128, 1, "tcY6", "Czas cyklu 6 (hh:mm)", 0, 5947),
 }; // descriptions and the time limits ours
-constexpr TRegisterRow gEmvarLoading[] = {
+constexpr TRegisterRow kEmvarLoading[] = {
     I(4143, 2, "SPL3", "Temperatura załączenia pompy ładującej", 5, 95, "°C"), // description ours
     I(4144, 2, "SPL4", "Temperatura wyłączenia pompy ładującej", 5, 95, "°C"), // description ours
     I(4145, 3, "hi34", "Histereza", 0, 200, "°C"),                             // limits and description ours
 };
-constexpr TRegisterRow gEmvarLoadingTimes[] = {
+constexpr TRegisterRow kEmvarLoadingTimes[] = {
     I(4146, 1, "tLA1", "Czas załącz. tLA1 (hh:mm)", 0, 5947), I(4147, 1, "tLA2", "Czas załącz. tLA2 (hh:mm)", 0, 5947),
     I(4148, 1, "tLA3", "Czas załącz. tLA3 (hh:mm)", 0, 5947), I(4149, 1, "tLA4", "Czas załącz. tLA4 (hh:mm)", 0, 5947),
     I(4150, 1, "tLA5", "Czas załącz. tLA5 (hh:mm)", 0, 5947), I(4151, 1, "tLA6", "Czas załącz. tLA6 (hh:mm)", 0, 5947),
 }; // limits ours
-constexpr TRegisterRow gEmvarDisinfection[] = {
+constexpr TRegisterRow kEmvarDisinfection[] = {
     I(4195, 2, "ErdF", "Tryb dezynfekcji", 0, 5),                              // description ours
     I(4196, 2, "SPdF", "Temperatura dezynfekcji", 60, 95, "°C"),              // description ours
     I(4197, 2, "dtdF", "Różnica temperatur dezynfekcji", 0, 20, "°C"),        // description ours
@@ -200,7 +200,7 @@ constexpr TRegisterRow gEmvarDisinfection[] = {
     Bit(4201, "dt7", "Dezynfekcja w niedziela", 6),
 };
 // Registers from FAbr on are ours: the controller answers them in a second transfer from 4184.
-constexpr TRegisterRow gEmvarConfiguration[] = {
+constexpr TRegisterRow kEmvarConfiguration[] = {
     I(4164, 3, "rt1", "Poprawka czujnika T1", -99, 100, "°C"),                 // description ours
     I(4165, 3, "rt2", "Poprawka czujnika T2", -99, 100, "°C"),                 // description ours
     I(4166, 3, "rt3", "Poprawka czujnika T3", -99, 100, "°C"),                 // description ours
@@ -217,7 +217,7 @@ constexpr TRegisterRow gEmvarConfiguration[] = {
     I(4193, 2, "tcuH", "Górna temperatura c.w.u.", 30, 95, "°C"),              // description ours
     I(4194, 2, "tcuL", "Dolna temperatura c.w.u.", 5, 30, "°C"),               // description ours
 };
-constexpr TRegisterRow gEmvarControl[] = {
+constexpr TRegisterRow kEmvarControl[] = {
     Bit(4181, "Strr", "Zdalne sterowanie", 0),
     Masked(4181, "relay", "Tryb sterowania zaworem", 2, 1),
     I(4182, 4, "valve", "Położenie zaworu", 0, 10000, "%"),                    // description ours
@@ -226,7 +226,7 @@ constexpr TRegisterRow gEmvarControl[] = {
     Bit(4183, "P3", "Przekaźnik P3", 2),                                       // description ours
     Bit(4183, "P4", "Przekaźnik P4", 3),                                       // description ours
 };
-constexpr TRegisterRow gEmvarOwn[] = {
+constexpr TRegisterRow kEmvarOwn[] = {
     I(4171, 2, "ver", "Wersja programu", 0, 9999),                             // limits and description ours
     Bit(4172, "S1b15", "Tryb awaryjny regulatora", 15),
     Bit(4172, "S1b14", "Nieaktualna data i czas", 14),
@@ -263,30 +263,30 @@ constexpr TRegisterRow gEmvarOwn[] = {
     I(4189, 3, "Tzdz", "Temp. zadana - dolna strefa", 50, 950, "°C"),          // description ours
 };
 // clang-format on
-static_assert(std::size(gEmvarOwn) == 34);
+static_assert(std::size(kEmvarOwn) == 34);
 
-constexpr TParamGroup gEmvarGroups[] = {
-    Group(gPid, 5, "Parametry PID", 4010, 5),
-    Group(gEmvarClock, 4, "Data i czas", 4015, 4),
-    Group(gEmvarDays, 20, "Dodatkowe dni robocze", 4019, 20),
-    Group(gEmvarDays, 20, "Dodatkowe dni świąteczne", 4039, 20),
-    Group(gEmvarDays, 20, "Dodatkowe dni specjalne", 4059, 20),
-    Group(gEmvarBlocks, 5, "Bloki funkcyjne", 4079, 2),
-    Group(gEmvarCorrections, 12, "Poprawki do programu roboczego", 4081, 12),
-    Group(gEmvarCorrections, 12, "Poprawki do programu świątecznego", 4093, 12),
-    Group(gEmvarCorrections, 12, "Poprawki do programu specjalnego", 4105, 12),
-    Group(gEmvarPriority, 5, "Priorytet cwu i par. pompy cyrku.", 4117, 5),
-    Group(gEmvarCirculation, 12, "Program roboczy działania pompy cyrku.", 4122, 7),
-    Group(gEmvarCirculation, 12, "Program świąteczny działania pompy cyrku.", 4129, 7),
-    Group(gEmvarCirculation, 12, "Program specjalny działania pompy cyrku.", 4136, 7),
-    Group(gEmvarLoading, 3, "Parametry pompy ładującej", 4143, 3),
-    Group(gEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - roboczy", 4146, 6),
-    Group(gEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - świąteczny", 4152, 6),
-    Group(gEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - specjalny", 4158, 6),
-    Group(gEmvarDisinfection, 13, "Parametry funkcji dezynfekcji instalacji", 4195, 7),
-    Group(gEmvarConfiguration, 15, "Konfiguracja", 4164, 11),
-    Group(gEmvarControl, 7, "Sterowanie elementami wykonawczymi", 4181, 3),
-    Group(gEmvarOwn, 34, "Parametry Kalverou", 4171, 19),
+constexpr TParamGroup kEmvarGroups[] = {
+    Group(kPid, 5, "Parametry PID", 4010, 5),
+    Group(kEmvarClock, 4, "Data i czas", 4015, 4),
+    Group(kEmvarDays, 20, "Dodatkowe dni robocze", 4019, 20),
+    Group(kEmvarDays, 20, "Dodatkowe dni świąteczne", 4039, 20),
+    Group(kEmvarDays, 20, "Dodatkowe dni specjalne", 4059, 20),
+    Group(kEmvarBlocks, 5, "Bloki funkcyjne", 4079, 2),
+    Group(kEmvarCorrections, 12, "Poprawki do programu roboczego", 4081, 12),
+    Group(kEmvarCorrections, 12, "Poprawki do programu świątecznego", 4093, 12),
+    Group(kEmvarCorrections, 12, "Poprawki do programu specjalnego", 4105, 12),
+    Group(kEmvarPriority, 5, "Priorytet cwu i par. pompy cyrku.", 4117, 5),
+    Group(kEmvarCirculation, 12, "Program roboczy działania pompy cyrku.", 4122, 7),
+    Group(kEmvarCirculation, 12, "Program świąteczny działania pompy cyrku.", 4129, 7),
+    Group(kEmvarCirculation, 12, "Program specjalny działania pompy cyrku.", 4136, 7),
+    Group(kEmvarLoading, 3, "Parametry pompy ładującej", 4143, 3),
+    Group(kEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - roboczy", 4146, 6),
+    Group(kEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - świąteczny", 4152, 6),
+    Group(kEmvarLoadingTimes, 6, "Program załączeń pompy ładującej - specjalny", 4158, 6),
+    Group(kEmvarDisinfection, 13, "Parametry funkcji dezynfekcji instalacji", 4195, 7),
+    Group(kEmvarConfiguration, 15, "Konfiguracja", 4164, 11),
+    Group(kEmvarControl, 7, "Sterowanie elementami wykonawczymi", 4181, 3),
+    Group(kEmvarOwn, 34, "Parametry Kalverou", 4171, 19),
 };
 
 const char* const kEmvarLists[] = {
@@ -304,8 +304,8 @@ const TKindMask kEmvarModels[] = {{kKindEmvar, M}};
 const TDriverFamily kEmvar{
     .className = "TEmvar",
     .models = kEmvarModels,
-    .rows = gEmvarVariables,
-    .groups = gEmvarGroups,
+    .rows = kEmvarVariables,
+    .groups = kEmvarGroups,
     .groupField = TGroupField::DeviceOffset,
     .groupRead = TGroupRead::UntilFilled,
     .firstRegister = 4172,
@@ -325,7 +325,7 @@ const TDriverFamily kEmvar{
 // ---- DolkaM --------------------------------------------------------------------------------------
 
 // clang-format off
-constexpr TRegisterRow gDolkaVariables[] = {
+constexpr TRegisterRow kDolkaVariables[] = {
     Var(4141, 2, "stat1", "Statusu 1"),
     Field(4141, "S1b15", "Tryb awaryjny regulatora", 15, 1),
     Field(4141, "S1b14", "Nieaktualna data i czas", 14, 1),
@@ -363,7 +363,7 @@ constexpr TRegisterRow gDolkaVariables[] = {
     Var(4150, 2, "start", "Tryb regulacji automatycznej"),
 };
 
-constexpr TRegisterRow gDolkaCorrections[] = {
+constexpr TRegisterRow kDolkaCorrections[] = {
     I(4016, 1, "tSP1", "Czas poprawki 1 (hh:mm)", 0, 5947), I(4017, 2, "SP1", "Poprawka 1", -60, 60, "°C"),
     I(4018, 1, "tSP2", "Czas poprawki 2 (hh:mm)", 0, 5947), I(4019, 2, "SP2", "Poprawka 2", -60, 60, "°C"),
     I(4020, 1, "tSP3", "Czas poprawki 3 (hh:mm)", 0, 5947), I(4021, 2, "SP3", "Poprawka 3", -60, 60, "°C"),
@@ -371,13 +371,13 @@ constexpr TRegisterRow gDolkaCorrections[] = {
     I(4024, 1, "tSP5", "Czas poprawki 5 (hh:mm)", 0, 5947), I(4025, 2, "SP5", "Poprawka 5", -60, 60, "°C"),
     I(4026, 2, "SP6", "Poprawka 6", -60, 60, "°C"),
 }; // descriptions and the time limits ours
-constexpr TRegisterRow gDolkaClock[] = {
+constexpr TRegisterRow kDolkaClock[] = {
     I(4049, 2, "Year", "Rok", 2001, 2099),                        // description ours
     I(4050, 1, "ddmm", "Dzień:miesiąc (dd:mm)", 257, 7948),
     I(4051, 13, "dt1_6", "Dzień tygodnia", 0, 6),                 // description ours
     I(4052, 1, "hhmm", "Godzina:minuta (hh:mm)", 0, 5947),
 };
-constexpr TRegisterRow gDolkaDays[] = {
+constexpr TRegisterRow kDolkaDays[] = {
     I(4053, 1, "ddmm1", "01 dd:mm (00:00 kasuj)", 0, 7948), I(4054, 1, "ddmm1", "02 dd:mm (00:00 kasuj)", 0, 7948),
     I(4055, 1, "ddmm1", "03 dd:mm (00:00 kasuj)", 0, 7948), I(4056, 1, "ddmm1", "04 dd:mm (00:00 kasuj)", 0, 7948),
     I(4057, 1, "ddmm1", "05 dd:mm (00:00 kasuj)", 0, 7948), I(4058, 1, "ddmm1", "06 dd:mm (00:00 kasuj)", 0, 7948),
@@ -389,7 +389,7 @@ constexpr TRegisterRow gDolkaDays[] = {
     I(4069, 1, "ddmm1", "17 dd:mm (00:00 kasuj)", 0, 7948), I(4070, 1, "ddmm1", "18 dd:mm (00:00 kasuj)", 0, 7948),
     I(4071, 1, "ddmm1", "19 dd:mm (00:00 kasuj)", 0, 7948), I(4072, 1, "ddmm1", "20 dd:mm (00:00 kasuj)", 0, 7948),
 };
-constexpr TRegisterRow gDolkaReturnLimit[] = {
+constexpr TRegisterRow kDolkaReturnLimit[] = {
     I(4165, 2, "t3A", "Ograniczenie wody powrotu - punkt A", 0, 100, "°C"),   // description ours
     I(4166, 2, "t3B", "Ograniczenie wody powrotu - punkt B", 0, 100, "°C"),   // description ours
     I(4167, 2, "t3C", "Ograniczenie wody powrotu - punkt C", 0, 100, "°C"),   // description ours
@@ -397,7 +397,7 @@ constexpr TRegisterRow gDolkaReturnLimit[] = {
     I(4113, 3, "A3", "Współczynnik ograniczenia", 0, 1000),                    // limits and description ours
     I(4114, 2, "SP3", "Temperatura ograniczenia", 5, 95, "°C"),               // limits and description ours
 };
-constexpr TRegisterRow gDolkaCurve[] = {
+constexpr TRegisterRow kDolkaCurve[] = {
     I(4115, 2, "t2_A", "Temp. zewnętrzna - punkt A", -50, 50, "°C"),          // limits and descriptions ours
     I(4116, 2, "tcoA", "Temp. zasilania - punkt A", 5, 130, "°C"),
     I(4117, 2, "t2_B", "Temp. zewnętrzna - punkt B", -50, 50, "°C"),
@@ -410,26 +410,26 @@ constexpr TRegisterRow gDolkaCurve[] = {
     I(4124, 2, "dELta", "Przesunięcie krzywej", -30, 30, "°C"),
     I(4160, 2, "tcol", "Minimalna temp. zasilania", 5, 130, "°C"),
 };
-constexpr TRegisterRow gDolkaSensors[] = {
+constexpr TRegisterRow kDolkaSensors[] = {
     I(4125, 3, "rt1", "Poprawka czujnika T1", -99, 100, "°C"),                // limits and descriptions ours
     I(4126, 3, "rt2", "Poprawka czujnika T2", -99, 100, "°C"),
     I(4127, 3, "rt3", "Poprawka czujnika T3", -99, 100, "°C"),
     I(4128, 3, "rt4", "Poprawka czujnika T4", -99, 100, "°C"),
 };
-constexpr TRegisterRow gDolkaBlocks[] = {
+constexpr TRegisterRow kDolkaBlocks[] = {
     Bit(4129, "blok1", "Blok funkcyjny 1", 0), Bit(4129, "blok2", "Blok funkcyjny 2", 1),
     Bit(4129, "blok3", "Blok funkcyjny 3", 2), Bit(4129, "blok4", "Blok funkcyjny 4", 3),
     Bit(4129, "blok5", "Blok funkcyjny 5", 4), Bit(4129, "blok6", "Blok funkcyjny 6", 5),
     Bit(4129, "blok7", "Blok funkcyjny 7", 6), Bit(4129, "blok8", "Blok funkcyjny 8", 7),
     I(4130, 3, "SPc2", "Obniżenie temperatury", 0, 500, "°C"),                // limits and description ours
 }; // descriptions ours
-constexpr TRegisterRow gDolkaHotWater[] = {
+constexpr TRegisterRow kDolkaHotWater[] = {
     I(4131, 3, "dt1", "Obniżenie przy priorytecie c.w.u.", 0, 500, "°C"),    // limits and descriptions ours
     I(4161, 2, "dt3", "Czas priorytetu c.w.u.", 0, 1439, "min"),
     I(4162, 2, "ton", "Czas załączenia", 0, 1439, "min"),
     I(4163, 2, "toFF", "Czas wyłączenia", 0, 1439, "min"),
 };
-constexpr TRegisterRow gDolkaSwitchOff[] = {
+constexpr TRegisterRow kDolkaSwitchOff[] = {
     I(4132, 2, "toFF", "Temp. zewn. wyłączenia ogrzewania", -50, 50, "°C"),  // limits and descriptions ours
     I(4133, 2, "coFF", "Czas do wyłączenia", 0, 1439, "min"),
     I(4134, 2, "ton", "Temp. zewn. załączenia ogrzewania", -50, 50, "°C"),
@@ -437,7 +437,7 @@ constexpr TRegisterRow gDolkaSwitchOff[] = {
     I(4136, 2, "cPo", "Czas pracy pompy", 0, 1439, "min"),
     I(4164, 1, "crPo", "Godzina przewietrzenia pompy (hh:mm)", 0, 5947),
 };
-constexpr TRegisterRow gDolkaConfiguration[] = {
+constexpr TRegisterRow kDolkaConfiguration[] = {
     Bit(4138, "t2", "Włączenie czujnika T2", 0),
     Bit(4138, "t3", "Włączenie czujnika T3", 1),
     Bit(4138, "t4", "Włączenie czujnika T4", 2),
@@ -445,12 +445,12 @@ constexpr TRegisterRow gDolkaConfiguration[] = {
     Secret(4139, "cod", "Kod dostępu", 0, 9999),                               // limits and description ours
     I(4140, 2, "ver", "Wersja programu", 0, 9999),                             // limits and description ours
 };
-constexpr TRegisterRow gDolkaStages[] = {
+constexpr TRegisterRow kDolkaStages[] = {
     I(4156, 3, "hI", "Histereza I stopnia", 0, 200, "°C"),                    // limits and descriptions ours
     I(4157, 2, "YdII", "Próg załączenia II stopnia", 0, 100, "%"),
     I(4158, 3, "hII", "Histereza II stopnia", 0, 200, "°C"),
 };
-constexpr TRegisterRow gDolkaPower[] = {
+constexpr TRegisterRow kDolkaPower[] = {
     I(4169, 17, "[n]", "Mnożnik", 0, 3),                                        // limits of the others and
     I(4170, 2, "Pogr", "Moc ograniczenia", 0, 9999),                           // every description ours
     I(4171, 2, "Pm", "Moc maksymalna", 0, 9999),
@@ -469,7 +469,7 @@ constexpr TRegisterRow gDolkaPower[] = {
     I(4184, 18, "JEdn", "Jednostka impulsu", 0, 7),
     I(4185, 2, "FLt", "Filtr wejścia impulsowego", 1, 100, "ms"),
 };
-constexpr TRegisterRow gDolkaRoom[] = {
+constexpr TRegisterRow kDolkaRoom[] = {
     I(4186, 2, "SP4", "Temp. zadana pomieszczenia", 5, 35, "°C"),            // limits and descriptions ours
     I(4187, 2, "2nt4", "Strefa nieczułości T4", 0, 20, "°C"),
     I(4188, 3, "A4", "Współczynnik korekty", 0, 1000),
@@ -479,7 +479,7 @@ constexpr TRegisterRow gDolkaRoom[] = {
     I(4192, 4, "APd", "Wzmocnienie różniczkowe", 0, 10000),
     I(4193, 2, "FiLt", "Filtr T4", 0, 100),
 };
-constexpr TRegisterRow gDolkaControl[] = {
+constexpr TRegisterRow kDolkaControl[] = {
     Bit(4151, "Strr", "Zdalne sterowanie", 0),
     Masked(4151, "relay", "Tryb sterowania zaworem", 2, 1),
     I(4152, 4, "valve", "Położenie zaworu", 0, 10000, "%"),                    // description ours
@@ -489,7 +489,7 @@ constexpr TRegisterRow gDolkaControl[] = {
     Bit(4153, "P4", "Przekaźnik P4", 3),                                       // description ours
     I(4015, 14, "Pr24", "Program dobowy", 0, 3),                               // description ours
 };
-constexpr TRegisterRow gDolkaOwn[] = {
+constexpr TRegisterRow kDolkaOwn[] = {
     I(4140, 2, "ver", "Wersja programu", 0, 9999),                             // limits and description ours
     Bit(4141, "S1b15", "Tryb awaryjny regulatora", 15),
     Bit(4141, "S1b14", "Nieaktualna data i czas", 14),
@@ -526,29 +526,29 @@ constexpr TRegisterRow gDolkaOwn[] = {
     I(4150, 10, "start", "Tryb regulacji automatycznej", 0, 1),                // limits ours
 };
 // clang-format on
-static_assert(std::size(gDolkaOwn) == 34);
+static_assert(std::size(kDolkaOwn) == 34);
 
-constexpr TParamGroup gDolkaGroups[] = {
-    Group(gPid, 8, "Parametry PID", 4010, 5),
-    Group(gDolkaCorrections, 11, "Poprawki do programu roboczego", 4016, 11),
-    Group(gDolkaCorrections, 11, "Poprawki do programu świątecznego", 4027, 11),
-    Group(gDolkaCorrections, 11, "Poprawki do programu specjalnego", 4038, 11),
-    Group(gDolkaClock, 4, "Data i czas", 4049, 4),
-    Group(gDolkaDays, 20, "Dodatkowe dni robocze", 4053, 20),
-    Group(gDolkaDays, 20, "Dodatkowe dni świąteczne", 4073, 20),
-    Group(gDolkaDays, 20, "Dodatkowe dni specjalne", 4093, 20),
-    Group(gDolkaReturnLimit, 6, "Ograniczenie temperatury wody powrotu", 4165, 4),
-    Group(gDolkaCurve, 11, "Krzywa grzewcza", 4115, 10),
-    Group(gDolkaSensors, 4, "Różnice temperatur dla czujników", 4125, 4),
-    Group(gDolkaBlocks, 9, "Bloki funkcyjne", 4129, 2),
-    Group(gDolkaHotWater, 4, "Parametry priorytetu C.W.U.", 4131, 1),
-    Group(gDolkaSwitchOff, 6, "Automatyczne wyłączenie ogrzewania", 4132, 5),
-    Group(gDolkaConfiguration, 6, "Konfiguracja", 4138, 3),
-    Group(gDolkaStages, 3, "Regulacja trójstawna i dwustawna dwustopniowa", 4156, 3),
-    Group(gDolkaPower, 17, "Ograniczenie mocy lub przepływu", 4169, 17),
-    Group(gDolkaRoom, 8, "Korekta c.o. wg temperatury pomieszczenia", 4186, 8),
-    Group(gDolkaControl, 8, "Sterowanie regulatorem", 4151, 3),
-    Group(gDolkaOwn, 34, "Parametry Kalverou", 4140, 11),
+constexpr TParamGroup kDolkaGroups[] = {
+    Group(kPid, 8, "Parametry PID", 4010, 5),
+    Group(kDolkaCorrections, 11, "Poprawki do programu roboczego", 4016, 11),
+    Group(kDolkaCorrections, 11, "Poprawki do programu świątecznego", 4027, 11),
+    Group(kDolkaCorrections, 11, "Poprawki do programu specjalnego", 4038, 11),
+    Group(kDolkaClock, 4, "Data i czas", 4049, 4),
+    Group(kDolkaDays, 20, "Dodatkowe dni robocze", 4053, 20),
+    Group(kDolkaDays, 20, "Dodatkowe dni świąteczne", 4073, 20),
+    Group(kDolkaDays, 20, "Dodatkowe dni specjalne", 4093, 20),
+    Group(kDolkaReturnLimit, 6, "Ograniczenie temperatury wody powrotu", 4165, 4),
+    Group(kDolkaCurve, 11, "Krzywa grzewcza", 4115, 10),
+    Group(kDolkaSensors, 4, "Różnice temperatur dla czujników", 4125, 4),
+    Group(kDolkaBlocks, 9, "Bloki funkcyjne", 4129, 2),
+    Group(kDolkaHotWater, 4, "Parametry priorytetu C.W.U.", 4131, 1),
+    Group(kDolkaSwitchOff, 6, "Automatyczne wyłączenie ogrzewania", 4132, 5),
+    Group(kDolkaConfiguration, 6, "Konfiguracja", 4138, 3),
+    Group(kDolkaStages, 3, "Regulacja trójstawna i dwustawna dwustopniowa", 4156, 3),
+    Group(kDolkaPower, 17, "Ograniczenie mocy lub przepływu", 4169, 17),
+    Group(kDolkaRoom, 8, "Korekta c.o. wg temperatury pomieszczenia", 4186, 8),
+    Group(kDolkaControl, 8, "Sterowanie regulatorem", 4151, 3),
+    Group(kDolkaOwn, 34, "Parametry Kalverou", 4140, 11),
 };
 
 const char* const kDolkaLists[] = {
@@ -569,8 +569,8 @@ const TKindMask kDolkaModels[] = {{kKindDolka, M}};
 const TDriverFamily kDolka{
     .className = "TDolka",
     .models = kDolkaModels,
-    .rows = gDolkaVariables,
-    .groups = gDolkaGroups,
+    .rows = kDolkaVariables,
+    .groups = kDolkaGroups,
     .groupField = TGroupField::DeviceOffset,
     .groupRead = TGroupRead::UntilFilled,
     .firstRegister = 4141,
