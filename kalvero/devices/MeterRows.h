@@ -218,7 +218,7 @@ constexpr std::array<TRegisterRow, 2 * std::size(Names)> ExtremeRows(int32_t reg
 // block the group shows fewer rows of than a later group): its position and its first row.
 struct TRowsAt {
     size_t group;
-    TRegisterRow* items;
+    const TRegisterRow* items;
 };
 
 // The group table with those groups, declared without rows, given their rows.

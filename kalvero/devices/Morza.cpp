@@ -73,7 +73,7 @@ constexpr auto kGruloVariables = Joined(meter::PhaseRows(Gr), meter::QuantityRow
 }), meter::EnergyVariables(7545, 5, Gr));
 
 // The Morza table, the MorzaLite's own rows, the Grulo table.
-constinit auto kVariables = Joined(kMorzaVariables, kMorzaLiteVariables, kGruloVariables);
+constexpr auto kVariables = Joined(kMorzaVariables, kMorzaLiteVariables, kGruloVariables);
 constexpr size_t kLite = kMorzaVariables.size();
 constexpr size_t kGrulo = kLite + kMorzaLiteVariables.size();
 
@@ -414,7 +414,7 @@ constexpr TRegisterRow kLiteOther[] = {
 };
 
 // The item rows of the groups that read rows of their own, in the order of the groups.
-constinit auto kItems = Joined(
+constexpr auto kItems = Joined(
     kSetup, std::to_array(kEnergies), ExtremeRows<meter::kPhaseExtremes>(7564, MoLi),
     ExtremeRows<meter::kTotalExtremes>(7594, MoLi),
     ExtremeRows<meter::kThdNames>(7632, MoLi, 7, "%"), ThdItems(MoLi), HarmonicRows(),
@@ -430,7 +430,7 @@ constexpr TRowsFrom Vars = TRowsFrom::Variables, Prev = TRowsFrom::Previous, Fro
 // The measured rows serve as items too: the Morza table from its first row, the Grulo's and the
 // MorzaLite's from theirs.
 // clang-format off
-constinit auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
+constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
     {Mo,   "Parametry trybu Setup",       4000, 54, 69},
     {Li,   "Parametry trybu Setup",       4000, 56, 69, 0, Prev},
     {MoLi, "Energie",                     4038, 12, 12},

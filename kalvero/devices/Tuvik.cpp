@@ -100,7 +100,7 @@ constexpr auto kOrvelTotals = Joined(std::to_array({
 }), meter::EnergyVariables(862, 6, Or, 16));
 
 // The Tuvik table, then the Orvel table.
-constinit auto kVariables = Joined(kTuvikVariables, OrvelPhaseRows(), kOrvelTotals);
+constexpr auto kVariables = Joined(kTuvikVariables, OrvelPhaseRows(), kOrvelTotals);
 constexpr size_t kOrvel = kTuvikVariables.size();
 
 // Parameter rows. Where a limit or a description is not in the meters' documentation it is ours;
@@ -121,7 +121,7 @@ constexpr std::array<TRegisterRow, 12> EnergyRows()
                              : Row(4426 + int32_t(i), 2 | RO, Hidden, kNames[i], "", 0, 0);
     return rows;
 }
-constinit auto kEnergies = EnergyRows();
+constexpr auto kEnergies = EnergyRows();
 
 // Numbered groups: one template row per item.
 template <size_t N>
@@ -262,7 +262,7 @@ constexpr auto kOrvelInfo = Joined(std::to_array<TRegisterRow>({
 }));
 
 // The item rows of the groups that read rows of their own, in the order of the groups.
-constinit auto kItems = Joined(
+constexpr auto kItems = Joined(
     ExtremeRows<meter::kPhaseExtremes>(7570, All), ExtremeRows<meter::kTotalExtremes>(7600, All),
     ExtremeRows<meter::kThdMeanNames>(7646, All, 7, "%"), ExtremeRows<meter::kThdNames>(7642, All, 7, "%"),
     NumberedRows<50>(1, 1), kSetup, kInfo, kFerloSetup, kFerloInfo, kClock, StatusRows(), ThdRows(),
@@ -278,7 +278,7 @@ constexpr TRowsFrom Prev = TRowsFrom::Previous, From = TRowsFrom::Group, Elsewhe
 constexpr uint32_t kReadInOrder = gfReadOnly | InOrder;
 
 // clang-format off
-constinit auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
+constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
     {All | gfVariables, "Zmienne Kalverowe", 0, 0, 99, 0, TRowsFrom::None},
     {TuFe | kReadInOrder, "Ekstrema pomiarów",             7568, 30, 30},
     {TuFe | kReadInOrder, "Ekstrema pomiarów cd..",        7598, 38, 38},
