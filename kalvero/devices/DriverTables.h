@@ -270,6 +270,7 @@ enum class TRowsFrom : uint8_t {
     Previous,  // the rows of the group declared before it (a repeated block at another offset)
     Group,     // the rows of an earlier group, by its position
     Variables, // the measured-variable rows from the first
+    Given,     // the rows the declaration points at (a block outside the item table)
     None,      // no rows (gfVariables)
 };
 
@@ -283,6 +284,7 @@ struct TGroupDecl {
     uint16_t nameId = 0;
     TRowsFrom from = TRowsFrom::Next;
     uint8_t group = 0;  // TRowsFrom::Group: the earlier group
+    const TRegisterRow* rows = nullptr; // TRowsFrom::Given: the group's first row
 };
 
 // The group table of declared groups: each group's rows are found from the item counts, so no
@@ -317,6 +319,11 @@ constexpr std::array<TParamGroup, N> GroupTable(TItemCount how, std::span<const 
             g.items = out[d.group].items;
             break;
         case TRowsFrom::Variables: g.items = variables.data(); break;
+        case TRowsFrom::Given:
+            if (!d.rows)
+                throw "a group of given rows needs its rows";
+            g.items = d.rows;
+            break;
         case TRowsFrom::None: break;
         }
     }

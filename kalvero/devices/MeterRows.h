@@ -214,23 +214,13 @@ constexpr std::array<TRegisterRow, 2 * std::size(Names)> ExtremeRows(int32_t reg
     return rows;
 }
 
-// A group whose rows lie outside the item table (the measured rows from a row past the first, or a
-// block the group shows fewer rows of than a later group): its position and its first row.
-struct TRowsAt {
-    size_t group;
-    const TRegisterRow* items;
-};
-
-// The group table with those groups, declared without rows, given their rows.
-template <size_t N>
-constexpr std::array<TParamGroup, N> WithRowsAt(std::array<TParamGroup, N> groups, std::initializer_list<TRowsAt> at)
+// The first row from `from` on that reads register `reg`: a group over part of a block.
+constexpr const TRegisterRow* FirstRowOf(std::span<const TRegisterRow> rows, size_t from, int32_t reg)
 {
-    for (const TRowsAt& a : at) {
-        if (a.group >= N || groups[a.group].items || (groups[a.group].modelWord & gfVariables) || !a.items)
-            throw "only a group declared without rows is given rows";
-        groups[a.group].items = a.items;
-    }
-    return groups;
+    for (size_t i = from; i < rows.size(); ++i)
+        if (rows[i].reg == reg)
+            return &rows[i];
+    throw "no row reads that register";
 }
 
 } // namespace meter

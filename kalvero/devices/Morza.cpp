@@ -425,12 +425,12 @@ constexpr auto kItems = Joined(
     Joined(std::to_array(kLiteOther), ReactiveRows(4061, ML)));
 
 constexpr TRowsFrom Vars = TRowsFrom::Variables, Prev = TRowsFrom::Previous, From = TRowsFrom::Group,
-                    Elsewhere = TRowsFrom::None;
+                    Given = TRowsFrom::Given;
 
 // The measured rows serve as items too: the Morza table from its first row, the Grulo's and the
 // MorzaLite's from theirs.
 // clang-format off
-constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
     {Mo,   "Parametry trybu Setup",       4000, 54, 69},
     {Li,   "Parametry trybu Setup",       4000, 56, 69, 0, Prev},
     {MoLi, "Energie",                     4038, 12, 12},
@@ -452,8 +452,8 @@ constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegiste
     {Mo,   "Od wersji 1.09",              4053, 9,  41},
     {Li,   "Wyświetlanie",                4055, 2,  18},
     {Gr,   "Parametry trybu Setup",       4000, 64, 64},
-    {Gr,   "Parametry sieci",             7500, 40, 40, 0, Elsewhere},
-    {Gr,   "Parametry sieci cd..",        7539, 6,  6,  0, Elsewhere},
+    {Gr,   "Parametry sieci",             7500, 40, 40, 0, Given, 0, kVariables.data() + kGrulo},
+    {Gr,   "Parametry sieci cd..",        7539, 6,  6,  0, Given, 0, meter::FirstRowOf(kVariables, kGrulo, 7539)},
     {Gr | gfReadOnly, "Status",           4058, 2,  20},
     {ML,   "Parametry trybu Setup",       4000, 54, 69, 0, From, 0},
     {ML,   "Energie",                     4038, 10, 10},
@@ -461,16 +461,12 @@ constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegiste
     {ML,   "Ekstrema pomiarów cd..",      7600, 38, 38},
     {ML,   "Ekstrema THD",                7638, 16, 16},
     {ML,   "Parametry sieci",             7500, 34, 34, 0, Vars},
-    {ML,   "Harmoniczne THD",             7534, 8,  8,  0, Elsewhere},
+    {ML,   "Harmoniczne THD",             7534, 8,  8,  0, Given, 0, kVariables.data() + kLite},
     {ML,   "Cos() i kąty fazowe",         7542, 8,  8},
     {ML,   "Moc zamówiona",               7566, 1,  1},
     {ML | gfReadOnly, "Status",           4050, 1,  16, 0, From, 17},
     {ML,   "Inne",                        4053, 9,  9},
     {ML | gfVariables, "Zmienne Kalverowe", 0, 0, 99, 0, TRowsFrom::None},
-}), {
-    {21, kVariables.data() + kGrulo},
-    {22, kVariables.data() + kGrulo + 39}, // from Pav on
-    {30, kVariables.data() + kLite},
 });
 // clang-format on
 

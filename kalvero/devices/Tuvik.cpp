@@ -274,18 +274,18 @@ constexpr auto kStatusGroupNames = MakeTexts<[](TTextWriter& w) {
         w.Text("status ", i);
 }>();
 
-constexpr TRowsFrom Prev = TRowsFrom::Previous, From = TRowsFrom::Group, Elsewhere = TRowsFrom::None;
+constexpr TRowsFrom Prev = TRowsFrom::Previous, From = TRowsFrom::Group, Given = TRowsFrom::Given;
 constexpr uint32_t kReadInOrder = gfReadOnly | InOrder;
 
 // clang-format off
-constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
+constexpr auto kGroups = GroupTable(TItemCount::FieldOrRegisters, kItems, kVariables, {
     {All | gfVariables, "Zmienne Kalverowe", 0, 0, 99, 0, TRowsFrom::None},
     {TuFe | kReadInOrder, "Ekstrema pomiarów",             7568, 30, 30},
     {TuFe | kReadInOrder, "Ekstrema pomiarów cd..",        7598, 38, 38},
     {Tu | kReadInOrder,   "Ekstrema THD",                  7646, 16, 16},
     {Fe | kReadInOrder,   "Ekstrema THD",                  7642, 12, 12},
-    {Tu | kReadInOrder,   "Energie",                       4426, 10, 10, 0, Elsewhere},
-    {Fe | kReadInOrder,   "Energie",                       4104, 12, 12, 0, Elsewhere},
+    {Tu | kReadInOrder,   "Energie",                       4426, 10, 10, 0, Given, 0, kEnergies.data()}, // 10 of the Ferlo's 12
+    {Fe | kReadInOrder,   "Energie",                       4104, 12, 12, 0, Given, 0, kEnergies.data()},
     {Tu | Numbered,  "Harmoniczne napięcia U1",       7662, 50, 50},
     {Tu | Numbered,  "Harmoniczne napięcia U2",       7712, 50, 50, 0, Prev},
     {Tu | Numbered,  "Harmoniczne napięcia U3",       7762, 50, 50, 0, Prev},
@@ -312,10 +312,10 @@ constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegiste
     {Fe | kReadInOrder,   kStatusGroupNames[1],            4117, 1,  17, 0, Prev},
     {Fe | kReadInOrder,   kStatusGroupNames[2],            4118, 1,  17, 0, Prev},
     {Fe | kReadInOrder,   kStatusGroupNames[3],            4119, 1,  17, 0, Prev},
-    {Or | kReadInOrder,   "Parametry z agregacją 1 s",     200, 106, 53, 0, Elsewhere},
-    {Or | kReadInOrder,   "Parametry z agregacją 3 s",     350, 106, 53, 0, Elsewhere},
-    {Or | kReadInOrder,   "Parametry z agregacją 10 min",  500, 106, 53, 0, Elsewhere},
-    {Or | kReadInOrder,   "Parametry z agregacją 2 h",     650, 106, 53, 0, Elsewhere},
+    {Or | kReadInOrder,   "Parametry z agregacją 1 s",     200, 106, 53, 0, Given, 0, kVariables.data() + kOrvel},
+    {Or | kReadInOrder,   "Parametry z agregacją 3 s",     350, 106, 53, 0, Given, 0, kVariables.data() + kOrvel},
+    {Or | kReadInOrder,   "Parametry z agregacją 10 min",  500, 106, 53, 0, Given, 0, kVariables.data() + kOrvel},
+    {Or | kReadInOrder,   "Parametry z agregacją 2 h",     650, 106, 53, 0, Given, 0, kVariables.data() + kOrvel},
     {Or | kReadInOrder,   "Rejestry THD, THDS, THDG i PWHD", 950, 64, 32},
     {Or | Numbered,  "Harmoniczne napięcia U1",       1150, 102, 51},
     {Or | Numbered,  "Harmoniczne napięcia U2",       1252, 102, 51, 0, Prev},
@@ -324,13 +324,6 @@ constexpr auto kGroups = meter::WithRowsAt(GroupTable(TItemCount::FieldOrRegiste
     {Or | Numbered,  "Harmoniczne prądu I2",          1558, 102, 51, 0, Prev},
     {Or | Numbered,  "Harmoniczne prądu I3",          1660, 102, 51, 0, Prev},
     {Or | kReadInOrder,   "Info",                          0,   12, 12},
-}), {
-    {5, kEnergies.data()}, // the Ferlo's group shows all twelve
-    {6, kEnergies.data()},
-    {33, kVariables.data() + kOrvel},
-    {34, kVariables.data() + kOrvel},
-    {35, kVariables.data() + kOrvel},
-    {36, kVariables.data() + kOrvel},
 });
 // clang-format on
 
