@@ -4,14 +4,9 @@
 
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
-#include "platform/format/Format.h"
-#include "raport/core/ReportRun.h"
-#include "raport/core/WorkTable.h"
-#include "raport/ui/DataModule.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgAbout.h"
 #include "raport/ui/DlgMode.h"
-#include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/FolderBrowser.h"
 #include "raport/ui/RaportIni.h"
 #include "raport/ui/ReportOutputsPart.h"
@@ -45,7 +40,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <stdexcept>
 
 namespace raport::ui {
 
@@ -71,7 +65,10 @@ bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisable
 } // namespace
 
 TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
-    : QMainWindow(owner), services_(services), outputs_(std::make_unique<ReportOutputsPart>(*this))
+    : QMainWindow(owner),
+      services_(services),
+      outputs_(std::make_unique<ReportOutputsPart>(*this)),
+      generation_(std::make_unique<ReportGenerationPart>(*this, *this))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -122,8 +119,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     for (QWidget* w : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
         SetHelpContext(w, hcTimes);
 
-    // 2.
-    Rows.assign({});
+    // 2. The generation part starts without row records.
     LockGenerate(false);
     GeneratedNode = nullptr;
     // 3.
@@ -791,7 +787,7 @@ void TOknoGl::closeEvent(QCloseEvent* e)
         ending_ = true;
         if (TreeModified)
             WriteReportTree(ConfigDir);
-        Rows.assign({});
+        generation_->results().Rows.assign({});
     }
     QMainWindow::closeEvent(e);
 }
@@ -851,112 +847,23 @@ ReportTemplate TOknoGl::generationInput() const
     return t;
 }
 
-void TOknoGl::BtnRaportClick()
+bool TOknoGl::generateReleased() const { return ownEnabled(BtnRaport); }
+
+void TOknoGl::generationEnded()
 {
-    if (!DlgWykonuje)
-        throw std::logic_error("the progress window does not exist");
-    // 1.-2.
-    QString conversion;
-    if (!readTimeRange(StartTime, EndTime, &conversion)) {
-        message(conversion, u(text::AppTitle).trimmed(), MsgIcon::Error);
-        return;
-    }
-    // 3.
-    if (const raport::Message m = checkTimeRange(StartTime, EndTime); !m.empty()) {
-        tell(m);
-        LockGenerate(true);
-        return;
-    }
-    const char separator = platform::defaultFormatSettings().decimalSeparator;
-    const ReportTemplate input = generationInput();
-    // 4.-6. Zdarzenia keeps the row records of the previous generation. A refused grid keeps
-    // them too: the views of the report generated before still read them.
-    if (input.head.reportType != rtZdarzenia) {
-        RowBuild b = buildRowRecords(input, StartTime, separator);
-        if (!b.ok()) {
-            tell(b.message);
-            return;
-        }
-        Rows.assign(std::move(b.rows));
-        Rows.Gap = b.Gap;
-        Rows.EvalError = false;
-        Interval = b.Interval;
-        Gap = b.Gap;
-    }
+    activateWindow();
+    GeneratedNode = RapTree->currentItem();
+}
 
-    // 8.
-    const bool generateBefore = ownEnabled(BtnRaport);
-    DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), this);
-    SetBusy(true);
-
-    // 9. The closing steps run whatever the reader did.
-    struct Closing {
-        TOknoGl* w;
-        ~Closing()
-        {
-            DlgWykonuje->endGeneration();
-            w->SetBusy(false);
-            w->activateWindow();
-            w->GeneratedNode = w->RapTree->currentItem();
-            if (DM)
-                DM->CloseTables();
-        }
-    } closing{this};
-
-    if (DM) {
-        DM->CloseTables();
-        DM->setWorkDir(WorkDir, Rows.Rows.size());
+void TOknoGl::showViews(std::optional<bool> table, std::optional<bool> chart)
+{
+    if (table) {
+        BtnTabela->setEnabled(*table);
+        mTabela->setEnabled(*table);
     }
-    GenerateRequest req;
-    req.tpl = &input;
-    req.DataDir = DataDir.toStdString();
-    req.StartTime = StartTime;
-    req.EndTime = EndTime;
-    req.decimalSeparator = separator;
-    req.control.cancel = DlgWykonuje->cancelFlag();
-    req.control.progress = DlgWykonuje;
-    req.control.progressEvery = ProgressEvery;
-    SqliteWorkTable work(WorkDir.toStdString());
-    const GenerateResult r = generateReport(req, Rows, work);
-    work.close();
-
-    // The reader closes the progress window before it tells the user anything.
-    DlgWykonuje->endGeneration();
-    for (const raport::Message& m : r.messages)
-        tell(m);
-    // An events run has no interval: the previous run's interval and gap stay for its views.
-    if (input.head.reportType != rtZdarzenia) {
-        Interval = r.Interval;
-        Gap = r.Gap;
-    }
-    if (r.stage == GenerateResult::Stage::NoReader) {
-        LockGenerate(!generateBefore);
-        return;
-    }
-    if (r.stage != GenerateResult::Stage::Walked)
-        return;
-    if (input.head.reportType == rtZestawienie) {
-        const PeakSettings p = peakSettingsOf(input.periods);
-        SummerStart = p.SummerStart;
-        SummerEnd = p.SummerEnd;
-        SummerPeaks = p.SummerPeaks;
-        WinterStart = p.WinterStart;
-        WinterEnd = p.WinterEnd;
-        WinterPeaks = p.WinterPeaks;
-    }
-    IntervalStart = r.reader.IntervalStart;
-    NextBoundary = r.reader.NextBoundary;
-    if (r.reader.generate == ReaderResult::Generate::Locked)
-        LockGenerate(true);
-    else if (r.reader.generate == ReaderResult::Generate::Released)
-        LockGenerate(false);
-    if (r.reader.tabela) {
-        BtnTabela->setEnabled(*r.reader.tabela);
-        mTabela->setEnabled(*r.reader.tabela);
-    }
-    if (r.reader.wykres) {
-        BtnWykres->setEnabled(*r.reader.wykres);
-        mWykres->setEnabled(*r.reader.wykres);
+    if (chart) {
+        BtnWykres->setEnabled(*chart);
+        mWykres->setEnabled(*chart);
     }
 }
 

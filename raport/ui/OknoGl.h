@@ -1,10 +1,9 @@
 #pragma once
-// TOknoGl, the main window of the report program: its members (folders, the selected report,
-// the time range, the row records of the last generation), the controls a template is loaded
-// into and saved from, the command frame (menus and two tool bars) and the Generate and busy
-// states. It composes the parts that carry a concern of their own (the variable grid, the event
-// filter lists, the outputs of a generation); the dialogs see it only through the interfaces
-// of RaportParts.h.
+// TOknoGl, the main window of the report program: its members (folders, the selected report and
+// the generated one), the controls a template is loaded into and saved from, the command frame
+// (menus and two tool bars) and the Generate and busy states. It composes the parts that carry a
+// concern of their own (the report tree file, the variable grid, the event filter lists, the
+// generation and its outputs); the dialogs see it only through the interfaces of RaportParts.h.
 //
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
@@ -12,18 +11,18 @@
 #include <QString>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "raport/core/Accumulators.h"
 #include "raport/core/Generation.h"
 #include "raport/core/Template.h"
 #include "raport/ui/EventListsPart.h"
 #include "raport/ui/RaportParts.h"
+#include "raport/ui/ReportGenerationPart.h"
 #include "raport/ui/ReportTreePart.h"
 #include "raport/ui/UiServices.h"
 #include "raport/ui/VariableGrid.h"
@@ -76,7 +75,8 @@ struct ChartControls {
 class TOknoGl : public QMainWindow,
                 public RaportHost,
                 public ReportNodes,
-                public StartupHint {
+                public StartupHint,
+                public GenerationWindow {
     Q_OBJECT
 public:
     // Item data of a report node of RapTree (a child of a group): its TRap.
@@ -105,22 +105,11 @@ public:
     bool TemplateModified = false;
     bool TemplateEditing = false;
     bool ReportSelected = false;
+    // The report whose results the last generation left; the tree commands forget it.
     QTreeWidgetItem* GeneratedNode = nullptr;
-    // The row records of the last generation; its EvalError is the evaluator's error flag.
-    raport::ReportRows Rows;
-    raport::TimeMs StartTime = 0, EndTime = 0;
-    raport::TimeMs Interval = 0; // aggregation interval; 0 = every time stamp
-    raport::TimeMs Gap = 0;      // Interval + 1 ms, or 0
-    raport::TimeMs IntervalStart = 0, NextBoundary = 0;
-    bool GapPending = false;
-    // Statement seasons (day, month) and peaks (hour, minute): peak 1 start, end, peak 2 start, end.
-    std::array<uint16_t, 2> SummerStart{}, SummerEnd{}, WinterStart{}, WinterEnd{};
-    std::array<std::array<uint16_t, 2>, 4> SummerPeaks{}, WinterPeaks{};
     QTimer* SplashTimer = nullptr;
     QString BuildDate;
     QString ReportProjectFile; // RvProject1's project file
-    // How often a walk updates the progress window and handles window messages.
-    std::chrono::milliseconds ProgressEvery{30};
 
     // ---- operations ----
     void FormShow();
@@ -129,9 +118,9 @@ public:
     void BtnKoniecClick();
     void LockGenerate(bool lock);
     void SetBusy(bool busy);
-    // Generate: checks the time range and the grid, runs the reader of the report type into
-    // "~temp.db" with the progress window shown, and remembers the generated node.
-    void BtnRaportClick();
+    // Generate, run by the generation part.
+    void BtnRaportClick() { generation_->generate(); }
+    ReportGenerationPart& generation() { return *generation_; }
     // Tabela: the result of the last generation in the modal table view.
     void BtnTabelaClick();
     QString BuildSummaryText() const;
@@ -213,11 +202,14 @@ public:
     void BtnNowyClick();
     void TabSheet3Hide();
 
-    // The start time, the end time (from the end pickers or the period) as the Generate command
-    // reads them; false with the conversion message when the period's days are not a number.
-    bool readTimeRange(raport::TimeMs& start, raport::TimeMs& end, QString* error = nullptr) const;
-    // The report type, the period and the grid rows, as generation takes them.
-    raport::ReportTemplate generationInput() const;
+    // ---- what the generation part sees (GenerationWindow) ----
+    bool readTimeRange(raport::TimeMs& start, raport::TimeMs& end, QString* error) const override;
+    raport::ReportTemplate generationInput() const override;
+    bool generateReleased() const override;
+    void lockGenerate(bool lock) override { LockGenerate(lock); }
+    void setBusy(bool busy) override { SetBusy(busy); }
+    void generationEnded() override;
+    void showViews(std::optional<bool> table, std::optional<bool> chart) override;
 
     // ---- controls ----
     QTabWidget* PageControl1;
@@ -327,6 +319,7 @@ private:
 
     RaportServices services_;
     std::unique_ptr<ReportOutputs> outputs_;
+    std::unique_ptr<ReportGenerationPart> generation_;
     std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<EventListsPart> lists_;
     std::unique_ptr<VariableGrid> grid_;

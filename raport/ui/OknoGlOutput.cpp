@@ -47,7 +47,10 @@ std::array<out::ChartSetup, 2> chartSetups(const TOknoGl& w)
 
 } // namespace
 
-QString TOknoGl::BuildSummaryText() const { return QString::fromStdString(raport::BuildSummaryText(Rows)); }
+QString TOknoGl::BuildSummaryText() const
+{
+    return QString::fromStdString(raport::BuildSummaryText(generation_->results().Rows));
+}
 
 void TOknoGl::outputsGone()
 {
@@ -57,15 +60,16 @@ void TOknoGl::outputsGone()
 
 void TOknoGl::BtnTabelaClick()
 {
+    const GenerationResults& r = generation_->results();
     TableViewInput in;
     in.WorkDir = WorkDir;
     in.title = EditTitle->text();
     in.reportType = ComboTyp->currentIndex();
     in.grid = gridRows();
-    in.rowRecords = Rows.Rows.size();
+    in.rowRecords = r.Rows.Rows.size();
     in.editFormat = platform::utf8ToCp1250(EditFormat->text().toStdString());
-    in.StartTime = StartTime;
-    in.EndTime = EndTime;
+    in.StartTime = r.StartTime;
+    in.EndTime = r.EndTime;
     in.summary = BuildSummaryText();
     if (outputs_->showTable(in) == OutputResult::Regenerate)
         outputsGone();
@@ -74,7 +78,8 @@ void TOknoGl::BtnTabelaClick()
 void TOknoGl::BtnWykresClick()
 {
     const std::vector<TemplateRow> grid = gridRows();
-    outputs_->showChart(EditTitle->text(), chartSetups(*this), {&grid, Rows.Rows.size(), WorkDir.toStdString()});
+    outputs_->showChart(EditTitle->text(), chartSetups(*this),
+                        {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
 }
 
 void TOknoGl::BtnPodgladDrukujClick()
@@ -85,14 +90,15 @@ void TOknoGl::BtnPodgladDrukujClick()
     ReportTemplate t;
     templateFromControls(t, false);
     const std::array<out::ChartSetup, 2> setups = chartSetups(*this);
+    const GenerationResults& r = generation_->results();
     out::OutputInputs in;
     in.tpl = &t;
-    in.start = StartTime;
-    in.end = EndTime;
-    in.peaks = PeakSettings{SummerStart, SummerEnd, WinterStart, WinterEnd, SummerPeaks, WinterPeaks};
+    in.start = r.StartTime;
+    in.end = r.EndTime;
+    in.peaks = r.peaks;
     in.workDir = WorkDir.toStdString();
     in.dataDir = DataDir.toStdString();
-    in.rowRecords = Rows.Rows.size();
+    in.rowRecords = r.Rows.Rows.size();
     in.chartSetups = &setups;
     if (outputs_->printReport(generated, in) == OutputResult::Regenerate)
         outputsGone();

@@ -10,6 +10,8 @@ TemplateVariables::~TemplateVariables() = default;
 TemplateEventLists::~TemplateEventLists() = default;
 StartupHint::~StartupHint() = default;
 ReportOutputs::~ReportOutputs() = default;
+GenerationWindow::~GenerationWindow() = default;
+ReportGeneration::~ReportGeneration() = default;
 
 void RaportHost::tell(const raport::Message& m)
 {

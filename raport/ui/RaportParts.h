@@ -8,7 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 
+#include "raport/core/Accumulators.h"
+#include "raport/core/PeakZones.h"
+#include "raport/core/Template.h"
 #include "raport/ui/UiServices.h"
 
 class QDialog;
@@ -136,6 +140,50 @@ public:
     // The report of `in.tpl` (the generated one when `generated`, else the plain layout) through
     // the print options to the preview, a printer or a file.
     virtual OutputResult printReport(bool generated, const raport::output::OutputInputs& in) = 0;
+};
+
+// What the last generation left for the output commands. A run refused for its range or its
+// grid leaves the row records, the interval and the peaks as they were; an events run has no
+// grid and no interval and keeps those of the run before. The time range is the one last read.
+struct GenerationResults {
+    // The row records; its EvalError is the evaluator's error flag.
+    raport::ReportRows Rows;
+    raport::TimeMs StartTime = 0, EndTime = 0;
+    raport::TimeMs Interval = 0; // aggregation interval; 0 = every time stamp
+    raport::TimeMs Gap = 0;      // Interval + 1 ms, or 0
+    raport::TimeMs IntervalStart = 0, NextBoundary = 0;
+    // Statement seasons and peaks, taken by the last statement run.
+    raport::PeakSettings peaks;
+};
+
+// The window's side of the Generate command: the controls it reads and the states it shows.
+class GenerationWindow {
+public:
+    virtual ~GenerationWindow();
+    // The start time, the end time (from the end pickers or the period); false with the
+    // conversion message when the period's days are not a number.
+    virtual bool readTimeRange(raport::TimeMs& start, raport::TimeMs& end, QString* error) const = 0;
+    // The report type, the period, the grid rows and the peak times.
+    virtual raport::ReportTemplate generationInput() const = 0;
+    // Generate's own switch, whatever a busy window shows.
+    virtual bool generateReleased() const = 0;
+    virtual void lockGenerate(bool lock) = 0;
+    // The inputs and Generate held while the reader runs.
+    virtual void setBusy(bool busy) = 0;
+    // A run is over, whatever it did: the window is active again and the selected report is the
+    // generated one.
+    virtual void generationEnded() = 0;
+    // Tabela and Wykres as the reader leaves them; an empty one stays as it is.
+    virtual void showViews(std::optional<bool> table, std::optional<bool> chart) = 0;
+};
+
+// The Generate command: checks the time range and the grid, runs the reader of the report type
+// into "~temp.db" with the progress window shown, and keeps what the output commands read.
+class ReportGeneration {
+public:
+    virtual ~ReportGeneration();
+    virtual void generate() = 0;
+    virtual const GenerationResults& results() const = 0;
 };
 
 } // namespace raport::ui

@@ -1,6 +1,7 @@
 // The Generate command through the main window: the busy and Generate states, the refusals of
 // the time range and the grid, generation on small data folders, the progress window's Esc and
-// close box, and the tree selection that unlocks Generate again.
+// close box, the tree selection that unlocks Generate again, and the generation part on a
+// scripted window.
 #include "UiTestSupport.h"
 
 #include "raport/core/ReportTypes.h"
@@ -16,6 +17,9 @@
 #include <QToolButton>
 
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace uitest;
 using archive::msOf;
@@ -260,11 +264,11 @@ TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
                 }
             }
 
-        EXPECT_EQ(w->StartTime, kStart);
-        EXPECT_EQ(w->EndTime, kStart + 3 * archive::kMsPerHour);
-        EXPECT_EQ(w->Interval, archive::kMsPerHour);
-        EXPECT_EQ(w->Gap, archive::kMsPerHour + 1);
-        EXPECT_EQ(w->Rows.Rows.size(), c.rows.size());
+        EXPECT_EQ(w->generation().results().StartTime, kStart);
+        EXPECT_EQ(w->generation().results().EndTime, kStart + 3 * archive::kMsPerHour);
+        EXPECT_EQ(w->generation().results().Interval, archive::kMsPerHour);
+        EXPECT_EQ(w->generation().results().Gap, archive::kMsPerHour + 1);
+        EXPECT_EQ(w->generation().results().Rows.Rows.size(), c.rows.size());
         EXPECT_EQ(w->GeneratedNode, node);
         EXPECT_FALSE(w->BtnRaport->isEnabled());
         EXPECT_FALSE(w->mGenerujrap->isEnabled());
@@ -317,8 +321,8 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
     select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
     setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
     w->BtnRaportClick();
-    ASSERT_EQ(w->Rows.Rows.size(), 2u);
-    const double sumBefore = w->Rows.Rows[1].Sum;
+    ASSERT_EQ(w->generation().results().Rows.Rows.size(), 2u);
+    const double sumBefore = w->generation().results().Rows.Rows[1].Sum;
 
     // The same window switched to zdarzenia with an empty grid: no grid check, the records stay.
     // The folder has an Alarm table but no alarm history.
@@ -334,8 +338,8 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
     w->BtnRaportClick();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::NoData));
-    ASSERT_EQ(w->Rows.Rows.size(), 2u);
-    EXPECT_EQ(w->Rows.Rows[1].Sum, sumBefore);
+    ASSERT_EQ(w->generation().results().Rows.Rows.size(), 2u);
+    EXPECT_EQ(w->generation().results().Rows.Rows[1].Sum, sumBefore);
     EXPECT_TRUE(w->BtnRaport->isEnabled()) << "nothing copied: Generate is released";
     EXPECT_FALSE(w->BtnTabela->isEnabled());
     EXPECT_FALSE(w->BtnWykres->isEnabled());
@@ -364,17 +368,17 @@ TEST_F(RaportUiTest, ARefusedGridKeepsTheRowRecordsOfTheReportGeneratedBefore)
         select(generated);
         setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
         w->BtnRaportClick();
-        ASSERT_EQ(w->Rows.Rows.size(), 2u);
-        const double sumBefore = w->Rows.Rows[1].Sum;
+        ASSERT_EQ(w->generation().results().Rows.Rows.size(), 2u);
+        const double sumBefore = w->generation().results().Rows.Rows[1].Sum;
 
         select(refused);
         messages.shown.clear();
         w->BtnRaportClick();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-        ASSERT_EQ(w->Rows.Rows.size(), 2u);
-        EXPECT_EQ(w->Rows.Rows[1].Sum, sumBefore);
-        EXPECT_EQ(w->Interval, archive::kMsPerHour);
+        ASSERT_EQ(w->generation().results().Rows.Rows.size(), 2u);
+        EXPECT_EQ(w->generation().results().Rows.Rows[1].Sum, sumBefore);
+        EXPECT_EQ(w->generation().results().Interval, archive::kMsPerHour);
         EXPECT_EQ(w->GeneratedNode, generated);
         select(generated);
         EXPECT_TRUE(w->BtnTabela->isEnabled()) << "the earlier report can still be viewed";
@@ -410,7 +414,7 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start();
-        w->ProgressEvery = std::chrono::milliseconds(0);
+        w->generation().setProgressEvery(std::chrono::milliseconds(0));
         QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
         select(node);
         setRange(days(kStart), days(kStart + 10 * archive::kMsPerDay));
@@ -517,4 +521,123 @@ TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
     EXPECT_FALSE(w->BtnRaport->isEnabled());
     EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
     EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+}
+
+namespace {
+
+// The window's side of a generation played by a script: the inputs it gives and, in order, the
+// calls it gets.
+class ScriptedWindow : public GenerationWindow {
+public:
+    bool readTimeRange(TimeMs& s, TimeMs& e, QString* error) const override
+    {
+        s = start;
+        if (!conversion.isEmpty()) {
+            *error = conversion;
+            return false;
+        }
+        e = end;
+        return true;
+    }
+    ReportTemplate generationInput() const override { return input; }
+    bool generateReleased() const override { return true; }
+    void lockGenerate(bool lock) override { calls.push_back(lock ? "lock" : "release"); }
+    void setBusy(bool busy) override { calls.push_back(busy ? "busy" : "free"); }
+    void generationEnded() override { calls.push_back("ended"); }
+    void showViews(std::optional<bool> table, std::optional<bool> chart) override
+    {
+        auto state = [](std::optional<bool> b) { return b ? (*b ? "1" : "0") : "-"; };
+        calls.push_back(std::string("views ") + state(table) + " " + state(chart));
+    }
+
+    TimeMs start = 0, end = 0;
+    QString conversion; // set: the period's days are not a number
+    ReportTemplate input;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+// The generation part with the window's controls played by a script, each case after a first
+// tabela run: a refused run and an events run leave the row records, the interval and the gap of
+// the run before for the output commands, a run that builds rows replaces them. The window is
+// busy only around a walk and hears of its end once.
+TEST_F(RaportUiTest, TheGenerationPartReplacesTheResultsOnlyWithTheRowsOfAWalk)
+{
+    testsupport::writeSamples(data, twoVariables());
+    {
+        const platform::tables::TableLayout l = archive::alarmLayout();
+        platform::tables::Database db;
+        ASSERT_TRUE(
+            platform::tables::openTableFile(db, data / "Alarm.DB", platform::tables::Database::Mode::CreateAnew, &l));
+    }
+    start(false);
+    w->DataDir = q(data) + "/";
+    const TimeMs end = kStart + 3 * archive::kMsPerHour;
+    const TimeMs hour = archive::kMsPerHour;
+    auto input = [](int type, int period, std::vector<TemplateRow> rows) {
+        ReportTemplate t = newTemplate();
+        t.head.reportType = type;
+        t.head.period = period;
+        t.rows = std::move(rows);
+        return t;
+    };
+    const std::vector<std::string> walkedRows = {"busy", "lock", "views 1 0", "free", "ended"};
+    struct Case {
+        const char* what;
+        TimeMs start, end;
+        QString conversion;
+        ReportTemplate input;
+        std::vector<std::string> calls;
+        size_t told; // messages
+        size_t rows;
+        TimeMs interval;
+    };
+    const Case cases[] = {
+        {"end before start", end, kStart, {}, input(rtTabela, 8, {cells("1", "średnia")}), {"lock"}, 1, 2, hour},
+        {"period days that are no number", kStart, end, QStringLiteral("x"), input(rtTabela, 8, {cells("1", "średnia")}),
+         {}, 1, 2, hour},
+        {"a faulty cell", kStart, end, {}, input(rtTabela, 2, {cells("x", "suma")}), {}, 1, 2, hour},
+        {"an events run without events",
+         kStart,
+         end,
+         {},
+         input(rtZdarzenia, 2, {}),
+         {"busy", "release", "views 0 0", "free", "ended"},
+         1,
+         2,
+         hour},
+        {"an N-tabela of 30 min", kStart, end, {}, input(rtNTabela, 7, {cells("2", "suma")}), walkedRows, 0, 1, hour / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedWindow window;
+        ReportGenerationPart part(*w, window);
+        window.start = kStart;
+        window.end = end;
+        window.input = input(rtTabela, 8, {cells("1", "średnia"), cells("2", "suma")});
+        messages.shown.clear();
+        part.generate();
+        ASSERT_TRUE(messages.shown.empty());
+        ASSERT_EQ(window.calls, walkedRows);
+        ASSERT_EQ(part.results().Rows.Rows.size(), 2u);
+        const double sumBefore = part.results().Rows.Rows[1].Sum;
+
+        window.calls.clear();
+        window.start = c.start;
+        window.end = c.end;
+        window.conversion = c.conversion;
+        window.input = c.input;
+        part.generate();
+        EXPECT_EQ(window.calls, c.calls);
+        EXPECT_EQ(messages.shown.size(), c.told);
+        const GenerationResults& r = part.results();
+        ASSERT_EQ(r.Rows.Rows.size(), c.rows);
+        if (c.rows == 2) {
+            EXPECT_EQ(r.Rows.Rows[1].Sum, sumBefore);
+        }
+        EXPECT_EQ(r.Interval, c.interval);
+        EXPECT_EQ(r.Gap, c.interval + 1);
+        EXPECT_EQ(r.Rows.Gap, c.interval + 1);
+    }
 }

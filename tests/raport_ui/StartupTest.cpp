@@ -183,11 +183,11 @@ TEST_F(RaportUiTest, KoniecWritesAChangedTreeOnlyAndFreesTheRowRecords)
         start();
         new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Grupa")});
         w->TreeModified = modified;
-        w->Rows.assign({rec_db{}, rec_db{}});
+        w->generation().results().Rows.assign({rec_db{}, rec_db{}});
         w->BtnKoniecClick();
         EXPECT_EQ(fs::exists(config / "raport.drz"), modified);
         EXPECT_FALSE(w->TreeModified);
-        EXPECT_TRUE(w->Rows.Rows.empty());
+        EXPECT_TRUE(w->generation().results().Rows.Rows.empty());
         EXPECT_FALSE(w->isVisible());
         windows = RaportWindows();
     }

@@ -154,12 +154,12 @@ TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
             EXPECT_EQ(first.join(QLatin1Char('|')), c.firstRow);
         });
         if (c.type == rtZestawienie) {
-            // The statement walk took the template's peak periods into the main window.
-            EXPECT_EQ(w->SummerStart, (std::array<uint16_t, 2>{1, 4}));
-            EXPECT_EQ(w->SummerEnd, (std::array<uint16_t, 2>{30, 9}));
-            EXPECT_EQ(w->SummerPeaks[3], (std::array<uint16_t, 2>{22, 0}));
-            EXPECT_EQ(w->WinterStart, (std::array<uint16_t, 2>{1, 10}));
-            EXPECT_EQ(w->WinterPeaks[2], (std::array<uint16_t, 2>{16, 0}));
+            // The statement walk took the template's peak periods into the generation's results.
+            EXPECT_EQ(w->generation().results().peaks.SummerStart, (std::array<uint16_t, 2>{1, 4}));
+            EXPECT_EQ(w->generation().results().peaks.SummerEnd, (std::array<uint16_t, 2>{30, 9}));
+            EXPECT_EQ(w->generation().results().peaks.SummerPeaks[3], (std::array<uint16_t, 2>{22, 0}));
+            EXPECT_EQ(w->generation().results().peaks.WinterStart, (std::array<uint16_t, 2>{1, 10}));
+            EXPECT_EQ(w->generation().results().peaks.WinterPeaks[2], (std::array<uint16_t, 2>{16, 0}));
         }
         windows = RaportWindows();
         group = nullptr;

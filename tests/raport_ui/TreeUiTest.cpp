@@ -438,12 +438,12 @@ TEST_F(TreeUiTest, AnEventsRunKeepsThePreviousIntervalAndGap)
     writeTree("[WEZEL01]\nWName=G\nR01Name=Z\nR01File=z.rap\nR01Data=" + data.string() + "\n");
     start();
     select(report(0, 0));
-    w->Interval = 60000;
-    w->Gap = 60001;
+    w->generation().results().Interval = 60000;
+    w->generation().results().Gap = 60001;
     setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
     w->BtnRaport->click();
-    EXPECT_EQ(w->Interval, 60000);
-    EXPECT_EQ(w->Gap, 60001);
+    EXPECT_EQ(w->generation().results().Interval, 60000);
+    EXPECT_EQ(w->generation().results().Gap, 60001);
 }
 
 } // namespace uitest
@@ -498,7 +498,7 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
     messages.shown.clear();
     w->BtnRaportClick();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
-    EXPECT_EQ(w->EndTime - w->StartTime, 3 * archive::kMsPerHour);
+    EXPECT_EQ(w->generation().results().EndTime - w->generation().results().StartTime, 3 * archive::kMsPerHour);
     ASSERT_TRUE(w->BtnWykres->isEnabled());
     bool shown = false;
     onModal = [&](QDialog& d) {
@@ -531,9 +531,10 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
     messages.shown.clear();
     w->BtnRaportClick();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
-    ASSERT_EQ(w->Rows.Rows.size(), 1u);
+    ASSERT_EQ(w->generation().results().Rows.Rows.size(), 1u);
     // 100 kWh an hour over the day.
-    EXPECT_NEAR(w->Rows.Rows[0].Maximum - w->Rows.Rows[0].Minimum, 2400, 5);
+    const rec_db& energy = w->generation().results().Rows.Rows[0];
+    EXPECT_NEAR(energy.Maximum - energy.Minimum, 2400, 5);
     EXPECT_TRUE(w->BtnTabela->isEnabled());
 }
 
