@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 

@@ -12,8 +12,8 @@
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 

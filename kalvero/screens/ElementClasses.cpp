@@ -7,9 +7,9 @@
 #include <QWidget>
 
 #include "kalvero/screens/KeptProperties.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/elements/ElementRooms.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 Q_LOGGING_CATEGORY(lcScreenFile, "kalvero.screens.file")
 

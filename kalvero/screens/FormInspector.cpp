@@ -18,10 +18,10 @@
 
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/format/Format.h"
 
 namespace kalvero {

@@ -22,7 +22,7 @@
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/Zmienna.h"
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"

@@ -11,8 +11,8 @@
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PNavigation.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/navigation/PNavigation.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/users/Users.h"
 #include "platform/ansi/Cp1250.h"
 

@@ -12,8 +12,8 @@
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/FormInspector.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kalvero/model/NoValue.h"
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 namespace kalvero {
 namespace {

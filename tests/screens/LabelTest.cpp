@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kalvero/model/NoValue.h"
-#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/elements/label/PLabel.h"
 
 namespace kalvero {
 namespace {

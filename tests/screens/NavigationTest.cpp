@@ -4,11 +4,11 @@
 #include <QPainter>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PChart.h"
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PNavigation.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/chart/PChart.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/navigation/PNavigation.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {

@@ -8,10 +8,10 @@
 #include <QProcess>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenStream.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/binio/ByteStream.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/support/TempDir.h"

@@ -8,8 +8,8 @@
 #include <QPainter>
 
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/PImage.h"
 #include "kalvero/screens/Picture.h"
+#include "kalvero/screens/elements/image/PImage.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {

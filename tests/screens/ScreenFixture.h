@@ -17,8 +17,8 @@
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
-#include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 #include "platform/datetime/Clock.h"
 
 // Readable QStrings in failure messages.

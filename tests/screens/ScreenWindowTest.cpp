@@ -11,9 +11,9 @@
 #include "kalvero/model/NoValue.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/screens/ScreenFixture.h"
 

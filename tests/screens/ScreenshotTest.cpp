@@ -13,9 +13,9 @@
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/FormInspector.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {

@@ -9,9 +9,9 @@
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PChart.h"
-#include "kalvero/screens/PGrid.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/chart/PChart.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {

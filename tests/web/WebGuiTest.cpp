@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/web/WebGuiHost.h"
 
 namespace kalvero::web_test {

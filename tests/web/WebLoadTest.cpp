@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/label/PLabel.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "tests/support/HttpClient.h"
 #include "tests/support/Wait.h"
 #include "tests/web/WebGuiHost.h"

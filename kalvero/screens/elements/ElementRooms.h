@@ -1,7 +1,7 @@
 #pragma once
-// The element classes this program shows, each made in its own room in this folder: its class
-// table (what the screen file stores of it and how) beside its page of the element dialog. A
-// new element class adds its room and its line in each list below.
+// The element classes this program shows, each made in its own room, a folder below this one:
+// its widget, its class table (what the screen file stores of it and how) and its page of the
+// element dialog. A new element class adds its room and its line in each list below.
 #include "kalvero/screens/ElementClasses.h"
 
 namespace kalvero {

@@ -7,9 +7,9 @@
 #include <QTableWidget>
 
 #include "kalvero/screens/DialogObiekt.h"
-#include "kalvero/screens/PGrid.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
 
 namespace kalvero {
 

@@ -8,9 +8,9 @@
 #include <QMdiSubWindow>
 
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 

@@ -5,8 +5,8 @@
 #include <QSlider>
 #include <QString>
 
-#include "kalvero/screens/PGauge.h"
 #include "kalvero/screens/ScreenElement.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 class QPainter;
 #include "kalvero/screens/KeptProperties.h"

@@ -1,4 +1,4 @@
-#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
 
 #include <QHash>
 #include <QLoggingCategory>

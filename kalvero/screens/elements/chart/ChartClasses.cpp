@@ -1,6 +1,6 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PChart.h"
+#include "kalvero/screens/elements/chart/PChart.h"
 #include "kalvero/screens/elements/RowsPage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
 

@@ -1,6 +1,6 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PGrid.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
 #include "kalvero/screens/elements/RowsPage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
 

@@ -1,6 +1,6 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/screens/elements/TitlePage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
 

@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/MessagePage.h"
+#include "kalvero/screens/elements/label/MessagePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

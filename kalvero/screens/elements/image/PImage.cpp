@@ -1,4 +1,4 @@
-#include "kalvero/screens/PImage.h"
+#include "kalvero/screens/elements/image/PImage.h"
 
 #include <cmath>
 

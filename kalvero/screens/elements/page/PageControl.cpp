@@ -1,4 +1,4 @@
-#include "kalvero/screens/PageControl.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 #include <QPainter>
 #include <QPixmap>

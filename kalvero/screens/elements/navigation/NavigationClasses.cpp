@@ -1,7 +1,7 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PNavigation.h"
-#include "kalvero/screens/elements/SliderPage.h"
+#include "kalvero/screens/elements/navigation/PNavigation.h"
+#include "kalvero/screens/elements/navigation/SliderPage.h"
 #include "kalvero/screens/elements/TitlePage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
 

@@ -3,7 +3,7 @@
 // the mode, the lines, the font and colours.
 #include "kalvero/screens/ElementPage.h"
 #include "kalvero/screens/FontSample.h"
-#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/elements/label/PLabel.h"
 
 class QCheckBox;
 class QComboBox;

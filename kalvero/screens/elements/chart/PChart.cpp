@@ -1,4 +1,4 @@
-#include "kalvero/screens/PChart.h"
+#include "kalvero/screens/elements/chart/PChart.h"
 
 #include <cmath>
 #include <stdexcept>

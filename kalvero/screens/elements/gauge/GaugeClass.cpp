@@ -1,8 +1,8 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PGauge.h"
-#include "kalvero/screens/elements/GaugePage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
+#include "kalvero/screens/elements/gauge/GaugePage.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 namespace kalvero {
 

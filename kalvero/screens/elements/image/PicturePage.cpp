@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/PicturePage.h"
+#include "kalvero/screens/elements/image/PicturePage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,10 +12,10 @@
 
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/PImage.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/image/PImage.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 

@@ -1,8 +1,8 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PImage.h"
-#include "kalvero/screens/elements/PicturePage.h"
-#include "kalvero/screens/elements/StripPage.h"
+#include "kalvero/screens/elements/image/PImage.h"
+#include "kalvero/screens/elements/image/PicturePage.h"
+#include "kalvero/screens/elements/image/StripPage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
 
 namespace kalvero {

@@ -3,7 +3,7 @@
 // range and the colours.
 #include "kalvero/screens/ElementPage.h"
 #include "kalvero/screens/FontSample.h"
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 class QCheckBox;
 class QComboBox;

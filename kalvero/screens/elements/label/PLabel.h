@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 namespace kalvero {
 

@@ -1,9 +1,9 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
-#include "kalvero/screens/PLabel.h"
-#include "kalvero/screens/elements/LabelPage.h"
-#include "kalvero/screens/elements/MessagePage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
+#include "kalvero/screens/elements/label/LabelPage.h"
+#include "kalvero/screens/elements/label/MessagePage.h"
+#include "kalvero/screens/elements/label/PLabel.h"
 
 namespace kalvero {
 

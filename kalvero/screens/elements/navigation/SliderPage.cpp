@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/SliderPage.h"
+#include "kalvero/screens/elements/navigation/SliderPage.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/LabelPage.h"
+#include "kalvero/screens/elements/label/LabelPage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

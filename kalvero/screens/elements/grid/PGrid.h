@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 #include "kalvero/screens/KeptProperties.h"
 
 namespace kalvero {

@@ -1,4 +1,4 @@
-#include "kalvero/screens/PLabel.h"
+#include "kalvero/screens/elements/label/PLabel.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "kalvero/screens/PNavigation.h"
+#include "kalvero/screens/elements/navigation/PNavigation.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -10,10 +10,10 @@
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/PChart.h"
-#include "kalvero/screens/PGrid.h"
-#include "kalvero/screens/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/chart/PChart.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 

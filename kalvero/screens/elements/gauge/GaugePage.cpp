@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/GaugePage.h"
+#include "kalvero/screens/elements/gauge/GaugePage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "kalvero/screens/elements/StripPage.h"
+#include "kalvero/screens/elements/image/StripPage.h"
 
 #include <algorithm>
 
@@ -12,9 +12,9 @@
 
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/PImage.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/image/PImage.h"
 
 namespace kalvero {
 

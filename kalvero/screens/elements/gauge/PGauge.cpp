@@ -1,4 +1,4 @@
-#include "kalvero/screens/PGauge.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 
 #include <cmath>
 #include <numbers>
