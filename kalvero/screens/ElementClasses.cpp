@@ -24,6 +24,17 @@ struct Registry {
     std::deque<ElementClass> classes; // a deque keeps the tables in place as classes are added
 };
 
+// Replaces the table of cls's name in classes, or adds it after the others.
+void Place(std::deque<ElementClass>& classes, ElementClass cls)
+{
+    for (ElementClass& slot : classes)
+        if (slot.name == cls.name) {
+            slot = std::move(cls);
+            return;
+        }
+    classes.push_back(std::move(cls));
+}
+
 Registry& TheRegistry()
 {
     static Registry* r = [] {
@@ -38,12 +49,9 @@ Registry& TheRegistry()
             c.name = name;
             reg->classes.push_back(std::move(c));
         }
-        for (ElementClass (*room)() : kElementRooms) {
-            const ElementClass c = room();
-            for (ElementClass& slot : reg->classes)
-                if (slot.name == c.name)
-                    slot = c;
-        }
+        // A room of a class missing from that list is added after it.
+        for (ElementClass (*room)() : kElementRooms)
+            Place(reg->classes, room());
         return reg;
     }();
     return *r;
@@ -109,12 +117,7 @@ void RegisterElementClass(ElementClass cls)
 {
     Registry& r = TheRegistry();
     std::lock_guard g(r.lock);
-    for (ElementClass& slot : r.classes)
-        if (slot.name == cls.name) {
-            slot = std::move(cls);
-            return;
-        }
-    r.classes.push_back(std::move(cls));
+    Place(r.classes, std::move(cls));
 }
 
 QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent)
