@@ -35,8 +35,8 @@ struct GenerateResult {
     bool hasRows() const { return stage == Stage::Walked && reader.status == ReaderResult::Status::Rows; }
 };
 
-// `rows` are the main window's Rows: rebuilt from the grid (except for zdarzenia, which keeps
-// them), then accumulated by the walk. Exceptions never leave this function.
+// `rows` are the row records the last generation left: rebuilt from the grid (except for
+// zdarzenia, which keeps them), then accumulated by the walk. Exceptions never leave this function.
 GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, WorkTableWriter& out);
 
 } // namespace raport

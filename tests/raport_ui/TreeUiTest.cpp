@@ -507,14 +507,16 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
             const platform::chart::Chart& c = view->chartWidget(0)->chart();
             EXPECT_GE(c.seriesCount(), 2u);
             // Every sample of three hours, one each 10 s.
-            if (c.seriesCount() > 0)
+            if (c.seriesCount() > 0) {
                 EXPECT_GT(c.series(0).size(), 1000u);
+            }
             double min = 0, max = 0;
             platform::chart::AxisRange(c, platform::chart::AxisId::Bottom, min, max);
             const auto ticks = platform::chart::Ticks(c.bottom, min, max, 800, 60);
             EXPECT_GE(ticks.size(), 3u);
-            if (!ticks.empty())
+            if (!ticks.empty()) {
                 EXPECT_FALSE(platform::chart::TickText(c.bottom, ticks.front(), c.bottom.step).isEmpty());
+            }
         }
         return int(QDialog::Rejected);
     };
