@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <memory>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,19 @@ private:
     TShellEnvironment env_;
 };
 
-// A free TCP port on this machine.
+// A TCP port free now, below the range the system hands to clients: a port the system gave
+// out would be free for any test's client to take before the server here binds it.
 inline int FreePort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> below(20000, 31999);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = below(pick);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::Any, quint16(port)))
+            return port;
+    }
+    return 0;
 }
 
 struct CurlReply {
