@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FreePort.h"
 #include "tests/support/Wait.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/ini/IniFile.h"
@@ -88,24 +89,6 @@ using screens::StreamValue;
 template <class F> bool WaitFor(F condition, int seconds)
 {
     return test_support::WaitUntil(condition, std::chrono::seconds(seconds));
-}
-
-// A port nobody listens on right now (the kernel's choice for a socket bound to port 0).
-int FreeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
 }
 
 // One LinkTCP connection to the program on the loopback interface.
@@ -265,15 +248,17 @@ TEST(Demo, ProgramStartsOnTheDemoFolderAndKeepsPolling)
     // the expression has never been evaluated.
     ASSERT_EQ(ReadValues(exp).at(2).valid, 0);
 
-    // The demo's LinkTCP server is on 4001; this run takes a free port in its place.
+    // The demo's LinkTCP server is on 4001 and its web server on 8080; this run takes free ports
+    // in their place.
     const std::string iniPath = root + "/Kalvero.ini";
     platform::IniFile ini;
     ASSERT_TRUE(ini.loadFile(iniPath));
     EXPECT_EQ(ini.readInteger("TcpServer", "Active", 0), 1);
     EXPECT_EQ(ini.readInteger("TcpServer", "Port", 0), 4001);
-    const int port = FreeTcpPort();
+    const int port = test_support::FreeServerPort();
     ASSERT_GT(port, 0);
-    ASSERT_TRUE(ini.writeInteger("TcpServer", "Port", port) && ini.save(iniPath));
+    ASSERT_TRUE(ini.writeInteger("TcpServer", "Port", port) &&
+                ini.writeInteger("WebSvr", "Port", test_support::FreeServerPort()) && ini.save(iniPath));
 
     ChildGuard child;
     Spawn({KALVERO_PROGRAM, "--program-folder", root}, false, &child.pid);
@@ -415,7 +400,7 @@ TEST(Demo, EveryPartOfTheDemoDoesItsJob)
     const std::string iniPath = root + "/Kalvero.ini";
     platform::IniFile ini;
     ASSERT_TRUE(ini.loadFile(iniPath));
-    const int port = FreeTcpPort();
+    const int port = test_support::FreeServerPort();
     ASSERT_GT(port, 0);
     ASSERT_TRUE(ini.writeInteger("TcpServer", "Port", port) && ini.writeInteger("WebSvr", "Active", 0) &&
                 ini.save(iniPath));
@@ -456,8 +441,9 @@ TEST(Demo, EveryPartOfTheDemoDoesItsJob)
         EXPECT_GE(g.seenMin, g.min);
         EXPECT_LE(g.seenMax, g.max);
         // A moving value sweeps a good part of its scale.
-        if (g.seenMax > g.seenMin)
+        if (g.seenMax > g.seenMin) {
             EXPECT_GE(g.seenMax - g.seenMin, 0.4 * (g.max - g.min));
+        }
     }
 
     // Podwojona (id 3) and Fala (id 4) are sampled together: twice at every moment.

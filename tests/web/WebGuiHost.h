@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <memory>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,7 @@
 #include "kalvero/web/WebForm.h"
 #include "platform/datetime/Clock.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero::web_test {
@@ -62,20 +62,7 @@ private:
     TShellEnvironment env_;
 };
 
-// A TCP port free now, below the range the system hands to clients: a port the system gave
-// out would be free for any test's client to take before the server here binds it.
-inline int FreePort()
-{
-    static std::mt19937 pick{std::random_device{}()};
-    std::uniform_int_distribution<int> below(20000, 31999);
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const int port = below(pick);
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, quint16(port)))
-            return port;
-    }
-    return 0;
-}
+inline int FreePort() { return test_support::FreeServerPort(); }
 
 struct CurlReply {
     bool finished = false;
