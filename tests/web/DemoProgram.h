@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/ini/IniFile.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero::web_test {
@@ -74,14 +75,7 @@ private:
 
     std::string StartOnAFreePort()
     {
-        // Below the range the system gives out to clients, so no test's client can take it.
-        const auto probe = test_support::RunCommand(
-            "python3 -c 'import random, socket\n"
-            "while True:\n"
-            "    s = socket.socket(); p = random.randrange(20000, 32000)\n"
-            "    try: s.bind((\"127.0.0.1\", p)); print(p); break\n"
-            "    except OSError: s.close()'");
-        port = probe.status == 0 ? std::stoi(probe.out) : 0;
+        port = test_support::FreeServerPort();
         platform::IniFile ini;
         if (port == 0 || !ini.loadFile(root / "Kalvero.ini") || !ini.writeInteger("WebSvr", "Port", port) ||
             !ini.writeInteger("Application", "Tcp", 0) || !ini.writeInteger("TcpServer", "Active", 0) ||
