@@ -4,7 +4,7 @@
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/elements/page/PageControl.h"
+#include "kalvero/screens/KeptComponent.h"
 #include "platform/binio/ByteStream.h"
 
 namespace kalvero {

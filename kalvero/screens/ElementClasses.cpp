@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include "kalvero/screens/KeptComponent.h"
 #include "kalvero/screens/KeptProperties.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/elements/ElementRooms.h"

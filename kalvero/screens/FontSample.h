@@ -2,7 +2,7 @@
 // The sample on the text, gauge and message pages of the element dialog: a label in the chosen
 // font and colours with the font's name beside it, and the buttons that choose them. What it
 // shows is what "OK" writes; each part is written only when it was changed.
-#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/ElementStyle.h"
 
 class QGroupBox;
 class QLabel;

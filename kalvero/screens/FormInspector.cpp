@@ -21,7 +21,7 @@
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
-#include "kalvero/screens/elements/page/PageControl.h"
+#include "kalvero/screens/KeptComponent.h"
 #include "platform/format/Format.h"
 
 namespace kalvero {

@@ -23,6 +23,7 @@
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/KeptComponent.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/ScreenStream.h"
 #include "kalvero/screens/elements/chart/PChart.h"
@@ -327,6 +328,17 @@ void TOkno::NewOknoClick()
 int TOkno::PageCount() const { return pages_->count(); }
 
 TPTabSheet* TOkno::Page(int index) const { return pages_->Page(index); }
+
+TPTabSheet* TOkno::PageNamed(const QString& name) const
+{
+    TPTabSheet* page = nullptr;
+    for (int i = 0; i < PageCount(); ++i)
+        if (Page(i) && Page(i)->objectName() == name)
+            page = Page(i);
+    return page;
+}
+
+void TOkno::ShowPage(TPTabSheet& page) { pages_->setCurrentWidget(&page); }
 
 QString TOkno::PageCaption(int index) const
 {

@@ -77,6 +77,10 @@ public:
     int PageCount() const;
     TPTabSheet* Page(int index) const;
     QString PageCaption(int index) const;
+    // The last page of that name; null when none.
+    TPTabSheet* PageNamed(const QString& name) const;
+    // Makes page the active one.
+    void ShowPage(TPTabSheet& page);
     QMenu* PopupMenu1() const { return popup_; }
     // The design surface of edit mode.
     TDesigner& Designer() const { return *designer_; }

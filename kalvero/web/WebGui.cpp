@@ -12,6 +12,7 @@
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/navigation/PNavigation.h"
+#include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/users/Users.h"
 #include "platform/ansi/Cp1250.h"

@@ -13,7 +13,7 @@
 #include "kalvero/screens/ComponentClipboard.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
-#include "kalvero/screens/elements/navigation/PNavigation.h"
+#include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/label/PLabel.h"

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/elements/chart/PChart.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
 #include "kalvero/screens/elements/label/PLabel.h"

@@ -2,9 +2,10 @@
 // TPStringGrid: a grid of cells configured by its key text `param`; a cell holds a fixed text
 // or a variable path ("$...") whose value text the refresh shows.
 #include <QString>
+#include <QWidget>
 #include <vector>
 
-#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/ElementStyle.h"
 #include "kalvero/screens/KeptProperties.h"
 
 namespace kalvero {

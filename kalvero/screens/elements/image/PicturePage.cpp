@@ -15,7 +15,7 @@
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/image/PImage.h"
-#include "kalvero/screens/elements/page/PageControl.h"
+#include "kalvero/screens/KeptComponent.h"
 
 namespace kalvero {
 

@@ -6,7 +6,8 @@
 
 #include <QStringList>
 
-#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/ElementStyle.h"
+#include "kalvero/screens/ScreenElement.h"
 
 namespace kalvero {
 

@@ -11,21 +11,12 @@
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
-#include "kalvero/screens/elements/chart/PChart.h"
-#include "kalvero/screens/elements/grid/PGrid.h"
-#include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
 
 namespace {
 
 constexpr int kMaxPropertyName = 20;
-
-bool Windowed(const QWidget& w)
-{
-    return qobject_cast<const TPStringGrid*>(&w) || qobject_cast<const TPChart*>(&w) ||
-           qobject_cast<const QSlider*>(&w) || qobject_cast<const TPanel*>(&w);
-}
 
 void BringToFront(QWidget& form)
 {
@@ -74,17 +65,13 @@ void TPSpeedButton::BnClick()
         if (!rest.contains(prefix))
             rest = prefix + rest;
         // Only the window's own page control, and then one of its pages by name.
-        if (rest.startsWith(prefix)) {
-            const QString pageName = rest.mid(prefix.size());
-            for (int i = 0; i < okno->PageCount(); ++i)
-                if (okno->Page(i) && okno->Page(i)->objectName() == pageName)
-                    page = okno->Page(i);
-        }
+        if (rest.startsWith(prefix))
+            page = okno->PageNamed(rest.mid(prefix.size()));
     }
     BringToFront(*form);
     if (page)
         if (auto* okno = qobject_cast<TOkno*>(form))
-            okno->PageControl1()->setCurrentWidget(page);
+            okno->ShowPage(*page);
 }
 
 void TPSpeedButton::paintEvent(QPaintEvent*)
@@ -176,29 +163,6 @@ QWidget* FindForm(const QString& name)
         if (w->objectName() == name && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())))
             return w;
     return nullptr;
-}
-
-void PaintTabSheet(const TPTabSheet& page, QPainter& painter)
-{
-    QList<QWidget*> windowed;
-    auto draw = [&](QWidget* w) {
-        painter.save();
-        painter.translate(w->pos());
-        painter.setClipRect(QRect(QPoint(0, 0), w->size()), Qt::IntersectClip);
-        w->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.restore();
-    };
-    for (QObject* o : page.children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isHidden() || IsDesignAid(*w))
-            continue;
-        if (Windowed(*w))
-            windowed << w;
-        else
-            draw(w);
-    }
-    for (QWidget* w : windowed)
-        draw(w);
 }
 
 } // namespace kalvero

@@ -1,15 +1,13 @@
 #pragma once
 // Navigation and slider elements: TPSpeedButton brings the screen window (and page) named in
 // its Hint to the front; TPTrackBar sets a variable in memory, or a property of an element on
-// its own page, to its position. PaintTabSheet draws a page's elements on any painter.
+// its own page, to its position.
 #include <QSlider>
 #include <QString>
 
-#include "kalvero/screens/ScreenElement.h"
-#include "kalvero/screens/elements/gauge/PGauge.h"
-
-class QPainter;
+#include "kalvero/screens/ElementStyle.h"
 #include "kalvero/screens/KeptProperties.h"
+#include "kalvero/screens/ScreenElement.h"
 
 namespace kalvero {
 
@@ -48,10 +46,5 @@ class TOkno;
 TOkno* FindScreenWindow(const QString& name, Qt::CaseSensitivity cs);
 // A window by its name: a screen window, another MDI child or a top-level window.
 QWidget* FindForm(const QString& name);
-
-// The page's visible elements: first those without a window of their own (labels, gauges,
-// pictures, buttons) in z-order, then the windowed ones (grids, charts, sliders), each at its
-// place and clipped to it. The page's background is left to the caller.
-void PaintTabSheet(const TPTabSheet& page, QPainter& painter);
 
 } // namespace kalvero

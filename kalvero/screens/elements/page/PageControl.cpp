@@ -88,11 +88,4 @@ void TPanel::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, Caption);
 }
 
-TKeptComponent::TKeptComponent(screens::StreamComponent stored, QWidget* parent)
-    : QWidget(parent), stored_(std::move(stored))
-{
-    setObjectName(QString::fromStdString(stored_.name));
-    hide();
-}
-
 } // namespace kalvero

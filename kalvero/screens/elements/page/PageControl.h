@@ -1,11 +1,9 @@
 #pragma once
-// The containers of a screen window: the page control, its pages (TPTabSheet) and panels,
-// and the stand-in that keeps a stored component of a class this program does not show.
+// The containers of a screen window: the page control, its pages (TPTabSheet) and panels.
 #include <QTabWidget>
 #include <QWidget>
 
 #include "kalvero/screens/ScreenColors.h"
-#include "kalvero/screens/ScreenStream.h"
 
 namespace kalvero {
 
@@ -61,19 +59,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-};
-
-// A stored component of a class that the file format knows and this program does not show
-// (yet): kept hidden in its place and written back as it was read.
-class TKeptComponent : public QWidget {
-    Q_OBJECT
-public:
-    TKeptComponent(screens::StreamComponent stored, QWidget* parent);
-    const screens::StreamComponent& Stored() const { return stored_; }
-    screens::StreamComponent& Stored() { return stored_; }
-
-private:
-    screens::StreamComponent stored_;
 };
 
 } // namespace kalvero
