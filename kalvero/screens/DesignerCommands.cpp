@@ -199,13 +199,9 @@ QWidget* TOkno::AddElement(const char* className)
     if (!page || !cls || !cls->create)
         return nullptr;
     QWidget* w = cls->create(page);
-    if (std::string_view(className) == "TPSpeedButton") {
-        SetStoredProperty(*w, "Caption", screens::StreamValue::Str(ScreenStr(40029).toStdString()));
-        w->resize(80, w->height());
-    }
     w->show();
-    if (std::string_view(className) == "TPImgBox" && w->metaObject()->indexOfMethod("LoadPicture(QString)") >= 0)
-        QMetaObject::invokeMethod(w, "LoadPicture", Q_ARG(QString, QString()));
+    if (cls->added)
+        cls->added(*w);
     designer_->Panel1Click(w);
     designer_->Repaint();
     return w;
@@ -234,30 +230,22 @@ void ReplaceInBindings(QWidget& page, const QString& from, const QString& to)
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !(DesignInfo(*w) & kSelected))
             continue;
-        const QString cls = QString::fromStdString(StoredClassName(*w));
-        auto replace = [&](const char* property, const char* shown) {
-            const QString old = TextProperty(*w, property);
+        const ElementClass* cls = FindElementClass(StoredClassName(*w));
+        if (!cls)
+            continue;
+        bool changed = false;
+        for (const ElementClass::Binding& b : cls->bindings) {
+            const QString old = TextProperty(*w, b.property);
             const QString now = QString(old).replace(from, to);
             if (now == old)
-                return false;
-            SetTextProperty(*w, property, now);
-            if (shown)
-                SetTextProperty(*w, shown, now);
-            return true;
-        };
-        if (cls == QLatin1String("TPLabel") || cls == QLatin1String("TPCLabel"))
-            replace("Hint", "Caption");
-        else if (cls == QLatin1String("TPGauge"))
-            replace("Hint", "Text");
-        else if (cls == QLatin1String("TPChart")) {
-            if (replace("param", nullptr) && w->metaObject()->indexOfMethod("Bind()") >= 0)
-                QMetaObject::invokeMethod(w, "Bind");
-        } else if (cls == QLatin1String("TPStringGrid"))
-            replace("param", nullptr);
-        else if (cls == QLatin1String("TPImgBox")) {
-            SetTextProperty(*w, "in", TextProperty(*w, "in").replace(from, to));
-            SetTextProperty(*w, "out", TextProperty(*w, "out").replace(from, to));
+                continue;
+            SetTextProperty(*w, b.property, now);
+            if (b.shown)
+                SetTextProperty(*w, b.shown, now);
+            changed = true;
         }
+        if (changed && cls->rebound)
+            cls->rebound(*w);
     }
 }
 

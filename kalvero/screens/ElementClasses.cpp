@@ -121,6 +121,16 @@ void RegisterElementClass(ElementClass cls)
     Place(r.classes, std::move(cls));
 }
 
+std::vector<const ElementClass*> ElementClassList()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    std::vector<const ElementClass*> list;
+    for (const ElementClass& c : r.classes)
+        list.push_back(&c);
+    return list;
+}
+
 QWidget* CreateComponent(const screens::StreamComponent& stored, QWidget* parent)
 {
     const ElementClass* cls = FindElementClass(stored.className);

@@ -84,6 +84,25 @@ struct ElementClass {
     // the empty page). See ElementPage.h.
     int dialogMode = 0;
     std::function<std::unique_ptr<TDialogPage>(TDialogObiekt&, QWidget& element)> dialogPage;
+    // The item of the designer's "Dodaj" menu that adds an element of the class (none without
+    // a name); the menu lists the items by place, lowest first.
+    struct AddItem {
+        const char* name = nullptr;
+        const char* caption = nullptr;
+        const char* statusTip = nullptr;
+        int place = 0;
+    } addItem;
+    // What an element added from that menu is given once shown, beyond what `create` makes.
+    std::function<void(QWidget&)> added;
+    // The stored text properties holding variable paths, which "Zamień" rewrites; a rewritten
+    // value is also set to `shown` when there is one.
+    struct Binding {
+        const char* property;
+        const char* shown = nullptr;
+    };
+    std::vector<Binding> bindings;
+    // After "Zamień" changed a binding (a class that binds from its text again).
+    std::function<void(QWidget&)> rebound;
 
     const PropertyDesc* Find(std::string_view property) const;
 };
@@ -94,6 +113,8 @@ const ElementClass* FindElementClass(std::string_view name);
 const ElementClass* ElementClassOf(const QObject& widget);
 // Adds or replaces a class table.
 void RegisterElementClass(ElementClass cls);
+// Every registered class, in the order they were registered.
+std::vector<const ElementClass*> ElementClassList();
 
 // Reads a stored component onto parent: creates it (or keeps it as read, for a class shown
 // nowhere yet), applies its properties and creates its children. An unknown property is

@@ -1,5 +1,6 @@
 #include "kalvero/screens/Okno.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -209,9 +210,12 @@ void TOkno::BuildPopupMenu()
     dodaj->setObjectName(QStringLiteral("DodajPole1"));
     dodaj->setToolTipsVisible(true);
     // Each item adds its class; a class this program does not show yet stays disabled.
-    auto element = [this, add, later, dodaj](const char* name, const char* caption, const char* cls) {
+    auto element = [this, add, later, dodaj](const char* name, const char* caption, const char* statusTip,
+                                             std::string cls) {
         QAction* a = add(dodaj, name, caption);
-        connect(a, &QAction::triggered, this, [this, cls] { Guarded(this, [this, cls] { AddElement(cls); }); });
+        if (statusTip)
+            a->setStatusTip(QString::fromUtf8(statusTip));
+        connect(a, &QAction::triggered, this, [this, cls] { Guarded(this, [this, cls] { AddElement(cls.c_str()); }); });
         auto refresh = [a, cls, later] {
             const ElementClass* c = FindElementClass(cls);
             if (c && c->create) {
@@ -225,20 +229,21 @@ void TOkno::BuildPopupMenu()
         connect(popup_, &QMenu::aboutToShow, a, refresh);
         return a;
     };
-    element("Pole1", "&Pole", "TPGauge");
-    element("Grafik1", "&Grafikę", "TPImage");
-    element("Tekst1", "&Tekst", "TPLabel");
-    element("TekstMsg1", "TekstMsg", "TPCLabel");
-    QAction* imgBox = element("Przycisk1", "Pr&zycisk Img", "TPImgBox");
-    imgBox->setStatusTip(QStringLiteral("Element sterujący"));
-    if (imgBox->isEnabled())
-        imgBox->setToolTip(imgBox->statusTip());
-    connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, Slot(&TOkno::Obraz1Click));
-    element("rend1", "Trend", "TPChart");
-    element("StringGrid1", "Tabela", "TPStringGrid");
-    element("Suwak1", "Suwak", "TPTrackBar");
-    element("Pasek1", "Pasek", "TProgressBar")->setVisible(false);
-    element("ButtonGadget1", "Przycisk", "TPSpeedButton");
+    // The classes' own items by their places, with the window's among them: "Obraz" after the
+    // picture button, and the progress bar files may hold, never offered, before the button.
+    struct Item {
+        int place;
+        std::function<void()> make;
+    };
+    std::vector<Item> items{
+        {55, [&] { connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, Slot(&TOkno::Obraz1Click)); }},
+        {95, [&] { element("Pasek1", "Pasek", nullptr, "TProgressBar")->setVisible(false); }}};
+    for (const ElementClass* c : ElementClassList())
+        if (const ElementClass::AddItem& item = c->addItem; item.name)
+            items.push_back({item.place, [&element, &item, c] { element(item.name, item.caption, item.statusTip, c->name); }});
+    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.place < y.place; });
+    for (const Item& item : items)
+        item.make();
     QAction* remove = add(popup_, "Usun1", "&Usuń");
     // Shown in the menu; the window's own key handling runs the command outside it.
     remove->setShortcut(QKeySequence(Qt::Key_Delete));

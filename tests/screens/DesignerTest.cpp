@@ -379,6 +379,66 @@ TEST_F(DesignerTest, PopupEnablesOnlyWhatCanActAndShowsItsKeys)
     EXPECT_EQ(D().PageControls(page).size(), 2);
 }
 
+TEST_F(DesignerTest, DodajListsEachClassItemInItsPlace)
+{
+    QMenu* dodaj = okno->PopupMenu1()->findChild<QMenu*>("DodajPole1");
+    ASSERT_NE(dodaj, nullptr);
+    okno->PopupMenu1()->aboutToShow();
+    struct Item {
+        const char* name;
+        const char* text;
+        const char* statusTip;
+        bool enabled, visible;
+    } const items[] = {
+        {"Pole1", "&Pole", "", true, true},
+        {"Grafik1", "&Grafikę", "", true, true},
+        {"Tekst1", "&Tekst", "", true, true},
+        {"TekstMsg1", "TekstMsg", "", true, true},
+        {"Przycisk1", "Pr&zycisk Img", "Element sterujący", true, true},
+        {"Obraz1", "&Obraz", "", true, true},
+        {"rend1", "Trend", "", true, true},
+        {"StringGrid1", "Tabela", "", true, true},
+        {"Suwak1", "Suwak", "", true, true},
+        {"Pasek1", "Pasek", "", false, false}, // a class files may hold and nothing shows
+        {"ButtonGadget1", "Przycisk", "", true, true},
+    };
+    const QList<QAction*> shown = dodaj->actions();
+    ASSERT_EQ(shown.size(), qsizetype(std::size(items)));
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const Item& k = items[i];
+        EXPECT_EQ(shown[i]->objectName(), k.name) << i;
+        EXPECT_EQ(shown[i]->text(), QString::fromUtf8(k.text)) << k.name;
+        EXPECT_EQ(shown[i]->statusTip(), QString::fromUtf8(k.statusTip)) << k.name;
+        EXPECT_EQ(shown[i]->isEnabled(), k.enabled) << k.name;
+        EXPECT_EQ(shown[i]->isVisible(), k.visible) << k.name;
+    }
+    EXPECT_EQ(Action("Przycisk1")->toolTip(), QString::fromUtf8("Element sterujący"));
+    EXPECT_TRUE(Action("Pasek1")->toolTip().contains(QString::fromUtf8("nie jest jeszcze dostępna")));
+}
+
+TEST_F(DesignerTest, DodajAddsAnElementOfItsClassSelectedAlone)
+{
+    const std::pair<const char*, const char*> items[] = {
+        {"Pole1", "TPGauge"},       {"Grafik1", "TPImage"},         {"Tekst1", "TPLabel"},
+        {"TekstMsg1", "TPCLabel"},  {"Przycisk1", "TPImgBox"},      {"rend1", "TPChart"},
+        {"StringGrid1", "TPStringGrid"}, {"Suwak1", "TPTrackBar"}, {"ButtonGadget1", "TPSpeedButton"}};
+    for (const auto& [item, cls] : items) {
+        const qsizetype before = D().PageControls(page).size();
+        Action(item)->trigger();
+        QWidget* added = D().AnchorControl;
+        ASSERT_NE(added, nullptr) << item;
+        EXPECT_EQ(StoredClassName(*added), cls) << item;
+        EXPECT_EQ(added->parentWidget(), page) << item;
+        EXPECT_TRUE(added->isVisible()) << item;
+        EXPECT_TRUE(Selected(added)) << item;
+        EXPECT_EQ(D().PageControls(page).size(), before + 1) << item;
+    }
+    // The button comes captioned and wide enough for its caption.
+    QWidget* button = D().AnchorControl;
+    EXPECT_EQ(StoreComponent(*button, false).TextOf("Caption"), "Przycisk");
+    EXPECT_EQ(button->width(), 80);
+}
+
 TEST_F(DesignerTest, TabStripRightClickEditsTheWindow)
 {
     Click(a);

@@ -66,6 +66,12 @@ ElementClass ChartClass()
     using W = TPChart;
     ElementClass c;
     c.name = "TPChart";
+    c.addItem = {"rend1", "Trend", nullptr, 70};
+    c.bindings = {{"param"}};
+    c.rebound = [](QWidget& w) {
+        if (auto* chart = qobject_cast<TPChart*>(&w))
+            chart->Bind();
+    };
     c.dialogMode = 8;
     c.dialogPage = PageMaker<TChartRowsPage>();
     c.container = true;

@@ -13,6 +13,8 @@ ElementClass GaugeClass()
     using W = TPGauge;
     ElementClass c;
     c.name = "TPGauge";
+    c.addItem = {"Pole1", "&Pole", nullptr, 10};
+    c.bindings = {{"Hint", "Text"}};
     c.dialogMode = 4;
     c.dialogPage = PageMaker<TGaugePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };

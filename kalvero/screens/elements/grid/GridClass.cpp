@@ -13,6 +13,8 @@ ElementClass StringGridClass()
     using W = TPStringGrid;
     ElementClass c;
     c.name = "TPStringGrid";
+    c.addItem = {"StringGrid1", "Tabela", nullptr, 80};
+    c.bindings = {{"param"}};
     c.dialogMode = 7;
     c.dialogPage = PageMaker<TGridRowsPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPStringGrid(parent); };

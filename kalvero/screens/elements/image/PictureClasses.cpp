@@ -61,6 +61,7 @@ ElementClass ImageClass()
     using W = TPImage;
     ElementClass c;
     c.name = "TPImage";
+    c.addItem = {"Grafik1", "&Grafikę", nullptr, 20};
     c.dialogMode = 1;
     c.dialogPage = PageMaker<TPicturePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImage(parent); };
@@ -100,6 +101,9 @@ ElementClass ImgBoxClass()
     using W = TPImgBox;
     ElementClass c;
     c.name = "TPImgBox";
+    c.addItem = {"Przycisk1", "Pr&zycisk Img", "Element sterujący", 50};
+    c.added = [](QWidget& w) { static_cast<TPImgBox&>(w).LoadPicture(QString()); };
+    c.bindings = {{"in"}, {"out"}};
     c.dialogMode = 9;
     c.dialogPage = PageMaker<TImgBoxPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };

@@ -41,6 +41,8 @@ ElementClass LabelClass()
     using W = TPLabel;
     ElementClass c;
     c.name = "TPLabel";
+    c.addItem = {"Tekst1", "&Tekst", nullptr, 30};
+    c.bindings = {{"Hint", "Caption"}};
     c.dialogMode = 2;
     c.dialogPage = PageMaker<TLabelPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
@@ -56,6 +58,8 @@ ElementClass CLabelClass()
     using W = TPCLabel;
     ElementClass c;
     c.name = "TPCLabel";
+    c.addItem = {"TekstMsg1", "TekstMsg", nullptr, 40};
+    c.bindings = {{"Hint", "Caption"}};
     c.dialogMode = 20;
     c.dialogPage = PageMaker<TMessagePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };

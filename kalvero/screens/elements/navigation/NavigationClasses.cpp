@@ -1,5 +1,6 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
+#include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/navigation/PNavigation.h"
 #include "kalvero/screens/elements/navigation/SliderPage.h"
 #include "kalvero/screens/elements/TitlePage.h"
@@ -14,6 +15,11 @@ ElementClass SpeedButtonClass()
     using W = TPSpeedButton;
     ElementClass c;
     c.name = "TPSpeedButton";
+    c.addItem = {"ButtonGadget1", "Przycisk", nullptr, 100};
+    c.added = [](QWidget& w) {
+        SetStoredProperty(w, "Caption", screens::StreamValue::Str(ScreenStr(40029).toStdString()));
+        w.resize(80, w.height());
+    };
     c.dialogMode = 11;
     c.dialogPage = PageMaker<TNavigationPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPSpeedButton(parent); };
@@ -32,6 +38,7 @@ ElementClass TrackBarClass()
     using W = TPTrackBar;
     ElementClass c;
     c.name = "TPTrackBar";
+    c.addItem = {"Suwak1", "Suwak", nullptr, 90};
     c.dialogMode = 13;
     c.dialogPage = PageMaker<TSliderPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPTrackBar(parent); };
