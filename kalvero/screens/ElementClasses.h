@@ -44,6 +44,7 @@ namespace kalvero {
 
 class TDialogObiekt;
 class TDialogPage;
+class TElementRun;
 
 struct PropertyDesc {
     std::string name;
@@ -103,6 +104,11 @@ struct ElementClass {
     std::vector<Binding> bindings;
     // After "Zamień" changed a binding (a class that binds from its text again).
     std::function<void(QWidget&)> rebound;
+    // Run mode (see ElementRun.h): binding an element placed on a page when the window shows
+    // its pages, in either mode, and showing its variables' values on each tick of the window's
+    // timer (run mode only). None: the class binds nothing.
+    std::function<void(QWidget&, TElementRun&)> bind;
+    std::function<void(QWidget&, TElementRun&)> refresh;
 
     const PropertyDesc* Find(std::string_view property) const;
 };

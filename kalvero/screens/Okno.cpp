@@ -19,19 +19,15 @@
 #include <QVBoxLayout>
 
 #include "kalvero/model/Flags.h"
-#include "kalvero/model/NoValue.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/ElementRun.h"
 #include "kalvero/screens/KeptComponent.h"
+#include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/ScreenStream.h"
-#include "kalvero/screens/elements/chart/PChart.h"
-#include "kalvero/screens/elements/gauge/PGauge.h"
-#include "kalvero/screens/elements/grid/PGrid.h"
-#include "kalvero/screens/elements/image/PImage.h"
-#include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/binio/ByteStream.h"
 
@@ -108,6 +104,19 @@ void ScaleElement(QWidget& w, int percent)
             ScaleElement(*child, percent);
 }
 
+class WindowRun final : public TElementRun {
+public:
+    explicit WindowRun(TOkno& window) : window_(window) {}
+    bool EditMode() const override { return window_.EditMode(); }
+    TZmienna* Resolve(const QString& path) const override { return kalvero::Resolve(path); }
+    bool Writable(TZmienna* obj) const override { return kalvero::Writable(obj); }
+    QString ValueText(TZmienna& obj, double* value) const override { return kalvero::ValueText(obj, value); }
+    void Click(TScreenElement* sender) override { window_.BnClick(sender); }
+
+private:
+    TOkno& window_;
+};
+
 } // namespace
 
 std::optional<QString> RefusedComponentName(const QObject& component, const QString& name)
@@ -138,7 +147,7 @@ std::string CleanValueText(std::string_view answer)
     return out;
 }
 
-TOkno::TOkno(QMdiArea& area) : area_(area)
+TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*this))
 {
     setObjectName(FreeName(QStringLiteral("Okno"), this));
     setWindowTitle(QString::fromUtf8(kDefaultCaption));
@@ -374,61 +383,9 @@ void TOkno::FormShow(bool editMode)
 
 void TOkno::BindPage(TPTabSheet& page)
 {
-    auto bnClick = [this](TScreenElement* sender) { BnClick(sender); };
-    for (QWidget* w : PageElements(page)) {
-        const QString cls = ClassNameOf(*w);
-        if (cls == QLatin1String("TPLabel") || cls == QLatin1String("TPGauge")) {
-            auto* e = static_cast<TScreenElement*>(w);
-            auto show = [&](const QString& text) {
-                if (auto* label = qobject_cast<TPLabel*>(w))
-                    label->SetCaption(text);
-                else
-                    static_cast<TPGauge*>(w)->SetText(text);
-            };
-            e->Tag = nullptr;
-            if (editMode_) {
-                show(e->Hint);
-                continue;
-            }
-            TZmienna* obj = Resolve(e->Hint);
-            e->setCursor(Qt::ArrowCursor);
-            if (!obj)
-                show(e->Hint);
-            else if (Writable(obj))
-                e->setCursor(Qt::PointingHandCursor);
-            e->Tag = obj;
-            e->OnClick = bnClick;
-        } else if (cls == QLatin1String("TPCLabel")) {
-            auto* label = static_cast<TPCLabel*>(w);
-            label->Tag = nullptr;
-            if (editMode_) {
-                label->SetCaption(label->Hint);
-                continue;
-            }
-            TZmienna* obj = Resolve(label->Hint);
-            label->setCursor(Qt::ArrowCursor);
-            if (obj) {
-                label->ShowValue(NoValue);
-                if (Writable(obj) && label->Mode == mmIndex)
-                    label->setCursor(Qt::PointingHandCursor);
-            } else {
-                label->SetCaption(label->Hint);
-            }
-            label->Tag = obj;
-        } else if (cls == QLatin1String("TPStringGrid")) {
-            static_cast<TPStringGrid*>(w)->Bind();
-        } else if (editMode_) {
-            continue;
-        } else if (cls == QLatin1String("TPImgButton") || cls == QLatin1String("TPImgBox")) {
-            auto* strip = static_cast<TStripElement*>(w);
-            strip->InVariable = Resolve(strip->in);
-            strip->OutVariable = Resolve(strip->out);
-            if (cls == QLatin1String("TPImgBox"))
-                strip->setCursor(strip->OutVariable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        } else if (cls == QLatin1String("TPChart")) {
-            static_cast<TPChart*>(w)->Rebind();
-        }
-    }
+    for (QWidget* w : PageElements(page))
+        if (const ElementClass* cls = ElementClassOf(*w); cls && cls->bind)
+            cls->bind(*w, *run_);
 }
 
 void TOkno::Timer1Timer()
@@ -439,37 +396,9 @@ void TOkno::Timer1Timer()
         TPTabSheet* page = Page(i);
         if (!page)
             continue;
-        for (QWidget* w : PageElements(*page)) {
-            const QString cls = ClassNameOf(*w);
-            if (cls == QLatin1String("TPChart"))
-                static_cast<TPChart*>(w)->RefreshValues();
-            if (cls == QLatin1String("TPImgButton")) {
-                static_cast<TPImgButton*>(w)->RefreshValue();
-            } else if (cls == QLatin1String("TPImgBox")) {
-                static_cast<TPImgBox*>(w)->RefreshValue();
-            } else if (cls == QLatin1String("TPStringGrid")) {
-                static_cast<TPStringGrid*>(w)->RefreshValues();
-            } else if (cls == QLatin1String("TPLabel")) {
-                auto* label = static_cast<TPLabel*>(w);
-                if (!label->Tag)
-                    continue;
-                double value = 0;
-                const QString text = ValueText(*label->Tag, &value);
-                label->UpdateColor(value);
-                label->SetCaption(text);
-            } else if (cls == QLatin1String("TPCLabel")) {
-                auto* label = static_cast<TPCLabel*>(w);
-                if (label->Tag)
-                    label->ShowValue(label->Tag->GetValue(nullptr));
-            } else if (cls == QLatin1String("TPGauge")) {
-                auto* gauge = static_cast<TPGauge*>(w);
-                if (!gauge->Tag)
-                    continue;
-                double value = 0;
-                gauge->SetText(ValueText(*gauge->Tag, &value));
-                gauge->SetProgress(static_cast<float>(value));
-            }
-        }
+        for (QWidget* w : PageElements(*page))
+            if (const ElementClass* cls = ElementClassOf(*w); cls && cls->refresh)
+                cls->refresh(*w, *run_);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@ class ByteWriter;
 namespace kalvero {
 
 class TDesigner;
+class TElementRun;
 class TPageControl;
 class TPTabSheet;
 class TScreenElement;
@@ -125,6 +127,8 @@ private:
     TPageControl* pages_ = nullptr;
     QMenu* popup_ = nullptr;
     TDesigner* designer_ = nullptr;
+    // What the elements' bind and refresh reach of this window.
+    std::unique_ptr<TElementRun> run_;
     QTimer timer1_;
     bool editMode_ = false;
     bool design_ = false;

@@ -1,5 +1,7 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
+#include "kalvero/screens/ElementRun.h"
+
 #include "kalvero/screens/elements/chart/PChart.h"
 #include "kalvero/screens/elements/RowsPage.h"
 #include "kalvero/screens/elements/PropertyRows.h"
@@ -76,6 +78,11 @@ ElementClass ChartClass()
     c.dialogPage = PageMaker<TChartRowsPage>();
     c.container = true;
     c.create = [](QWidget* parent) -> QWidget* { return new TPChart(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) {
+        if (!run.EditMode())
+            static_cast<TPChart&>(w).Rebind();
+    };
+    c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPChart&>(w).RefreshValues(); };
     auto& p = c.properties;
     AddBounds<W>(p);
     p.push_back(Prop<W>(

@@ -1,5 +1,7 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
+#include "kalvero/screens/ElementRun.h"
+
 #include "kalvero/screens/elements/PropertyRows.h"
 #include "kalvero/screens/elements/gauge/GaugePage.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
@@ -18,6 +20,18 @@ ElementClass GaugeClass()
     c.dialogMode = 4;
     c.dialogPage = PageMaker<TGaugePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) {
+        auto& gauge = static_cast<TPGauge&>(w);
+        BindShownValue(gauge, run, [&gauge](const QString& text) { gauge.SetText(text); });
+    };
+    c.refresh = [](QWidget& w, TElementRun& run) {
+        auto& gauge = static_cast<TPGauge&>(w);
+        if (!gauge.Tag)
+            return;
+        double value = 0;
+        gauge.SetText(run.ValueText(*gauge.Tag, &value));
+        gauge.SetProgress(static_cast<float>(value));
+    };
     auto& p = c.properties;
     AddControlRows<W>(p);
     p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },

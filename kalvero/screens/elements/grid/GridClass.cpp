@@ -18,6 +18,9 @@ ElementClass StringGridClass()
     c.dialogMode = 7;
     c.dialogPage = PageMaker<TGridRowsPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPStringGrid(parent); };
+    // The grid binds its rows in edit mode too.
+    c.bind = [](QWidget& w, TElementRun&) { static_cast<TPStringGrid&>(w).Bind(); };
+    c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPStringGrid&>(w).RefreshValues(); };
     auto& p = c.properties;
     AddBounds<W>(p);
     p.push_back(Typed<W, int>("ColCount", [](const W& w) { return IntOr(w.ColCount(), 5); }, ToInt,

@@ -1,5 +1,7 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
+#include "kalvero/screens/ElementRun.h"
+
 #include "kalvero/screens/elements/image/PImage.h"
 #include "kalvero/screens/elements/image/PicturePage.h"
 #include "kalvero/screens/elements/image/StripPage.h"
@@ -54,6 +56,16 @@ template <class W> void AddStripFrames(std::vector<PropertyDesc>& p)
                                    [](W& w, TPicture v) { w.SetBmpAll(v); }));
 }
 
+// Resolves the strip's variables in run mode; false in edit mode (nothing bound).
+bool BindStrip(TStripElement& strip, TElementRun& run)
+{
+    if (run.EditMode())
+        return false;
+    strip.InVariable = run.Resolve(strip.in);
+    strip.OutVariable = run.Resolve(strip.out);
+    return true;
+}
+
 } // namespace
 
 ElementClass ImageClass()
@@ -86,6 +98,8 @@ ElementClass ImgButtonClass()
     c.dialogMode = 6;
     c.dialogPage = PageMaker<TImgButtonPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgButton(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) { BindStrip(static_cast<TStripElement&>(w), run); };
+    c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPImgButton&>(w).RefreshValue(); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
     p.push_back(FlagProp<W>("Stretch", &W::Stretch));
@@ -107,6 +121,12 @@ ElementClass ImgBoxClass()
     c.dialogMode = 9;
     c.dialogPage = PageMaker<TImgBoxPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImgBox(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) {
+        auto& box = static_cast<TPImgBox&>(w);
+        if (BindStrip(box, run))
+            box.setCursor(box.OutVariable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    };
+    c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPImgBox&>(w).RefreshValue(); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
     p.push_back(VisibleProp<W>());

@@ -1,5 +1,9 @@
 #include "kalvero/screens/elements/ElementRooms.h"
 
+#include "kalvero/model/NoValue.h"
+#include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/ElementRun.h"
+
 #include "kalvero/screens/elements/PropertyRows.h"
 #include "kalvero/screens/elements/label/LabelPage.h"
 #include "kalvero/screens/elements/label/MessagePage.h"
@@ -46,6 +50,19 @@ ElementClass LabelClass()
     c.dialogMode = 2;
     c.dialogPage = PageMaker<TLabelPage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) {
+        auto& label = static_cast<TPLabel&>(w);
+        BindShownValue(label, run, [&label](const QString& text) { label.SetCaption(text); });
+    };
+    c.refresh = [](QWidget& w, TElementRun& run) {
+        auto& label = static_cast<TPLabel&>(w);
+        if (!label.Tag)
+            return;
+        double value = 0;
+        const QString text = run.ValueText(*label.Tag, &value);
+        label.UpdateColor(value);
+        label.SetCaption(text);
+    };
     AddLabelBase<W>(c.properties, taCenter, tlCenter);
     c.properties.push_back(Typed<W, bool>("ChangeColor", [](const W& w) { return BoolOr(w.ChangeColor, false); },
                                           ToBool, [](W& w, bool v) { w.ChangeColor = v; }));
@@ -63,6 +80,30 @@ ElementClass CLabelClass()
     c.dialogMode = 20;
     c.dialogPage = PageMaker<TMessagePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPCLabel(parent); };
+    c.bind = [](QWidget& w, TElementRun& run) {
+        auto& label = static_cast<TPCLabel&>(w);
+        label.Tag = nullptr;
+        if (run.EditMode()) {
+            label.SetCaption(label.Hint);
+            return;
+        }
+        TZmienna* obj = run.Resolve(label.Hint);
+        label.setCursor(Qt::ArrowCursor);
+        if (obj) {
+            label.ShowValue(NoValue);
+            // Only an index message is written by a click.
+            if (run.Writable(obj) && label.Mode == mmIndex)
+                label.setCursor(Qt::PointingHandCursor);
+        } else {
+            label.SetCaption(label.Hint);
+        }
+        label.Tag = obj;
+    };
+    c.refresh = [](QWidget& w, TElementRun&) {
+        auto& label = static_cast<TPCLabel&>(w);
+        if (label.Tag)
+            label.ShowValue(label.Tag->GetValue(nullptr));
+    };
     auto& p = c.properties;
     AddLabelBase<W>(p, taLeftJustify, tlTop);
     p.push_back(EnumProp<W>("Mode", kMsgModeNames, mmIndex, [](const W& w) { return w.Mode; },
