@@ -12,6 +12,7 @@
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/image/PImage.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/ansi/Cp1250.h"
@@ -128,6 +129,57 @@ TEST_F(ScreenWindowTest, RefreshReachesHiddenPagesAndStopsInEditMode)
     w->Timer1Timer();
     EXPECT_EQ(hiddenLabel->Caption(), "$Exp.Moc");
     EXPECT_EQ(hiddenGauge->Text(), "$Dev.U1");
+}
+
+TEST_F(ScreenWindowTest, PictureStripsBindInRunModeOnly)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    QWidget* page = w->Page(0);
+    auto strip = [page]<class T>(T* e, const QString& in, const QString& out) {
+        e->setParent(page);
+        e->in = in;
+        e->out = out;
+        e->SetCount(3);
+        e->setCursor(Qt::IBeamCursor);
+        return e;
+    };
+    auto* button = strip(new TPImgButton, "$Exp.Moc", "$Dev.U1");
+    auto* box = strip(new TPImgBox, "$Exp.Moc", "$Dev.U1");
+    auto* display = strip(new TPImgBox, "$Exp.Moc", "");
+    moc->Update(1);
+
+    // Edit mode binds none of them.
+    w->FormShow(true);
+    for (TStripElement* e : {static_cast<TStripElement*>(button), static_cast<TStripElement*>(box)}) {
+        EXPECT_EQ(e->InVariable, nullptr);
+        EXPECT_EQ(e->OutVariable, nullptr);
+        EXPECT_EQ(e->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    w->FormShow(false);
+    const struct {
+        const char* what;
+        TStripElement* element;
+        TZmienna* out;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {"button: its cursor stays", button, u1, Qt::IBeamCursor},
+        {"box with an output", box, u1, Qt::PointingHandCursor},
+        {"box without an output", display, nullptr, Qt::ArrowCursor},
+    };
+    w->Timer1Timer();
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.element->InVariable, moc) << c.what;
+        EXPECT_EQ(c.element->OutVariable, c.out) << c.what;
+        EXPECT_EQ(c.element->cursor().shape(), c.cursor) << c.what;
+        EXPECT_EQ(c.element->FrameIndex, 1) << c.what << ": the refresh shows the input's frame";
+    }
+
+    // Back in edit mode the strips keep what they were bound to.
+    w->FormShow(true);
+    EXPECT_EQ(box->OutVariable, u1);
+    EXPECT_EQ(box->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST(CleanValueText, KeepsWhatANumberNeeds)
