@@ -223,6 +223,24 @@ constexpr const TRegisterRow* FirstRowOf(std::span<const TRegisterRow> rows, siz
     throw "no row reads that register";
 }
 
+// A family of the maker's meter lines: what their protocol shares (groups counted by register
+// from 7500, pick lists from string 55001 numbered from 0, LinkTCP polls, writes with function
+// 16 by the variable's type only) set on the line's own fields.
+constexpr TDriverFamily MeterFamily(TDriverFamily line)
+{
+    line.itemCount = TItemCount::FieldOrRegisters;
+    line.groupRead = TGroupRead::ByRegister;
+    line.firstRegister = 7500;
+    line.listBase = 55001;
+    line.listLast = 30;
+    line.listFromMinimum = false;
+    line.linkTcpPoll = true;
+    line.writeFunction = 16;
+    line.valueWrites = TValueWrites::ByType;
+    line.variableTypesOnly = true;
+    return line;
+}
+
 } // namespace meter
 
 } // namespace kalvero

@@ -517,31 +517,21 @@ const TVariableWrite kVariableWrites[] = {
 // Only the setup registers can be written.
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4081, 65535}};
 
-const TDriverFamily kMorzaFamily{
+const TDriverFamily kMorzaFamily = meter::MeterFamily({
     .className = "TMorza",
     .models = kModels,
     .defaultMask = Mo,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::FieldOrRegisters,
-    .groupRead = TGroupRead::ByRegister,
-    .firstRegister = 7500,
     .blockCount = 40,
     .blockLimit = 40,
-    .listBase = 55001,
-    .listLast = 30,
-    .listFromMinimum = false,
     .formats = kFormats,
     .areas = kAreas,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong/10\rrfloat",
-    .linkTcpPoll = true,
-    .writeFunction = 16,
     .readOnlyRegisters = kReadOnly,
-    .valueWrites = TValueWrites::ByType,
     .variableTypes = kVariableWrites,
-    .variableTypesOnly = true,
-};
+});
 
 } // namespace
 

@@ -367,31 +367,21 @@ const TVariableWrite kVariableWrites[] = {
 
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4160, 65535}};
 
-const TDriverFamily kTuvikFamily{
+const TDriverFamily kTuvikFamily = meter::MeterFamily({
     .className = "TTuvik",
     .models = kModels,
     .defaultMask = Tu,
     .rows = kVariables,
     .groups = kGroups,
-    .itemCount = TItemCount::FieldOrRegisters,
-    .groupRead = TGroupRead::ByRegister,
-    .firstRegister = 7500,
     .blockCount = 60,
     .blockLimit = 60,
-    .listBase = 55001,
-    .listLast = 30,
-    .listFromMinimum = false,
     .formats = kFormats,
     .areas = kAreas,
     .pollTypes = kPollTypes,
     .dataTypeNames = "unsigned int\rint\rwlong\rfloat\rEnfloat\rEnOrvel\rwfloat\rrfloat",
-    .linkTcpPoll = true,
-    .writeFunction = 16,
     .readOnlyRegisters = kReadOnly,
-    .valueWrites = TValueWrites::ByType,
     .variableTypes = kVariableWrites,
-    .variableTypesOnly = true,
-};
+});
 
 } // namespace
 
