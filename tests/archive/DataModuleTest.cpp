@@ -251,8 +251,9 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
                         " (with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
                         " select i from n); pragma integrity_check;\""),
                   "ok\n");
-        if (c.damage)
+        if (c.damage) {
             ASSERT_TRUE(c.damage(file));
+        }
         const std::string bytes = Shell("md5sum < '" + file.string() + "'");
 
         world.clock.set(At(2024, 3, 11, 8, 30));

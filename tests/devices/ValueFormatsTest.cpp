@@ -117,7 +117,7 @@ TEST(ValueFormats, ShownTextWrittenBackSendsTheRegisterValueItCameFrom)
         int decimalPoint;
         std::vector<uint16_t> words; // from the item's register on
         const char* text;
-        std::vector<uint16_t> back; // empty: the same words
+        std::vector<uint16_t> back = {}; // empty: the same words
     };
     const std::vector<Case> cases = {
         {0, 1, {0xFFF0}, "-16"},

@@ -450,8 +450,9 @@ TEST(AccumulatorsTest, CompiledExpressionsGiveTheTextResults)
         v.push_back(e);
         rows.assign(v);
         const rec_db& exp = rows.Rows[3];
-        if (!text.empty())
+        if (!text.empty()) {
             ASSERT_TRUE(exp.Program.compiled()) << text;
+        }
         const expr::Result compiled = rows.EvaluateRow(exp);
         for (int level : {-1, 0}) {
             const expr::Result byText = rows.ExpressionResult(exp.Expression, level);

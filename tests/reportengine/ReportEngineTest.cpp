@@ -188,9 +188,10 @@ void expectTextsInsideTheirCells(const PagedDocument& paged)
     device.setDotsPerMeterY(2835);
     for (const Page& page : paged.pages)
         for (const DrawOp& op : page.ops)
-            if (op.kind == DrawOp::Kind::Text)
+            if (op.kind == DrawOp::Kind::Text) {
                 EXPECT_LE(QFontMetricsF(reportFont(op.style), &device).horizontalAdvance(op.text), op.rect.width() + 0.01)
                     << op.text.toStdString();
+            }
 }
 
 // The x ranges of a table's columns, from the cells of one row of texts.

@@ -170,8 +170,9 @@ TEST(DialogStudio, NodesShowTheirKindsPictureAndTheRowsFitTheirColumns)
         for (const QImage& same : images)
             EXPECT_EQ(same, images.front()) << "image " << kind;
         for (const auto& [other, otherImages] : byKind)
-            if (other != kind)
+            if (other != kind) {
                 EXPECT_NE(images.front(), otherImages.front()) << "images " << kind << " and " << other;
+            }
     }
 
     const QString longest = QString::fromUtf8("Średnia moc czynna trzech faz (15 min.)");
