@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 #include "kalvero/screens/DesignGeometry.h"
 
 namespace kalvero {
@@ -52,6 +54,9 @@ public:
     // "Cofnij przesuń": puts the selection back where the last move or resize took it.
     void UndoMove1Click();
     bool CanUndo() const;
+    // Ends a drag without completing it (the window activated or left, a double click): the
+    // frame or band goes and the window gives the mouse back.
+    void CancelDrag();
 
     void ShowHandles(const design::DRect& r);
     void HideHandles();
@@ -97,10 +102,26 @@ protected:
 private:
     friend class TDesignOverlay;
     QPoint PageOffset(const QWidget* page) const;
+    // The window holds the mouse from a press that starts a drag to its release, so the moves
+    // and the release reach it even after the pressed handle has been hidden.
+    void CaptureMouse(bool on);
+    // A selected element of the active page moved or changed size (the inspector, an align
+    // command): the handles and marks go with it.
+    void FollowSelection(QWidget& moved);
 
     TOkno& window_;
     QWidget* panels_[4] = {};
     QPointer<TDesignOverlay> overlay_;
+    // Each element of the last moved or resized selection with its bounds before and after the
+    // drag: undo puts them back exactly while they are where the drag left them (mapping the
+    // selection back onto UndoRect would round a resize of several elements).
+    struct UndoItem {
+        QPointer<QWidget> element;
+        design::DRect before;
+        design::DRect after;
+    };
+    std::vector<UndoItem> undoItems_;
+    bool UndoExactly() const;
 };
 
 } // namespace kalvero

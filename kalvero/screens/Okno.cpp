@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -162,7 +163,9 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
     pages_ = new TPageControl;
     scroll_->setWidget(pages_);
     layout->addWidget(scroll_);
+    // The tab strip is the tab bar and, past its last tab, the page control itself.
     pages_->tabBar()->installEventFilter(this);
+    pages_->installEventFilter(this);
     connect(pages_, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { PageControl1Change(); }); });
     designer_ = new TDesigner(*this);
     BuildPopupMenu();
@@ -176,7 +179,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
         if (!editMode_)
             return;
         design_ = active == frame_;
-        designer_->DesignAction = design::kNone;
+        designer_->CancelDrag();
         if (design_ && frame_ && (frame_->isMaximized() || frame_->isMinimized()))
             frame_->showNormal();
     });
@@ -374,6 +377,7 @@ void TOkno::FormShow(bool editMode)
     }
     // Nothing stays selected; out of edit mode no page keeps a mark, so neither the screen
     // nor its picture for the web shows one.
+    designer_->CancelDrag();
     designer_->Panel1Click(nullptr);
     if (!editMode_)
         designer_->ClearAllMarks();
@@ -568,11 +572,23 @@ void TOkno::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
+bool TOkno::OnTabStrip(QObject* watched, QPoint pos) const
+{
+    if (watched == pages_->tabBar())
+        return true;
+    if (watched != pages_)
+        return false;
+    // The page control's own area past the last tab; a press that a page passed on lies in
+    // the page area and is no press on the strip.
+    const auto* stack = pages_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return !stack || !stack->geometry().contains(pos);
+}
+
 bool TOkno::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == pages_->tabBar() && e->type() == QEvent::MouseButtonPress && editMode_) {
+    if ((watched == pages_->tabBar() || watched == pages_) && e->type() == QEvent::MouseButtonPress && editMode_) {
         auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::RightButton) {
+        if (me->button() == Qt::RightButton && OnTabStrip(watched, me->position().toPoint())) {
             // The tab strip targets the window itself: "Edycja..." then edits its caption and name.
             designer_->Panel1Click(nullptr);
             designer_->PopupTarget = this;

@@ -120,6 +120,8 @@ protected:
 private:
     void BuildPopupMenu();
     void BindPage(TPTabSheet& page);
+    // True for a press at pos (in watched's coordinates) on the page control's tab strip.
+    bool OnTabStrip(QObject* watched, QPoint pos) const;
 
     QMdiArea& area_;
     QMdiSubWindow* frame_ = nullptr;
