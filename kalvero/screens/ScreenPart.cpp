@@ -6,6 +6,7 @@
 
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/frame/ShellServices.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"
@@ -13,6 +14,26 @@
 Q_LOGGING_CATEGORY(lcScreenPart, "kalvero.screens")
 
 namespace kalvero {
+
+namespace {
+
+// "Obrazy.gfc: okno Hala („Hala główna”), strona „Kotłownia”, tabela Tabela1: ...", a line
+// for each note of the window just read.
+std::string ReadNotesOf(const TOkno& window, const std::vector<TReadNotes::Note>& notes)
+{
+    std::string lines;
+    for (const TReadNotes::Note& note : notes) {
+        if (!note.element)
+            continue;
+        QString where = QStringLiteral("Obrazy.gfc: okno %1 („%2”)").arg(window.objectName(), window.windowTitle());
+        if (const auto* page = qobject_cast<const TPTabSheet*>(note.element->parentWidget()))
+            where += QStringLiteral(", strona „%1”").arg(page->Caption());
+        lines += (where + QStringLiteral(", ") + note.text + QStringLiteral(".\n")).toStdString();
+    }
+    return lines;
+}
+
+} // namespace
 
 TScreenWindowsPart::~TScreenWindowsPart()
 {
@@ -39,6 +60,9 @@ std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesyste
     if (!bytes)
         return {};
     platform::ByteReader in(bytes->data(), bytes->size());
+    // What the elements changed of what they read, one line each, before any damage.
+    std::string changed;
+    TReadNotes notes;
     for (int record = 1; in.pos() < in.size(); ++record) {
         QPointer<TOkno> previous = Okno;
         const size_t start = in.pos();
@@ -51,12 +75,15 @@ std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesyste
             qCWarning(lcScreenPart) << "Obrazy.gfc: record" << record << "at byte" << start << ":" << e.what();
             w->Free();
             Okno = previous;
-            return "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
+            return changed + "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
                    std::to_string(start) + "): " + e.what() + ". Odczytane okna przed nim: " +
                    std::to_string(record - 1) + "; plik pozostaje bez zmian do zapisania konfiguracji.";
         }
+        changed += ReadNotesOf(*w, notes.Take());
     }
-    return {};
+    if (!changed.empty())
+        changed.pop_back(); // the last line's break
+    return changed;
 }
 
 std::vector<uint8_t> TScreenWindowsPart::EncodeScreens(QMdiArea& area)
