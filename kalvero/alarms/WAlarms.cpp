@@ -27,7 +27,7 @@ QString Text(std::string_view ansi) { return QString::fromStdString(platform::cp
 QString TimeText(archive::TimeMs t)
 {
     try {
-        return Text(platform::FormatDateTime("c", archive::msToDays(t)));
+        return Text(platform::FormatDateTime(platform::kDateTimeField, archive::msToDays(t)));
     } catch (const platform::FormatError&) {
         return QStringLiteral("????");
     }

@@ -78,7 +78,7 @@ public:
         case 0:
             try {
                 return QString::fromStdString(
-                    platform::cp1250ToUtf8(platform::FormatDateTime("c", archive::msToDays(r.time))));
+                    platform::cp1250ToUtf8(platform::FormatDateTime(platform::kDateTimeField, archive::msToDays(r.time))));
             } catch (const platform::FormatError&) {
                 return QStringLiteral("????");
             }

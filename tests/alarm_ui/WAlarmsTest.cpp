@@ -100,11 +100,13 @@ TEST_F(WAlarmsTest, SetAlarmShowsTheWindowThePopUpAndItsSound)
 {
     auto w = Make(&ini);
     EXPECT_FALSE(w->isVisible());
-    w->AlarmEvent(1001, 1, platform::EncodeDateTime(2024, 3, 11, 12, 30, 5, 0));
+    // At midnight the time is shown like every other: the grid's column keeps one form.
+    w->AlarmEvent(1001, 1, platform::EncodeDateTime(2024, 3, 11, 0, 0, 0, 0));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->CountLabel(), "1/1");
+    EXPECT_EQ(w->Grid()->model()->data(w->Grid()->model()->index(0, 0)).toString(), QStringLiteral("2024-03-11 00:00:00"));
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->Text(), QStringLiteral("2024-03-11 12:30:05\nKotłownia\nTemp1\n4\nOpis Temp1"));
+    EXPECT_EQ(box->Text(), QStringLiteral("2024-03-11 00:00:00\nKotłownia\nTemp1\n4\nOpis Temp1"));
     // Priority 4: the first entry of that priority, not the later c.wav.
     EXPECT_EQ(sound->requests, (std::vector<Request>{{true, "/prog/Media/a.wav"}}));
 

@@ -104,7 +104,7 @@ TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
         EXPECT_EQ(t.Panel1->height(), 113);
         EXPECT_TRUE(t.BtnPodsumowanie->isVisible());
         // Hour 0: mean 3 and sum 5; hour 1: mean 10 and no sample of Temp.
-        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("2026-03-10"));
+        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("2026-03-10 00:00:00")) << "midnight shows its time";
         EXPECT_EQ(cell(t, 0, 1), QStringLiteral("3"));
         EXPECT_EQ(cell(t, 0, 2), QStringLiteral("5"));
         EXPECT_EQ(cell(t, 1, 0), QStringLiteral("2026-03-10 01:00:00"));
@@ -180,7 +180,7 @@ TEST_F(TableViewTest, ExportsFromTheButtons)
         t.ToFileBtn->click();
         const std::vector<uint8_t> bytes = testsupport::readBytes(csv);
         const std::string text(bytes.begin(), bytes.end());
-        EXPECT_EQ(text, "Time;Moc;Temp;\n2026-03-10;3;5;;;;;;;\n2026-03-10 01:00:00;10;---;;;;;;;\n");
+        EXPECT_EQ(text, "Time;Moc;Temp;\n2026-03-10 00:00:00;3;5;;;;;;;\n2026-03-10 01:00:00;10;---;;;;;;;\n");
 
         // An existing file: "No" keeps it.
         messages.answer = MsgResult::No;
