@@ -54,6 +54,26 @@ QColor BarColor(int n)
     return QColor(palette[static_cast<size_t>(n) % std::size(palette)]);
 }
 
+namespace {
+
+// The splitter between the grid and the bars tells the window when its size changed, after it
+// has shared the new size out itself.
+class TFitSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
+
+} // namespace
+
 // Draws the cell as usual, then the frame of a value out of range (run mode only).
 class TCellFrameDelegate : public QStyledItemDelegate {
 public:
@@ -122,7 +142,9 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    splitter2_ = new QSplitter(Qt::Vertical, this);
+    auto* splitter = new TFitSplitter(Qt::Vertical, this);
+    splitter->resized = [this] { FitBarArea(); };
+    splitter2_ = splitter;
     splitter2_->setObjectName(QStringLiteral("Splitter2"));
     layout->addWidget(splitter2_);
 
@@ -165,6 +187,8 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     barLayout->addWidget(chart_, 1);
     splitter2_->setStretchFactor(0, 1);
     splitter2_->setStretchFactor(1, 0);
+    // A height the user drags to is kept as the definition's is.
+    connect(splitter2_, &QSplitter::splitterMoved, this, [this] { barHeight_ = splitter2_->sizes().value(1); });
 
     platform::chart::Chart& c = chart_->chart();
     c.legendStyle = platform::chart::LegendStyle::Points;
@@ -283,6 +307,7 @@ void TTabele::FillBarTabs()
 {
     FillTabs(tabControl1_, kKindBarList);
     barArea_->setVisible(tabControl1_->count() > 0);
+    FitBarArea();
 }
 
 void TTabele::HideEditor()
@@ -393,8 +418,8 @@ void TTabele::LoadBars()
         def->ConfigText(text, 1);
     const TBarDefinition d = ParseBarText(text);
     if (d.height) {
-        const int total = splitter2_->height();
-        splitter2_->setSizes({std::max(0, total - *d.height), *d.height});
+        barHeight_ = *d.height;
+        FitBarArea();
     }
     barFormat_ = d.format;
     const std::string format = d.format;
@@ -420,6 +445,20 @@ void TTabele::LoadBars()
         series.add(n, n, Text(d.labels[static_cast<size_t>(n)]), BarColor(n));
     }
     chart_->update();
+}
+
+void TTabele::FitBarArea()
+{
+    if (barArea_->isHidden())
+        return;
+    const QList<int> sizes = splitter2_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    // The bars give way first: the grid keeps at least half of the window.
+    const int bars = std::min(barHeight_.value_or(sizes.value(1)), total / 2);
+    if (bars != sizes.value(1))
+        splitter2_->setSizes({total - bars, bars});
 }
 
 void TTabele::ServeReloadFlags()

@@ -299,6 +299,36 @@ TEST_F(TableFixture, BarsForValidInvalidAndHugeValuesAndTheAxisRange)
     EXPECT_EQ(s.y(3), 5.0);
 }
 
+// The bar area takes its Height while the window is tall enough; a low window (tiled) gives
+// the bars less, so that the grid keeps at least half, and growing again gives the bars back
+// their height.
+TEST_F(TableFixture, TheGridKeepsAtLeastHalfOfALowWindow)
+{
+    world.Definition(kKindBarList, "Height=240\r\nb0=$Dev.V0\r\n");
+    Open();
+    QWidget* grid = window->StringGrid1()->parentWidget();
+    QWidget* bars = window->BarArea();
+    const struct {
+        int height;
+        bool low; // too low for the grid beside 240 pixels of bars
+    } cases[] = {{700, false}, {300, true}, {400, true}, {700, false}};
+    for (const auto& c : cases) {
+        window->resize(600, c.height);
+        QCoreApplication::processEvents();
+        const int total = grid->height() + bars->height();
+        EXPECT_GE(grid->height(), total / 2) << c.height;
+        if (c.low)
+            EXPECT_GE(bars->height(), total / 2 - 1) << c.height; // the rest, not less
+        else
+            EXPECT_EQ(bars->height(), 240) << c.height;
+    }
+    // A definition read while the window is low is fitted at once.
+    window->resize(600, 300);
+    QCoreApplication::processEvents();
+    window->LoadBars();
+    EXPECT_GE(grid->height(), (grid->height() + bars->height()) / 2);
+}
+
 TEST_F(TableFixture, WithoutBarDefinitionsTheBarAreaIsHidden)
 {
     auto* bars = static_cast<TSlownik*>(world.system.FindList(kKindBarList));
