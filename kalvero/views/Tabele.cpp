@@ -312,8 +312,18 @@ void TTabele::FillBarTabs()
 
 void TTabele::HideEditor()
 {
-    edit1_->hide();
+    CloseEditor();
     editTag_ = nullptr;
+}
+
+void TTabele::CloseEditor()
+{
+    // A focused widget that is hidden hands the focus to the next one of the main window, which
+    // may lie in another MDI child (that child then comes to the front once a message box has
+    // closed) and moves the grid's current cell on: the grid takes it back first.
+    if (edit1_->hasFocus())
+        grid_->setFocus(Qt::OtherFocusReason);
+    edit1_->hide();
 }
 
 void TTabele::LoadTable()
@@ -535,14 +545,14 @@ void TTabele::StringGrid1DblClick()
 void TTabele::Edit1KeyDown(int key)
 {
     if (key == Qt::Key_Escape) {
-        edit1_->hide();
+        CloseEditor();
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     const std::string text = EditorValueText(Ansi(edit1_->text()));
     TZmienna* obj = editTag_;
-    edit1_->hide();
+    CloseEditor();
     editTag_ = nullptr;
     if (!obj || !obj->Parent())
         return;

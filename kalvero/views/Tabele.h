@@ -108,6 +108,8 @@ private:
     void ReadLayout();
     void EvChartZmiana();
     void HideEditor();
+    // Hides the value editor; the grid keeps the focus and its current cell.
+    void CloseEditor();
     // The bar area at the height asked for, but never more than half of the window's height.
     void FitBarArea();
 

@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,6 +200,73 @@ TEST_F(TableFixture, AValueEditWritesThroughTheDictionary)
     window->StringGrid1DblClick();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(world.dict->writes.size(), 2u);
+}
+
+// Answers "Komunikat" as the program does: a modal box, here closed by the test at once.
+class ModalMessages final : public TMessageService {
+public:
+    int Show(QWidget* parent, const QString& title, const QString&, MsgIcon, MsgButtons) override
+    {
+        QDialog box(parent);
+        box.setWindowTitle(title);
+        QTimer::singleShot(0, &box, &QDialog::accept);
+        box.exec();
+        ++shown;
+        return mrOk;
+    }
+    int shown = 0;
+};
+
+// After a write, refused or not, and after Esc, the table window stays the active window of
+// the main window, with the focus and the current cell where they were.
+TEST_F(TableFixture, TheTableStaysInFrontAfterAValueEdit)
+{
+    ModalMessages modal;
+    QMainWindow frame;
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    TTabele::Services s;
+    s.system = &world.system;
+    s.editMode = [] { return false; };
+    s.messages = &modal;
+    auto* table = new TTabele(std::move(s));
+    table->Timer1().stop();
+    // Another window after the table, as the trend and screen windows are.
+    auto* other = new QWidget;
+    new QLineEdit(other);
+    area->addSubWindow(table)->show();
+    area->addSubWindow(other)->show();
+    frame.resize(900, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    table->Rebuild();
+    table->RefreshValues();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(table->parentWidget()));
+    QTableWidget* g = table->StringGrid1();
+    g->setFocus();
+
+    const struct {
+        const char* refusal; // empty: the write is taken
+        Qt::Key key;
+    } cases[] = {{"Przekroczenie zakresu", Qt::Key_Return}, {"", Qt::Key_Return}, {"", Qt::Key_Escape}};
+    for (const auto& c : cases) {
+        world.dict->refusal = platform::utf8ToCp1250(c.refusal);
+        g->setCurrentCell(1, 1);
+        table->StringGrid1DblClick();
+        ASSERT_TRUE(table->Edit1()->hasFocus()) << c.refusal;
+        table->Edit1()->setText(QStringLiteral("5000"));
+        QTest::keyClick(table->Edit1(), c.key);
+        // The main window is active again once the box has gone, as the window manager makes it.
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        EXPECT_FALSE(table->Edit1()->isVisible());
+        EXPECT_EQ(area->activeSubWindow()->widget(), table) << c.refusal << " " << c.key;
+        EXPECT_EQ(QApplication::focusWidget(), g) << c.refusal << " " << c.key;
+        EXPECT_EQ(g->currentRow(), 1);
+        EXPECT_EQ(g->currentColumn(), 1);
+    }
+    EXPECT_EQ(modal.shown, 1);
 }
 
 TEST_F(TableFixture, KopiujCopiesTheSelectionAsTabAndLineSeparatedText)
