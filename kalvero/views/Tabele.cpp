@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/Flags.h"
@@ -139,6 +140,7 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
 {
     setObjectName(QStringLiteral("Tabele"));
     setWindowTitle(QStringLiteral("Tabela"));
+    SetWindowHelp(this, kHelpTableWindow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
