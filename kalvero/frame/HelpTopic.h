@@ -16,6 +16,7 @@ inline constexpr int kHelpTrendWindow = 142;  // "Wykresy"
 inline constexpr int kHelpEventsWindow = 143; // "Zdarzenia"
 inline constexpr int kHelpUsersDialog = 144;  // "Użytkownicy"
 inline constexpr int kHelpAboutBox = 145;     // "O programie"
+inline constexpr int kHelpWebSettings = 146;  // "Serwer www"
 
 void SetHelpHandler(std::function<void(int topic)> handler);
 bool HelpAvailable();

@@ -43,7 +43,8 @@ std::set<int> KalveroTopics()
     topics.insert(kalvero::TDialogPort::kHelpTopic);
     topics.insert(kalvero::TDialogProgram::kHelpTopic);
     for (int t : {kalvero::kHelpAlarmWindow, kalvero::kHelpTableWindow, kalvero::kHelpTrendWindow,
-                  kalvero::kHelpEventsWindow, kalvero::kHelpUsersDialog, kalvero::kHelpAboutBox})
+                  kalvero::kHelpEventsWindow, kalvero::kHelpUsersDialog, kalvero::kHelpAboutBox,
+                  kalvero::kHelpWebSettings})
         topics.insert(t);
     return topics;
 }
@@ -70,7 +71,7 @@ TEST(HelpPages, EveryTopicTheProgramsAskForHasATitledPage)
     }
     // The Kalvero pages the kinds, the element dialog's modes and the windows ask for.
     const std::set<int> expected = {0,   104, 108, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
-                                    122, 123, 124, 125, 126, 127, 132, 140, 141, 142, 143, 144, 145};
+                                    122, 123, 124, 125, 126, 127, 132, 140, 141, 142, 143, 144, 145, 146};
     EXPECT_EQ(KalveroTopics(), expected);
 }
 
