@@ -13,6 +13,7 @@
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/EscKeyState.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/frame/HelpTopic.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/format/Format.h"
 
@@ -124,6 +125,7 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
 {
     setObjectName("WAlarms");
     setWindowTitle(QStringLiteral("Lista alarmów"));
+    SetWindowHelp(this, kHelpAlarmWindow);
     if (!services_.escHeld) {
         escKey_ = new TEscKeyState(this);
         services_.escHeld = [key = escKey_] { return key->Held(); };

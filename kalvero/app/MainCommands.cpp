@@ -303,7 +303,7 @@ void TMainForm::EditModeCommand()
 
 void TMainForm::ToolBarCommand() { toolBar_->setVisible(Action(TCommand::OptionToolBar)->isChecked()); }
 
-void TMainForm::CascadeCommand() { mdi_->cascadeSubWindows(); }
+void TMainForm::CascadeCommand() { CascadeWindows(*mdi_); }
 
 void TMainForm::TileCommand() { TileHorizontally(*mdi_); }
 

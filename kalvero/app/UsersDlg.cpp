@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
@@ -46,6 +47,7 @@ TUsersDlg::TUsersDlg(const QString& programFolder, const ScrambleKey& key, TMess
 {
     setObjectName(QStringLiteral("UsersDlg"));
     setWindowTitle(Utf8("Użytkownicy"));
+    SetWindowHelp(this, kHelpUsersDialog);
     auto* top = new QVBoxLayout(this);
     pages = new QTabWidget(this);
     top->addWidget(pages);

@@ -108,6 +108,10 @@ private:
     void ReadLayout();
     void EvChartZmiana();
     void HideEditor();
+    // Hides the value editor; the grid keeps the focus and its current cell.
+    void CloseEditor();
+    // The bar area at the height asked for, but never more than half of the window's height.
+    void FitBarArea();
 
     Services services_;
     QTabBar* tabControl2_ = nullptr;
@@ -129,6 +133,7 @@ private:
     std::array<TZmienna*, kBarCount> barVariables_{};
     std::array<std::string, kBarCount> barLabels_;
     std::string barFormat_ = " ";
+    std::optional<int> barHeight_; // the bar area's wanted height: Height of the definition, or dragged
 };
 
 } // namespace kalvero

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/frame/Settings.h"
 #include "platform/datetime/Clock.h"
@@ -68,6 +69,7 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Serwer www"));
     setObjectName(QStringLiteral("WebForm"));
+    SetWindowHelp(this, kHelpWebSettings);
     CheckBox1 = new QCheckBox(QStringLiteral("Aktywny"), this);
     EditPort = new QLineEdit(this);
     Edit1 = new QLineEdit(this);

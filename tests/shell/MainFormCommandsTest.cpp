@@ -516,6 +516,43 @@ TEST_F(CommandsTest, MenusCarryEveryCommand)
     EXPECT_FALSE(main->ToolBar()->isVisible());
 }
 
+// "&Kaskada" leaves every window readable: inside the area, at least half its size, each title
+// below the one behind it, and the window in front still in front.
+TEST_F(CommandsTest, CascadeKeepsEveryWindowAtAUsableSize)
+{
+    for (int count : {1, 3, 14}) {
+        Build();
+        main->resize(1000, 700);
+        main->show();
+        for (int i = 0; i < count; ++i)
+            main->EditAddOknoExecute();
+        QMdiArea* area = main->MdiArea();
+        QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(stack.size(), count);
+        stack.back()->showMaximized();
+        QMdiSubWindow* front = area->activeSubWindow();
+        main->Action("WindowCascade1")->trigger();
+        const QRect space = area->viewport()->rect();
+        for (int i = 0; i < count; ++i) {
+            const QRect g = stack[i]->geometry();
+            EXPECT_FALSE(stack[i]->isMaximized()) << count << " windows, #" << i;
+            EXPECT_TRUE(space.contains(g)) << count << " windows, #" << i;
+            EXPECT_GE(g.width(), space.width() / 2) << count << " windows, #" << i;
+            EXPECT_GE(g.height(), space.height() / 2) << count << " windows, #" << i;
+        }
+        // The first windows step down and right from the top left.
+        EXPECT_EQ(stack[0]->geometry().topLeft(), space.topLeft());
+        if (count > 1) {
+            EXPECT_GT(stack[1]->y(), stack[0]->y());
+            EXPECT_GT(stack[1]->x(), stack[0]->x());
+            EXPECT_GE(stack[1]->y() - stack[0]->y(), QFontMetrics(stack[0]->font()).height());
+        }
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder), stack);
+        EXPECT_EQ(area->activeSubWindow(), front);
+        main.reset();
+    }
+}
+
 // The menus and the tool bar as the user and the help pages know them: order, texts, separators,
 // images, check marks, hidden and disabled commands, in run mode at start.
 TEST_F(CommandsTest, MenusAndToolBarKeepTheirLayout)
