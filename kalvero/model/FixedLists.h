@@ -17,10 +17,6 @@ inline constexpr int32_t kKindTableList = 206;
 inline constexpr int32_t kKindTrendList = 207;
 inline constexpr int32_t kKindBarList = 208;
 
-// The six in the order a new configuration holds them (ids 0 to 5).
-inline constexpr int32_t kFixedListKinds[] = {kKindAlarmList, kKindValuesList, kKindArchiveList,
-                                              kKindTableList, kKindTrendList, kKindBarList};
-
 // Port of the polling thread's list of internal objects; -1 puts a list into no list.
 inline constexpr int32_t kInternalPort = 100;
 inline constexpr int32_t kNoPort = -1;

@@ -39,7 +39,6 @@
 #include "platform/fileio/AtomicFile.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kalvero {
 
@@ -83,19 +82,8 @@ bool IsDropTarget(const TZmienna* obj)
 
 bool IsDictionary(const TZmienna* obj) { return dynamic_cast<const TSlownik*>(obj) != nullptr; }
 
-// A tree node's place: the fixed lists first, in the order a configuration holds them; the
-// other top-level nodes and the templates after them.
-int NodeRank(const QTreeWidgetItem& node)
-{
-    const auto* obj = static_cast<const TZmienna*>(node.data(0, kObjectRole).value<void*>());
-    if (!obj || node.parent())
-        return int(std::size(kFixedListKinds));
-    const auto* at = std::find(std::begin(kFixedListKinds), std::end(kFixedListKinds), obj->kind);
-    return int(at - std::begin(kFixedListKinds));
-}
-
-// Tree nodes sort as a Polish reader expects names in order ("Średnie" after "Szablony", before
-// "Table"), with the fixed lists ahead of the rest. Only what the tree shows is ordered so; the
+// Tree nodes sort by their text as a Polish reader expects names in order ("Średnie" after
+// "Szablony", before "Table"), not by code point. Only what the tree shows is ordered so; the
 // configuration keeps its own order.
 class TStudioNode : public QTreeWidgetItem {
 public:
@@ -103,10 +91,6 @@ public:
 
     bool operator<(const QTreeWidgetItem& other) const override
     {
-        const int a = NodeRank(*this);
-        const int b = NodeRank(other);
-        if (a != b)
-            return a < b;
         static const QCollator polish{QLocale(QLocale::Polish)};
         return polish.compare(text(0), other.text(0)) < 0;
     }

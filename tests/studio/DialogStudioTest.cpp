@@ -124,9 +124,9 @@ struct Editor {
     }
 };
 
-// The fixed lists first, in the order a configuration holds them, then the catalogue and the
-// other objects by name as Polish sorts them; the configuration's own order is left alone.
-TEST(DialogStudio, TreeShowsTheFixedListsFirstAndTheRestSortedByName)
+// The tree is sorted by name as Polish sorts names (not by code point); the configuration's own
+// order is left alone.
+TEST(DialogStudio, TreeIsSortedByNameInPolishOrder)
 {
     Editor e;
     EXPECT_EQ(e.studio.windowTitle(), "Studio Projektu");
@@ -138,7 +138,7 @@ TEST(DialogStudio, TreeShowsTheFixedListsFirstAndTheRestSortedByName)
     for (TZmienna* o = e.demo.sys.FirstChild(0); o; o = o->Next())
         stored.emplace_back(o->Name());
     e.studio.FillTree();
-    EXPECT_EQ(e.RootTexts(), QString::fromUtf8("Alarms Exp Archive Table Trends Bars Licznik Szablony Średnie")
+    EXPECT_EQ(e.RootTexts(), QString::fromUtf8("Alarms Archive Bars Exp Licznik Szablony Średnie Table Trends")
                                  .split(QLatin1Char(' ')));
     std::vector<std::string> after;
     for (TZmienna* o = e.demo.sys.FirstChild(0); o; o = o->Next())
