@@ -14,6 +14,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace uitest;
 using platform::utf8ToCp1250;
 
@@ -219,6 +222,11 @@ TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
     };
     const Case cases[] = {
         {"a folder that does not exist", {}, q(config / "brak" / "r.rap"), QStringLiteral("Nie można utworzyć pliku.")},
+        {"a folder in the template's place", [this](TOknoGl*) { fs::create_directories(config / "katalog.rap" / "w"); },
+         q(config / "katalog.rap"),
+         QStringLiteral("Nie można utworzyć pliku.\nNie można zastąpić pliku ") + q(config / "katalog.rap") +
+             QStringLiteral(": w tym miejscu jest katalog (") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
+             QStringLiteral(").\nSzablon pozostaje oznaczony jako zmieniony.")},
         {"a header line \"===\"", [](TOknoGl* w) { w->Memo1->setPlainText(QStringLiteral("góra\n===\ndół")); }, {},
          QStringLiteral("Szablonu nie zapisano: wiersz nagłówka 2")},
         {"a cell that is \";\"", [](TOknoGl* w) { w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral(";")); }, {},
