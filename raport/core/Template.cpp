@@ -68,6 +68,7 @@ void resetTemplate(ReportTemplate& t)
 ReportTemplate newTemplate()
 {
     ReportTemplate t;
+    t.head.flags = kNewEventFilter;
     resetTemplate(t);
     return t;
 }

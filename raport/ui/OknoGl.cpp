@@ -133,6 +133,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     const double today = platform::DateOf(clock.now());
     FDatePicker->setValue(today);
     LDatePicker->setValue(today);
+    applyTimeMode(false);
     --loading_;
 
     // 5. The program folder, with its case kept: folders are told apart by case here.
@@ -473,6 +474,9 @@ QWidget* TOknoGl::buildEventsPage()
     CheckZal->setObjectName(QStringLiteral("CheckZal"));
     CheckWyl->setObjectName(QStringLiteral("CheckWyl"));
     CheckPot->setObjectName(QStringLiteral("CheckPot"));
+    // Every kind of event until a template says otherwise.
+    for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
+        c->setChecked(true);
     kl->addWidget(CheckZal);
     kl->addWidget(CheckWyl);
     kl->addWidget(CheckPot);
@@ -808,12 +812,19 @@ void TOknoGl::SetBusy(bool busy)
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
     FDatePicker->setEnabled(!busy);
     FTimePicker->setEnabled(!busy);
-    LDatePicker->setEnabled(!busy && RadioCzas->isChecked());
-    LTimePicker->setEnabled(!busy && RadioCzas->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt, RadioCzas, RadioOkres})
         w->setEnabled(!busy);
-    MaskOkres->setEnabled(!busy && RadioOkres->isChecked());
-    DateTimeOkres->setEnabled(!busy && RadioOkres->isChecked());
+    applyTimeMode(busy);
+}
+
+void TOknoGl::applyTimeMode(bool busy)
+{
+    const bool end = RadioCzas->isChecked();
+    const bool period = RadioOkres->isChecked();
+    LDatePicker->setEnabled(!busy && end);
+    LTimePicker->setEnabled(!busy && end);
+    MaskOkres->setEnabled(!busy && period);
+    DateTimeOkres->setEnabled(!busy && period);
 }
 
 bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const

@@ -308,6 +308,8 @@ private:
     bool templateFromControls(raport::ReportTemplate& t, bool strict);
     std::vector<raport::TemplateRow> gridRows() const { return grid_->rows(); }
     void applyTypeLayout(int type);
+    // The end pickers and the period fields follow the time mode chosen.
+    void applyTimeMode(bool busy);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();

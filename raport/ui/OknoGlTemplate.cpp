@@ -143,12 +143,12 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         header << fromAnsi(l);
     Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
+    // The same rule as a click on the time mode.
+    applyTimeMode(false);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used
         Memo2->setPlainText(Memo1->toPlainText());
-        LDatePicker->setEnabled(RadioCzas->isChecked());
-        LTimePicker->setEnabled(RadioCzas->isChecked());
         for (ChartControls* c : {&ChartA, &ChartB}) {
             c->DMax->setEnabled(c->CMax->isChecked());
             c->DMin->setEnabled(c->CMin->isChecked());
@@ -158,7 +158,6 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         applyTypeLayout(ComboTyp->currentIndex());
     } else {
         Memo2->clear();
-        LDatePicker->setEnabled(true);
         for (ChartControls* c : {&ChartA, &ChartB})
             for (QLineEdit* e : {c->DMax, c->DMin}) {
                 e->setText(QStringLiteral("0"));
