@@ -11,7 +11,10 @@
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 namespace uitest {
 
@@ -249,6 +252,38 @@ TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
     w->NodeAddm->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Źródłowy plik nie istnieje!"));
+}
+
+// The import's file dialog, the real one, says what the file is for.
+TEST_F(TreeUiTest, TheImportDialogAsksForTheTemplateToImport)
+{
+    QtFileDialogs real;
+    services.files = &real;
+    writeTree("[WEZEL01]\nWName=G\n");
+    start();
+    configMode();
+    QString title;
+    onModal = [&](QDialog& d) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&d);
+        if (!n)
+            return int(QDialog::Rejected);
+        n->ComboFile->setEditText(QStringLiteral("nowy"));
+        // The file dialog runs its own loop: answered from there once it shows.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(top); f && f->isVisible()) {
+                    title = f->windowTitle();
+                    f->reject();
+                }
+        });
+        poll.start(10);
+        n->ImportBtn->click();
+        return int(QDialog::Rejected);
+    };
+    w->NodeAddm->trigger();
+    EXPECT_EQ(title, QStringLiteral("Wybierz plik szablonu do importu"));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(TreeUiTest, TheDataFolderNeedsAVariableTable)
