@@ -232,7 +232,13 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     return true;
 }
 
-void TOknoGl::LoadTemplate(const QString& path)
+bool TOknoGl::LoadTemplate(const QString& path)
+{
+    const TemplateError e = loadTemplateFrom(path);
+    return e.ok();
+}
+
+TemplateError TOknoGl::loadTemplateFrom(const QString& path)
 {
     // 1. The editor is cleared first; it stays so when the file cannot be read.
     ++loading_;
@@ -243,12 +249,13 @@ void TOknoGl::LoadTemplate(const QString& path)
     ReportTemplate t;
     const TemplateError e = loadTemplateFile(path.toStdString(), t);
     if (e.code == TemplateError::CannotOpen)
-        return;
+        return e;
     if (!e.ok()) {
         message(QString::fromStdString(e.message()) + '\n' + path, u(text::Blad), MsgIcon::Error);
-        return;
+        return e;
     }
     applyTemplate(t, ApplyMode::Load);
+    return e;
 }
 
 bool TOknoGl::saveTemplateTo(const QString& path, bool noteMarkKept)
@@ -292,9 +299,7 @@ void TOknoGl::ResetTemplate()
 int TOknoGl::LoadNodeTemplate(const QString& fileName)
 {
     const QString path = ConfigDir + fileName;
-    if (QFileInfo::exists(path))
-        LoadTemplate(path);
-    else
+    if (!QFileInfo::exists(path) || !LoadTemplate(path))
         ResetTemplate();
     return ComboTyp->currentIndex();
 }
