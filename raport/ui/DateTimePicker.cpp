@@ -36,6 +36,18 @@ void DateTimePicker::setValue(double dateTime)
 
 void DateTimePicker::keyPressEvent(QKeyEvent* e)
 {
+    // Shift pressed for the ":" is no key of its own between the digits and the separator.
+    switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        QDateTimeEdit::keyPressEvent(e);
+        return;
+    default:
+        break;
+    }
     const QLineEdit* edit = lineEdit();
     const QString typed = e->text();
     const bool digit = !typed.isEmpty() && typed.front().isDigit();

@@ -667,7 +667,15 @@ TEST_F(RaportUiTest, APickerSelectedWholeTakesATypedValue)
         const bool time = c.picker->kind() == DateTimePicker::Kind::Time;
         const double untouched = time ? platform::DateOf(c.picker->value()) : platform::TimeOf(c.picker->value());
         QTest::keyClick(c.picker, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(c.picker, c.typed);
+        // As a keyboard types them: ":" with Shift pressed and released around it.
+        for (const QChar ch : c.typed) {
+            const bool shifted = ch == QLatin1Char(':');
+            if (shifted)
+                QTest::keyPress(c.picker, Qt::Key_Shift);
+            QTest::keyClick(c.picker, ch.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            if (shifted)
+                QTest::keyRelease(c.picker, Qt::Key_Shift);
+        }
         EXPECT_EQ(c.picker->text().toStdString(), c.typed.toStdString());
         const double v = c.picker->value();
         EXPECT_NEAR(time ? platform::TimeOf(v) : platform::DateOf(v), c.part, 1e-9);
