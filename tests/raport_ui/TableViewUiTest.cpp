@@ -129,6 +129,45 @@ TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
     });
 }
 
+// A run refused before anything is read (a range that ends before it starts, a faulty grid)
+// leaves the results of the run before it, and the view shows them with their own range.
+TEST_F(TableViewTest, ARefusedRunLeavesTheRangeOfTheResultsShown)
+{
+    generate(rtTabela);
+    QString range;
+    withTableView([&](TOknoTab& t) { range = t.Label2->text(); });
+    ASSERT_TRUE(range.contains(QStringLiteral("02:00:00"))) << range.toStdString();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a range that ends before it starts",
+         [&] { setRange(days(kStart + 10 * archive::kMsPerHour), days(kStart + 9 * archive::kMsPerHour)); },
+         QStringLiteral("Nieprawidłowe wartości przedziału czasu.")},
+        {"a faulty grid",
+         [&] {
+             setRange(days(kStart + 10 * archive::kMsPerHour), days(kStart + 11 * archive::kMsPerHour));
+             w->StringGridPkt->item(0, gcId)->setText(QStringLiteral("x"));
+         },
+         QStringLiteral("Błąd parametru w wierszu:")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(c.message)) << messages.shown[0].text.toStdString();
+        ASSERT_TRUE(w->BtnTabela->isEnabled());
+        withTableView([&](TOknoTab& t) {
+            EXPECT_EQ(t.Label2->text(), range);
+            EXPECT_EQ(t.Label11->text(), QStringLiteral("Liczba rekordów:  2"));
+        });
+    }
+}
+
 TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
 {
     struct Case {
