@@ -22,6 +22,17 @@ tables::TableLayout currentAlarmLayout()
             false};
 }
 
+std::optional<fs::path> tableEntry(const fs::path& folder, const std::string& fileName)
+{
+    if (auto found = tables::findFileNoCase(folder, fileName))
+        return found;
+    std::error_code ec;
+    const fs::path exact = folder / fileName;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    return std::nullopt;
+}
+
 int lastErrorCode(const tables::Database& db)
 {
     return db.handle() ? sqlite3_extended_errcode(db.handle()) : SQLITE_CANTOPEN;
