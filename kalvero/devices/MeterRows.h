@@ -33,15 +33,13 @@ inline constexpr TMeterQuantity kMeterBasic[] = {
     {"U23", "V", 53598},  {"U31", "V", 53599}, {"U123", "V", 53600}, {"Pav", "W", 53601},
 };
 
-// The quantity of that name; one without name, unit and id for a name that is not basic. A
-// copy, not a pointer into the table: GCC's undefined-behaviour sanitizer adds null tests to
-// such pointers that a constant expression cannot hold.
-constexpr TMeterQuantity MeterQuantity(std::string_view name)
+// The quantity of that name, or null.
+constexpr const TMeterQuantity* MeterQuantity(std::string_view name)
 {
-    for (size_t i = 0; i < std::size(kMeterBasic); ++i)
-        if (name == kMeterBasic[i].name)
-            return kMeterBasic[i];
-    return {nullptr, nullptr, 0};
+    for (const TMeterQuantity& q : kMeterBasic)
+        if (name == q.name)
+            return &q;
+    return nullptr;
 }
 
 namespace meter {
@@ -100,8 +98,8 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, uint32_t models, const ch
 // a name that is not basic).
 constexpr TRegisterRow Quantity(int32_t reg, uint32_t type, uint32_t models, const char* name)
 {
-    const TMeterQuantity q = MeterQuantity(name);
-    return Var(reg, type, models, name, nullptr, q.unit, q.id);
+    const TMeterQuantity* q = MeterQuantity(name);
+    return Var(reg, type, models, name, nullptr, q ? q->unit : nullptr, q ? q->id : 0);
 }
 
 // N basic quantities from the `first`-th on, at successive registers from `reg`.
@@ -209,7 +207,8 @@ constexpr std::array<TRegisterRow, 2 * std::size(Names)> ExtremeRows(int32_t reg
     const auto& texts = kExtremeTexts<Names>;
     std::array<TRegisterRow, 2 * std::size(Names)> rows{};
     for (size_t i = 0; i < rows.size(); ++i) {
-        const char* unit = unitOverride ? unitOverride : MeterQuantity(Names[i / 2]).unit;
+        const TMeterQuantity* q = MeterQuantity(Names[i / 2]);
+        const char* unit = unitOverride ? unitOverride : q ? q->unit : nullptr;
         rows[i] = Row(reg + int32_t(i), type | rfReadOnly, models, texts[2 * i], texts[2 * i + 1], 0, 0, unit);
     }
     return rows;
