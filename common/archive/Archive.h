@@ -87,6 +87,11 @@ platform::tables::TableLayout alarmLayout();
 // Time, Id, User 28, Description 60 (the event log in the program folder).
 platform::tables::TableLayout eventsLayout();
 
+// Whether the table of the layout's name in the database has exactly the layout's fields, in
+// order; false when it has other fields, none, or they cannot be read. The programs read the
+// tables' fields by position, so a table of other fields is no table of theirs.
+bool hasLayoutFields(platform::tables::Database& db, const platform::tables::TableLayout& layout);
+
 // Appends samples to the data table of one month of a folder, created when missing. Rows go
 // in through one prepared statement inside begin()/commit().
 class DataTableWriter {

@@ -183,8 +183,20 @@ TWAlarms::~TWAlarms()
     tables_.CloseTables();
 }
 
+void TWAlarms::ReportSetAside()
+{
+    const std::vector<TArchiveWriter::SetAside> moved = tables_.TakeSetAside();
+    if (moved.empty())
+        return;
+    for (const auto& m : moved)
+        qCWarning(lcAlarms) << "damaged table" << m.original.c_str() << "moved aside to" << m.movedTo.c_str();
+    if (services_.tablesSetAside)
+        services_.tablesSetAside(moved);
+}
+
 void TWAlarms::Report(bool ok)
 {
+    ReportSetAside();
     if (ok) {
         reported_.clear();
         return;
@@ -211,6 +223,12 @@ void TWAlarms::OpenTables(const std::filesystem::path& dataFolder)
 }
 
 void TWAlarms::AppendHistory(int32_t id, int32_t value, double t) { Report(tables_.AppendHistory(id, value, t)); }
+
+void TWAlarms::PollTables()
+{
+    if (tables_.HistoryChecking())
+        Report(tables_.PollHistory());
+}
 
 TAlarmBox* TWAlarms::PopUp()
 {
@@ -250,6 +268,7 @@ void TWAlarms::AlarmEvent(int32_t id, int32_t state, double t)
 bool TWAlarms::RebuildAlarmTable(TSystem& system)
 {
     const bool ok = tables_.RebuildAlarmTable(BuildAlarmRows(system));
+    ReportSetAside();
     Refresh();
     return ok;
 }

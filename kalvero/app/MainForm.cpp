@@ -220,13 +220,9 @@ void TMainForm::ReportDamagedUsersFile()
 {
     if (!usersDlg_ || !IsDamaged(usersDlg_->LoadResult()))
         return;
-    const bool levelsOnly = usersDlg_->LoadResult() == UsersFileResult::BadLevels;
     parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
-    const QString text =
-        levelsOnly ? QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony: nieznane poziomy uprawnień "
-                                    "odczytano jako 0.")
-                   : QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
-                                    "administratora obowiązuje konto ADMIN bez hasła.");
+    const QString text = QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
+                                        "administratora obowiązuje konto ADMIN bez hasła.");
     qCWarning(lcMain) << text;
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
 }

@@ -124,7 +124,8 @@ public:
     virtual ~TScreenPart();
     // Reads every screen window of the file into the area. A damaged record ends reading: the
     // windows before it stay, the file is left alone, and the result tells which record it was
-    // (empty when everything was read, or the file is missing).
+    // (empty when everything was read, or the file is missing). A file that cannot be read at
+    // all (a folder, no access) gives no window and a result that says why.
     virtual std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
     // Writes every screen window of the area, back-most first. False with a reason on failure.
     virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;

@@ -1,5 +1,8 @@
 #include "kalvero/screens/ScreenPart.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,12 +56,24 @@ void TScreenWindowsPart::Attach(TShellHost& host)
 std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
 {
     ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
+    // Only a missing file means no screens; anything else that cannot be read is said, as a
+    // damaged record is. Nothing but a regular file is opened (a pipe would block the start).
+    const std::string unread = "Obrazy.gfc: nie odczytano żadnego okna, ";
+    const std::string kept = "; plik pozostaje bez zmian do zapisania konfiguracji.";
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
         return {};
+    const auto type = std::filesystem::status(file, ec).type();
+    if (ec)
+        return unread + "nie można go otworzyć (" + ec.message() + ")" + kept;
+    if (type == std::filesystem::file_type::directory)
+        return unread + "to folder, a nie plik.";
+    if (type != std::filesystem::file_type::regular)
+        return unread + "to nie jest zwykły plik" + kept;
+    errno = 0;
     const auto bytes = platform::readFile(file.string());
     if (!bytes)
-        return {};
+        return unread + "nie można go odczytać (" + std::strerror(errno ? errno : EIO) + ")" + kept;
     platform::ByteReader in(bytes->data(), bytes->size());
     // What the elements changed of what they read, one line each, before any damage.
     std::string changed;

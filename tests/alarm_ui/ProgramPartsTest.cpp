@@ -258,6 +258,51 @@ TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
     EXPECT_EQ(main->ArchiveStatus(), 3);
 }
 
+// Damaged alarm tables found when a configuration opens are moved aside and a new history and
+// list take the events; the user is told in Polish in a box, the status bar and the event log.
+TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
+{
+    main->CloseConfig();
+    for (const char* file : {"A2024-03.DB", "alrtmp.DB"})
+        std::ofstream(Data() / file, std::ios::trunc) << std::string(8192, 'Z');
+    main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+    const std::string historyAside = "A2024-03.damaged-20240311-120000.DB";
+    const std::string listAside = "alrtmp.damaged-20240311-120000.DB";
+    // The history file that was there is checked on a thread of its own; the ticks take the
+    // verdict (the clock stands, so the moved file's name tells the time of the move).
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            main->EvTimer();
+            QApplication::processEvents();
+            return fs::exists(Data() / historyAside);
+        },
+        std::chrono::seconds(5)));
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::exists(Data() / listAside));
+    const QString listText = QString::fromStdString("Uszkodzona tabela alrtmp.DB przeniesiona do " + listAside);
+    const QString historyText = QString::fromStdString("Uszkodzona tabela A2024-03.DB przeniesiona do " + historyAside);
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[0], listText);
+    EXPECT_EQ(messages.texts[1], historyText);
+    EXPECT_EQ(main->HintText(), historyText);
+    for (const std::string& aside : {historyAside, listAside})
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
+                            " AND Description = 'Uszkodzona tabela: " + aside + "'"),
+                  1)
+            << aside;
+
+    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+    alarm->SetState(1);
+    alarm->SetFlags(zfChanged, 1);
+    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    Tick();
+    EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
+    EXPECT_EQ(Count(Data() / "alrtmp.DB", "alrtmp"), 1);
+    EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03"), 2); // the program start, the alarm
+    EXPECT_EQ(messages.texts.size(), 2u);
+}
+
 TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
 {
     auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/AlarmSound.h"
@@ -227,19 +228,31 @@ TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)
 TEST_F(WAlarmsTest, HistoryFailureIsReportedOncePerFailure)
 {
     auto w = Make(&ini);
+    // The data folder moved away and a file in its place: no month's table can be made there,
+    // while the tables already open go on in the folder's new place.
+    const fs::path moved = folder.path().string() + ".moved";
+    auto block = [&] {
+        fs::rename(folder.path(), moved);
+        std::ofstream(folder.path()) << "not a folder";
+    };
+    auto unblock = [&] {
+        fs::remove(folder.path());
+        fs::rename(moved, folder.path());
+    };
     clock.set(platform::EncodeDateTime(2024, 4, 2, 0, 0, 0, 0));
-    fs::create_directories(folder.path() / "A2024-04.DB" / "blocked");
+    block();
     for (int i = 0; i < 5; ++i)
         w->AlarmEvent(1001, 1, clock.now());
     EXPECT_EQ(errors.size(), 1u);
     // The list is still kept.
     EXPECT_EQ(w->CountLabel(), "5/5");
-    fs::remove_all(folder.path() / "A2024-04.DB");
+    unblock();
     w->AlarmEvent(1001, 0, clock.now());
-    fs::create_directories(folder.path() / "A2024-05.DB" / "blocked");
+    block();
     clock.set(platform::EncodeDateTime(2024, 5, 2, 0, 0, 0, 0));
     w->AlarmEvent(1002, 1, clock.now());
     EXPECT_EQ(errors.size(), 2u);
+    unblock();
 }
 
 TEST_F(WAlarmsTest, RebuiltAlarmTableRenamesTheListRows)

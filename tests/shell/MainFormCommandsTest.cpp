@@ -1,5 +1,6 @@
 // The configuration commands, run and edit modes, rights, login and the report program.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -473,6 +474,37 @@ TEST_F(CommandsTest, ScreensFileEdgeCases)
     main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
     EXPECT_EQ(ScreenNames(main->MdiArea()).size(), 1u);
     EXPECT_EQ(messages.shown.size(), 2u);
+
+    // Only a missing file means no screens: one that cannot be read gives no window and says
+    // why, as a damaged record does.
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* says;
+    } unreadable[] = {
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "okna"); },
+         "to folder"},
+        {"a link that leads round in a circle",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+         "nie można go otworzyć"},
+        {"a pipe, which must not hold the start",
+         [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "nie jest zwykły plik"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path screens = program / "Obrazy.gfc";
+        main->CloseConfig();
+        std::filesystem::remove_all(screens);
+        c.make(screens);
+        const size_t before = messages.shown.size();
+        main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+        EXPECT_TRUE(ScreenNames(main->MdiArea()).empty());
+        ASSERT_EQ(messages.shown.size(), before + 1);
+        const std::string text = messages.shown.back().text.toStdString();
+        EXPECT_EQ(text.rfind("Obrazy.gfc: nie odczytano żadnego okna", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(messages.shown.back().icon, MsgIcon::Error);
+    }
 }
 
 TEST_F(CommandsTest, SaveTableOnlyInEditModeAndUpdateRebuildsTheViews)
