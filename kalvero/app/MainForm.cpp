@@ -371,6 +371,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
     timer1_.stop();
     FormClose();
     e->accept();
+    emit Closed();
 }
 
 void TMainForm::UpdateMenuItems()

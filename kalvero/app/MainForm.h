@@ -172,6 +172,10 @@ private:
     void HelpCommand();
     void AboutCommand();
 
+signals:
+    // The window has closed for good (its close was allowed): the program ends with it.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
