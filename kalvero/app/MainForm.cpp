@@ -157,6 +157,19 @@ QString TMainForm::HintText() const { return hintPanel_->text(); }
 
 void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
 
+void TMainForm::ReportProblem(const QString& text)
+{
+    qCWarning(lcMain).noquote() << text;
+    const QString shown = hintPanel_->text();
+    ShowStatusText(!problemsShown_.isEmpty() && shown == problemsShown_ ? shown + QStringLiteral("; ") + text : text);
+    problemsShown_ = hintPanel_->text();
+    const std::string line = platform::utf8ToCp1250(text.toStdString());
+    if (eventsOpen_)
+        parts_.data->LogEvent(archive::kEventPortUnavailable, "System", line);
+    else
+        pendingProblems_.push_back(line);
+}
+
 void TMainForm::LogEvent(int id, std::string_view user, std::string_view text)
 {
     if (parts_.data)
@@ -254,6 +267,10 @@ void TMainForm::FormShow()
     const std::filesystem::path programPath(Native(programFolder_));
     parts_.data->OpenEvents(programPath);
     parts_.data->LogEvent(1, "System", LoadStr(40039));
+    eventsOpen_ = true;
+    for (const std::string& problem : pendingProblems_)
+        parts_.data->LogEvent(archive::kEventPortUnavailable, "System", problem);
+    pendingProblems_.clear();
     ReportDamagedUsersFile();
     startMarker_ = 1;
     parts_.links->CreateDdeServer();
@@ -277,8 +294,8 @@ void TMainForm::FormShow()
     timer1_.start();
     Action(TCommand::OptionEditMode)->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
-    if (settings_.tcp != 0)
-        parts_.links->StartTcpServer(settings_.tcpPort);
+    if (settings_.tcp != 0 && !parts_.links->StartTcpServer(settings_.tcpPort))
+        ReportProblem(QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu %1").arg(settings_.tcpPort));
     zadanie_->Start();
 }
 

@@ -94,6 +94,8 @@ public:
     QString HintText() const;
     // Puts a notice where the hints go, until the next hint replaces it.
     void ShowStatusText(const QString& text) override;
+    // Problems of one moment stand side by side in the status line until a hint replaces them.
+    void ReportProblem(const QString& text) override;
     QMdiArea* WindowArea() override { return mdi_; }
     TUsersList* UsersList() override { return Users(); }
     void LogEvent(int id, std::string_view user, std::string_view text) override;
@@ -239,6 +241,11 @@ private:
     int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
     bool configLoaded_ = true;
     bool valuesSaveFailed_ = false;
+    // Reported problems the status line shows; those reported before the event log was open,
+    // in Windows-1250.
+    QString problemsShown_;
+    std::vector<std::string> pendingProblems_;
+    bool eventsOpen_ = false;
     // Changed since the last save or open, as far as known outside edit mode.
     bool configModified_ = false;
     // The configuration's bytes when edit mode was entered; none outside it.

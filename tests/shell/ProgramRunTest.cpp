@@ -1,7 +1,8 @@
-// The whole program, as main() runs it, on the demo's program folder: closing the main window
+// The whole program, as main() runs it, on the demo's program folder. Closing the main window
 // ends the program although the alarm window or the alarm pop-up, windows of their own, are
-// still open. The event loop returns within seconds, "Koniec programu" is the last event, and
-// the LinkTCP and web ports and the DDE socket are free for the next start.
+// still open: the event loop returns within seconds, "Koniec programu" is the last event, and
+// the LinkTCP and web ports and the DDE socket are free for the next start. A start whose
+// ports are taken says so in the status line and in the event log.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,62 @@ namespace kalvero::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The descriptions (UTF-8) of the events of that number, in order.
+std::vector<std::string> EventTexts(const fs::path& programFolder, int id)
+{
+    namespace tables = platform::tables;
+    std::vector<std::string> texts;
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(programFolder / "Events.DB", tables::Database::Mode::ReadOnly) ||
+        !db.prepare("SELECT \"Description\" FROM \"Events\" WHERE \"Id\" = ? ORDER BY rowid", st))
+        return texts;
+    st.bind(1, int64_t(id));
+    while (st.step() == tables::Statement::Step::Row)
+        texts.emplace_back(st.textAt(0));
+    return texts;
+}
+
+// A server socket holding a port, as a first running program does.
+class PortHolder {
+public:
+    explicit PortHolder(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() { ::close(fd_); }
+    bool Held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// The demo's program folder in a temporary folder, its servers on the given ports.
+struct DemoFolder {
+    DemoFolder(int tcpPort, int webPort) : dir("program-run"), program(dir.path() / "program"), run(dir.path() / "run")
+    {
+        fs::create_directories(run);
+        laidOut = test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + program.string() + "' >/dev/null")
+                      .status == 0;
+        // The demo's default level may close the program; no question at the end.
+        std::ofstream(program / "Kalvero.ini")
+            << "[Application]\r\nTest=1\r\nAppDir=Demo\r\nExitDlg=0\r\n[TcpServer]\r\nActive=1\r\nPort=" << tcpPort
+            << "\r\n[WebSvr]\r\nActive=1\r\nPort=" << webPort << "\r\n";
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    }
+    ~DemoFolder() { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    test_support::TempDir dir;
+    fs::path program;
+    fs::path run;
+    bool laidOut = false;
+};
 
 // True when a server could listen on the port now.
 bool PortFree(int port)
@@ -69,22 +127,13 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test_support::TempDir dir("program-end");
-        const fs::path program = dir.path() / "program";
-        const fs::path run = dir.path() / "run";
-        fs::create_directories(run);
-        ASSERT_EQ(test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + program.string() + "' >/dev/null")
-                      .status,
-                  0);
         const int tcpPort = test_support::FreeServerPort();
         const int webPort = test_support::FreeServerPort();
-        // The demo's default level may close the program; no question at the end.
-        std::ofstream(program / "Kalvero.ini")
-            << "[Application]\r\nTest=1\r\nAppDir=Demo\r\nExitDlg=0\r\n[TcpServer]\r\nActive=1\r\nPort=" << tcpPort
-            << "\r\n[WebSvr]\r\nActive=1\r\nPort=" << webPort << "\r\n";
-        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        DemoFolder demo(tcpPort, webPort);
+        ASSERT_TRUE(demo.laidOut);
+        const fs::path& program = demo.program;
         // The DDE service is named after the executable.
-        const fs::path sockets = run / "kalvero-dde";
+        const fs::path sockets = demo.run / "kalvero-dde";
         auto socketThere = [&] {
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(sockets, ec))
@@ -129,8 +178,33 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
         // Whatever was left open goes with the program.
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        ::unsetenv("XDG_RUNTIME_DIR");
     }
+}
+
+// A second start: the first program holds the LinkTCP and web ports. The start goes on, and
+// the status line and the event log name both ports in Polish.
+TEST(ProgramStart, TakenServerPortsAreSaidInTheStatusLineAndTheEventLog)
+{
+    const int tcpPort = test_support::FreeServerPort();
+    const int webPort = test_support::FreeServerPort();
+    const PortHolder tcp(tcpPort), web(webPort);
+    ASSERT_TRUE(tcp.Held() && web.Held());
+    DemoFolder demo(tcpPort, webPort);
+    ASSERT_TRUE(demo.laidOut);
+
+    QString status;
+    TProgramRun r;
+    r.programFolder = QString::fromStdString(demo.program.string());
+    r.started = [&](TMainForm& main, TProgramParts&) {
+        status = main.HintText();
+        main.Action(TCommand::FileExit)->trigger();
+    };
+    EXPECT_EQ(RunProgram(r), 0);
+    const QString linkTcp = QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu %1").arg(tcpPort);
+    const QString www = QString::fromUtf8("Serwer www nie działa: nie można otworzyć portu %1").arg(webPort);
+    EXPECT_TRUE(status.contains(linkTcp)) << status.toStdString();
+    EXPECT_TRUE(status.contains(www)) << status.toStdString();
+    EXPECT_EQ(EventTexts(demo.program, archive::kEventPortUnavailable), (std::vector<std::string>{www.toStdString(), linkTcp.toStdString()}));
 }
 
 } // namespace
