@@ -4,6 +4,10 @@
 // and resizes with the mouse or the four handles, a rubber band selects by area, and the last
 // move or resize can be undone. Marks, the drag frame and the band are painted on an overlay
 // above the page, so drawing and erasing leave no traces.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -96,9 +100,14 @@ protected:
 
 private:
     friend class TDesignOverlay;
+    // The work of MouseUp: the band's selection, the popup, or the move or resize applied.
+    void EndDrag(Qt::MouseButton button, QPoint pos);
     QPoint PageOffset(const QWidget* page) const;
 
     TOkno& window_;
+    // The window's screen record when the button went down: a drag that changed it, by the
+    // time the button is released, is a change of the configuration.
+    std::optional<std::vector<uint8_t>> pressRecord_;
     QWidget* panels_[4] = {};
     QPointer<TDesignOverlay> overlay_;
 };

@@ -41,7 +41,7 @@ void TGaugePage::FillFrom(TPGauge& w)
     transparent_->setChecked(w.Transparent());
     gradient_->setChecked(w.Gradient());
     border_->setCurrentIndex(w.BorderStyle());
-    sample_.Show(w.Font, w.BackColor());
+    sample_.Show(w.Font, w.StoredBackColor());
 }
 
 std::optional<QString> TGaugePage::CheckFields(TPGauge&) const
@@ -79,7 +79,7 @@ void TGaugePage::WriteTo(TPGauge& w)
     if (Changed(min_) || Changed(max_)) {
         const float lo = Changed(min_) ? float(*ParseDecimal(min_->text())) : w.MinValue();
         const float hi = Changed(max_) ? float(*ParseDecimal(max_->text())) : w.MaxValue();
-        w.SetRange(lo, hi, w.Progress());
+        w.SetRange(lo, hi, w.StoredProgress());
     }
     w.update();
 }
