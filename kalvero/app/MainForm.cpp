@@ -361,10 +361,7 @@ bool TMainForm::ConfigurationModified()
 {
     if (configModified_)
         return true;
-    if (!editSnapshot_)
-        return false;
-    const auto now = ConfigurationBytes();
-    return !now || *now != *editSnapshot_;
+    return editMode_ && tableWindow_ && parts_.views && parts_.views->TableModified(tableWindow_);
 }
 
 bool TMainForm::AskSaveOnClose()
@@ -565,7 +562,6 @@ void TMainForm::CloseConfig()
     SaveValuesFile();
     // What was not saved now is gone: the next configuration starts unchanged.
     configModified_ = false;
-    editSnapshot_.reset();
     system_.Clear();
     system_.InvalidateAllValues();
     SetArchiveStatus(-1);
@@ -581,38 +577,22 @@ void TMainForm::PrepareDataFolder()
     SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
 }
 
-std::optional<std::vector<uint8_t>> TMainForm::ConfigurationBytes()
+std::optional<std::vector<uint8_t>> TMainForm::ConfigBytes()
 {
     try {
         PortRecords ports = StoredPortRecords();
         kalvero::PortsToRecords(ports);
-        std::vector<uint8_t> bytes = EncodeConfig(system_, ports);
-        const std::vector<uint8_t> screens = parts_.screens->EncodeScreens(*mdi_);
-        bytes.insert(bytes.end(), screens.begin(), screens.end());
-        return bytes;
+        return EncodeConfig(system_, ports);
     } catch (const std::exception& e) {
         qCWarning(lcMain) << "Configuration not comparable:" << e.what();
         return std::nullopt;
     }
 }
 
-void TMainForm::MarkSaved()
-{
-    configModified_ = false;
-    if (editMode_)
-        editSnapshot_ = ConfigurationBytes();
-}
-
-void TMainForm::NoteEditChanges()
-{
-    if (editSnapshot_ && ConfigurationModified())
-        configModified_ = true;
-    editSnapshot_.reset();
-}
+void TMainForm::MarkSaved() { configModified_ = false; }
 
 void TMainForm::SetEditMode(int edit)
 {
-    NoteEditChanges();
     zadanie_->Stop();
     parts_.alarms->CloseAlarmPopup();
     editMode_ = edit ? 1 : 0;
@@ -636,8 +616,6 @@ void TMainForm::SetEditMode(int edit)
     }
     RebuildViewWindows();
     parts_.screens->ShowScreens(*mdi_, editing);
-    if (editing)
-        editSnapshot_ = ConfigurationBytes();
 }
 
 void TMainForm::ShowModeInMenus(bool editing)
@@ -730,6 +708,8 @@ void TMainForm::Zapisz1Click()
 
 void TMainForm::SaveAll()
 {
+    // What was typed in the table designer goes with the configuration.
+    ZapiszTab1Click();
     SaveConfigFile();
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
@@ -784,8 +764,15 @@ void TMainForm::ProgramRaport1Click()
 
 void TMainForm::Edytujobiekty1Click()
 {
-    if (parts_.configEditor)
-        parts_.configEditor->ShowStudio();
+    if (!parts_.configEditor)
+        return;
+    // The editor runs in edit mode, where no polling changes the tree: what differs after it
+    // is the user's.
+    const auto before = ConfigBytes();
+    parts_.configEditor->ShowStudio();
+    const auto after = ConfigBytes();
+    if (!before || !after || *before != *after)
+        NoteChange();
 }
 
 void TMainForm::Uaktualnij1Click() { RebuildViewWindows(); }
@@ -799,13 +786,16 @@ void TMainForm::ZapiszTab1Click()
 void TMainForm::EditAddOknoExecute()
 {
     parts_.screens->NewScreenWindow(*mdi_, editMode_ != 0);
+    NoteChange();
     UpdateMenuItems();
 }
 
 void TMainForm::EditDeleteExecute()
 {
-    if (parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
-        UpdateMenuItems();
+    if (!parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
+        return;
+    NoteChange();
+    UpdateMenuItems();
 }
 
 } // namespace kalvero

@@ -50,6 +50,10 @@ int RunProgram(const TProgramRun& run)
     TShellEnvironment env = DefaultShellEnvironment();
     TObjectDialogFolders folders;
     env.folders = &folders;
+    if (run.messages)
+        env.messages = run.messages;
+    if (run.dialogs)
+        env.dialogs = run.dialogs;
     if (!run.programFolder.isEmpty())
         env.programFolder = QDir(run.programFolder).absolutePath();
     const QString programFolder = ProgramFolderOf(env);

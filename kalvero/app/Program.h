@@ -8,7 +8,9 @@
 
 namespace kalvero {
 
+class TDialogRunner;
 class TMainForm;
+class TMessageService;
 class TProgramParts;
 
 struct TProgramRun {
@@ -18,6 +20,9 @@ struct TProgramRun {
     // Called once from the event loop after the main window has been shown (a test drives the
     // program from here).
     std::function<void(TMainForm&, TProgramParts&)> started;
+    // The main window's message boxes and modal dialogs; null: the real ones.
+    TMessageService* messages = nullptr;
+    TDialogRunner* dialogs = nullptr;
 };
 
 // Runs the program until its main window closes, whatever other windows (the alarm window,

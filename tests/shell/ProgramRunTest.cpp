@@ -12,13 +12,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +38,15 @@
 #include "kalvero/app/MainForm.h"
 #include "kalvero/app/Program.h"
 #include "kalvero/app/ProgramParts.h"
+#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/studio/DialogStudio.h"
+#include "kalvero/users/Users.h"
+#include "kalvero/views/Tabele.h"
+#include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
@@ -205,6 +225,233 @@ TEST(ProgramStart, TakenServerPortsAreSaidInTheStatusLineAndTheEventLog)
     EXPECT_TRUE(status.contains(linkTcp)) << status.toStdString();
     EXPECT_TRUE(status.contains(www)) << status.toStdString();
     EXPECT_EQ(EventTexts(demo.program, archive::kEventPortUnavailable), (std::vector<std::string>{www.toStdString(), linkTcp.toStdString()}));
+}
+
+// The element dialog played by the test; every other prompt of the screens is refused.
+class ScreenAnswers final : public TScreenPrompts {
+public:
+    std::optional<QString> InputQuery(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    void Message(QWidget*, const QString&, const QString&) override {}
+    void Error(QWidget*, const QString&) override {}
+    std::optional<DateTimeAnswer> PickDateTime(QWidget*, const QString&, const QString&, double, double) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> PickIndex(QWidget*, const QString&, const QString&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
+    int RunDialog(QDialog& dialog) override { return run ? run(dialog) : QDialog::Rejected; }
+    std::function<int(QDialog&)> run;
+};
+
+// The lines of `after` that `before` does not have, of a kalvero-cfg dump.
+std::vector<std::string> NewLines(const std::string& tool, const fs::path& before, const fs::path& after)
+{
+    auto lines = [&](const fs::path& f) {
+        std::vector<std::string> out;
+        std::istringstream in(test_support::CommandOutput(tool + " '" + f.string() + "'"));
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
+    };
+    const std::vector<std::string> old = lines(before);
+    std::vector<std::string> added;
+    for (const std::string& l : lines(after))
+        if (std::find(old.begin(), old.end(), l) == old.end())
+            added.push_back(l);
+    return added;
+}
+
+// What the user does between a start of the demo (run mode, the screens showing values) and
+// "W&yjście", against whether closing asks "Czy zapisać konfigurację?", and what the answer
+// leaves in the screens file and the configuration file: a file the user did not change stays
+// byte for byte as it was, a changed one holds the change and nothing else.
+TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
+{
+    struct Session {
+        TMainForm& main;
+        ScreenAnswers& prompts;
+        FakeDialogs& dialogs;
+        TOkno* Screen() const { return Okno; }
+        // "Tryb Edycji", and the window system's answer to it (activations, new sizes), as a
+        // user sees it before doing anything else.
+        void EditMode() const
+        {
+            main.Action(TCommand::OptionEditMode)->trigger();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> work;
+        bool asked;
+        int answer;
+        // The lines a screens dump and a configuration dump gain by the answer.
+        std::vector<std::string> screensGain;
+        std::vector<std::string> configGain;
+    };
+    auto designer = [](Session& s) {
+        // The screen window in front, then edit mode: it is the design surface.
+        s.main.Action(TCommand::OptionScreens)->trigger();
+        s.EditMode();
+        return s.Screen();
+    };
+    const Case cases[] = {
+        {"nothing", [](Session&) {}, false, mrNone, {}, {}},
+        {"edit mode on and off",
+         [](Session& s) {
+             s.EditMode();
+             s.EditMode();
+         },
+         false, mrNone, {}, {}},
+        {"edit mode on", [](Session& s) { s.EditMode(); }, false, mrNone, {}, {}},
+        {"the element dialog opened and cancelled",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             w->Designer().Panel1Click(w->findChild<TPGauge*>("PGauge2"));
+             s.prompts.run = [](QDialog&) { return int(QDialog::Rejected); };
+             w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+         },
+         false, mrNone, {}, {}},
+        {"a cell typed in the table designer, not yet left",
+         [](Session& s) {
+             s.EditMode();
+             s.main.Action(TCommand::OptionTable)->trigger();
+             auto* table = qobject_cast<TTabele*>(s.main.TableWindow());
+             ASSERT_NE(table, nullptr);
+             QTableWidget* grid = table->StringGrid1();
+             grid->setCurrentCell(0, 0);
+             grid->editItem(grid->item(0, 0));
+             QLineEdit* editor = nullptr;
+             for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+                 if (e->objectName() != QStringLiteral("Edit1") && e->isVisible())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             editor->setText(QStringLiteral("Nazwa"));
+         },
+         true, mrYes, {}, {"w0k0=Nazwa"}},
+        {"a designer move",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             auto* gauge = w->findChild<TPGauge*>("PGauge1");
+             ASSERT_NE(gauge, nullptr);
+             TDesigner& d = w->Designer();
+             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
+             d.MouseDown(gauge, Qt::LeftButton, {}, at);
+             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
+         },
+         true, mrYes, {"PGauge1 Left=60 Top=44 "}, {}},
+        {"a designer move, not saved",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             auto* gauge = w->findChild<TPGauge*>("PGauge1");
+             ASSERT_NE(gauge, nullptr);
+             TDesigner& d = w->Designer();
+             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
+             d.MouseDown(gauge, Qt::LeftButton, {}, at);
+             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
+         },
+         true, mrNo, {}, {}},
+        {"an element dialog edit",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             w->Designer().Panel1Click(w->findChild<TPGauge*>("PGauge2"));
+             s.prompts.run = [](QDialog& shown) {
+                 auto& dlg = static_cast<TDialogObiekt&>(shown);
+                 dlg.FormShow();
+                 dlg.findChild<QLineEdit*>("Edit3")->setText(QStringLiteral("$Exp.Fala"));
+                 dlg.OKBtnClick();
+                 return dlg.result();
+             };
+             w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+         },
+         true, mrYes, {"PGauge2 Left=240 Top=20 Width=200 Height=40 Hint=\"$Exp.Fala\""}, {}},
+        {"a configuration editor edit",
+         [](Session& s) {
+             s.EditMode();
+             s.dialogs.onExec = [](QDialog& shown) {
+                 auto* studio = qobject_cast<TDialogStudio*>(&shown);
+                 ASSERT_NE(studio, nullptr);
+                 studio->show();
+                 const QList<QTreeWidgetItem*> found =
+                     studio->TreeView1->findItems(QStringLiteral("Licznik"), Qt::MatchExactly | Qt::MatchRecursive);
+                 ASSERT_FALSE(found.isEmpty());
+                 QTest::mouseClick(studio->TreeView1->viewport(), Qt::LeftButton, {},
+                                   studio->TreeView1->visualItemRect(found.first()).center());
+                 studio->ActionList1Update();
+                 studio->Delete1->trigger();
+                 studio->hide();
+             };
+             s.main.Action(TCommand::EditStudio)->trigger();
+         },
+         true, mrYes, {}, {"objects 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoFolder demo(test_support::FreeServerPort(), test_support::FreeServerPort());
+        ASSERT_TRUE(demo.laidOut);
+        const fs::path folder = demo.program / "Demo";
+        const fs::path before = demo.dir.path() / "before";
+        fs::create_directories(before);
+        for (const char* f : {"Obrazy.gfc", "Vavizoz.cfg"})
+            fs::copy_file(folder / f, before / f);
+
+        FakeMessages messages;
+        FakeDialogs dialogs;
+        ScreenAnswers prompts;
+        if (c.asked)
+            messages.answers.push_back(c.answer);
+        bool shown = false;
+        TProgramRun r;
+        r.programFolder = QString::fromStdString(demo.program.string());
+        r.messages = &messages;
+        r.dialogs = &dialogs;
+        r.started = [&](TMainForm& main, TProgramParts&) {
+            ScreenServices().prompts = &prompts;
+            // The screens run: a gauge shows its variable's value, not what the file keeps.
+            TPGauge* gauge = Okno ? Okno->findChild<TPGauge*>("PGauge1") : nullptr;
+            shown = gauge && QTest::qWaitFor([&] { return gauge->Text() != gauge->StoredText(); }, 5000);
+            // The demo's administrator, as "Logowanie.." leaves him.
+            TUsersList* users = main.Users();
+            users->SetLoggedIn(users->FindUser("ADMIN", ""));
+            main.ApplyRights(users->EffectiveLevel());
+            Session s{main, prompts, dialogs};
+            c.work(s);
+            main.Action(TCommand::FileExit)->trigger();
+        };
+        EXPECT_EQ(RunProgram(r), 0);
+        EXPECT_TRUE(shown) << "no value reached the screen";
+        size_t questions = 0;
+        for (const ShownMessage& m : messages.shown)
+            questions += m.text == QString::fromUtf8("Czy zapisać konfigurację?");
+        EXPECT_EQ(questions, c.asked ? 1u : 0u);
+        const std::string cfg = KALVERO_CFG_TOOL;
+        const auto screensGain = NewLines(cfg + " screens dump", before / "Obrazy.gfc", folder / "Obrazy.gfc");
+        const auto configGain = NewLines(cfg + " dump", before / "Vavizoz.cfg", folder / "Vavizoz.cfg");
+        auto holds = [](const std::vector<std::string>& gained, const std::vector<std::string>& wanted) {
+            if (gained.size() != wanted.size())
+                return false;
+            for (size_t i = 0; i < wanted.size(); ++i)
+                if (gained[i].find(wanted[i]) == std::string::npos)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(holds(screensGain, c.screensGain)) << ::testing::PrintToString(screensGain);
+        EXPECT_TRUE(holds(configGain, c.configGain)) << ::testing::PrintToString(configGain);
+        for (const char* f : {"Obrazy.gfc", "Vavizoz.cfg"}) {
+            const bool gained = std::string(f) == "Obrazy.gfc" ? !c.screensGain.empty() : !c.configGain.empty();
+            if (!gained) {
+                EXPECT_TRUE(*platform::readFile(folder / f) == *platform::readFile(before / f)) << f << " changed";
+            }
+        }
+    }
 }
 
 } // namespace
