@@ -69,6 +69,9 @@ inline constexpr const char* kEventsTable = "Events";
 // as it is (a month's table moved aside, a users file passed over); the description names it.
 // 1 to 4 are the program's start, end, login and logout.
 inline constexpr int32_t kEventDamagedFile = 5;
+// Event number for a server port that could not be opened (the LinkTCP or the web server of a
+// second start); the description names the server and the port.
+inline constexpr int32_t kEventPortUnavailable = 6;
 
 // Field positions of the monthly data table, read by position.
 enum DataField : int { DataTime = 0, DataId = 1, DataResult = 2 };

@@ -277,7 +277,7 @@ void TMainForm::PortDialogCommand()
     PortRecords after = StoredPortRecords();
     kalvero::PortsToRecords(after);
     if (after != before)
-        configModified_ = true;
+        NoteChange();
 }
 
 void TMainForm::AlarmsCommand() { parts_.alarms->ShowAlarmWindow(); }

@@ -328,6 +328,7 @@ void TDesigner::MouseDown(QWidget* under, Qt::MouseButton button, Qt::KeyboardMo
     QWidget* page = ActivePage();
     if (!window_.DesignState() || !ControlUnderMouse || !page)
         return;
+    pressRecord_ = window_.Record();
     if (button == Qt::RightButton)
         return; // the popup opens on release
     DesignAction = design::kNone;
@@ -414,7 +415,20 @@ void TDesigner::MouseMove(Qt::MouseButtons buttons, QPoint pos)
     Repaint();
 }
 
-void TDesigner::MouseUp(Qt::MouseButton button, QPoint)
+void TDesigner::MouseUp(Qt::MouseButton button, QPoint pos)
+{
+    // A move or a resize, applied while dragging or here, is a change of the configuration:
+    // the window is compared with what it was when the button went down.
+    struct Watch {
+        TOkno& window;
+        std::optional<std::vector<uint8_t>> before;
+        ~Watch() { window.NoteChangeSince(before); }
+    } watch{window_, pressRecord_ ? std::move(pressRecord_) : window_.Record()};
+    pressRecord_.reset();
+    EndDrag(button, pos);
+}
+
+void TDesigner::EndDrag(Qt::MouseButton button, QPoint)
 {
     if (!window_.EditMode())
         return;
@@ -579,7 +593,7 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
             break;
         default: // a double click opens the element dialog
             CancelDrag();
-            window_.Edycja1Click();
+            window_.Tracked([this] { window_.Edycja1Click(); });
             CancelDrag();
             ControlUnderMouse = nullptr;
             break;

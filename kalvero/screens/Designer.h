@@ -4,6 +4,10 @@
 // and resizes with the mouse or the four handles, a rubber band selects by area, and the last
 // move or resize can be undone. Marks, the drag frame and the band are painted on an overlay
 // above the page, so drawing and erasing leave no traces.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -101,6 +105,8 @@ protected:
 
 private:
     friend class TDesignOverlay;
+    // The work of MouseUp: the band's selection, the popup, or the move or resize applied.
+    void EndDrag(Qt::MouseButton button, QPoint pos);
     QPoint PageOffset(const QWidget* page) const;
     // The window holds the mouse from a press that starts a drag to its release, so the moves
     // and the release reach it even after the pressed handle has been hidden.
@@ -110,6 +116,9 @@ private:
     void FollowSelection(QWidget& moved);
 
     TOkno& window_;
+    // The window's screen record when the button went down: a drag that changed it, by the
+    // time the button is released, is a change of the configuration.
+    std::optional<std::vector<uint8_t>> pressRecord_;
     QWidget* panels_[4] = {};
     QPointer<TDesignOverlay> overlay_;
     // Each element of the last moved or resized selection with its bounds before and after the

@@ -51,6 +51,7 @@ void TScreenWindowsPart::Attach(TShellHost& host)
     ScreenServices().system = system_;
     ScreenServices().clock = host.Environment().clock;
     ScreenServices().programFolder = ProgramFolderOf(host.Environment());
+    ScreenServices().changed = [&host] { host.NoteChange(); };
 }
 
 std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)

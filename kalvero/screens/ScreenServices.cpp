@@ -270,6 +270,12 @@ bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text)
     return false;
 }
 
+void NoteScreenChange()
+{
+    if (ScreenServices().changed)
+        ScreenServices().changed();
+}
+
 bool Guarded(QWidget* parent, const std::function<void()>& work)
 {
     QString text;

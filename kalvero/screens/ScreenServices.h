@@ -79,12 +79,17 @@ struct TScreenServices {
     QString configurationFolder;
     // The program folder (pictures are in its "Grafika"); empty: the executable's folder.
     QString programFolder;
+    // Told when the user changed what the screens file keeps (closing then asks to save).
+    std::function<void()> changed;
 };
 
 // The services every screen window uses.
 TScreenServices& ScreenServices();
 TScreenPrompts& Prompts();
 double ScreenNow();
+
+// Tells the program that the user changed the screens (see TScreenServices::changed).
+void NoteScreenChange();
 
 // The program folder's "Grafika".
 QString PictureFolder();

@@ -350,6 +350,9 @@ void TTabele::LoadTable()
                 bindings_[static_cast<size_t>(r * layout_.Cols() + c)] = services_.system->FindByPath(cell, 0);
         }
     ShowLayout();
+    // What the grid holds now is no change; a cell being typed belongs to the grid left.
+    ReadLayout(false);
+    designText_ = TableText(layout_);
 }
 
 void TTabele::ShowLayout()
@@ -375,9 +378,10 @@ void TTabele::ShowLayout()
         }
 }
 
-void TTabele::ReadLayout()
+void TTabele::ReadLayout(bool commitEditor)
 {
-    cellDelegate_->CommitOpenEditor();
+    if (commitEditor)
+        cellDelegate_->CommitOpenEditor();
     layout_.Resize(grid_->rowCount(), grid_->columnCount());
     for (int c = 0; c < layout_.Cols(); ++c)
         layout_.widths[static_cast<size_t>(c)] = grid_->columnWidth(c);
@@ -395,7 +399,25 @@ void TTabele::SaveTableTo(TZmienna* def)
         return;
     ReadLayout();
     std::string text = TableText(layout_);
+    // Nothing typed or dragged: the definition keeps its text byte for byte.
+    if (def == loadedTable_ && text == designText_)
+        return;
     def->ConfigText(text, 0);
+    if (def == loadedTable_)
+        designText_ = text;
+    if (services_.changed)
+        services_.changed();
+}
+
+bool TTabele::DesignModified()
+{
+    if (!designing_ || !Editing())
+        return false;
+    TZmienna* def = TabObject(tabControl2_, tabControl2_->currentIndex(), kKindTableList);
+    if (!def || def != loadedTable_ || def->kind != kKindTabela)
+        return false;
+    ReadLayout();
+    return TableText(layout_) != designText_;
 }
 
 void TTabele::SaveTable()

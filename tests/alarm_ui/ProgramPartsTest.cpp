@@ -86,7 +86,7 @@ public:
     void OpenDdeClientLinks() override {}
     void CloseDdeClientLinks() override {}
     void PollDdeClientLinks(double) override {}
-    void StartTcpServer(int) override {}
+    bool StartTcpServer(int) override { return true; }
     void OpenTcpClients() override {}
     void CloseTcpClients() override {}
 };

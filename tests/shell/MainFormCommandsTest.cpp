@@ -158,12 +158,13 @@ TEST_F(CommandsTest, SaveAsksFirstAndWritesConfigurationAndScreens)
     EXPECT_FALSE(std::filesystem::exists(program / "Obrazy.gfc"));
     EXPECT_TRUE(parts.calls.empty());
 
-    // OK: the tree as it is, the tables rebuilt, the screens written; Exp.dat is not.
+    // OK: what was typed in the table designer stored first, then the tree as it is, the
+    // tables rebuilt, the screens written; Exp.dat is not.
     main->Zapisz1Click();
     EXPECT_EQ(*platform::readFile(program / "Vavizoz.cfg"), before);
     EXPECT_TRUE(std::filesystem::exists(program / "Obrazy.gfc"));
     EXPECT_FALSE(std::filesystem::exists(program / "Exp.dat"));
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"RebuildVariableTable", "RebuildAlarmTable"}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"SaveTable", "RebuildVariableTable", "RebuildAlarmTable"}));
 }
 
 TEST_F(CommandsTest, SaveAsMovesTheConfigurationToTheChosenFolder)

@@ -42,7 +42,7 @@ void TGaugePage::FillFrom(TPGauge& w)
     gradient_->setChecked(w.Gradient());
     border_->setCurrentIndex(w.BorderStyle());
     // The gauge draws its text, bar and needle in ForeColor, whatever its font's colour.
-    sample_.Show(w.Font, w.BackColor(), w.ForeColor());
+    sample_.Show(w.Font, w.StoredBackColor(), w.StoredForeColor());
 }
 
 std::optional<QString> TGaugePage::CheckFields(TPGauge&) const
@@ -79,7 +79,7 @@ void TGaugePage::WriteTo(TPGauge& w)
     if (Changed(min_) || Changed(max_)) {
         const float lo = Changed(min_) ? float(*ParseDecimal(min_->text())) : w.MinValue();
         const float hi = Changed(max_) ? float(*ParseDecimal(max_->text())) : w.MaxValue();
-        w.SetRange(lo, hi, w.Progress());
+        w.SetRange(lo, hi, w.StoredProgress());
     }
     w.update();
 }
