@@ -139,6 +139,9 @@ public:
     int LinkQuery(std::string_view request, char* reply, int size);
 
     // State, for the port dialog, diagnostics and tests.
+    // The reply of the last request came from its device but could not be taken: a register
+    // reply of a size no register width gives (the read failed with 2 at once, no timeout).
+    bool ReplyUnfit() const { return replyUnfit_; }
     int OpenState() const { return openState_; }
     int TransactionState() const { return transactionState_; }
     int EffectiveTimeout() const { return effectiveTimeout_; }
@@ -249,6 +252,7 @@ private:
     // Byte counts of register reads that timed out since the last register reply: a reply of
     // such a size is a late answer, not a wrong one.
     std::bitset<256> lateSizes_;
+    bool replyUnfit_ = false;
     int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;

@@ -142,6 +142,7 @@ int TDevice::FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy)
         pollCursor_ = nullptr;
         break;
     case TPollOutcome::Failed:
+    case TPollOutcome::Refused:
         if (errorCount < policy.retryLimit) {
             // The next step sends the same request again.
             ++errorCount;
@@ -151,7 +152,7 @@ int TDevice::FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy)
             // The cursor stays: the next attempt starts with the request that failed.
             qCDebug(lcDevices, "%s: no link after %d retries", Name(), int(errorCount));
             MarkNoLink();
-            if (policy.giveUpWaitsPeriod)
+            if (policy.giveUpWaitsPeriod || outcome == TPollOutcome::Refused)
                 ScheduleNextCycle();
         }
         break;

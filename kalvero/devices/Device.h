@@ -81,13 +81,19 @@ struct TPollPolicy {
     bool honoursTestMode = true;      // the Test setting simulates values instead
     bool missingCursorIsError = true; // a step without a block to read counts a failed request
     int retryLimit = 3;               // failed requests in a row retried before "no link"
-    bool giveUpWaitsPeriod = true;    // after giving up the next attempt waits one period
+    // After giving up, the next attempt waits one period. When false, a request that timed
+    // out is tried again at the next turn (its timeout spaced the requests), and only a refused
+    // one waits the period: a device that answers every request at once with an exception or a
+    // reply that cannot be taken would be asked again every few steps.
+    bool giveUpWaitsPeriod = true;
 };
 
 // What a poll request came to.
 enum class TPollOutcome : uint8_t {
     Stored,        // the reply was taken
-    Failed,        // timeout, mismatched reply, exception, unusable port
+    Failed,        // timeout, or a reply of another request
+    Refused,       // an exception, a reply that cannot be taken, an unusable port: no timeout
+                   // spaced it
     NothingToRead, // no block was planned
 };
 
@@ -184,7 +190,9 @@ protected:
 private:
     static bool OnLinkTcp(const TPort* port);
     // Sends the request of the planned block or collects its reply: 25 while the reply is
-    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed otherwise.
+    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed after a
+    // timeout (or a reply of another request), Refused otherwise (the device answered with an
+    // exception or a reply the read cannot take, or the port cannot be used).
     int RequestBlock(TPort* port, TPollOutcome& outcome);
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,

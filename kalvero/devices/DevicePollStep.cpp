@@ -19,9 +19,15 @@ int TDevice::RequestBlock(TPort* port, TPollOutcome& outcome)
     const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
     if (status == psPending)
         return psPending;
-    outcome = status == psRegisters ? TPollOutcome::Stored : TPollOutcome::Failed;
+    if (status == psRegisters)
+        outcome = TPollOutcome::Stored;
+    else if (status == psTimeout && !port->ReplyUnfit())
+        outcome = TPollOutcome::Failed;
+    else
+        outcome = TPollOutcome::Refused; // an exception, a reply that cannot be taken, no port
     qCDebug(lcDevices, "%s: %d registers from %d: %s (%d)", Name(), blockRegisters, int(pollCursor_->id),
-            outcome == TPollOutcome::Stored ? "stored" : "failed", status);
+            outcome == TPollOutcome::Stored ? "stored" : outcome == TPollOutcome::Refused ? "refused" : "failed",
+            status);
     return 0;
 }
 

@@ -178,15 +178,23 @@ TEST(ModbusPoll, DataTypes)
 
 TEST(ModbusPoll, DeviceThatStopsAnswering)
 {
-    for (Fault fault : {Fault::Silent, Fault::Exception, Fault::BadCheck, Fault::WrongAddress}) {
-        SCOPED_TRACE(int(fault));
+    struct Case {
+        Fault fault;
+        bool refusedAtOnce; // the device answers, but with nothing the read can take
+    };
+    const Case cases[] = {
+        {Fault::Silent, false},    {Fault::BadCheck, false},      {Fault::WrongAddress, false},
+        {Fault::Exception, true}, {Fault::WrongByteCount, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fault));
         ModbusRig m;
         m.Add({100, 2});
         m.Add({101, 2});
         m.FirstCycle();
         ASSERT_TRUE(m.At(100).TestFlags(zfValid));
         m.dev->SetFlags(zfChanged, 0);
-        m.slave.fault = fault;
+        m.slave.fault = c.fault;
         m.rig.Wait(1);
         const size_t before = m.slave.log.size();
         std::vector<int> results = m.rig.Cycle(*m.dev);
@@ -197,15 +205,57 @@ TEST(ModbusPoll, DeviceThatStopsAnswering)
         EXPECT_TRUE(m.dev->TestFlags(zfChanged));
         EXPECT_FALSE(m.At(100).TestFlags(zfValid));
         EXPECT_FALSE(m.At(101).TestFlags(zfValid));
-        // The failed block is tried again at the next turn, without waiting for a period.
+        // A block that timed out is tried again at the next turn, without waiting for a
+        // period (the timeout spaced the requests); one refused at once a period later.
         m.rig.Cycle(*m.dev);
-        EXPECT_EQ(m.slave.log.size() - before, 5u);
+        EXPECT_EQ(m.slave.log.size() - before, c.refusedAtOnce ? 4u : 5u);
+        if (c.refusedAtOnce) {
+            m.rig.Wait(1);
+            m.rig.Cycle(*m.dev);
+            EXPECT_EQ(m.slave.log.size() - before, 5u);
+            m.rig.Wait(1);
+        }
         // It answers again: state 1 with a change event.
         m.slave.fault = Fault::None;
         m.dev->SetFlags(zfChanged, 0);
         m.rig.Cycle(*m.dev);
         EXPECT_EQ(m.dev->CommState(), kCommOk);
         EXPECT_TRUE(m.dev->TestFlags(zfChanged));
+        EXPECT_TRUE(m.At(101).TestFlags(zfValid));
+    }
+}
+
+// A device that answers every request at once, but with nothing a read can take, is asked no
+// more often than one that stays silent: after the first request and its retries, once a
+// period, however fast the scheduler comes back.
+TEST(ModbusPoll, RefusingDeviceIsAskedOncePerPeriod)
+{
+    for (Fault fault : {Fault::WrongByteCount, Fault::Exception}) {
+        SCOPED_TRACE(int(fault));
+        ModbusRig m;
+        m.Add({100, 2});
+        m.Add({101, 6});
+        m.slave.fault = fault;
+        std::vector<int64_t> at; // clock of each request
+        m.slave.onRequest = [&](devtest::SimSlave&, const devtest::Request&) { at.push_back(m.rig.clock.monotonicMs()); };
+        // Five periods of scheduler steps, 10 ms apart.
+        for (int i = 0; i < 500; ++i)
+            m.rig.Step(*m.dev);
+        ASSERT_GE(at.size(), 4u);
+        EXPECT_LE(at.size(), 8u);
+        for (size_t i = 1; i < at.size(); ++i) {
+            const int64_t gap = at[i] - at[i - 1];
+            if (i < 4)
+                EXPECT_LT(gap, 100) << "retry " << i;
+            else
+                EXPECT_GE(gap, 1000) << "request " << i;
+        }
+        EXPECT_EQ(m.dev->CommState(), kCommNoLink);
+        // Answering again, it communicates from its next turn on.
+        m.slave.fault = Fault::None;
+        for (int i = 0; i < 110 && m.dev->CommState() != kCommOk; ++i)
+            m.rig.Step(*m.dev);
+        EXPECT_EQ(m.dev->CommState(), kCommOk);
         EXPECT_TRUE(m.At(101).TestFlags(zfValid));
     }
 }
