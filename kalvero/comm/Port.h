@@ -143,6 +143,9 @@ public:
     // reply of a size no register width gives (the read failed with 2 at once, no timeout).
     bool ReplyUnfit() const { return replyUnfit_; }
     int OpenState() const { return openState_; }
+    // The port is closed while its TCP connection is being made: a call refused with -2 just
+    // now may go through at one of the next turns.
+    bool Connecting() const { return openState_ == PortClosed && tcp_.Connecting(); }
     int TransactionState() const { return transactionState_; }
     int EffectiveTimeout() const { return effectiveTimeout_; }
     int BaudIndex() const { return baudIndex_; }

@@ -107,6 +107,15 @@ TPort* TDevice::DevicePort() const
     return &Ports[port];
 }
 
+bool TDevice::ConnectionUnderWay() const
+{
+    TPort* port = DevicePort();
+    if (!port)
+        return false;
+    auto lock = LockPort(port);
+    return port->Connecting();
+}
+
 bool TDevice::Due() const { return PollClock().monotonicMs() >= nextPollMs_; }
 
 bool TDevice::PollStepDue(const TPollPolicy& policy)

@@ -104,6 +104,8 @@ public:
 
     // Monotonic milliseconds (PollClock) at which the next poll cycle may start.
     int64_t NextPollMs() const { return nextPollMs_; }
+    // Its port is closed while its TCP connection is being made.
+    bool ConnectionUnderWay() const override;
 
 protected:
     // The port of this device, or null when its port number names none (or no ports exist).

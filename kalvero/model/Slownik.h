@@ -62,6 +62,10 @@ public:
     // CR-separated names of the register data types; entry i is kind code i + 1.
     /* 31 */ virtual void DataTypeNames(std::string& text);
 
+    // Whether this dictionary's device is still connecting to its TCP peer, so that a write it
+    // refused just now may go through at the next turn. False for lists.
+    virtual bool ConnectionUnderWay() const { return false; }
+
     // Forgets the sibling and child links without destroying them.
     void DetachLinks();
     // Clears zfValid and zfChanged on the dictionary and every child; state 1, error count 0.
