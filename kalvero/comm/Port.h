@@ -16,6 +16,7 @@
 #include "kalvero/comm/ComLine.h"
 #include "kalvero/comm/Exchange.h"
 #include "kalvero/comm/Framing.h"
+#include "kalvero/comm/LinkText.h"
 #include "kalvero/comm/PortEnvironment.h"
 #include "kalvero/comm/PortFrame.h"
 #include "kalvero/comm/PortSettings.h"
@@ -48,8 +49,6 @@ inline constexpr int64_t SilentCloseMs = 120000;
 // second has passed.
 inline constexpr int64_t ReopenBurstMs = 50;
 inline constexpr int64_t ReopenIntervalMs = 1000;
-// Largest LinkTCP reply taken: far above a dictionary of the thousand paths a server answers.
-inline constexpr size_t LinkReplyLimit = size_t{1} << 20;
 // Shortest pause after the last bytes of a LinkTCP reply before it is taken as whole.
 inline constexpr int64_t LinkQuietMinMs = 20;
 // No quiet deadline is running: the next asynchronous Modbus read sets one.

@@ -100,7 +100,8 @@ enum class TPollOutcome : uint8_t {
 class TDevice : public TSlownik {
 public:
     TDevice(const char* name, const char* description, int32_t kind);
-    TDevice(const TDevice& other) = default;
+    // Settings and schedule; nothing of a request or exchange under way.
+    TDevice(const TDevice& other) : TSlownik(other), nextPollMs_(other.nextPollMs_) {}
 
     // Monotonic milliseconds (PollClock) at which the next poll cycle may start.
     int64_t NextPollMs() const { return nextPollMs_; }
@@ -198,9 +199,10 @@ private:
     int RequestBlock(TPort* port, TPollOutcome& outcome);
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
-    // 2 or negative when it failed). A failure invalidates the values and marks no link; a
-    // finished exchange schedules the next cycle. The reply is taken whole, whatever the size
-    // of the dictionary (the port fails one past its bound).
+    // 2 or negative when it failed). A dictionary of more children than one request asks for
+    // is asked in parts, one after the other. A failure (a part that fails, a server's
+    // refusal, no valid value at all) invalidates the values and marks no link; a refusal is
+    // logged once until an exchange goes through. A finished exchange schedules the next cycle.
     int LinkPollStep(TPort& port, double now);
 
     static int NoPort();
@@ -208,6 +210,9 @@ private:
 
     std::string linkRequest_; // the value request of the LinkTCP exchange under way
     std::string linkReply_;   // reused: no allocation per exchange
+    size_t linkPartStart_ = 0; // index of the first child the current part asks for
+    int linkValid_ = 0;        // valid values the parts of this exchange gave so far
+    bool linkRefused_ = false; // the last exchange was refused (logged)
 };
 
 } // namespace kalvero

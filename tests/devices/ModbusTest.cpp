@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include "kalvero/strings/Strings.h"
 #include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
+#include "tests/support/LogCapture.h"
 
 namespace kalvero {
 namespace {
@@ -452,13 +454,13 @@ TEST(ModbusDevice, ConstructionCloneAndTypes)
     EXPECT_EQ(names, "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong\rwrfloat\rexp");
 }
 
-// A generic device of two variables, U and I, mirroring the dictionary of `peer` over LinkTCP
-// port `index`.
+// A generic device of variables (U and I unless named), mirroring the dictionary of `peer` over
+// LinkTCP port `index`.
 struct LinkRig {
     devtest::SimRig rig;
     TModbus dev{1};
 
-    LinkRig(int index, const devtest::LinkPeer& peer)
+    LinkRig(int index, const devtest::LinkPeer& peer, const std::vector<std::string>& names = {"U", "I"})
     {
         TPortSettings s = TPortSettings::Defaults(index);
         s.protocol = ppLinkTcp;
@@ -469,16 +471,17 @@ struct LinkRig {
         Ports[index].StoreSettings(s);
         dev.port = index;
         dev.InvalidateValues();
-        for (const char* name : {"U", "I"}) {
-            TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0};
+        int reg = 0;
+        for (const std::string& name : names) {
+            TRegisterRow row{++reg, 2, name.c_str(), "", 10, 0, nullptr, 0, 0};
             dev.AddChild(new TZmiennaNum(row, 2));
         }
     }
     TZmiennaNum* Value(const char* name) { return dynamic_cast<TZmiennaNum*>(dev.FindByPath(name, 2)); }
     // Steps in real time for the socket; the manual clock moves a little with each.
-    bool RunUntil(const std::function<bool()>& done)
+    bool RunUntil(const std::function<bool()>& done, int seconds = 5)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done() && std::chrono::steady_clock::now() < end) {
             rig.clock.advanceMs(2);
             dev.Update(rig.clock.now());
@@ -541,6 +544,69 @@ TEST(ModbusLink, LongRepliesWholeOrFailed)
             EXPECT_FALSE(r.Value("I")->TestFlags(zfValid));
         }
     }
+}
+
+// A dictionary longer than one request is asked for in parts that a server of an earlier
+// release takes (it refused a request of more than 1024 paths); a server that refuses the
+// request leaves the mirror without values, said once in the log.
+TEST(ModbusLink, LongDictionaryIsAskedInPartsAnEarlierServerTakes)
+{
+    constexpr int kVariables = 2000;
+    std::mutex m;
+    std::vector<int> pathsAsked;
+    std::atomic<bool> refuseAll{false};
+    // The earlier server: "%Err" for more than 1024 paths, else the value n + 0.5 for "$Modbus.Vn".
+    devtest::LinkPeer peer([&](const std::string& request) {
+        std::vector<std::string> lines;
+        for (size_t pos = 0;;) {
+            const size_t end = request.find('\r', pos);
+            lines.push_back(request.substr(pos, end == std::string::npos ? end : end - pos));
+            if (end == std::string::npos)
+                break;
+            pos = end + 1;
+        }
+        {
+            std::lock_guard<std::mutex> g(m);
+            pathsAsked.push_back(int(lines.size()) - 1);
+        }
+        if (refuseAll || lines.size() - 1 > 1024 || lines[0] != "#1")
+            return std::string("%Err");
+        std::string reply = "%1";
+        for (size_t i = 1; i < lines.size(); ++i)
+            reply += "\r" + std::to_string(std::stoi(lines[i].substr(std::string("$Modbus.V").size()))) + ".5";
+        return reply;
+    });
+    std::vector<std::string> names;
+    for (int n = 1; n <= kVariables; ++n)
+        names.push_back("V" + std::to_string(n));
+    LinkRig r(6, peer, names);
+    auto allValid = [&] {
+        for (TZmienna* v = r.dev.FirstChild(); v; v = v->Next())
+            if (!v->TestFlags(zfValid))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(r.RunUntil(allValid, 10));
+    EXPECT_EQ(r.dev.CommState(), kCommOk);
+    for (int n : {1, 1024, 1025, 2000})
+        EXPECT_EQ(r.Value(("V" + std::to_string(n)).c_str())->Value(), n + 0.5) << n;
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_GE(pathsAsked.size(), 2u);
+        EXPECT_EQ(pathsAsked[0], 1024);
+        EXPECT_EQ(pathsAsked[1], kVariables - 1024);
+    }
+
+    // Refused from now on: no link, no values, one warning however many exchanges fail.
+    test_support::LogCapture log;
+    refuseAll = true;
+    const int before = peer.requests.load();
+    ASSERT_TRUE(r.RunUntil([&] { return r.dev.CommState() == kCommNoLink; }));
+    EXPECT_FALSE(r.Value("V1")->TestFlags(zfValid));
+    r.rig.Wait(1);
+    ASSERT_TRUE(r.RunUntil([&] { return peer.requests.load() >= before + 3; }));
+    EXPECT_EQ(log.warnings, 1);
+    EXPECT_NE(log.last.find("refused"), std::string::npos) << log.last;
 }
 
 } // namespace
