@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -23,12 +23,11 @@ namespace {
 // they go into the file as it is.
 constexpr int kCheckWaitMs = 2000;
 
-// The table's file in the folder: the entry of that name in any case when it is a file, else
-// the exact name, which may be a folder or nothing yet.
+// The table's file in the folder (see tableEntry), or where a new one goes.
 fs::path TableFile(const fs::path& folder, const std::string& table)
 {
     const std::string fileName = archive::tableFileName(table);
-    return tables::findFileNoCase(folder, fileName).value_or(folder / fileName);
+    return tableEntry(folder, fileName).value_or(folder / fileName);
 }
 
 bool EntryExists(const fs::path& path)

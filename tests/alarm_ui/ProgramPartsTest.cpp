@@ -231,6 +231,20 @@ TEST_F(ProgramPartsTest, ArchiveOutageIsShownOnceAfterTheTick)
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
 }
 
+// The failures told within one tick share one box, each on its line and once; a failure told
+// after the box is a box of its own.
+TEST_F(ProgramPartsTest, FailuresOfOneTickShareOneBox)
+{
+    tickMessage.Show("pierwszy");
+    tickMessage.Show("drugi");
+    tickMessage.Show("pierwszy");
+    EXPECT_TRUE(messages.texts.empty()) << "not from inside the tick";
+    QApplication::processEvents();
+    tickMessage.Show("trzeci");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts, (std::vector<QString>{"pierwszy\ndrugi", "trzeci"}));
+}
+
 TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
 {
     fs::create_directories(Data());
@@ -281,9 +295,8 @@ TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
     EXPECT_TRUE(fs::exists(Data() / listAside));
     const QString listText = QString::fromStdString("Uszkodzona tabela alrtmp.DB przeniesiona do " + listAside);
     const QString historyText = QString::fromStdString("Uszkodzona tabela A2024-03.DB przeniesiona do " + historyAside);
-    ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[0], listText);
-    EXPECT_EQ(messages.texts[1], historyText);
+    // One box or two, as the check's verdict comes within the same tick or later.
+    EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n'), listText + '\n' + historyText);
     EXPECT_EQ(main->HintText(), historyText);
     for (const std::string& aside : {historyAside, listAside})
         EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
@@ -300,7 +313,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
     EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
     EXPECT_EQ(Count(Data() / "alrtmp.DB", "alrtmp"), 1);
     EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03"), 2); // the program start, the alarm
-    EXPECT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n'), listText + '\n' + historyText);
 }
 
 TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
