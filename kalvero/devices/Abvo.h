@@ -7,17 +7,11 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
 
-inline constexpr int32_t kKindAbvo = 80;
-inline constexpr int32_t kKindAbvoA = 81;
-inline constexpr int32_t kKindHudraHar = 82;
-inline constexpr int32_t kKindQuila = 85;
-inline constexpr int32_t kKindQuilaA = 86;
-inline constexpr int32_t kKindHudra = 118;
 inline constexpr int32_t kKindAbvo138 = 138;
-inline constexpr int32_t kKindNevrik = 172;
 
 const TDriverFamily& AbvoFamily();
 

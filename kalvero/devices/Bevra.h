@@ -1,6 +1,6 @@
 #pragma once
 // TBevra: the driver of the Bevra and Cuvio single-loop controllers with 15 set-point programs
-// (kinds 191 and 192; the Cuvio adds a second binary input, a fourth output and alarm, and bar
+// (the Cuvio adds a second binary input, a fourth output and alarm, and bar
 // graphs). The measured values are floats, one per register number from 7500; the parameters
 // are 16-bit registers from 4000, in groups of up to 116 items, so the tree's index stride is
 // 200. The status register 4003 carries the decimal points of the two inputs (bits 0-1 and 2-3)
@@ -8,11 +8,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindBevra = 191;
-inline constexpr int32_t kKindCuvio = 192;
 
 const TDriverFamily& BevraFamily();
 

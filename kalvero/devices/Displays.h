@@ -8,11 +8,10 @@
 #include <string>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
 
-inline constexpr int32_t kKindJurvo = 84;
-inline constexpr int32_t kKindLokraSync = 79;
 inline constexpr int kDisplayAddress = 247;
 inline constexpr int kDisplayRegister = 4000;
 inline constexpr int kClockRegister = 4039;

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindEmvar = 91;
-inline constexpr int32_t kKindDolka = 90;
 
 const TDriverFamily& EmvarFamily();
 const TDriverFamily& DolkaFamily();

@@ -6,15 +6,9 @@
 #include <string>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindGiskoT = 96;
-inline constexpr int32_t kKindGiskoS = 97;
-inline constexpr int32_t kKindGiskoH = 98;
-inline constexpr int32_t kKindGiskoO = 99;
-inline constexpr int32_t kKindGiskoP = 100;
-inline constexpr int32_t kKindGiskoB = 101;
 
 const TDriverFamily& GiskoFamily();
 

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindHevik = 159;
-inline constexpr int32_t kKindGavro = 160;
 
 const TDriverFamily& HevikFamily();
 

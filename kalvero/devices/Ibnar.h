@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindIbnar = 165;
 
 const TDriverFamily& IbnarFamily();
 

@@ -9,14 +9,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindJomekU = 183;
-inline constexpr int32_t kKindJomekH = 187;
-inline constexpr int32_t kKindJomeko = 181;
-inline constexpr int32_t kKindJomekP = 179;
-inline constexpr int32_t kKindJomekB = 190;
 
 const TDriverFamily& JomekFamily();
 const TDriverFamily& JomekBFamily();

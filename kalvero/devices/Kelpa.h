@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindKelpa = 128;
-inline constexpr int32_t kKindOsvat = 129;
-inline constexpr int32_t kKindKetru = 130;
 
 const TDriverFamily& KelpaFamily();
 

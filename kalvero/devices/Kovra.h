@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindKovra = 136;
-inline constexpr int32_t kKindPexa = 137;
 
 const TDriverFamily& KovraFamily();
 

@@ -5,12 +5,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindMivra = 139;
-inline constexpr int32_t kKindRonto = 140;
-inline constexpr int32_t kKindSulma = 143;
 
 const TDriverFamily& MivraFamily();
 

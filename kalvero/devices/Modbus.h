@@ -11,10 +11,9 @@
 #include <string>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindModbus = 88;
 
 // What the device reads and writes for a data type. One row per type 0 to 9; a code outside
 // the table reads as no value and cannot be written.

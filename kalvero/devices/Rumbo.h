@@ -6,14 +6,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindRumboH = 113;
-inline constexpr int32_t kKindRumboS = 114;
-inline constexpr int32_t kKindRumboU = 116;
-inline constexpr int32_t kKindRumboO = 117;
-inline constexpr int32_t kKindRumboP = 121;
 
 const TDriverFamily& RumboFamily();
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
 
 class TPort;
 
-inline constexpr int32_t kKindTamsorbus = 89;
 
 class TTamsorbus : public TDevice {
 public:

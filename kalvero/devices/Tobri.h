@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindTobri = 170;
 
 const TDriverFamily& TobriFamily();
 

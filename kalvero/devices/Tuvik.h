@@ -7,12 +7,9 @@
 #include <string>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindTuvik = 1241;
-inline constexpr int32_t kKindFerlo = 1238;
-inline constexpr int32_t kKindOrvel = 1240;
 
 const TDriverFamily& TuvikFamily();
 

@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindVarko = 180;
-inline constexpr int32_t kKindVarkoA = 1204;
-inline constexpr int32_t kKindFendo = 1199;
 
 const TDriverFamily& VarkoFamily();
 

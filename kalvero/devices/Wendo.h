@@ -14,12 +14,12 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
 
 class TPort;
 
-inline constexpr int32_t kKindWendo = 83;
 
 class TWendo : public TDevice {
 public:

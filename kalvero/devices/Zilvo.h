@@ -1,6 +1,6 @@
 #pragma once
-// TZilvo: the driver of the Zilvo two-channel controllers ZilvoS, ZilvoP and ZilvoV (kinds
-// 120, 161 and 162). 16-bit registers from 4000; values of data type 4 are sent with an offset
+// TZilvo: the driver of the Zilvo two-channel controllers ZilvoS, ZilvoP and ZilvoV.
+// 16-bit registers from 4000; values of data type 4 are sent with an offset
 // of 9999 and a decimal point the device reports elsewhere: the input decimal points in
 // registers 4015 to 4017 (taken from group reads), the channels' in their status registers 6007
 // and 6008 (taken from the poll), whose bits 2-3 also say the channel's values are invalid.
@@ -8,12 +8,9 @@
 #include <cstdint>
 
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCodes.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindZilvoS = 120;
-inline constexpr int32_t kKindZilvoP = 161;
-inline constexpr int32_t kKindZilvoV = 162;
 
 const TDriverFamily& ZilvoFamily();
 

@@ -12,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 #include "platform/dde/DdeClient.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindClientDde = 209;
 
 class TDdeClientConv;
 class TSystem;

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 
 namespace kalvero {
 
-inline constexpr int32_t kKindClientTcp = 210;
 inline constexpr int32_t kDefaultLinkTcpPort = 4001;
 
 class TClientTCP : public TSlownik {

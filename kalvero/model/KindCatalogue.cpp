@@ -6,6 +6,7 @@
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Link.h"
 #include "kalvero/model/RegisterRow.h"
 #include "kalvero/model/ViewDefinitions.h"
@@ -52,150 +53,150 @@ constexpr NameSuffix NS = NameSuffix::SpaceName;
 
 // clang-format off
 const KindDescriptor kSystemLists[] = {
-    Own(200, "TSlownik",  "System",  50015, MakeObjectOf<TSlownik>),
-    Own(202, "TAlarmy",   "Alarms",  50056, MakeDefault<TAlarmy>),
-    Own(203, "TValues",   "Exp",     50057, MakeDefault<TValues>),
-    Own(204, "TArchiwum", "Archive", 50058, MakeDefault<TArchiwum>),
-    Own(206, "TSTabela",  "Table",   50059, MakePrototypeForm<TSTabela>),
-    Own(207, "TSTrend",   "Trends",  50060, MakePrototypeForm<TSTrend>),
-    Own(208, "TSBars",    "Bars",    50061, MakePrototypeForm<TSBars>),
+    Own(200,              "TSlownik",  "System",  50015, MakeObjectOf<TSlownik>),
+    Own(kKindAlarmList,   "TAlarmy",   "Alarms",  50056, MakeDefault<TAlarmy>),
+    Own(kKindValuesList,  "TValues",   "Exp",     50057, MakeDefault<TValues>),
+    Own(kKindArchiveList, "TArchiwum", "Archive", 50058, MakeDefault<TArchiwum>),
+    Own(kKindTableList,   "TSTabela",  "Table",   50059, MakePrototypeForm<TSTabela>),
+    Own(kKindTrendList,   "TSTrend",   "Trends",  50060, MakePrototypeForm<TSTrend>),
+    Own(kKindBarList,     "TSBars",    "Bars",    50061, MakePrototypeForm<TSBars>),
 };
 
 const KindDescriptor kClientLists[] = {
-    Outside(209, "TClientDde", "CliDde", 51040),
-    Outside(210, "TClientTCP", "CliTCP", 50065),
+    Outside(kKindClientDde, "TClientDde", "CliDde", 51040),
+    Outside(kKindClientTcp, "TClientTCP", "CliTCP", 50065),
 };
 
 const KindDescriptor kAbvoKinds[] = {
-    Outside(80,  "TAbvo", "Abvo",     50016, 50),
-    Outside(81,  "TAbvo", "AbvoA",    50017, 50),
-    Outside(85,  "TAbvo", "Quila",    50018, 50),
-    Outside(86,  "TAbvo", "QuilaA",   50019, 50),
-    Outside(118, "TAbvo", "Hudra",    50020, 50),
-    Outside(82,  "TAbvo", "HudraHar", 50021, 50),
-    Outside(172, "TAbvo", "Nevrik",   50022, 60),
+    Outside(kKindAbvo,     "TAbvo", "Abvo",     50016, 50),
+    Outside(kKindAbvoA,    "TAbvo", "AbvoA",    50017, 50),
+    Outside(kKindQuila,    "TAbvo", "Quila",    50018, 50),
+    Outside(kKindQuilaA,   "TAbvo", "QuilaA",   50019, 50),
+    Outside(kKindHudra,    "TAbvo", "Hudra",    50020, 50),
+    Outside(kKindHudraHar, "TAbvo", "HudraHar", 50021, 50),
+    Outside(kKindNevrik,   "TAbvo", "Nevrik",   50022, 60),
 };
 
 const KindDescriptor kVarkoKinds[] = {
-    Outside(180,  "TVarko", "Varko",  50023, 45),
-    Outside(1204, "TVarko", "VarkoA", 50023, 45, NameSuffix::None, "A"),
-    Outside(1199, "TVarko", "Fendo",  50034, 56),
+    Outside(kKindVarko,  "TVarko", "Varko",  50023, 45),
+    Outside(kKindVarkoA, "TVarko", "VarkoA", 50023, 45, NameSuffix::None, "A"),
+    Outside(kKindFendo,  "TVarko", "Fendo",  50034, 56),
 };
 
 // One meter line served by two classes; the template catalogue keeps the line's own order.
 const KindDescriptor kMeterLineKinds[] = {
-    Outside(1240, "TTuvik", "Orvel",     50028, 122, NS),
-    Outside(188,  "TMorza", "Morza",     50028, 40,  NS),
-    Outside(1244, "TMorza", "MorzaLite", 50028, 40,  NS),
-    Outside(1241, "TTuvik", "Tuvik",     50028, 60,  NS),
-    Outside(1238, "TTuvik", "Ferlo",     50028, 60,  NS),
-    Outside(1227, "TMorza", "Lirvo",     50028, 40,  NS),
-    Outside(1231, "TMorza", "Grulo",     50028, 40,  NS),
+    Outside(kKindOrvel,     "TTuvik", "Orvel",     50028, 122, NS),
+    Outside(kKindMorza,     "TMorza", "Morza",     50028, 40,  NS),
+    Outside(kKindMorzaLite, "TMorza", "MorzaLite", 50028, 40,  NS),
+    Outside(kKindTuvik,     "TTuvik", "Tuvik",     50028, 60,  NS),
+    Outside(kKindFerlo,     "TTuvik", "Ferlo",     50028, 60,  NS),
+    Outside(kKindLirvo,     "TMorza", "Lirvo",     50028, 40,  NS),
+    Outside(kKindGrulo,     "TMorza", "Grulo",     50028, 40,  NS),
 };
 
 const KindDescriptor kGenericKinds[] = {
-    Outside(88, "TModbus",    "Modbus",    51038),
-    Outside(89, "TTamsorbus", "Tamsorbus", 51039),
+    Outside(kKindModbus,    "TModbus",    "Modbus",    51038),
+    Outside(kKindTamsorbus, "TTamsorbus", "Tamsorbus", 51039),
 };
 
 const KindDescriptor kDisplayKinds[] = {
-    Outside(84, "TJurvo",         "Lokra",     50064),
-    Outside(79, "TLokraSyncTime", "LokraSync", 50064),
+    Outside(kKindJurvo,     "TJurvo",         "Lokra",     50064),
+    Outside(kKindLokraSync, "TLokraSyncTime", "LokraSync", 50064),
 };
 
 const KindDescriptor kGiskoKinds[] = {
-    Outside(96,  "TGisko", "GiskoT", 50024, 25),
-    Outside(97,  "TGisko", "GiskoS", 50025, 25),
-    Outside(98,  "TGisko", "GiskoH", 50026, 25),
-    Outside(99,  "TGisko", "GiskoO", 50027, 25),
-    Outside(100, "TGisko", "GiskoP", 50028, 25),
-    Outside(101, "TGisko", "GiskoB", 50029, 25),
+    Outside(kKindGiskoT, "TGisko", "GiskoT", 50024, 25),
+    Outside(kKindGiskoS, "TGisko", "GiskoS", 50025, 25),
+    Outside(kKindGiskoH, "TGisko", "GiskoH", 50026, 25),
+    Outside(kKindGiskoO, "TGisko", "GiskoO", 50027, 25),
+    Outside(kKindGiskoP, "TGisko", "GiskoP", 50028, 25),
+    Outside(kKindGiskoB, "TGisko", "GiskoB", 50029, 25),
 };
 
 const KindDescriptor kRumboKinds[] = {
-    Outside(113, "TRumbo", "RumboH", 50030, 25),
-    Outside(114, "TRumbo", "RumboS", 50031, 25),
-    Outside(116, "TRumbo", "RumboU", 50032, 25),
-    Outside(117, "TRumbo", "RumboO", 50033, 25),
-    Outside(121, "TRumbo", "RumboP", 50034, 25),
+    Outside(kKindRumboH, "TRumbo", "RumboH", 50030, 25),
+    Outside(kKindRumboS, "TRumbo", "RumboS", 50031, 25),
+    Outside(kKindRumboU, "TRumbo", "RumboU", 50032, 25),
+    Outside(kKindRumboO, "TRumbo", "RumboO", 50033, 25),
+    Outside(kKindRumboP, "TRumbo", "RumboP", 50034, 25),
 };
 
 // One kind, two concentrators: two templates.
 const KindDescriptor kWendoKinds[] = {
-    Outside(83, "TWendo", "Wendo",  50035, 1),
-    Outside(83, "TWendo", "Xandro", 50036, 1),
+    Outside(kKindWendo, "TWendo", "Wendo",  50035, 1),
+    Outside(kKindWendo, "TWendo", "Xandro", 50036, 1),
 };
 
 const KindDescriptor kKovraKinds[] = {
-    Outside(136, "TKovra", "Kovra", 50037, 25),
-    Outside(137, "TKovra", "Pexa",  50038, 25),
+    Outside(kKindKovra, "TKovra", "Kovra", 50037, 25),
+    Outside(kKindPexa,  "TKovra", "Pexa",  50038, 25),
 };
 
 const KindDescriptor kMivraKinds[] = {
-    Outside(139, "TMivra", "Mivra", 50039, 25),
-    Outside(140, "TMivra", "Ronto", 50040, 25),
-    Outside(143, "TMivra", "Sulma", 50041, 25),
+    Outside(kKindMivra, "TMivra", "Mivra", 50039, 25),
+    Outside(kKindRonto, "TMivra", "Ronto", 50040, 25),
+    Outside(kKindSulma, "TMivra", "Sulma", 50041, 25),
 };
 
-const KindDescriptor kSaxelKinds[] = {Outside(141, "TSaxelW", "SaxelW", 50042, 30)};
-const KindDescriptor kTobriKinds[] = {Outside(170, "TTobri", "Tobri", 50043, 26)};
-const KindDescriptor kYarboKinds[] = {Outside(104, "TYarbo", "Yarbo", 50044, 25)};
+const KindDescriptor kSaxelKinds[] = {Outside(kKindSaxelW, "TSaxelW", "SaxelW", 50042, 30)};
+const KindDescriptor kTobriKinds[] = {Outside(kKindTobri, "TTobri", "Tobri", 50043, 26)};
+const KindDescriptor kYarboKinds[] = {Outside(kKindYarbo, "TYarbo", "Yarbo", 50044, 25)};
 
 const KindDescriptor kZilvoKinds[] = {
-    Outside(120, "TZilvo", "ZilvoS", 50045, 25),
-    Outside(161, "TZilvo", "ZilvoP", 50046, 25),
-    Outside(162, "TZilvo", "ZilvoV", 50047, 25),
+    Outside(kKindZilvoS, "TZilvo", "ZilvoS", 50045, 25),
+    Outside(kKindZilvoP, "TZilvo", "ZilvoP", 50046, 25),
+    Outside(kKindZilvoV, "TZilvo", "ZilvoV", 50047, 25),
 };
 
-const KindDescriptor kAmbroKinds[] = {Outside(132, "TAmbro", "Ambro", 50048, 25)};
-const KindDescriptor kFulkoKinds[] = {Outside(142, "TFulko", "Fulko", 50049, 25)};
+const KindDescriptor kAmbroKinds[] = {Outside(kKindAmbro, "TAmbro", "Ambro", 50048, 25)};
+const KindDescriptor kFulkoKinds[] = {Outside(kKindFulko, "TFulko", "Fulko", 50049, 25)};
 
 const KindDescriptor kHevikKinds[] = {
-    Outside(159, "THevik", "Hevik", 50050, 27),
-    Outside(160, "THevik", "Gavro", 50051, 27),
+    Outside(kKindHevik, "THevik", "Hevik", 50050, 27),
+    Outside(kKindGavro, "THevik", "Gavro", 50051, 27),
 };
 
 const KindDescriptor kKelpaKinds[] = {
-    Outside(128, "TKelpa", "Kelpa", 50052, 25),
-    Outside(129, "TKelpa", "Osvat", 50053, 25),
-    Outside(130, "TKelpa", "Ketru", 50054, 25),
+    Outside(kKindKelpa, "TKelpa", "Kelpa", 50052, 25),
+    Outside(kKindOsvat, "TKelpa", "Osvat", 50053, 25),
+    Outside(kKindKetru, "TKelpa", "Ketru", 50054, 25),
 };
 
-const KindDescriptor kIbnarKinds[] = {Outside(165, "TIbnar", "Ibnar", 50055, 25)};
+const KindDescriptor kIbnarKinds[] = {Outside(kKindIbnar, "TIbnar", "Ibnar", 50055, 25)};
 
 const KindDescriptor kEmvarDolkaKinds[] = {
-    Outside(90, "TDolka", "DolkaM", 0, 20, NameSuffix::None, "Regulator C.O."),
-    Outside(91, "TEmvar", "EmvarM", 0, 20, NameSuffix::None, "Regulator c.w.u."),
+    Outside(kKindDolka, "TDolka", "DolkaM", 0, 20, NameSuffix::None, "Regulator C.O."),
+    Outside(kKindEmvar, "TEmvar", "EmvarM", 0, 20, NameSuffix::None, "Regulator c.w.u."),
 };
 
 const KindDescriptor kJomekKinds[] = {
-    Outside(183, "TJomek",  "JomekU", 55300, 30, NN),
-    Outside(187, "TJomek",  "JomekH", 55300, 30, NN),
-    Outside(181, "TJomek",  "Jomeko", 55300, 30, NN),
-    Outside(179, "TJomek",  "JomekP", 55300, 30, NN),
-    Outside(190, "TJomekB", "JomekB", 55300, 60, NN),
+    Outside(kKindJomekU, "TJomek",  "JomekU", 55300, 30, NN),
+    Outside(kKindJomekH, "TJomek",  "JomekH", 55300, 30, NN),
+    Outside(kKindJomeko, "TJomek",  "Jomeko", 55300, 30, NN),
+    Outside(kKindJomekP, "TJomek",  "JomekP", 55300, 30, NN),
+    Outside(kKindJomekB, "TJomekB", "JomekB", 55300, 60, NN),
 };
 
 const KindDescriptor kBevraKinds[] = {
-    Outside(191, "TBevra", "Bevra", 56000, 100),
-    Outside(192, "TBevra", "Cuvio", 56001, 100),
+    Outside(kKindBevra, "TBevra", "Bevra", 56000, 100),
+    Outside(kKindCuvio, "TBevra", "Cuvio", 56001, 100),
 };
 
 const KindDescriptor kMemberKinds[] = {
-    Own(1,  "TZmiennaNum", "An",    50009, MakeNumeric),
-    Own(9,  "TZmiennaNum", "Exp",   50010, MakeNumeric),
-    Own(8,  "TZmiennaNum", "Item",  50011, MakeNumeric),
-    Own(10, "TAlarm",      "Alr",   50070, MakeDefault<TAlarm>),
-    Own(11, "TZmiennaA",   "Arch",  50071, MakeDefault<TZmiennaA>),
-    Own(12, "TTabela",     "Tab",   50066, MakeNamed<TTabela>),
-    Own(13, "TTrend",      "Trend", 50067, MakeNamed<TTrend>),
-    Own(14, "TBars",       "Bars",  50068, MakeNamed<TBars>),
-    Own(15, "TLink",       "Link",  50062, MakeDefault<TLink>),
+    Own(1,                   "TZmiennaNum", "An",    50009, MakeNumeric),
+    Own(kKindExpression,     "TZmiennaNum", "Exp",   50010, MakeNumeric),
+    Own(8,                   "TZmiennaNum", "Item",  50011, MakeNumeric),
+    Own(kKindAlarm,          "TAlarm",      "Alr",   50070, MakeDefault<TAlarm>),
+    Own(kKindArchiveTrigger, "TZmiennaA",   "Arch",  50071, MakeDefault<TZmiennaA>),
+    Own(kKindTabela,         "TTabela",     "Tab",   50066, MakeNamed<TTabela>),
+    Own(kKindTrend,          "TTrend",      "Trend", 50067, MakeNamed<TTrend>),
+    Own(kKindBars,           "TBars",       "Bars",  50068, MakeNamed<TBars>),
+    Own(kKindLink,           "TLink",       "Link",  50062, MakeDefault<TLink>),
 };
 
 const KindDescriptor kServiceKinds[] = {
-    Own(300, "TLinks",   "Links",   50062, MakeDefault<TLinks>),
-    Own(211, "TAverage", "Average", 50000, MakeDefault<TAverage>),
+    Own(kKindLinks,   "TLinks",   "Links",   50062, MakeDefault<TLinks>),
+    Own(kKindAverage, "TAverage", "Average", 50000, MakeDefault<TAverage>),
 };
 
 using S = KindSection;
