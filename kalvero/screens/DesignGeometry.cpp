@@ -159,23 +159,23 @@ void AlignRects(int mode, std::vector<AlignItem>& items, const DRect* ref)
     auto setWidth = [](DRect& b, int w) { b.right = b.left + w; };
     auto setHeight = [](DRect& b, int h) { b.bottom = b.top + h; };
     switch (mode) {
-    case 7:
+    case kSpaceHorizontally:
         Spread(items, [](const DRect& b) { return b.left; }, [](DRect& b, int v) { MoveTo(b, v, b.top); });
         return;
-    case 8:
+    case kSpaceVertically:
         Spread(items, [](const DRect& b) { return b.top; }, [](DRect& b, int v) { MoveTo(b, b.left, v); });
         return;
-    case 9:
-    case 10:
+    case kSizeNarrowest:
+    case kSizeWidest:
         SortBy(items, width);
         for (AlignItem& it : items)
-            setWidth(it.bounds, width(mode == 9 ? items.front().bounds : items.back().bounds));
+            setWidth(it.bounds, width(mode == kSizeNarrowest ? items.front().bounds : items.back().bounds));
         return;
-    case 11:
-    case 12:
+    case kSizeLowest:
+    case kSizeHighest:
         SortBy(items, height);
         for (AlignItem& it : items)
-            setHeight(it.bounds, height(mode == 11 ? items.front().bounds : items.back().bounds));
+            setHeight(it.bounds, height(mode == kSizeLowest ? items.front().bounds : items.back().bounds));
         return;
     default:
         break;
@@ -183,14 +183,14 @@ void AlignRects(int mode, std::vector<AlignItem>& items, const DRect* ref)
     for (AlignItem& it : items) {
         DRect& b = it.bounds;
         switch (mode) {
-        case 1: MoveTo(b, r.left, b.top); break;
-        case 2: MoveTo(b, r.left + r.Width() - b.Width(), b.top); break;
-        case 3: MoveTo(b, r.left + (r.Width() - b.Width()) / 2, b.top); break;
-        case 4: MoveTo(b, b.left, r.top); break;
-        case 5: MoveTo(b, b.left, r.top + r.Height() - b.Height()); break;
-        case 6: MoveTo(b, b.left, r.top + (r.Height() - b.Height()) / 2); break;
-        case 15: setWidth(b, r.Width()); break;
-        case 16: setHeight(b, r.Height()); break;
+        case kAlignLeft: MoveTo(b, r.left, b.top); break;
+        case kAlignRight: MoveTo(b, r.left + r.Width() - b.Width(), b.top); break;
+        case kAlignCentreColumn: MoveTo(b, r.left + (r.Width() - b.Width()) / 2, b.top); break;
+        case kAlignTop: MoveTo(b, b.left, r.top); break;
+        case kAlignBottom: MoveTo(b, b.left, r.top + r.Height() - b.Height()); break;
+        case kAlignCentreRow: MoveTo(b, b.left, r.top + (r.Height() - b.Height()) / 2); break;
+        case kSizeSameWidth: setWidth(b, r.Width()); break;
+        case kSizeSameHeight: setHeight(b, r.Height()); break;
         default: return;
         }
     }

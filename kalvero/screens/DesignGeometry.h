@@ -74,8 +74,30 @@ struct AlignItem {
     int id = 0;
 };
 
-// Modes 1-12, 15 and 16 move or size the items against ref (or their union when ref is
-// null); 7-12 sort the list by their key first. Other modes (stacking included) change nothing.
+// The align, size and stacking modes of the popup menu, by the tags of its items.
+enum AlignMode {
+    kAlignNone = 0,
+    kAlignLeft = 1,           // "Do lewej"
+    kAlignRight = 2,          // "Do prawej"
+    kAlignCentreColumn = 3,   // "Wyśrodkuj w pionie": centred on one vertical line
+    kAlignTop = 4,            // "Do góry"
+    kAlignBottom = 5,         // "Do dołu"
+    kAlignCentreRow = 6,      // "Wyśrodkuj w poziomie": centred on one horizontal line
+    kSpaceHorizontally = 7,   // "Równo w poziomie"
+    kSpaceVertically = 8,     // "Równo w pionie"
+    kSizeNarrowest = 9,       // "Do najwęższego"
+    kSizeWidest = 10,         // "Do najszerszego"
+    kSizeLowest = 11,         // "Do najniższego"
+    kSizeHighest = 12,        // "Do najwyższego"
+    kBringToFront = 13,       // "Na górę"
+    kSendToBack = 14,         // "Na dół"
+    kSizeSameWidth = 15,      // "Równa szerokość"
+    kSizeSameHeight = 16,     // "Równa wysokość"
+};
+
+// The align and size modes move or size the items against ref (or their union when ref is
+// null); the spacing and the narrowest to highest modes sort the list by their key first. Other
+// modes (stacking included) change nothing.
 void AlignRects(int mode, std::vector<AlignItem>& items, const DRect* ref);
 
 } // namespace kalvero::design
