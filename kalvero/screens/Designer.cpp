@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/page/PageControl.h"
@@ -98,10 +97,11 @@ private:
     TDesigner& d_;
 };
 
-TDesigner::TDesigner(TOkno& window) : QObject(&window), window_(window)
+TDesigner::TDesigner(TDesignedWindow& window, const WindowCommands& commands)
+    : QObject(&window.Surface()), window_(window), surface_(window.Surface())
 {
     for (int i = 0; i < 4; ++i) {
-        auto* handle = new QWidget(&window);
+        auto* handle = new QWidget(&surface_);
         handle->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         handle->setProperty(kDesignAid, true);
         handle->setAutoFillBackground(true);
@@ -113,6 +113,7 @@ TDesigner::TDesigner(TOkno& window) : QObject(&window), window_(window)
         handle->hide();
         panels_[i] = handle;
     }
+    BuildPopupMenu(commands);
     qApp->installEventFilter(this);
 }
 
@@ -121,16 +122,13 @@ TDesigner::~TDesigner()
     qApp->removeEventFilter(this);
 }
 
-QWidget* TDesigner::ActivePage() const
-{
-    return window_.PageControl1() ? window_.PageControl1()->currentWidget() : nullptr;
-}
+QWidget* TDesigner::ActivePage() const { return window_.ActivePage(); }
 
 QWidget* TDesigner::Overlay() const { return overlay_; }
 
 QPoint TDesigner::PageOffset(const QWidget* page) const
 {
-    return page ? page->mapTo(&window_, QPoint(0, 0)) : QPoint();
+    return page ? page->mapTo(&surface_, QPoint(0, 0)) : QPoint();
 }
 
 void TDesigner::Repaint()
@@ -309,8 +307,8 @@ void TDesigner::HideHandles()
 {
     for (QWidget* h : panels_) {
         h->hide();
-        if (h->parentWidget() != &window_)
-            h->setParent(&window_);
+        if (h->parentWidget() != &surface_)
+            h->setParent(&surface_);
     }
 }
 
@@ -387,7 +385,7 @@ void TDesigner::MouseMove(Qt::MouseButtons buttons, QPoint pos)
     if (!window_.EditMode())
         return;
     if ((buttons & Qt::LeftButton) && DesignAction == design::kBand) {
-        const QPoint p(std::clamp(pos.x(), 0, window_.width()), std::clamp(pos.y(), 0, window_.height()));
+        const QPoint p(std::clamp(pos.x(), 0, surface_.width()), std::clamp(pos.y(), 0, surface_.height()));
         if (BandRect == DRect{})
             BandRect = {p.x(), p.y(), p.x(), p.y()};
         BandRect.right = p.x();
@@ -420,7 +418,7 @@ void TDesigner::MouseUp(Qt::MouseButton button, QPoint pos)
     // A move or a resize, applied while dragging or here, is a change of the configuration:
     // the window is compared with what it was when the button went down.
     struct Watch {
-        TOkno& window;
+        TDesignedWindow& window;
         std::optional<std::vector<uint8_t>> before;
         ~Watch() { window.NoteChangeSince(before); }
     } watch{window_, pressRecord_ ? std::move(pressRecord_) : window_.Record()};
@@ -447,8 +445,7 @@ void TDesigner::EndDrag(Qt::MouseButton button, QPoint)
     }
     if (button == Qt::RightButton) {
         PopupTarget = page;
-        if (QMenu* menu = window_.PopupMenu1())
-            menu->popup(QCursor::pos());
+        popup_->popup(QCursor::pos());
         return;
     }
     if (DesignAction < design::kTopLeft || DesignAction > design::kMove)
@@ -473,12 +470,12 @@ void TDesigner::EndDrag(Qt::MouseButton button, QPoint)
 
 void TDesigner::CaptureMouse(bool on)
 {
-    if (on && !window_.isVisible())
+    if (on && !surface_.isVisible())
         return;
     if (on)
-        window_.grabMouse();
-    else if (QWidget::mouseGrabber() == &window_)
-        window_.releaseMouse();
+        surface_.grabMouse();
+    else if (QWidget::mouseGrabber() == &surface_)
+        surface_.releaseMouse();
 }
 
 void TDesigner::CancelDrag()
@@ -572,13 +569,13 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
     const bool handle = std::find(std::begin(panels_), std::end(panels_), w) != std::end(panels_);
     if (handle)
         under = w;
-    else if (!under && !(DesignAction != design::kNone && window_.isAncestorOf(w)))
+    else if (!under && !(DesignAction != design::kNone && surface_.isAncestorOf(w)))
         return false;
     auto* me = static_cast<QMouseEvent*>(e);
     if (me->button() == Qt::MiddleButton)
         return false;
-    const QPoint pos = window_.mapFromGlobal(me->globalPosition().toPoint());
-    Guarded(&window_, [&] {
+    const QPoint pos = surface_.mapFromGlobal(me->globalPosition().toPoint());
+    Guarded(&surface_, [&] {
         switch (t) {
         case QEvent::MouseButtonPress:
             MouseDown(under, me->button(), me->modifiers(), pos);
@@ -593,7 +590,7 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
             break;
         default: // a double click opens the element dialog
             CancelDrag();
-            window_.Tracked([this] { window_.Edycja1Click(); });
+            window_.Tracked([this] { Edycja1Click(); });
             CancelDrag();
             ControlUnderMouse = nullptr;
             break;

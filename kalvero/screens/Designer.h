@@ -2,9 +2,10 @@
 // The design surface of a screen window in edit mode: presses on the active page and its
 // elements select instead of acting, selected elements show corner marks, the selection moves
 // and resizes with the mouse or the four handles, a rubber band selects by area, and the last
-// move or resize can be undone. Marks, the drag frame and the band are painted on an overlay
+// move or resize can be undone; its popup menu carries the commands on the selection. Marks, the drag frame and the band are painted on an overlay
 // above the page, so drawing and erasing leave no traces.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,13 +15,13 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <vector>
-
 #include "kalvero/screens/DesignGeometry.h"
+#include "kalvero/screens/DesignedWindow.h"
+
+class QMenu;
 
 namespace kalvero {
 
-class TOkno;
 class TDesignOverlay;
 
 // Selection marks kept on each element: 2 paints the corner marks, 4 marks it selected.
@@ -33,9 +34,9 @@ bool Anchored(const QWidget& w);
 // The designer's own widgets on a page (handles, the marks layer): never part of a picture.
 bool IsDesignAid(const QWidget& w);
 
-// The align, size and stacking modes of the popup menu (1-16) on a list of controls, against
-// the reference control or, without one, the list's bounding rectangle. Modes 7-12 sort the
-// list itself.
+// The align, size and stacking modes of the popup menu (design::AlignMode) on a list of
+// controls, against the reference control or, without one, the list's bounding rectangle. The
+// spacing and sizing modes sort the list itself.
 void AlignControls(int mode, QList<QWidget*>& list, QWidget* reference);
 
 // Replaces every occurrence of from by to (case-sensitive) in the bindings of the selected
@@ -46,8 +47,46 @@ void ReplaceInBindings(QWidget& page, const QString& from, const QString& to);
 class TDesigner : public QObject {
     Q_OBJECT
 public:
-    explicit TDesigner(TOkno& window);
+    // The window's own items of the designer's popup menu.
+    struct WindowCommands {
+        std::function<void()> Obraz1Click;    // "&Obraz" in "&Dodaj": a new page
+        std::function<void()> Skaluj1Click;   // "Skaluj.."
+        std::function<void()> Poka1Click;     // "Pokaż.."
+        std::function<void()> NewOknoClick;   // "Nowe Okno"
+        std::function<void()> Odczytaj1Click; // "Odczytaj" (hidden)
+    };
+
+    TDesigner(TDesignedWindow& window, const WindowCommands& commands);
     ~TDesigner() override;
+
+    // The popup menu of edit mode: the designer's commands and the window's.
+    QMenu* PopupMenu1() const { return popup_; }
+    // A right press on the tab strip: nothing selected, and "Edycja..." edits the window itself.
+    void PopupOnWindow(QPoint globalPos);
+
+    // Commands of the popup menu on the selection of the active page.
+    void AlignModeClick(int mode);
+    // "Na górę", "Na dół": the selection stacked above or below the rest; without an anchored
+    // element the active page moves one place in the page order.
+    void GoraClick();
+    void DolClick();
+    // "&Usuń": the selection, or without one the active page (after a question) when it is not
+    // the last.
+    void Usun1Click();
+    void SelectAllClick();
+    void Kopiuj1Click();
+    void Wklej1Click();
+    // "&Edycja...": the element dialog on the anchored element, the popup target, or the
+    // alignment of a multi-selection.
+    void Edycja1Click();
+    // "Właściwości": the property inspector on the anchored element, or on the active page with
+    // the page control and the window.
+    void Properties1Click();
+    // "&Zamień..": replaces text in the bindings of the selected elements.
+    void Zamien1Click();
+    // "&Dodaj": a new element of the class on the active page, selected alone. Null without an
+    // active page or for a class this program does not show.
+    QWidget* AddElement(const char* className);
 
     // Selects one element alone with its handles, or (null) nothing.
     void Panel1Click(QWidget* control);
@@ -105,6 +144,7 @@ protected:
 
 private:
     friend class TDesignOverlay;
+    void BuildPopupMenu(const WindowCommands& commands);
     // The work of MouseUp: the band's selection, the popup, or the move or resize applied.
     void EndDrag(Qt::MouseButton button, QPoint pos);
     QPoint PageOffset(const QWidget* page) const;
@@ -115,7 +155,9 @@ private:
     // command): the handles and marks go with it.
     void FollowSelection(QWidget& moved);
 
-    TOkno& window_;
+    TDesignedWindow& window_;
+    QWidget& surface_;
+    QMenu* popup_ = nullptr;
     // The window's screen record when the button went down: a drag that changed it, by the
     // time the button is released, is a change of the configuration.
     std::optional<std::vector<uint8_t>> pressRecord_;

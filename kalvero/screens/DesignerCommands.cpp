@@ -11,7 +11,6 @@
 #include "kalvero/screens/ElementClasses.h"
 
 #include "kalvero/screens/Designer.h"
-#include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 
@@ -19,14 +18,14 @@ namespace kalvero {
 
 void AlignControls(int mode, QList<QWidget*>& list, QWidget* reference)
 {
-    if (mode == 0 || list.isEmpty())
+    if (mode == design::kAlignNone || list.isEmpty())
         return;
-    if (mode == 13) {
+    if (mode == design::kBringToFront) {
         for (QWidget* w : list)
             w->raise();
         return;
     }
-    if (mode == 14) {
+    if (mode == design::kSendToBack) {
         for (qsizetype i = list.size() - 1; i >= 0; --i)
             list[i]->lower();
         return;
@@ -51,13 +50,12 @@ void AlignControls(int mode, QList<QWidget*>& list, QWidget* reference)
     }
 }
 
-void TOkno::AlignModeClick(int mode)
+void TDesigner::AlignModeClick(int mode)
 {
-    TDesigner& d = *designer_;
-    if (mode == 0 || d.CollectSelection(d.ActivePage(), d.Selection) == 0)
+    if (mode == design::kAlignNone || CollectSelection(ActivePage(), Selection) == 0)
         return;
-    AlignControls(mode, d.Selection, nullptr);
-    d.UpdateHandles();
+    AlignControls(mode, Selection, nullptr);
+    UpdateHandles();
 }
 
 namespace {
@@ -74,127 +72,123 @@ void MoveActivePage(TPageControl& pages, int by)
 
 } // namespace
 
-void TOkno::GoraClick()
+void TDesigner::GoraClick()
 {
-    if (designer_->AnchorControl)
-        AlignModeClick(13);
-    else
-        MoveActivePage(*pages_, 1);
+    if (AnchorControl)
+        AlignModeClick(design::kBringToFront);
+    else if (TPageControl* pages = window_.PageControl1())
+        MoveActivePage(*pages, 1);
 }
 
-void TOkno::DolClick()
+void TDesigner::DolClick()
 {
-    if (designer_->AnchorControl)
-        AlignModeClick(14);
-    else
-        MoveActivePage(*pages_, -1);
+    if (AnchorControl)
+        AlignModeClick(design::kSendToBack);
+    else if (TPageControl* pages = window_.PageControl1())
+        MoveActivePage(*pages, -1);
 }
 
-void TOkno::Usun1Click()
+void TDesigner::Usun1Click()
 {
-    if (!editMode_)
+    if (!window_.EditMode())
         return;
-    TDesigner& d = *designer_;
-    d.ControlUnderMouse = nullptr;
-    d.AnchorControl = nullptr;
-    d.HideHandles();
-    if (d.CollectSelection(d.ActivePage(), d.Selection) > 0) {
-        d.FreeListControls(d.Selection);
+    ControlUnderMouse = nullptr;
+    AnchorControl = nullptr;
+    HideHandles();
+    if (CollectSelection(ActivePage(), Selection) > 0) {
+        FreeListControls(Selection);
         return;
     }
-    if (pages_->count() < 2 || !Prompts().Confirm(this, windowTitle(), ScreenStr(40028)))
+    TPageControl* pages = window_.PageControl1();
+    if (!pages || pages->count() < 2 || !Prompts().Confirm(&surface_, surface_.windowTitle(), ScreenStr(40028)))
         return;
-    QWidget* doomed = pages_->currentWidget();
-    const int from = pages_->currentIndex();
+    QWidget* doomed = pages->currentWidget();
+    const int from = pages->currentIndex();
     // The next visible tab, wrapping around.
-    for (int i = 1; i < pages_->count(); ++i) {
-        const int next = (from + i) % pages_->count();
-        if (pages_->isTabVisible(next)) {
-            pages_->setCurrentIndex(next);
+    for (int i = 1; i < pages->count(); ++i) {
+        const int next = (from + i) % pages->count();
+        if (pages->isTabVisible(next)) {
+            pages->setCurrentIndex(next);
             break;
         }
     }
-    if (pages_->currentWidget() != doomed)
+    if (pages->currentWidget() != doomed)
         delete doomed;
 }
 
-void TOkno::SelectAllClick()
+void TDesigner::SelectAllClick()
 {
-    designer_->HideHandles();
-    designer_->SelectAllOnPage(designer_->ActivePage(), designer_->Selection, true);
+    HideHandles();
+    SelectAllOnPage(ActivePage(), Selection, true);
 }
 
-void TOkno::Kopiuj1Click()
+void TDesigner::Kopiuj1Click()
 {
-    TDesigner& d = *designer_;
-    if (d.CollectSelection(d.ActivePage(), d.Selection) == 0)
+    if (CollectSelection(ActivePage(), Selection) == 0)
         return;
     auto* mime = new QMimeData;
-    mime->setData(QString::fromLatin1(kComponentMimeType), CopyComponents(d.Selection));
+    mime->setData(QString::fromLatin1(kComponentMimeType), CopyComponents(Selection));
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-void TOkno::Wklej1Click()
+void TDesigner::Wklej1Click()
 {
-    TDesigner& d = *designer_;
-    d.Panel1Click(nullptr);
+    Panel1Click(nullptr);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    QWidget* page = d.ActivePage();
+    QWidget* page = ActivePage();
     if (page && mime && mime->hasFormat(QString::fromLatin1(kComponentMimeType))) {
         try {
             PasteComponents(mime->data(QString::fromLatin1(kComponentMimeType)), *page);
         } catch (const std::exception& e) {
-            Prompts().Error(this, QString::fromStdString(e.what()));
+            Prompts().Error(&surface_, QString::fromStdString(e.what()));
         }
-        d.Repaint();
+        Repaint();
     }
-    d.AnchorControl = nullptr;
+    AnchorControl = nullptr;
 }
 
-void TOkno::Edycja1Click()
+void TDesigner::Edycja1Click()
 {
-    TDesigner& d = *designer_;
-    TDialogObiekt dlg(this);
-    if (!d.AnchorControl)
-        dlg.Element = d.PopupTarget;
-    else if (d.Selection.size() < 2)
-        dlg.Element = d.AnchorControl;
+    TDialogObiekt dlg(&surface_);
+    if (!AnchorControl)
+        dlg.Element = PopupTarget;
+    else if (Selection.size() < 2)
+        dlg.Element = AnchorControl;
     else
         dlg.DialogMode = 12;
     if (Prompts().RunDialog(dlg) == QDialog::Accepted && dlg.DialogMode == 12) {
-        AlignControls(dlg.AlignHorizontal, d.Selection, nullptr);
-        AlignControls(dlg.AlignVertical, d.Selection, nullptr);
-        d.UpdateHandles();
+        AlignControls(dlg.AlignHorizontal, Selection, nullptr);
+        AlignControls(dlg.AlignVertical, Selection, nullptr);
+        UpdateHandles();
     }
 }
 
-void TOkno::Properties1Click()
+void TDesigner::Properties1Click()
 {
-    TDesigner& d = *designer_;
-    TFormInspector inspector(this);
-    if (d.AnchorControl) {
-        inspector.Inspect(d.AnchorControl);
+    TFormInspector inspector(&surface_);
+    if (AnchorControl) {
+        inspector.Inspect(AnchorControl);
     } else {
-        inspector.Inspect(d.ActivePage());
-        inspector.AddComponent(pages_);
-        inspector.AddComponent(this);
+        inspector.Inspect(ActivePage());
+        inspector.AddComponent(window_.PageControl1());
+        inspector.AddComponent(&surface_);
     }
     Prompts().RunDialog(inspector);
 }
 
-void TOkno::Zamien1Click()
+void TDesigner::Zamien1Click()
 {
-    TDialogObiekt dlg(this);
+    TDialogObiekt dlg(&surface_);
     dlg.DialogMode = 14;
     if (Prompts().RunDialog(dlg) != QDialog::Accepted)
         return;
-    if (QWidget* page = designer_->ActivePage(); page && qobject_cast<TPTabSheet*>(page))
+    if (QWidget* page = ActivePage(); page && qobject_cast<TPTabSheet*>(page))
         ReplaceInBindings(*page, dlg.FindText, dlg.ReplaceText);
 }
 
-QWidget* TOkno::AddElement(const char* className)
+QWidget* TDesigner::AddElement(const char* className)
 {
-    QWidget* page = designer_->ActivePage();
+    QWidget* page = ActivePage();
     const ElementClass* cls = FindElementClass(className);
     if (!page || !cls || !cls->create)
         return nullptr;
@@ -202,8 +196,8 @@ QWidget* TOkno::AddElement(const char* className)
     w->show();
     if (cls->added)
         cls->added(*w);
-    designer_->Panel1Click(w);
-    designer_->Repaint();
+    Panel1Click(w);
+    Repaint();
     return w;
 }
 

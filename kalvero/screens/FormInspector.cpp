@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kalvero/screens/ComponentNames.h"
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"

@@ -11,9 +11,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -22,6 +20,7 @@
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/ComponentNames.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/ElementRun.h"
@@ -38,21 +37,13 @@ QPointer<TOkno> Okno;
 
 namespace {
 
-bool NameTaken(const QString& name, const QWidget* self)
-{
-    for (QWidget* w : QApplication::allWidgets())
-        if (w != self && qobject_cast<TOkno*>(w) && w->objectName() == name)
-            return true;
-    return false;
-}
-
 QString FreeName(const QString& base, const QWidget* self)
 {
-    if (!NameTaken(base, self))
+    if (!ScreenWindowNameTaken(base, self))
         return base;
     for (int i = 1;; ++i) {
         const QString name = QStringLiteral("%1_%2").arg(base).arg(i);
-        if (!NameTaken(name, self))
+        if (!ScreenWindowNameTaken(name, self))
             return name;
     }
 }
@@ -120,22 +111,6 @@ private:
 
 } // namespace
 
-std::optional<QString> RefusedComponentName(const QObject& component, const QString& name)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch())
-        return QStringLiteral("\"%1\" nie jest poprawną nazwą komponentu").arg(name);
-    bool taken = false;
-    if (qobject_cast<const TOkno*>(&component))
-        taken = NameTaken(name, static_cast<const QWidget*>(&component));
-    else if (const QObject* parent = component.parent())
-        for (const QObject* sibling : parent->children())
-            taken = taken || (sibling != &component && sibling->objectName() == name);
-    if (taken)
-        return QStringLiteral("Komponent o nazwie %1 już istnieje").arg(name);
-    return std::nullopt;
-}
-
 std::string CleanValueText(std::string_view answer)
 {
     std::string s(answer);
@@ -167,8 +142,8 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
     pages_->tabBar()->installEventFilter(this);
     pages_->installEventFilter(this);
     connect(pages_, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { PageControl1Change(); }); });
-    designer_ = new TDesigner(*this);
-    BuildPopupMenu();
+    designer_ = new TDesigner(*this, {[this] { Obraz1Click(); }, [this] { Skaluj1Click(); }, [this] { Poka1Click(); },
+                                      [this] { NewOknoClick(); }, [this] { Odczytaj1Click(); }});
     frame_ = area.addSubWindow(this);
     frame_->setAttribute(Qt::WA_DeleteOnClose);
     frame_->setGeometry(353, 232, 720, 591);
@@ -176,7 +151,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
     // In edit mode only the active screen window is a design surface; it is shown at its
     // normal size.
     connect(&area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-        if (!editMode_)
+        if (!editMode_ || !designer_)
             return;
         design_ = active == frame_;
         designer_->CancelDrag();
@@ -196,138 +171,15 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
     Okno = this;
 }
 
-TOkno::~TOkno() = default;
-
-void TOkno::BuildPopupMenu()
+TOkno::~TOkno()
 {
-    popup_ = new QMenu(this);
-    // Every command runs guarded: an exception is shown, never let out of the menu's slot.
-    // What it changes of the window is a change of the configuration.
-    auto Slot = [this](void (TOkno::*command)()) {
-        return [this, command] { Guarded(this, [this, command] { Tracked([this, command] { (this->*command)(); }); }); };
-    };
-    // Designer commands come with the designer; until then they stay visible and disabled.
-    auto later = [](QAction* a) {
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("Ta funkcja nie jest jeszcze dostępna w tej wersji programu."));
-        return a;
-    };
-    auto add = [this](QMenu* menu, const char* name, const char* caption) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    popup_->setToolTipsVisible(true);
-    connect(add(popup_, "Edycja1", "&Edycja..."), &QAction::triggered, this, Slot(&TOkno::Edycja1Click));
-    QMenu* dodaj = popup_->addMenu(QStringLiteral("&Dodaj"));
-    dodaj->setObjectName(QStringLiteral("DodajPole1"));
-    dodaj->setToolTipsVisible(true);
-    // Each item adds its class; a class this program does not show yet stays disabled.
-    auto element = [this, add, later, dodaj](const char* name, const char* caption, const char* statusTip,
-                                             std::string cls) {
-        QAction* a = add(dodaj, name, caption);
-        if (statusTip)
-            a->setStatusTip(QString::fromUtf8(statusTip));
-        connect(a, &QAction::triggered, this,
-                [this, cls] { Guarded(this, [this, cls] { Tracked([this, cls] { AddElement(cls.c_str()); }); }); });
-        auto refresh = [a, cls, later] {
-            const ElementClass* c = FindElementClass(cls);
-            if (c && c->create) {
-                a->setEnabled(true);
-                a->setToolTip(a->statusTip());
-            } else {
-                later(a);
-            }
-        };
-        refresh();
-        connect(popup_, &QMenu::aboutToShow, a, refresh);
-        return a;
-    };
-    // The classes' own items by their places, with the window's among them: "Obraz" after the
-    // picture button, and the progress bar files may hold, never offered, before the button.
-    struct Item {
-        int place;
-        std::function<void()> make;
-    };
-    std::vector<Item> items{
-        {55, [&] { connect(add(dodaj, "Obraz1", "&Obraz"), &QAction::triggered, this, Slot(&TOkno::Obraz1Click)); }},
-        {95, [&] { element("Pasek1", "Pasek", nullptr, "TProgressBar")->setVisible(false); }}};
-    for (const ElementClass* c : ElementClassList())
-        if (const ElementClass::AddItem& item = c->addItem; item.name)
-            items.push_back({item.place, [&element, &item, c] { element(item.name, item.caption, item.statusTip, c->name); }});
-    std::stable_sort(items.begin(), items.end(), [](const Item& x, const Item& y) { return x.place < y.place; });
-    for (const Item& item : items)
-        item.make();
-    QAction* remove = add(popup_, "Usun1", "&Usuń");
-    // Shown in the menu; the window's own key handling runs the command outside it.
-    remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    remove->setShortcutContext(Qt::WidgetShortcut);
-    connect(remove, &QAction::triggered, this, Slot(&TOkno::Usun1Click));
-    QAction* copy = add(popup_, "Kopiuj1", "&Kopiuj");
-    connect(copy, &QAction::triggered, this, Slot(&TOkno::Kopiuj1Click));
-    connect(add(popup_, "Wklej1", "&Wklej"), &QAction::triggered, this, Slot(&TOkno::Wklej1Click));
-    connect(add(popup_, "Zaznaczwszystkie1", "Zaznacz wszystkie"), &QAction::triggered, this,
-            Slot(&TOkno::SelectAllClick));
-    QAction* undo = add(popup_, "UndoMove1", "Cofnij przesuń");
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undo->setShortcutContext(Qt::WidgetShortcut);
-    connect(undo, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { Tracked([this] { designer_->UndoMove1Click(); }); }); });
-    connect(popup_, &QMenu::aboutToShow, this, [this, undo] {
-        undo->setEnabled(designer_->CanUndo());
-        undo->setToolTip(undo->isEnabled() ? QString() : QStringLiteral("Nie ma przesunięcia do cofnięcia"));
-    });
-    popup_->addSeparator();
-    QAction* grid = add(popup_, "Dosiatki1", "Do siatki");
-    grid->setCheckable(true);
-    connect(grid, &QAction::toggled, this, [this](bool on) { designer_->SnapToGrid = on; });
-    auto mode = [this, add](QMenu* menu, const char* name, const char* caption, int tag) {
-        QAction* a = add(menu, name, caption);
-        a->setData(tag);
-        connect(a, &QAction::triggered, this,
-                [this, tag] { Guarded(this, [this, tag] { Tracked([this, tag] { AlignModeClick(tag); }); }); });
-        return a;
-    };
-    QMenu* align = popup_->addMenu(QStringLiteral("Wyrównanie"));
-    align->setObjectName(QStringLiteral("Wyrownanie1"));
-    mode(align, "Dolewej1", "Do lewej", 1);
-    mode(align, "Doprawej1", "Do prawej", 2);
-    mode(align, "Wysrodkujwpionie1", "Wyśrodkuj w pionie", 3);
-    mode(align, "Dogory1", "Do góry", 4);
-    mode(align, "Dodolu1", "Do dołu", 5);
-    mode(align, "Wysrodkujwpoziomie1", "Wyśrodkuj w poziomie", 6);
-    mode(align, "Rownowpoziomie1", "Równo w poziomie", 7);
-    mode(align, "Rownowpionie1", "Równo w pionie", 8);
-    QMenu* size = popup_->addMenu(QStringLiteral("Rozmiar"));
-    size->setObjectName(QStringLiteral("Rozmiar1"));
-    mode(size, "Donajwezszego1", "Do najwęższego", 9);
-    mode(size, "Donajszerszego1", "Do najszerszego", 10);
-    mode(size, "Donajnizszego1", "Do najniższego", 11);
-    mode(size, "Donajwyzszego1", "Do najwyższego", 12);
-    mode(size, "Rwnaszeroko1", "Równa szerokość", 15)->setVisible(false);
-    mode(size, "Rwnawysoko1", "Równa wysokość", 16)->setVisible(false);
-    // Copy needs a selection, aligning and sizing two elements at least.
-    connect(popup_, &QMenu::aboutToShow, this, [this, copy, align, size] {
-        const qsizetype selected = designer_->Selection.size();
-        copy->setEnabled(selected >= 1);
-        copy->setToolTip(selected >= 1 ? QString() : QStringLiteral("Nie zaznaczono żadnego elementu"));
-        for (QMenu* m : {align, size}) {
-            m->setEnabled(selected >= 2);
-            m->menuAction()->setToolTip(selected >= 2 ? QString() : QStringLiteral("Zaznacz co najmniej dwa elementy"));
-        }
-    });
-    connect(add(popup_, "Skaluj1", "Skaluj.."), &QAction::triggered, this, Slot(&TOkno::Skaluj1Click));
-    connect(add(popup_, "Poka1", "Pokaż.."), &QAction::triggered, this, Slot(&TOkno::Poka1Click));
-    connect(add(popup_, "Gora", "Na górę"), &QAction::triggered, this, Slot(&TOkno::GoraClick));
-    connect(add(popup_, "Dol", "Na dół"), &QAction::triggered, this, Slot(&TOkno::DolClick));
-    popup_->addSeparator();
-    connect(add(popup_, "NoweOkno1", "Nowe Okno"), &QAction::triggered, this, Slot(&TOkno::NewOknoClick));
-    connect(add(popup_, "Zamien1", "&Zamień.."), &QAction::triggered, this, Slot(&TOkno::Zamien1Click));
-    QAction* read = add(popup_, "Odczytaj1", "Odczytaj");
-    read->setVisible(false);
-    connect(read, &QAction::triggered, this, Slot(&TOkno::Odczytaj1Click));
-    connect(add(popup_, "Properties1", "Właściwości"), &QAction::triggered, this, Slot(&TOkno::Properties1Click));
+    // The designer sees the window through its interface: it goes before that part of the
+    // window does, not with the window's children.
+    delete designer_;
+    designer_ = nullptr;
 }
+
+QMenu* TOkno::PopupMenu1() const { return designer_->PopupMenu1(); }
 
 void TOkno::Obraz1Click()
 {
@@ -526,16 +378,6 @@ void TOkno::NoteChangeSince(const std::optional<std::vector<uint8_t>>& before)
         NoteScreenChange();
 }
 
-void TOkno::Tracked(const std::function<void()>& command)
-{
-    struct Watch {
-        TOkno& window;
-        std::optional<std::vector<uint8_t>> before;
-        ~Watch() { window.NoteChangeSince(before); }
-    } watch{*this, Record()};
-    command();
-}
-
 void TOkno::LoadFromStream(platform::ByteReader& in)
 {
     const screens::ScreenRecord record = screens::ReadScreenRecord(in);
@@ -595,7 +437,7 @@ void TOkno::closeEvent(QCloseEvent* e)
 void TOkno::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
-        Guarded(this, [this] { Tracked([this] { Usun1Click(); }); });
+        Guarded(this, [this] { Tracked([this] { designer_->Usun1Click(); }); });
         return;
     }
     if (e->key() == Qt::Key_Z && e->modifiers() == Qt::ControlModifier) {
@@ -623,9 +465,7 @@ bool TOkno::eventFilter(QObject* watched, QEvent* e)
         auto* me = static_cast<QMouseEvent*>(e);
         if (me->button() == Qt::RightButton && OnTabStrip(watched, me->position().toPoint())) {
             // The tab strip targets the window itself: "Edycja..." then edits its caption and name.
-            designer_->Panel1Click(nullptr);
-            designer_->PopupTarget = this;
-            popup_->popup(me->globalPosition().toPoint());
+            designer_->PopupOnWindow(me->globalPosition().toPoint());
             return true;
         }
     }

@@ -7,12 +7,13 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "kalvero/screens/DesignedWindow.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -32,7 +33,7 @@ class TPageControl;
 class TPTabSheet;
 class TScreenElement;
 
-class TOkno : public QWidget {
+class TOkno : public QWidget, public TDesignedWindow {
     Q_OBJECT
 public:
     // Caption of a new window.
@@ -65,13 +66,8 @@ public:
 
     // Appends the window's screen record.
     void SaveToStream(platform::ByteWriter& out);
-    // The window's screen record as saving would write it; none when it cannot be stored.
-    std::optional<std::vector<uint8_t>> Record();
-    // Tells the program (NoteScreenChange) when the record differs from `before`. A record that
-    // cannot be stored counts as changed: asking once too often at the end loses nothing.
-    void NoteChangeSince(const std::optional<std::vector<uint8_t>>& before);
-    // Runs a command of the user and notes what it changed of the record, also when it throws.
-    void Tracked(const std::function<void()>& command);
+    std::optional<std::vector<uint8_t>> Record() override;
+    void NoteChangeSince(const std::optional<std::vector<uint8_t>>& before) override;
     // Reads one screen record into this new window; throws screens::ScreenStreamError on a
     // damaged record or a class that is not registered (the caller then frees the window).
     void LoadFromStream(platform::ByteReader& in);
@@ -82,10 +78,11 @@ public:
     // Frees the window with its MDI frame.
     void Free();
 
-    bool EditMode() const { return editMode_; }
-    bool DesignState() const { return design_; }
+    QWidget& Surface() override { return *this; }
+    bool EditMode() const override { return editMode_; }
+    bool DesignState() const override { return design_; }
     QMdiSubWindow* SubWindow() const { return frame_; }
-    TPageControl* PageControl1() const { return pages_; }
+    TPageControl* PageControl1() const override { return pages_; }
     int PageCount() const;
     TPTabSheet* Page(int index) const;
     QString PageCaption(int index) const;
@@ -93,29 +90,10 @@ public:
     TPTabSheet* PageNamed(const QString& name) const;
     // Makes page the active one.
     void ShowPage(TPTabSheet& page);
-    QMenu* PopupMenu1() const { return popup_; }
-    // The design surface of edit mode.
+    // The popup menu of edit mode (the designer's).
+    QMenu* PopupMenu1() const;
+    // The design surface of edit mode, with the popup's commands.
     TDesigner& Designer() const { return *designer_; }
-
-    // Designer commands of the popup menu.
-    void AlignModeClick(int mode);
-    void GoraClick();
-    void DolClick();
-    void Usun1Click();
-    void SelectAllClick();
-    void Kopiuj1Click();
-    void Wklej1Click();
-    // "&Edycja...": the element dialog on the anchored element, the popup target, or the
-    // alignment of a multi-selection.
-    void Edycja1Click();
-    // "Właściwości": the property inspector on the anchored element, or on the active page with
-    // the page control and the window.
-    void Properties1Click();
-    // "&Zamień..": replaces text in the bindings of the selected elements.
-    void Zamien1Click();
-    // "&Dodaj": a new element of the class on the active page, selected alone. Null without an
-    // active page or for a class this program does not show.
-    QWidget* AddElement(const char* className);
     QTimer& Timer1() { return timer1_; }
     // Scroll ranges; 0 lets the window follow its pages.
     int HorzRange() const { return horzRange_; }
@@ -128,7 +106,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void BuildPopupMenu();
     void BindPage(TPTabSheet& page);
     // True for a press at pos (in watched's coordinates) on the page control's tab strip.
     bool OnTabStrip(QObject* watched, QPoint pos) const;
@@ -137,7 +114,6 @@ private:
     QMdiSubWindow* frame_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     TPageControl* pages_ = nullptr;
-    QMenu* popup_ = nullptr;
     TDesigner* designer_ = nullptr;
     // What the elements' bind and refresh reach of this window.
     std::unique_ptr<TElementRun> run_;
@@ -153,11 +129,6 @@ extern QPointer<TOkno> Okno;
 
 // The screen window inside an MDI frame, or null.
 TOkno* ScreenWindowOf(QMdiSubWindow* frame);
-
-// Why a screen window, page or element may not take this name (not a component name: a letter
-// or "_", then letters, digits and "_"; or one that another window or sibling has), or nothing
-// when it may. Navigation buttons and the web view find windows and pages by these names.
-std::optional<QString> RefusedComponentName(const QObject& component, const QString& name);
 
 // An operator's answer made fit for a number: the first comma becomes a point, then every
 // character other than digits, "+", "-", ".", ":" and blank is removed.

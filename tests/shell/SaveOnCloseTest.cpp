@@ -122,7 +122,7 @@ TEST_F(SaveOnCloseTest, DesignerWorkSurvivesSaveAndANewMainWindow)
     TOkno* w = Okno;
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(w->DesignState());
-    QWidget* gauge = w->AddElement("TPGauge");
+    QWidget* gauge = w->Designer().AddElement("TPGauge");
     ASSERT_NE(gauge, nullptr);
     static_cast<TPGauge*>(gauge)->SetForeColor(0x800000);
     TDesigner& d = w->Designer();

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "kalvero/screens/ComponentNames.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"

@@ -1,0 +1,38 @@
+#pragma once
+// What the designer sees of the screen window it works on: the window as a widget (its
+// handles, dialogs and mouse capture live there), its pages, the active page, the mode and the
+// design state, and the window's record, so that a command that changed the window is told to
+// the program.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kalvero {
+
+class TPageControl;
+
+class TDesignedWindow {
+public:
+    virtual ~TDesignedWindow() = default;
+
+    virtual QWidget& Surface() = 0;
+    virtual TPageControl* PageControl1() const = 0;
+    // The page shown; null without pages.
+    QWidget* ActivePage() const;
+    virtual bool EditMode() const = 0;
+    // True while the window is the design surface: edit mode and the active screen window.
+    virtual bool DesignState() const = 0;
+
+    // The window's screen record as saving would write it; none when it cannot be stored.
+    virtual std::optional<std::vector<uint8_t>> Record() = 0;
+    // Tells the program (NoteScreenChange) when the record differs from `before`. A record that
+    // cannot be stored counts as changed: asking once too often at the end loses nothing.
+    virtual void NoteChangeSince(const std::optional<std::vector<uint8_t>>& before) = 0;
+    // Runs a command of the user and notes what it changed of the record, also when it throws.
+    void Tracked(const std::function<void()>& command);
+};
+
+} // namespace kalvero
