@@ -124,7 +124,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     GeneratedNode = nullptr;
     // 3.
     ++loading_;
-    ComboTyp->setCurrentIndex(rtTabela);
+    ComboTyp->setCurrentIndex(kNewReportType);
     ComboOkres->setCurrentIndex(0);
     ChartA.IncX->setCurrentIndex(10);
     ChartB.IncX->setCurrentIndex(10);
@@ -260,7 +260,8 @@ QWidget* TOknoGl::buildTypePage()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     ComboTyp = new QComboBox;
     ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
-    ComboTyp->addItems(itemsOf(kReportTypeNames));
+    for (const ReportKind& k : reportKinds())
+        ComboTyp->addItem(QString::fromUtf8(k.name.data(), static_cast<qsizetype>(k.name.size())));
     g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
     g->addWidget(EditTitle, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
@@ -938,13 +939,8 @@ void TOknoGl::SetTemplateEditing(bool on)
     BtnEdit->setChecked(on);
     if (on) {
         BtnEdit->setEnabled(true);
-        const int type = ComboTyp->currentIndex();
         showTab(TabTyp, true);
-        showTab(TabSheet3, type == rtTabela || type == rtZmienne || type == rtWykres || type == rtZestawienie ||
-                               type == rtNTabela);
-        showTab(TabWykres, type == rtWykres);
-        showTab(TabZdarzenia, type == rtZdarzenia);
-        showTab(TabOkresy, type == rtZestawienie);
+        showTypeTabs(ComboTyp->currentIndex());
         showTab(TabSheet1, false);
         PageControl1->setCurrentWidget(TabTyp);
     } else {

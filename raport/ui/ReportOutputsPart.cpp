@@ -31,8 +31,7 @@ OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
     std::unique_ptr<TOknoTab> w(new TOknoTab(host_.services(), host_.hostWindow()));
     std::string error;
     if (!w->Fill(in, error)) {
-        const int type = in.reportType;
-        if (type != rtZmienne && type != rtZestawienie && type != rtNTabela) {
+        if (!reportKind(in.reportType).viewReadsDataModule) {
             host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile),
                           u(text::Blad), MsgIcon::Error);
             return OutputResult::Regenerate;
@@ -69,7 +68,7 @@ OutputResult ReportOutputsPart::printReport(bool generated, const out::OutputInp
         host_.tell(m);
     if (!run.ran) {
         // The events report's tables could not be opened: it must be generated anew.
-        if (choice.report == "AlarmReport" && !run.messages.empty())
+        if (choice.layout == OutputLayout::Events && !run.messages.empty())
             return OutputResult::Regenerate;
         return OutputResult::Done;
     }

@@ -235,31 +235,15 @@ void VariableGrid::setHeader()
 void VariableGrid::showColumnsFor(int type)
 {
     QTableWidget* g = c_.grid;
-    g->setColumnHidden(gcFormat, false);
-    g->setColumnHidden(gcWykres, false);
-    g->setColumnHidden(gcKolor, false);
+    const uint8_t shown = reportKind(type).gridColumns;
+    g->setColumnHidden(gcFormat, !(shown & gsFormat));
+    g->setColumnHidden(gcWykres, !(shown & gsWykres));
+    g->setColumnHidden(gcKolor, !(shown & gsKolor));
     g->setColumnWidth(gcFormat, 75);
     g->setColumnWidth(gcWykres, 70);
     g->setColumnWidth(gcKolor, 40);
     for (int c = gcMin; c <= gcB; ++c)
         g->setColumnWidth(c, 60);
-    switch (type) {
-    case rtTabela:
-    case rtNTabela:
-        g->setColumnHidden(gcWykres, true);
-        g->setColumnHidden(gcKolor, true);
-        break;
-    case rtZmienne:
-    case rtZestawienie:
-        for (int c : {gcFormat, gcWykres, gcKolor})
-            g->setColumnHidden(c, true);
-        break;
-    case rtWykres:
-        g->setColumnHidden(gcFormat, true);
-        break;
-    default:
-        break;
-    }
     fitColumns(g);
     g->viewport()->update();
 }
