@@ -198,7 +198,6 @@ void TOknoGl::TabelaClick()
     runModal(d);
     DlgBaza = nullptr;
     t.close();
-    TemplateModified = true;
 }
 
 } // namespace raport::ui
