@@ -86,7 +86,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabOkresy = buildPeaksPage();
     tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
     lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
-                                              [this] { TemplateModified = true; });
+                                              [this] { ModifyTempl(); });
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -108,7 +108,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
         *this,
         GridControls{StringGridPkt, Label10, ComboWart, ComboWykres, ComboColor, PopupMenu, pmDodaj, pmKopiuj, pmUsun,
                      pmUsunWszy, PageControl1, TabSheet3},
-        [this] { TemplateModified = true; });
+        [this] { ModifyTempl(); });
     connectEditor();
     grid_->setHeader();
     // F1 by the control under the focus.
@@ -1040,7 +1040,13 @@ void TOknoGl::RapTreeClick()
 
 void TOknoGl::ChangeChange()
 {
-    if (loading_ > 0 || !ReportSelected)
+    if (loading_ > 0)
+        return;
+    // In the template editor these fields are the template's, whatever was selected last in
+    // reporting mode.
+    if (TemplateEditing)
+        TemplateModified = true;
+    if (!ReportSelected)
         return;
     GeneratedNode = nullptr;
     TemplateModified = true;

@@ -195,7 +195,6 @@ void TOknoGl::TabelaClick()
     runModal(d);
     DlgBaza = nullptr;
     t.close();
-    TemplateModified = true;
 }
 
 } // namespace raport::ui

@@ -334,8 +334,10 @@ void TOknoGl::BtnZapiszJakoClick()
 
 void TOknoGl::BtnNowyClick()
 {
-    if (ask(u(text::NewTemplateQuestion), MsgResult::No) != MsgResult::No)
+    if (ask(u(text::NewTemplateQuestion), MsgResult::No) != MsgResult::No) {
         ResetTemplate();
+        TemplateModified = true;
+    }
 }
 
 void TOknoGl::TabSheet3Hide()
