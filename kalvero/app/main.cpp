@@ -30,14 +30,17 @@
 #include "platform/format/Format.h"
 #include "platform/ini/IniFile.h"
 #include "platform/qtlocale/QtTranslations.h"
+#include "platform/qtlocale/WindowFit.h"
 
 using namespace kalvero;
 
 int main(int argc, char** argv)
 {
+    platform::usePolishLocale();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kalvero"));
     platform::installPolishQtTranslations();
+    platform::installWindowFit(app);
 
     QCommandLineParser cmd;
     cmd.setApplicationDescription(QStringLiteral("Tamsor Kalvero"));
