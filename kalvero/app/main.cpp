@@ -2,9 +2,11 @@
 // window, about box, users dialog), runs the event loop and shows whatever escapes it.
 //
 //   kalvero [--program-folder DIR]
+//   kalvero -h | --help        prints the options
 //
 // The program folder (Kalvero.ini, secure.zzz, Events, Grafika, the report program) is the
 // executable's folder unless --program-folder names another.
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -42,14 +44,27 @@ int main(int argc, char** argv)
     platform::installPolishQtTranslations();
     platform::installWindowFit(app);
 
+    // Qt's own help option speaks English; this one and its usage text are Polish.
     QCommandLineParser cmd;
     cmd.setApplicationDescription(QStringLiteral("Tamsor Kalvero"));
-    cmd.addHelpOption();
-    QCommandLineOption folderOption(QStringLiteral("program-folder"),
-                                    QStringLiteral("Program folder in place of the executable's."),
-                                    QStringLiteral("dir"));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QString::fromUtf8("Wyświetla ten opis i kończy program."));
+    cmd.addOption(helpOption);
+    const QCommandLineOption folderOption(
+        QStringLiteral("program-folder"),
+        QString::fromUtf8("Katalog programu (Kalvero.ini, secure.zzz, Events, Grafika) w miejsce katalogu, "
+                          "w którym leży program."),
+        QStringLiteral("katalog"));
     cmd.addOption(folderOption);
-    cmd.process(app);
+    if (!cmd.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n\n%s", cmd.errorText().toLocal8Bit().constData(),
+                     cmd.helpText().toLocal8Bit().constData());
+        return 1;
+    }
+    if (cmd.isSet(helpOption)) {
+        std::fputs(cmd.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
 
     try {
         // Separators of the user's locale, taken once before any thread formats a value.
