@@ -30,7 +30,7 @@ constexpr std::array<double, kXAxisSteps> kStepSeconds = {1,    5,     10,    15
                                                           300,  600,   900,   1800,  3600,   7200,
                                                           21600, 43200, 86400, 172800, 259200, 604800};
 
-constexpr std::string_view kNotAFloat = "'%1' is not a valid floating point value"; // the class library's
+constexpr std::string_view kNotAFloat = "'%1' nie jest poprawną liczbą";
 constexpr std::string_view kBadPrintA = "Niewłaściwy format danych w polach edycyjnych - wykres A."; // 50039
 constexpr std::string_view kBadPrintB = "Niewłaściwy format danych w polach edycyjnych - wykres B."; // 50040
 

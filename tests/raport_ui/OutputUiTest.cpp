@@ -298,7 +298,7 @@ TEST_F(OutputTest, ABadIncrementShowsNoView)
     w->ChartA.Inc->setText(QStringLiteral("abc"));
     w->BtnWykres->click();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("'abc' nie jest poprawną liczbą"));
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OknoWkr")), 0);
     EXPECT_EQ(OknoWkr, nullptr);
 }
