@@ -108,7 +108,8 @@ int main(int argc, char** argv)
         DestroyPorts();
         return rc;
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Tamsor Kalvero"), QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(nullptr, QStringLiteral("Tamsor Kalvero"),
+                              QString::fromUtf8("Program kończy pracę z powodu błędu: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         QMessageBox::critical(nullptr, QStringLiteral("Tamsor Kalvero"), QString());
     }

@@ -207,9 +207,13 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
         return true;
 
     namespace tb = platform::tables;
+    // What could not be read, then the engine's own words.
+    const auto failed = [&rows](const std::string& why) {
+        return "Nie można odczytać tabeli roboczej " + (rows.workDir / kWorkTableFile).string() + ": " + why;
+    };
     tb::Database db;
     if (!db.open(rows.workDir / kWorkTableFile, tb::Database::Mode::ReadOnly)) {
-        error = db.error();
+        error = failed(db.error());
         return false;
     }
     std::string sql = "SELECT " + tb::quoteIdentifier("Time");
@@ -218,7 +222,7 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
     sql += " FROM " + tb::quoteIdentifier(kWorkTableName) + " ORDER BY rowid";
     tb::Statement st;
     if (!db.prepare(sql, st)) {
-        error = db.error();
+        error = failed(db.error());
         return false;
     }
     tb::Statement::Step step;
@@ -235,7 +239,7 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
         }
     }
     if (step == tb::Statement::Step::Error) {
-        error = st.error();
+        error = failed(st.error());
         return false;
     }
     return true;

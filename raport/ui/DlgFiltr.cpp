@@ -132,7 +132,10 @@ bool TDlgFiltr::BuildAlarmFilter()
     std::vector<int64_t> ids;
     std::string error;
     if (!raport::matchingAlarmIds(host_.dataFolder().toStdString(), s, ids, &error)) {
-        host_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+        // What could not be read, then the engine's own words.
+        host_.message(u(raport::text::AlarmFileFailed) + host_.dataFolder() + QStringLiteral("alarm.db\n") +
+                          QString::fromStdString(error),
+                      u(text::Blad), MsgIcon::Error);
         return false;
     }
     viewer_.setAlarmFilter(std::move(ids));

@@ -214,7 +214,9 @@ void TOknoTab::ExportToExcel()
     QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/raport-XXXXXX.xlsx"));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
-        message(tmp.errorString(), u(text::Blad), MsgIcon::Error);
+        message(QString::fromUtf8("Nie można utworzyć pliku arkusza w katalogu %1:\n%2")
+                    .arg(QDir::toNativeSeparators(QDir::tempPath()), tmp.errorString()),
+                u(text::Blad), MsgIcon::Error);
         return;
     }
     const QString file = tmp.fileName();

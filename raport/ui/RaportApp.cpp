@@ -74,7 +74,8 @@ int runRaport(int argc, char** argv)
         windows.main->show();
         return app.exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, title.trimmed(), QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(nullptr, title.trimmed(),
+                              QString::fromUtf8("Program kończy pracę z powodu błędu: %1").arg(QString::fromLocal8Bit(e.what())));
         return 1;
     }
 }

@@ -233,6 +233,10 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     });
     w->BtnTabelaClick();
     ASSERT_EQ(messages.shown.size(), 1u);
+    // What failed, the table's path, then SQLite's own words on a line of their own.
+    const QString failed = QStringLiteral("Nie można otworzyć pliku tymczasowego.\r") + q(program / kWorkTableFile) + "\n";
+    EXPECT_TRUE(messages.shown[0].text.startsWith(failed)) << messages.shown[0].text.toStdString();
+    EXPECT_GT(messages.shown[0].text.size(), failed.size());
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(OknoTab, nullptr);
