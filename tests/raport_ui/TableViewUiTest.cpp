@@ -146,8 +146,14 @@ TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
         w->EditFormat->setText(QStringLiteral("0.###"));
         withTableView([&](TOknoTab& t) {
             EXPECT_EQ(titles(t), c.titles);
-            EXPECT_EQ(t.Panel1->height(), 48);
+            // The panel's top alone: the legend hidden, what stays in sight whole inside it.
+            EXPECT_GE(t.Panel1->height(), 48);
             EXPECT_EQ(t.BtnPodsumowanie->isVisible(), c.summary);
+            for (const QLabel* l : t.Legend)
+                EXPECT_FALSE(l->isVisible());
+            for (const QWidget* child : t.Panel1->findChildren<QWidget*>())
+                if (child->isVisible())
+                    EXPECT_TRUE(t.Panel1->rect().contains(child->geometry())) << child->objectName().toStdString();
             QStringList first;
             for (int col = 0; col < c.titles.size(); ++col)
                 first << cell(t, 0, col);
