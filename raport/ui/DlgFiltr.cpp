@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -96,7 +97,13 @@ void TDlgFiltr::FormShow()
             g->List->addItem(item);
         checkAll(g->List, true);
         g->List->setEnabled(g->Wyb->isChecked());
+        // Every name shows whole beside its check box, with room for the scroll bar.
+        g->List->setMinimumWidth(static_cast<QAbstractItemView*>(g->List)->sizeHintForColumn(0) +
+                                 2 * g->List->frameWidth() +
+                                 g->List->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g->List));
     }
+    if (width() < sizeHint().width())
+        resize(sizeHint().width(), height());
 }
 
 void TDlgFiltr::radioClick(Group& g)
