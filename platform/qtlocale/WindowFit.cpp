@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
@@ -101,6 +102,15 @@ void FitFileDialog(QFileDialog& d)
                 need = std::max(need, SampleWidth(*view, samples[c]));
             if (header->sectionSize(c) < need)
                 header->resizeSection(c, need);
+        }
+        // Every column in sight at the start: the dialog grows by what they need beyond the
+        // view, as far as the screen lets it.
+        const int beyond = header->length() - view->viewport()->width();
+        if (beyond > 0) {
+            const int room = d.screen() ? d.screen()->availableGeometry().width() - d.width() : beyond;
+            const int grow = std::min(beyond, std::max(0, room));
+            d.resize(d.width() + grow, d.height());
+            d.move(d.x() - grow / 2, d.y());
         }
     }
     auto* places = d.findChild<QListView*>(QStringLiteral("sidebar"));

@@ -83,6 +83,9 @@ TEST_F(WindowFit, TheFileDialogsColumnsAndPlacesFitTheirPolishTitles)
         if (!header->isSectionHidden(c))
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
                 << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    // All of them in sight without scrolling.
+    QCoreApplication::processEvents();
+    EXPECT_LE(header->length(), view->viewport()->width());
     auto* places = d.findChild<QListView*>(QStringLiteral("sidebar"));
     ASSERT_TRUE(places);
     const QFontMetrics fm(places->font());

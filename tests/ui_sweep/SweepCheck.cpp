@@ -58,7 +58,7 @@ struct EnglishTerm {
 constexpr EnglishTerm kEnglish[] = {
     {"unknown", false}, {"Cancel", false}, {"is not a valid", false}, {"Open", false}, {"Save", false},
     {"Error", false}, {"Warning", false}, {"Close", false}, {"Apply", false}, {"Help", false},
-    {"Look in", false}, {"File name", false}, {"Files of type", false}, {"Folder", false}, {"Directory", false},
+    {"Look in", false}, {"File name", false}, {"Files of type", false}, {"Directory", false},
     {"Date Modified", false}, {"Size", false}, {"Type", false}, {"bytes", false}, {"Print", false},
     {"Preview", false}, {"Page", false}, {"Select", false}, {"Choose", false}, {"Invalid", false},
     {"failed", false}, {"unable", false}, {"cannot", false}, {"not found", false}, {"Displays", false},
@@ -478,8 +478,9 @@ private:
                 // A text of several lines shows each on its own line of the cell.
                 const int need = text.contains(QLatin1Char('\n')) ? TextWidth(opt.fontMetrics, text) + 6
                                                                      : d->sizeHint(opt, idx).width();
-                // A view scrolled sideways hides the start of the cells at its left edge. (A
-                // table's cell rectangle already leaves out its grid line.)
+                // A view scrolled sideways hides the start of the cells at its left edge (those
+                // at its right edge are reached by scrolling). A table's cell rectangle already
+                // leaves out its grid line.
                 const int room = rect.right() - std::max(rect.left(), port.left()) + 1;
                 if (!Tolerated(view, c))
                     Cut(view, text, need, room);

@@ -24,6 +24,12 @@ int main(int argc, char** argv)
     if (platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    // The file dialogs show their details: sizes, types and dates.
+    QDir(home.path()).mkpath(QStringLiteral("QtProject"));
+    QFile qt(home.filePath(QStringLiteral("QtProject.conf")));
+    if (qt.open(QIODevice::WriteOnly))
+        qt.write("[FileDialog]\nviewMode=Detail\n");
+    qt.close();
     // As both programs start.
     platform::usePolishLocale();
     QApplication app(argc, argv);
