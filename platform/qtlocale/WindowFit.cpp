@@ -5,7 +5,6 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -65,14 +64,11 @@ void FitCaption(QWidget& w)
     }
     if (w.width() >= need)
         return;
-    const int grown = need - w.width();
     if (w.maximumWidth() < need)
         w.setMaximumWidth(need);
     w.setMinimumWidth(std::max(w.minimumWidth(), need));
+    // Not moved: a dialog is centred over its owner after this, at its new width.
     w.resize(need, w.height());
-    // A dialog was centred over its owner at its old width.
-    if (qobject_cast<QDialog*>(&w))
-        w.move(w.x() - grown / 2, w.y());
 }
 
 // The width a column of a file dialog's detail view needs for the widest of `samples`.
@@ -110,7 +106,6 @@ void FitFileDialog(QFileDialog& d)
             const int room = d.screen() ? d.screen()->availableGeometry().width() - d.width() : beyond;
             const int grow = std::min(beyond, std::max(0, room));
             d.resize(d.width() + grow, d.height());
-            d.move(d.x() - grow / 2, d.y());
         }
     }
     auto* places = d.findChild<QListView*>(QStringLiteral("sidebar"));

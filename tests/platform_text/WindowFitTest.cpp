@@ -55,12 +55,17 @@ TEST_F(WindowFit, AShortMessageBoxOpensWideEnoughForItsCaption)
 
 TEST_F(WindowFit, AFixedSizeDialogGrowsForItsCaptionOnly)
 {
-    QDialog narrow;
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    QDialog narrow(&owner);
     narrow.setWindowTitle(QString::fromUtf8("Opcje wydruku"));
     narrow.setFixedSize(200, 195);
     narrow.show();
     EXPECT_GE(narrow.width(), TitleBarNeed(narrow, narrow.windowTitle()));
     EXPECT_EQ(narrow.height(), 195);
+    // Still centred over its owner at its new width.
+    EXPECT_NEAR(narrow.geometry().center().x(), owner.geometry().center().x(), 2);
 
     // One wide enough already keeps its size.
     QDialog wide;
