@@ -102,8 +102,9 @@ void TDlgFiltr::FormShow()
                                  2 * g->List->frameWidth() +
                                  g->List->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g->List));
     }
-    if (width() < sizeHint().width())
-        resize(sizeHint().width(), height());
+    // As wide as the lists need, no wider (a list's own size hint is a generous default).
+    if (width() < minimumSizeHint().width())
+        resize(minimumSizeHint().width(), height());
 }
 
 void TDlgFiltr::radioClick(Group& g)
