@@ -91,10 +91,11 @@ TEST_F(WAlarmsTest, GridColumnsAndEmptyCount)
     ASSERT_EQ(m->columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[c]));
-        if (c == 0)
+        if (c == 0) {
             EXPECT_GE(w->Grid()->columnWidth(c), widths[c]) << "the time's room grows with the font";
-        else if (c < 4)
+        } else if (c < 4) {
             EXPECT_EQ(w->Grid()->columnWidth(c), widths[c]);
+        }
     }
 }
 

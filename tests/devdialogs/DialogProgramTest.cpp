@@ -151,10 +151,11 @@ TEST_F(DialogProgramTest, FileCommandBoxesSayWhatFailedUnderTheProgramsTitle)
         dlg.valueBox->setEditText(QString::fromLatin1(c.command));
         const auto [title, text] = BoxOf([&] { dlg.findChild<QPushButton*>("Button1")->click(); });
         EXPECT_EQ(title, QStringLiteral("Tamsor Kalvero")) << c.command;
-        if (c.whole)
+        if (c.whole) {
             EXPECT_EQ(text, c.text);
-        else
+        } else {
             EXPECT_TRUE(text.startsWith(c.text) && text.size() > c.text.size()) << text.toStdString();
+        }
     }
 }
 
