@@ -38,6 +38,7 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -271,6 +272,10 @@ private:
             // A word longer than the line is broken inside it.
             for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
                 Cut(l, word, fm.horizontalAdvance(word), room);
+            // So is one the line breaks where it may (after the "/" of an address).
+            if (!rich)
+                for (const QString& paragraph : text.split(QLatin1Char('\n')))
+                    BrokenInsideAWord(l, paragraph, room);
             if (const int h = l->heightForWidth(l->width()); h > l->height())
                 Fault(l, Quote(text) + QStringLiteral(" needs %1 px of height, has %2").arg(h).arg(l->height()));
             return;
@@ -288,6 +293,25 @@ private:
         const int needH = lines == 1 ? fm.height() : fm.lineSpacing() * (lines - 1) + fm.height();
         if (needH > cr.height() + 1)
             Fault(l, Quote(text) + QStringLiteral(" needs %1 px of height, has %2").arg(needH).arg(cr.height()));
+    }
+
+    void BrokenInsideAWord(const QLabel* l, const QString& text, int room)
+    {
+        QTextLayout layout(text, l->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            const int end = line.textStart() + line.textLength();
+            if (end > 0 && end < text.size() && !text[end - 1].isSpace() && !text[end].isSpace()) {
+                const qsizetype from = text.lastIndexOf(QLatin1Char(' '), end - 1) + 1;
+                const qsizetype to = text.indexOf(QLatin1Char(' '), end);
+                Fault(l, Quote(text.mid(from, to < 0 ? -1 : to - from)) + QStringLiteral(" is broken inside"));
+            }
+        }
+        layout.endLayout();
     }
 
     void Push(QPushButton* b)
