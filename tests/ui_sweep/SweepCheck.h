@@ -4,10 +4,11 @@
 // waits for them) and closes it after the check.
 //
 // A text does not fit when the widget's font needs more room for it than the widget gives it:
-// labels (both ways), buttons, check boxes, radio buttons, tool buttons, group titles, tabs,
-// the items shown in a closed combo box, column headers, the cells a view shows without
-// scrolling, and window captions. A visible text is English when it holds a word of Qt's or of
-// our own code's English (kEnglish in SweepCheck.cpp).
+// labels (both ways, and a wrapped one may not break a word), buttons, check boxes, radio
+// buttons, tool buttons, group titles, tabs, the items shown in a closed combo box, column
+// headers, the cells a view shows without scrolling, a chart's bottom labels and window
+// captions; nor when a control runs past its parent's edge. A visible text is English when it
+// holds a word of Qt's or of our own code's English (kEnglish in SweepCheck.cpp).
 #include <functional>
 #include <vector>
 
