@@ -17,6 +17,12 @@ add_compile_options(-Wall -Wextra)
 if(KALVERO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's null-pointer checks turn every pointer test of a constant expression into one it
+    # cannot evaluate, and the tree checks its tables at compile time. AddressSanitizer still
+    # reports a dereferenced null pointer; clang (scripts/fuzz.sh) keeps the checks.
+    add_compile_options(-fno-sanitize=null,nonnull-attribute,returns-nonnull-attribute)
+  endif()
 endif()
 if(KALVERO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [SECONDS] [NAME_FILTER]: builds the fuzz targets with clang, libFuzzer,
 # ASan and UBSan into build-fuzz and runs each for SECONDS (default 60), starting from a copy
-# of its seed corpus.
+# of its seed corpus. JOBS (default: the number of processors) bounds the build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}

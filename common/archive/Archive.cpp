@@ -187,6 +187,24 @@ TableLayout alarmLayout()
             false};
 }
 
+bool hasLayoutFields(platform::tables::Database& db, const TableLayout& layout)
+{
+    platform::tables::Statement st;
+    if (!db.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid", st))
+        return false;
+    st.bind(1, platform::tables::Value(std::string_view(layout.name)));
+    size_t i = 0;
+    for (;;) {
+        const auto s = st.step();
+        if (s == platform::tables::Statement::Step::Done)
+            return i == layout.columns.size();
+        if (s != platform::tables::Statement::Step::Row || i >= layout.columns.size() ||
+            st.textAt(0) != layout.columns[i].name)
+            return false;
+        ++i;
+    }
+}
+
 TableLayout eventsLayout()
 {
     return {kEventsTable,

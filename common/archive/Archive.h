@@ -69,6 +69,9 @@ inline constexpr const char* kEventsTable = "Events";
 // as it is (a month's table moved aside, a users file passed over); the description names it.
 // 1 to 4 are the program's start, end, login and logout.
 inline constexpr int32_t kEventDamagedFile = 5;
+// Event number for a server port that could not be opened (the LinkTCP or the web server of a
+// second start); the description names the server and the port.
+inline constexpr int32_t kEventPortUnavailable = 6;
 
 // Field positions of the monthly data table, read by position.
 enum DataField : int { DataTime = 0, DataId = 1, DataResult = 2 };
@@ -86,6 +89,11 @@ platform::tables::TableLayout variableLayout();
 platform::tables::TableLayout alarmLayout();
 // Time, Id, User 28, Description 60 (the event log in the program folder).
 platform::tables::TableLayout eventsLayout();
+
+// Whether the table of the layout's name in the database has exactly the layout's fields, in
+// order; false when it has other fields, none, or they cannot be read. The programs read the
+// tables' fields by position, so a table of other fields is no table of theirs.
+bool hasLayoutFields(platform::tables::Database& db, const platform::tables::TableLayout& layout);
 
 // Appends samples to the data table of one month of a folder, created when missing. Rows go
 // in through one prepared statement inside begin()/commit().

@@ -1,9 +1,11 @@
 #include "kalvero/alarms/AlarmPart.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/WAlarms.h"
+#include "common/archive/Archive.h"
 #include "kalvero/archive/EventDispatch.h"
 #include "kalvero/frame/ArchiveLog.h"
 #include "kalvero/frame/ShellServices.h"
@@ -46,6 +48,7 @@ void TAlarmWindowPart::DispatchEvents(double now)
     if (!host_ || !alarms_)
         return;
     try {
+        alarms_->PollTables();
         kalvero::DispatchEvents(host_->System(), now, alarms_.data());
     } catch (const std::exception& e) {
         tickMessage_.Show(QString::fromLocal8Bit(e.what()));
@@ -67,10 +70,35 @@ QWidget* TAlarmWindowPart::CreateAlarmWindow()
     TWAlarms::Services services;
     services.alarmBox = [this] { return &AlarmBox(); };
     services.reportError = [this](const QString& text) { tickMessage_.Show(text); };
+    services.tablesSetAside = [this](const std::vector<TArchiveWriter::SetAside>& moved) { TablesSetAside(moved); };
     // The window is freed by the main window when the configuration closes.
     alarms_ = new TWAlarms(clock_, Native(host_->DataFolder()), &host_->SettingsFile(),
                            Native(host_->ProgramFolder()), std::move(services));
     return alarms_;
+}
+
+void TAlarmWindowPart::TablesSetAside(const std::vector<TArchiveWriter::SetAside>& moved)
+{
+    QStringList lines;
+    for (const TArchiveWriter::SetAside& m : moved) {
+        // File names are ours ("A2026-12.damaged-....DB"): plain ASCII in any code page.
+        const QString original = QString::fromStdString(m.original.filename().string());
+        if (m.movedTo.empty()) {
+            lines << QStringLiteral("Uszkodzona tabela %1 nie może być przeniesiona; alarmy nie są w niej zapisywane")
+                         .arg(original);
+            continue;
+        }
+        const std::string movedTo = m.movedTo.filename().string();
+        lines << QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
+                     .arg(original, QString::fromStdString(movedTo));
+        if (host_)
+            host_->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
+    }
+    if (lines.isEmpty())
+        return;
+    if (host_)
+        host_->ShowStatusText(lines.last());
+    tickMessage_.Show(lines.join(QLatin1Char('\n')));
 }
 
 void TAlarmWindowPart::ShowAlarmWindow()

@@ -2,9 +2,11 @@
 // TAlarmWindowPart: the main window's alarm part on TWAlarms and TAlarmBox: the alarm window
 // and its tables, the events the 100 ms timer dispatches to it, and the program-wide pop-up.
 #include <memory>
+#include <vector>
 
 #include <QPointer>
 
+#include "kalvero/archive/ArchiveWriter.h"
 #include "kalvero/frame/ShellParts.h"
 
 namespace platform {
@@ -37,6 +39,9 @@ public:
     TWAlarms* AlarmWindow() const;
 
 private:
+    // Damaged alarm tables moved aside: a box, the status bar and the event log say so.
+    void TablesSetAside(const std::vector<TArchiveWriter::SetAside>& moved);
+
     const platform::Clock& clock_;
     TTickMessage& tickMessage_;
     TShellHost* host_ = nullptr;

@@ -14,6 +14,7 @@
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/EscKeyState.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/frame/HelpTopic.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
@@ -32,7 +33,7 @@ const double kWidestTime = platform::EncodeDateTime(2028, 12, 28, 23, 58, 58, 0)
 QString TimeText(archive::TimeMs t)
 {
     try {
-        return Text(platform::FormatDateTime("c", archive::msToDays(t)));
+        return Text(platform::FormatDateTime(platform::kDateTimeField, archive::msToDays(t)));
     } catch (const platform::FormatError&) {
         return QStringLiteral("????");
     }
@@ -129,6 +130,7 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
 {
     setObjectName("WAlarms");
     setWindowTitle(QStringLiteral("Lista alarmów"));
+    SetWindowHelp(this, kHelpAlarmWindow);
     if (!services_.escHeld) {
         escKey_ = new TEscKeyState(this);
         services_.escHeld = [key = escKey_] { return key->Held(); };
@@ -194,8 +196,20 @@ TWAlarms::~TWAlarms()
     tables_.CloseTables();
 }
 
+void TWAlarms::ReportSetAside()
+{
+    const std::vector<TArchiveWriter::SetAside> moved = tables_.TakeSetAside();
+    if (moved.empty())
+        return;
+    for (const auto& m : moved)
+        qCWarning(lcAlarms) << "damaged table" << m.original.c_str() << "moved aside to" << m.movedTo.c_str();
+    if (services_.tablesSetAside)
+        services_.tablesSetAside(moved);
+}
+
 void TWAlarms::Report(bool ok)
 {
+    ReportSetAside();
     if (ok) {
         reported_.clear();
         return;
@@ -222,6 +236,12 @@ void TWAlarms::OpenTables(const std::filesystem::path& dataFolder)
 }
 
 void TWAlarms::AppendHistory(int32_t id, int32_t value, double t) { Report(tables_.AppendHistory(id, value, t)); }
+
+void TWAlarms::PollTables()
+{
+    if (tables_.HistoryChecking())
+        Report(tables_.PollHistory());
+}
 
 TAlarmBox* TWAlarms::PopUp()
 {
@@ -261,6 +281,7 @@ void TWAlarms::AlarmEvent(int32_t id, int32_t state, double t)
 bool TWAlarms::RebuildAlarmTable(TSystem& system)
 {
     const bool ok = tables_.RebuildAlarmTable(BuildAlarmRows(system));
+    ReportSetAside();
     Refresh();
     return ok;
 }

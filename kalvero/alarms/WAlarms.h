@@ -46,6 +46,9 @@ public:
         // Whether the operator holds Esc down: long loops stop. Null: the window follows the
         // Esc key itself (TEscKeyState).
         StopRequested escHeld;
+        // Damaged tables moved aside (see TAlarmTables::TakeSetAside), all the moves of one
+        // opening or event at once. Null: logged only.
+        std::function<void(const std::vector<TArchiveWriter::SetAside>&)> tablesSetAside;
     };
 
     // Opens the tables of dataFolder (logging the program-start event) and reads [Alarms] of
@@ -61,6 +64,8 @@ public:
     // From the event dispatcher (alarm id + 1000, dictionary id + 100).
     void AlarmEvent(int32_t id, int32_t state, double t) override;
     void AppendHistory(int32_t id, int32_t value, double t);
+    // The timer's tick: the verdict of the history file's check, when it is in.
+    void PollTables();
 
     // The Alarm table of a saved configuration; false when it is in use (message 40005 is the
     // caller's to show).
@@ -87,7 +92,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tells of the failure of a history write, and of the tables moved aside meanwhile.
     void Report(bool ok);
+    void ReportSetAside();
     void Refresh();
     TAlarmBox* PopUp();
 

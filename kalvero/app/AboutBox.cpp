@@ -9,12 +9,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
+
 namespace kalvero {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QString::fromUtf8("O programie"));
+    SetWindowHelp(this, kHelpAboutBox);
     auto* top = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(this);

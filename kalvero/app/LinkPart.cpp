@@ -77,10 +77,12 @@ void TLinkWindowPart::CloseDdeClientLinks() { ddeClients_->CloseDdeClientLinks()
 
 void TLinkWindowPart::PollDdeClientLinks(double now) { ddeClients_->PollDdeClientLinks(now); }
 
-void TLinkWindowPart::StartTcpServer(int port)
+bool TLinkWindowPart::StartTcpServer(int port)
 {
-    if (!tcp_->StartServer(port))
-        qWarning("LinkTCP server: port %d could not be opened", port);
+    if (tcp_->StartServer(port))
+        return true;
+    tcp_->AddMessage("LinkTCP: port " + std::to_string(port) + " could not be opened");
+    return false;
 }
 
 void TLinkWindowPart::OpenTcpClients() { tcp_->OpenClients(); }

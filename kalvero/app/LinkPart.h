@@ -34,7 +34,7 @@ public:
     void OpenDdeClientLinks() override;
     void CloseDdeClientLinks() override;
     void PollDdeClientLinks(double now) override;
-    void StartTcpServer(int port) override;
+    bool StartTcpServer(int port) override;
     void OpenTcpClients() override;
     void CloseTcpClients() override;
 

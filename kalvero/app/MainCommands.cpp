@@ -277,7 +277,7 @@ void TMainForm::PortDialogCommand()
     PortRecords after = StoredPortRecords();
     kalvero::PortsToRecords(after);
     if (after != before)
-        configModified_ = true;
+        NoteChange();
 }
 
 void TMainForm::AlarmsCommand() { parts_.alarms->ShowAlarmWindow(); }
@@ -303,7 +303,7 @@ void TMainForm::EditModeCommand()
 
 void TMainForm::ToolBarCommand() { toolBar_->setVisible(Action(TCommand::OptionToolBar)->isChecked()); }
 
-void TMainForm::CascadeCommand() { mdi_->cascadeSubWindows(); }
+void TMainForm::CascadeCommand() { CascadeWindows(*mdi_); }
 
 void TMainForm::TileCommand() { TileHorizontally(*mdi_); }
 

@@ -157,6 +157,19 @@ QString TMainForm::HintText() const { return hintPanel_->text(); }
 
 void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
 
+void TMainForm::ReportProblem(const QString& text)
+{
+    qCWarning(lcMain).noquote() << text;
+    const QString shown = hintPanel_->text();
+    ShowStatusText(!problemsShown_.isEmpty() && shown == problemsShown_ ? shown + QStringLiteral("; ") + text : text);
+    problemsShown_ = hintPanel_->text();
+    const std::string line = platform::utf8ToCp1250(text.toStdString());
+    if (eventsOpen_)
+        parts_.data->LogEvent(archive::kEventPortUnavailable, "System", line);
+    else
+        pendingProblems_.push_back(line);
+}
+
 void TMainForm::LogEvent(int id, std::string_view user, std::string_view text)
 {
     if (parts_.data)
@@ -220,13 +233,9 @@ void TMainForm::ReportDamagedUsersFile()
 {
     if (!usersDlg_ || !IsDamaged(usersDlg_->LoadResult()))
         return;
-    const bool levelsOnly = usersDlg_->LoadResult() == UsersFileResult::BadLevels;
     parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
-    const QString text =
-        levelsOnly ? QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony: nieznane poziomy uprawnień "
-                                    "odczytano jako 0.")
-                   : QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
-                                    "administratora obowiązuje konto ADMIN bez hasła.");
+    const QString text = QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
+                                        "administratora obowiązuje konto ADMIN bez hasła.");
     qCWarning(lcMain) << text;
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
 }
@@ -254,6 +263,10 @@ void TMainForm::FormShow()
     const std::filesystem::path programPath(Native(programFolder_));
     parts_.data->OpenEvents(programPath);
     parts_.data->LogEvent(1, "System", LoadStr(40039));
+    eventsOpen_ = true;
+    for (const std::string& problem : pendingProblems_)
+        parts_.data->LogEvent(archive::kEventPortUnavailable, "System", problem);
+    pendingProblems_.clear();
     ReportDamagedUsersFile();
     startMarker_ = 1;
     parts_.links->CreateDdeServer();
@@ -277,8 +290,8 @@ void TMainForm::FormShow()
     timer1_.start();
     Action(TCommand::OptionEditMode)->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
-    if (settings_.tcp != 0)
-        parts_.links->StartTcpServer(settings_.tcpPort);
+    if (settings_.tcp != 0 && !parts_.links->StartTcpServer(settings_.tcpPort))
+        ReportProblem(QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu %1").arg(settings_.tcpPort));
     zadanie_->Start();
 }
 
@@ -344,10 +357,7 @@ bool TMainForm::ConfigurationModified()
 {
     if (configModified_)
         return true;
-    if (!editSnapshot_)
-        return false;
-    const auto now = ConfigurationBytes();
-    return !now || *now != *editSnapshot_;
+    return editMode_ && tableWindow_ && parts_.views && parts_.views->TableModified(tableWindow_);
 }
 
 bool TMainForm::AskSaveOnClose()
@@ -371,6 +381,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
     timer1_.stop();
     FormClose();
     e->accept();
+    emit Closed();
 }
 
 void TMainForm::UpdateMenuItems()
@@ -548,7 +559,6 @@ void TMainForm::CloseConfig()
     SaveValuesFile();
     // What was not saved now is gone: the next configuration starts unchanged.
     configModified_ = false;
-    editSnapshot_.reset();
     system_.Clear();
     system_.InvalidateAllValues();
     SetArchiveStatus(-1);
@@ -564,38 +574,22 @@ void TMainForm::PrepareDataFolder()
     SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
 }
 
-std::optional<std::vector<uint8_t>> TMainForm::ConfigurationBytes()
+std::optional<std::vector<uint8_t>> TMainForm::ConfigBytes()
 {
     try {
         PortRecords ports = StoredPortRecords();
         kalvero::PortsToRecords(ports);
-        std::vector<uint8_t> bytes = EncodeConfig(system_, ports);
-        const std::vector<uint8_t> screens = parts_.screens->EncodeScreens(*mdi_);
-        bytes.insert(bytes.end(), screens.begin(), screens.end());
-        return bytes;
+        return EncodeConfig(system_, ports);
     } catch (const std::exception& e) {
         qCWarning(lcMain) << "Configuration not comparable:" << e.what();
         return std::nullopt;
     }
 }
 
-void TMainForm::MarkSaved()
-{
-    configModified_ = false;
-    if (editMode_)
-        editSnapshot_ = ConfigurationBytes();
-}
-
-void TMainForm::NoteEditChanges()
-{
-    if (editSnapshot_ && ConfigurationModified())
-        configModified_ = true;
-    editSnapshot_.reset();
-}
+void TMainForm::MarkSaved() { configModified_ = false; }
 
 void TMainForm::SetEditMode(int edit)
 {
-    NoteEditChanges();
     zadanie_->Stop();
     parts_.alarms->CloseAlarmPopup();
     editMode_ = edit ? 1 : 0;
@@ -619,8 +613,6 @@ void TMainForm::SetEditMode(int edit)
     }
     RebuildViewWindows();
     parts_.screens->ShowScreens(*mdi_, editing);
-    if (editing)
-        editSnapshot_ = ConfigurationBytes();
 }
 
 void TMainForm::ShowModeInMenus(bool editing)
@@ -714,6 +706,8 @@ void TMainForm::Zapisz1Click()
 
 void TMainForm::SaveAll()
 {
+    // What was typed in the table designer goes with the configuration.
+    ZapiszTab1Click();
     SaveConfigFile();
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
@@ -768,8 +762,15 @@ void TMainForm::ProgramRaport1Click()
 
 void TMainForm::Edytujobiekty1Click()
 {
-    if (parts_.configEditor)
-        parts_.configEditor->ShowStudio();
+    if (!parts_.configEditor)
+        return;
+    // The editor runs in edit mode, where no polling changes the tree: what differs after it
+    // is the user's.
+    const auto before = ConfigBytes();
+    parts_.configEditor->ShowStudio();
+    const auto after = ConfigBytes();
+    if (!before || !after || *before != *after)
+        NoteChange();
 }
 
 void TMainForm::Uaktualnij1Click() { RebuildViewWindows(); }
@@ -783,13 +784,16 @@ void TMainForm::ZapiszTab1Click()
 void TMainForm::EditAddOknoExecute()
 {
     parts_.screens->NewScreenWindow(*mdi_, editMode_ != 0);
+    NoteChange();
     UpdateMenuItems();
 }
 
 void TMainForm::EditDeleteExecute()
 {
-    if (parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
-        UpdateMenuItems();
+    if (!parts_.screens->DeleteScreenWindow(mdi_->currentSubWindow()))
+        return;
+    NoteChange();
+    UpdateMenuItems();
 }
 
 } // namespace kalvero

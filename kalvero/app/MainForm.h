@@ -94,6 +94,8 @@ public:
     QString HintText() const;
     // Puts a notice where the hints go, until the next hint replaces it.
     void ShowStatusText(const QString& text) override;
+    // Problems of one moment stand side by side in the status line until a hint replaces them.
+    void ReportProblem(const QString& text) override;
     QMdiArea* WindowArea() override { return mdi_; }
     TUsersList* UsersList() override { return Users(); }
     void LogEvent(int id, std::string_view user, std::string_view text) override;
@@ -106,10 +108,13 @@ public:
     void EvTimer();
     // True when the program may close (level above 1, and Yes to the question when asked).
     bool FormCloseQuery();
-    // True when the configuration or the screens changed since they were last saved or opened.
+    // True when the user changed the configuration, the screens or a table's design since they
+    // were last saved or opened (NoteChange), or the table designer holds what was typed.
     bool ConfigurationModified();
-    // Closing with unsaved changes asks "Czy zapisać konfigurację?": Yes saves as "Zapisz"
-    // does, No closes without saving, Cancel keeps the program running (false).
+    void NoteChange() override { configModified_ = true; }
+    // Closing with unsaved changes asks "Czy zapisać konfigurację?": Yes stores the table
+    // designer's grid as "Zapisz Tabelę" and saves as "Zapisz" does, No closes without saving,
+    // Cancel keeps the program running (false).
     bool AskSaveOnClose();
     void FormClose();
     // Ends the program as "W&yjście" does, but without the level test and the question: the
@@ -172,6 +177,10 @@ private:
     void HelpCommand();
     void AboutCommand();
 
+signals:
+    // The window has closed for good (its close was allowed): the program ends with it.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -196,14 +205,11 @@ private:
     void PortsToRecords();
     void SaveConfigFile();
     void SaveValuesFile();
-    // "Zapisz" without its question: the configuration, the tables' lists and the screens.
+    // "Zapisz" without its question: the table designer's grid, the configuration, the tables'
+    // lists and the screens.
     void SaveAll();
-    // The configuration and the screens as they would be saved; nothing when a part cannot be
-    // stored. Edits happen only in edit mode, where no polling changes the tree's flags, so
-    // the bytes on entering it and on leaving it tell whether the user changed anything.
-    std::optional<std::vector<uint8_t>> ConfigurationBytes();
-    // On leaving edit mode: notes whether anything changed in it.
-    void NoteEditChanges();
+    // The configuration file's bytes as they would be saved; none when it cannot be stored.
+    std::optional<std::vector<uint8_t>> ConfigBytes();
     // After a save: nothing is unsaved.
     void MarkSaved();
     void CreateViewWindows();
@@ -235,10 +241,13 @@ private:
     int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
     bool configLoaded_ = true;
     bool valuesSaveFailed_ = false;
-    // Changed since the last save or open, as far as known outside edit mode.
+    // Reported problems the status line shows; those reported before the event log was open,
+    // in Windows-1250.
+    QString problemsShown_;
+    std::vector<std::string> pendingProblems_;
+    bool eventsOpen_ = false;
+    // The user changed something since the last save or open.
     bool configModified_ = false;
-    // The configuration's bytes when edit mode was entered; none outside it.
-    std::optional<std::vector<uint8_t>> editSnapshot_;
 
     std::unique_ptr<TScheduler> scheduler_;
     std::unique_ptr<TZadanie> zadanie_;

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
@@ -46,6 +47,7 @@ TUsersDlg::TUsersDlg(const QString& programFolder, const ScrambleKey& key, TMess
 {
     setObjectName(QStringLiteral("UsersDlg"));
     setWindowTitle(Utf8("Użytkownicy"));
+    SetWindowHelp(this, kHelpUsersDialog);
     auto* top = new QVBoxLayout(this);
     pages = new QTabWidget(this);
     top->addWidget(pages);
@@ -128,7 +130,11 @@ TUsersDlg::TUsersDlg(const QString& programFolder, const ScrambleKey& key, TMess
         if (index == PagePassword)
             PasswordPageShow();
     });
+    // A click fills the fields also when it falls on the account already selected; the keys
+    // move the selection.
     connect(listUsers, &QListWidget::currentRowChanged, this, &TUsersDlg::ListUsersClick);
+    connect(listUsers, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ListUsersClick(listUsers->row(item)); });
     connect(dodaj, &QPushButton::clicked, this, &TUsersDlg::DodajClick);
     connect(zastosuj, &QPushButton::clicked, this, &TUsersDlg::ZastosujKontoClick);
     connect(usun, &QPushButton::clicked, this, &TUsersDlg::UsunClick);
@@ -172,6 +178,11 @@ void TUsersDlg::FillAccounts()
 {
     QSignalBlocker block(listUsers);
     listUsers->clear();
+    // The list is new: the fields belong to no account until one is clicked.
+    filledFrom_ = nullptr;
+    editAccName->clear();
+    editAccPassword->clear();
+    comboLevel->setCurrentIndex(4);
     for (size_t i = 0; i < users_->Count(); ++i)
         listUsers->addItem(Text(users_->At(i)->Name()));
     const int level = users_->DefaultLevel();
@@ -241,6 +252,7 @@ void TUsersDlg::ListUsersClick(int row)
     editAccName->setText(Text(u->Name()));
     editAccPassword->clear(); // a stored password is never shown
     comboLevel->setCurrentIndex(u->level >= 0 && u->level <= 4 ? u->level : -1);
+    filledFrom_ = u;
 }
 
 void TUsersDlg::DodajClick()
@@ -256,20 +268,26 @@ void TUsersDlg::DodajClick()
     record->level = std::max(0, comboLevel->currentIndex());
     record->flags = 0;
     const QString name = Text(record->Name());
+    TUser* added = record.get();
     if (users_->AddUnique(std::move(record))) {
         Message(40035);
         return;
     }
+    // The fields now show the new account.
+    filledFrom_ = added;
     QSignalBlocker block(listUsers);
     listUsers->addItem(name);
 }
 
 void TUsersDlg::ZastosujKontoClick()
 {
-    const int row = listUsers->currentRow();
-    TUser* u = row >= 0 ? users_->At(static_cast<size_t>(row)) : nullptr;
-    if (!u)
+    // Only the account the fields were filled from is changed, and only while they still
+    // carry its name: a name typed over it is a new account, never another one's password.
+    TUser* u = filledFrom_;
+    if (!u || FieldBytes(editAccName->text()) != u->Name()) {
+        DodajClick();
         return;
+    }
     if (!editAccPassword->text().isEmpty())
         users_->SetPassword(*u, FieldBytes(editAccPassword->text()));
     if (u != users_->LoggedIn() && comboLevel->currentIndex() >= 0)
@@ -282,6 +300,11 @@ void TUsersDlg::UsunClick()
     TUser* u = row >= 0 ? users_->At(static_cast<size_t>(row)) : nullptr;
     if (!u || !users_->Remove(u))
         return;
+    if (u == filledFrom_) {
+        filledFrom_ = nullptr;
+        editAccName->clear();
+        editAccPassword->clear();
+    }
     QSignalBlocker block(listUsers);
     delete listUsers->takeItem(row);
 }

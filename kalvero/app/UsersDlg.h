@@ -45,8 +45,12 @@ public:
     void WylogujClick();
     void PasswordPageShow();
     void ZmienHasloClick();
+    // A click on an account, the selected one included: the fields show its name and level
+    // (never its stored password).
     void ListUsersClick(int row);
     void DodajClick();
+    // Changes the account the fields were filled from while they carry its name; a name of
+    // its own is added as a new account, as "Dodaj" does.
     void ZastosujKontoClick();
     void UsunClick();
     void ZachowajClick();
@@ -81,6 +85,9 @@ private:
     QString programFolder_;
     TMessageService& messages_;
     std::unique_ptr<TUsersList> users_;
+    // The account whose name, password and level the fields of "Konta" were filled from by a
+    // click; none after the list was filled again.
+    TUser* filledFrom_ = nullptr;
     UsersFileResult loadResult_ = UsersFileResult::Missing;
 };
 

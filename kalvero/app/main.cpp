@@ -1,5 +1,5 @@
-// Kalvero: program entry. Builds the forms in their order (the main window's parts, the main
-// window, about box, users dialog), runs the event loop and shows whatever escapes it.
+// Kalvero: program entry. Reads the command line, runs the program (Program.h) and shows
+// whatever escapes it.
 //
 //   kalvero [--program-folder DIR]
 //   kalvero -h | --help        prints the options
@@ -8,29 +8,12 @@
 // executable's folder unless --program-folder names another.
 #include <cstdio>
 #include <exception>
-#include <memory>
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
 #include <QMessageBox>
 
-#include "kalvero/comm/PortEnvironment.h"
-#include "kalvero/app/AboutBox.h"
-#include "kalvero/app/EndSignals.h"
-#include "kalvero/app/MainForm.h"
-#include "kalvero/app/ProgramParts.h"
-#include "kalvero/app/UsersDlg.h"
-#include "kalvero/comm/Ports.h"
-#include "kalvero/devices/DeviceClasses.h"
-#include "kalvero/frame/Settings.h"
-#include "kalvero/frame/ShellServices.h"
-#include "kalvero/links/LinkClasses.h"
-#include "kalvero/model/System.h"
-#include "kalvero/screens/DialogObiekt.h"
-#include "platform/format/Format.h"
-#include "platform/ini/IniFile.h"
+#include "kalvero/app/Program.h"
 #include "platform/qtlocale/QtTranslations.h"
 #include "platform/qtlocale/WindowFit.h"
 
@@ -67,46 +50,10 @@ int main(int argc, char** argv)
     }
 
     try {
-        // Separators of the user's locale, taken once before any thread formats a value.
-        platform::defaultFormatSettings();
-        // The device and link list classes replace their stand-ins before the registry is
-        // filled.
-        RegisterDeviceClasses();
-        RegisterLinkClasses();
-        TSystem& system = GlobalSystem();
-
-        TShellEnvironment env = DefaultShellEnvironment();
-        TObjectDialogFolders folders;
-        env.folders = &folders;
+        TProgramRun run;
         if (cmd.isSet(folderOption))
-            env.programFolder = QDir(cmd.value(folderOption)).absolutePath();
-        const QString programFolder = ProgramFolderOf(env);
-
-        // The ports exist before any window; [SerialPorts] may name the COM devices.
-        platform::IniFile portNames;
-        portNames.loadFile(QFile::encodeName(QDir(programFolder).filePath(QString::fromLatin1(kSettingsFileName)))
-                               .toStdString());
-        SerialPortMap serialPorts;
-        serialPorts.Load(portNames);
-        TPortEnvironment portEnv;
-        portEnv.serialPorts = &serialPorts;
-        ConstructPorts(portEnv);
-
-        int rc = 0;
-        {
-            TProgramParts parts(system, *env.clock);
-            auto mainForm = std::make_unique<TMainForm>(system, parts.Parts(), env);
-            parts.Attach(*mainForm);
-            parts.Links().SetIdleLimitMs(int64_t(mainForm->Settings().tcpIdleSeconds) * 1000);
-            mainForm->SetAboutBox(new TAboutBox(mainForm.get()));
-            mainForm->SetUsersDialog(
-                new TUsersDlg(programFolder, mainForm->Settings().usersKey, *env.messages, mainForm.get()));
-            TEndSignals endSignals([&](int) { mainForm->EndWithoutAsking(); });
-            mainForm->show();
-            rc = app.exec();
-        }
-        DestroyPorts();
-        return rc;
+            run.programFolder = cmd.value(folderOption);
+        return RunProgram(run);
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Tamsor Kalvero"),
                               QString::fromUtf8("Program kończy pracę z powodu błędu: %1").arg(QString::fromLocal8Bit(e.what())));

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "kalvero/archive/TableFiles.h"
 #include "platform/ansi/Cp1250.h"
@@ -15,12 +17,35 @@ namespace kalvero {
 namespace fs = std::filesystem;
 namespace tables = platform::tables;
 
+namespace {
+
+// How long the end waits for the check of a history file whose events wait in memory; past it
+// they go into the file as it is.
+constexpr int kCheckWaitMs = 2000;
+
+// The table's file in the folder (see tableEntry), or where a new one goes.
+fs::path TableFile(const fs::path& folder, const std::string& table)
+{
+    const std::string fileName = archive::tableFileName(table);
+    return tableEntry(folder, fileName).value_or(folder / fileName);
+}
+
+bool EntryExists(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+} // namespace
+
 TAlarmTables::TAlarmTables(const platform::Clock& clock) : clock_(clock) {}
 
 TAlarmTables::~TAlarmTables() { CloseTables(); }
 
 void TAlarmTables::CloseTables()
 {
+    // The events that wait for the check are not lost: a history file is read in moments.
+    FinishHistoryCheck(true);
     lookup_ = tables::Statement();
     insertCurrent_ = tables::Statement();
     updateCurrent_ = tables::Statement();
@@ -58,8 +83,17 @@ bool TAlarmTables::OpenCurrent(bool anew)
     updateCurrent_ = tables::Statement();
     deleteCurrent_ = tables::Statement();
     const tables::TableLayout layout = currentAlarmLayout();
-    const std::string fileName = archive::tableFileName(kCurrentAlarmTable);
-    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    const fs::path file = TableFile(folder_, kCurrentAlarmTable);
+    if (EntryExists(file)) {
+        // The list is small: checked here, before it is emptied or written, so a damaged one is
+        // kept for a look and the user told instead of being silently made anew.
+        TTableCheck check;
+        check.Start(file, {}, layout);
+        if (check.Wait(INT32_MAX) == TTableCheck::Verdict::Damaged && !SetAside(file, check.Why())) {
+            current_.close();
+            return false;
+        }
+    }
     const auto mode = anew ? tables::Database::Mode::CreateAnew : tables::Database::Mode::Create;
     if (!tables::openTableFile(current_, file, mode, &layout) ||
         !current_.prepare("INSERT INTO \"alrtmp\" (\"Time\",\"Id\",\"Event\") VALUES (?1,?2,?3)", insertCurrent_) ||
@@ -72,31 +106,120 @@ bool TAlarmTables::OpenCurrent(bool anew)
     return true;
 }
 
+bool TAlarmTables::SetAside(const fs::path& file, std::string why)
+{
+    const auto movedTo = moveTableAside(file, clock_.now(), why);
+    setAside_.push_back({file, movedTo.value_or(fs::path())});
+    if (!movedTo) {
+        error_ = why;
+        return false;
+    }
+    return true;
+}
+
+std::vector<TArchiveWriter::SetAside> TAlarmTables::TakeSetAside()
+{
+    std::vector<TArchiveWriter::SetAside> out;
+    out.swap(setAside_);
+    return out;
+}
+
+bool TAlarmTables::OpenHistory(const std::string& name)
+{
+    const tables::TableLayout layout = archive::alarmHistoryLayout(name);
+    const fs::path file = TableFile(folder_, name);
+    bool damaged = false;
+    auto open = [&] {
+        if (tables::openTableFile(history_, file, tables::Database::Mode::Create, &layout) &&
+            historyAppender_.open(history_, layout))
+            return true;
+        error_ = history_.error().empty() ? historyAppender_.error() : history_.error();
+        std::error_code ec;
+        damaged = history_.damaged() || historyAppender_.damaged() ||
+                  (EntryExists(file) && !fs::is_regular_file(file, ec));
+        historyAppender_ = tables::Appender();
+        history_.close();
+        return false;
+    };
+    if (!open()) {
+        // Damage the check did not see (or a file that changed since) is set aside as well.
+        if (!damaged)
+            return false;
+        if (!SetAside(file, error_)) {
+            historyRefused_ = file;
+            return false;
+        }
+        if (!open())
+            return false;
+    }
+    historyName_ = name;
+    historySound_ = history_.path();
+    return true;
+}
+
 bool TAlarmTables::EnsureHistory(double now)
 {
     const std::string name = archive::alarmTableName(archive::YearMonth::of(archive::daysToMs(now)));
     if (history_.isOpen() && name == historyName_)
         return true;
+    if (!checkingName_.empty()) {
+        if (name == checkingName_)
+            return true; // the event waits for the verdict
+        // The month changed while its predecessor's file was being checked: that one first.
+        FinishHistoryCheck(true);
+        if (history_.isOpen() && name == historyName_)
+            return true;
+    }
     historyAppender_ = tables::Appender();
     history_.close();
     historyName_.clear();
-    const tables::TableLayout layout = archive::alarmHistoryLayout(name);
-    const std::string fileName = archive::tableFileName(name);
-    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
-    if (!tables::openTableFile(history_, file, tables::Database::Mode::Create, &layout) ||
-        !historyAppender_.open(history_, layout)) {
-        error_ = history_.error().empty() ? historyAppender_.error() : history_.error();
-        history_.close();
-        return false;
+    const fs::path file = TableFile(folder_, name);
+    if (file == historyRefused_ && EntryExists(file))
+        return false; // damaged and not movable: said once already
+    if (file != historySound_ && EntryExists(file)) {
+        // A file that was there before is not trusted on its first opening in this run.
+        historyCheck_.Start(file, {}, archive::alarmHistoryLayout(name));
+        checkingName_ = name;
+        return true;
     }
-    historyName_ = name;
-    return true;
+    return OpenHistory(name);
 }
+
+bool TAlarmTables::FinishHistoryCheck(bool wait)
+{
+    if (checkingName_.empty())
+        return true;
+    TTableCheck::Verdict verdict = wait ? historyCheck_.Wait(kCheckWaitMs) : historyCheck_.Poll();
+    if (verdict == TTableCheck::Verdict::Running && !wait)
+        return true;
+    const fs::path file = historyCheck_.File();
+    const std::string why = historyCheck_.Why();
+    historyCheck_.Cancel();
+    const std::string name = std::exchange(checkingName_, std::string());
+    bool ok = true;
+    if (verdict == TTableCheck::Verdict::Damaged) {
+        ok = SetAside(file, why);
+        if (!ok)
+            historyRefused_ = file;
+    } else {
+        historySound_ = file; // sound, or the check could not tell in time: written as it is
+    }
+    ok = ok && OpenHistory(name);
+    std::vector<PendingEvent> pending;
+    pending.swap(pendingHistory_);
+    if (ok)
+        for (const PendingEvent& e : pending)
+            AppendHistoryRow(e.id, e.value, e.t);
+    return ok;
+}
+
+bool TAlarmTables::PollHistory() { return FinishHistoryCheck(false); }
 
 bool TAlarmTables::OpenTables(const fs::path& dataFolder)
 {
     CloseTables();
     folder_ = dataFolder;
+    historyRefused_.clear();
     rows_.clear();
     active_ = 0;
     error_.clear();
@@ -108,13 +231,22 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder)
     return AppendHistory(kProgramStartSource, kEventSet, now);
 }
 
-bool TAlarmTables::AppendHistory(int32_t id, int32_t value, double t)
+void TAlarmTables::AppendHistoryRow(int32_t id, int32_t value, double t)
 {
-    if (!EnsureHistory(clock_.now()))
-        return false;
     const tables::Value row[] = {archive::daysToMs(t), int64_t{id}, int64_t{value}};
     historyAppender_.append(row); // a failed history row is ignored
-    return true;
+}
+
+bool TAlarmTables::AppendHistory(int32_t id, int32_t value, double t)
+{
+    const bool earlier = PollHistory();
+    if (!EnsureHistory(clock_.now()))
+        return false;
+    if (!checkingName_.empty())
+        pendingHistory_.push_back({t, id, value});
+    else
+        AppendHistoryRow(id, value, t);
+    return earlier;
 }
 
 void TAlarmTables::LookUp(TCurrentAlarm& row)

@@ -10,6 +10,14 @@
 // The list's rows are mirrored in memory with the texts of their source looked up in the Alarm
 // table by Id (the first row of that Id), so the window draws without queries. GUI thread
 // only. Texts are Windows-1250.
+//
+// A history or list file that SQLite finds damaged or no database, a folder in its place, or a
+// table of other fields is not written in place, where the events would be buried or refused:
+// like a damaged data table it is moved aside whole ("A2026-12.damaged-20261214-120500.DB"),
+// a new table is started and the move is reported through TakeSetAside. The list's file is
+// checked each time it is opened, before it is emptied. A month's history file that was there
+// before is checked on its first opening in a run, on a thread of its own (it may be large and
+// the month may change within a timer tick); its events wait in memory until the verdict.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +28,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/archive/TableCheck.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tables/Tables.h"
 
@@ -66,8 +75,17 @@ public:
 
     // Appends (id, value, t) to the history of the clock's month, switching tables when the
     // month changed. False only when that month's table cannot be created or opened; a failed
-    // append is ignored.
+    // append is ignored. While the month's file is being checked the event waits in memory.
     bool AppendHistory(int32_t id, int32_t value, double t);
+    // Takes the verdict of the history file's check when it is in (never waits) and writes the
+    // events that waited for it; false when the history then cannot be opened. The timer's
+    // ticks call it.
+    bool PollHistory();
+    // Whether events wait for the check of the history file.
+    bool HistoryChecking() const { return !checkingName_.empty(); }
+    // The damaged files moved aside since the last call, oldest first; movedTo is empty when
+    // the file could not be moved, and that table stays closed.
+    std::vector<TArchiveWriter::SetAside> TakeSetAside();
 
     struct EventResult {
         bool historyOk = true;
@@ -109,7 +127,17 @@ public:
 private:
     bool OpenAlarmTable();
     bool OpenCurrent(bool anew);
+    // Opens the history of the clock's month, or starts the check of its file (true, with
+    // HistoryChecking()); false when it cannot be opened.
     bool EnsureHistory(double now);
+    bool OpenHistory(const std::string& name);
+    // Ends the check of the history file (waiting a bounded time when asked to: its events must
+    // not be lost at the end), moves a damaged file aside, opens the table and writes the
+    // events that waited. False when the history cannot be opened.
+    bool FinishHistoryCheck(bool wait);
+    void AppendHistoryRow(int32_t id, int32_t value, double t);
+    // Moves a damaged table file aside and says so; false when it cannot be moved.
+    bool SetAside(const std::filesystem::path& file, std::string why);
     void LookUp(TCurrentAlarm& row);
     bool InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out);
     bool SetEvent(TCurrentAlarm& row, int32_t event);
@@ -124,6 +152,17 @@ private:
     std::vector<TCurrentAlarm> rows_;
     int active_ = 0;
     std::string error_;
+
+    TTableCheck historyCheck_;
+    std::string checkingName_;             // the history table whose file is being checked
+    std::filesystem::path historySound_;   // the last history file found sound (or made) in this run
+    std::filesystem::path historyRefused_; // a damaged history file that could not be moved aside
+    struct PendingEvent {
+        double t;
+        int32_t id, value;
+    };
+    std::vector<PendingEvent> pendingHistory_;
+    std::vector<TArchiveWriter::SetAside> setAside_;
 };
 
 // The [Alarms] settings of Kalvero.ini.

@@ -112,13 +112,14 @@ void TArchiveWriter::Collect(TSlownik& list, double now)
 
 bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why)
 {
-    const auto found = platform::tables::findFileNoCase(folder_, fileName);
+    const auto found = tableEntry(folder_, fileName);
     if (!found || *found == checkedFile_) {
         checkedFile_ = found.value_or(folder_ / fileName); // a file made now needs no check
         return true;
     }
+    const std::string table = archive::dataTableName(monthOfKey(month));
     if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
-        check_.Start(*found, archive::dataTableName(monthOfKey(month)));
+        check_.Start(*found, table, archive::dataTableLayout(table));
     switch (check_.Poll()) {
     case TTableCheck::Verdict::Running:
     case TTableCheck::Verdict::None:
@@ -196,7 +197,7 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
     Close();
     checkedRows_ = -1; // counted in the file set aside
     const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
-    const auto found = platform::tables::findFileNoCase(folder_, fileName);
+    const auto found = tableEntry(folder_, fileName);
     if (!found)
         return true; // gone already: a new table is made in its place
     const auto target = moveTableAside(*found, clock_.now(), why);

@@ -21,7 +21,8 @@
 // reported through TakeSetAside. A file that was there before is not trusted on its first
 // opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
-// when no insert would have met the damage.
+// when no insert would have met the damage; so is a folder in its place or a table of other
+// fields, which would refuse every row for ever.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

@@ -119,8 +119,19 @@ bool TDM1::OpenEventsTable(bool& damaged)
 {
     const tables::TableLayout layout = archive::eventsLayout();
     damaged = false;
+    std::error_code ec;
+    if (fs::is_regular_file(eventsFile_, ec)) {
+        // A table of other fields would refuse every event without a word; found before the
+        // file is opened for writing, which would change it.
+        tables::Database reader;
+        if (reader.open(eventsFile_, tables::Database::Mode::ReadOnly) && reader.tableExists(layout.name) &&
+            !archive::hasLayoutFields(reader, layout)) {
+            damaged = true;
+            return false;
+        }
+    }
     if (!tables::openTableFile(events_, eventsFile_, tables::Database::Mode::Create, &layout)) {
-        damaged = events_.damaged();
+        damaged = events_.damaged() || (fs::exists(eventsFile_, ec) && !fs::is_regular_file(eventsFile_, ec));
         events_.close();
         return false;
     }

@@ -6,7 +6,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/tables/Tables.h"
+#include "common/archive/Archive.h"
 
 namespace kalvero {
 
@@ -42,7 +42,8 @@ std::string QuickCheck(tables::Database& db)
 
 TTableCheck::~TTableCheck() { Cancel(); }
 
-void TTableCheck::Start(const std::filesystem::path& file, std::string countTable)
+void TTableCheck::Start(const std::filesystem::path& file, std::string countTable,
+                        std::optional<tables::TableLayout> layout)
 {
     Cancel();
     file_ = file;
@@ -50,8 +51,9 @@ void TTableCheck::Start(const std::filesystem::path& file, std::string countTabl
     rows_ = -1;
     verdict_ = Verdict::Running;
     shared_ = std::make_shared<Shared>();
-    thread_ = std::thread(
-        [shared = shared_, file, table = std::move(countTable)] { Run(shared, file, table); });
+    thread_ = std::thread([shared = shared_, file, table = std::move(countTable), layout = std::move(layout)] {
+        Run(shared, file, table, layout);
+    });
 }
 
 TTableCheck::Verdict TTableCheck::Take()
@@ -106,13 +108,19 @@ void TTableCheck::Cancel()
 }
 
 void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file,
-                      const std::string& countTable)
+                      const std::string& countTable, const std::optional<tables::TableLayout>& layout)
 {
     Verdict verdict = Verdict::Sound;
     std::string why;
     int64_t rows = -1;
     tables::Database db;
-    if (!db.open(file, tables::Database::Mode::ReadOnly)) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(file, ec).type();
+    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+        // A folder (or a device) where the table's file belongs: no table can be kept there.
+        verdict = Verdict::Damaged;
+        why = file.filename().string() + " is not a file";
+    } else if (!db.open(file, tables::Database::Mode::ReadOnly)) {
         if (db.damaged()) {
             verdict = Verdict::Damaged;
             why = db.error();
@@ -130,6 +138,9 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
             if (!complaint.empty()) {
                 verdict = Verdict::Damaged;
                 why = "quick_check of " + file.filename().string() + ": " + complaint;
+            } else if (layout && db.tableExists(layout->name) && !archive::hasLayoutFields(db, *layout)) {
+                verdict = Verdict::Damaged;
+                why = file.filename().string() + ": table " + layout->name + " has other fields";
             } else if (!countTable.empty()) {
                 if (const auto n = db.rowCount(countTable))
                     rows = *n;

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/tables/Tables.h"
 
 namespace kalvero {
 
@@ -16,7 +19,8 @@ public:
         None,    // nothing started
         Running,
         Sound,   // checked whole, or the check could not tell (a lock, a read error)
-        Damaged, // SQLite finds the file damaged or no database: Why() says how
+        Damaged, // SQLite finds the file damaged or no database, or it is no file at all (a
+                 // folder), or its table has other fields than the layout given: Why() says how
     };
 
     TTableCheck() = default;
@@ -26,8 +30,10 @@ public:
 
     // Starts checking the file; a check still running is abandoned first. With a table name,
     // a sound file's rows of that table are counted too (the same pages, read off the caller's
-    // thread).
-    void Start(const std::filesystem::path& file, std::string countTable = {});
+    // thread). With a layout, a table of the layout's name with other fields makes the file
+    // damaged (a file without that table is not: the table is made in it).
+    void Start(const std::filesystem::path& file, std::string countTable = {},
+               std::optional<platform::tables::TableLayout> layout = std::nullopt);
     // Never waits.
     Verdict Poll();
     // Waits at most `ms` milliseconds for the verdict (the program's end).
@@ -44,7 +50,7 @@ public:
 private:
     struct Shared;
     static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file,
-                    const std::string& countTable);
+                    const std::string& countTable, const std::optional<platform::tables::TableLayout>& layout);
     Verdict Take();
 
     std::shared_ptr<Shared> shared_;

@@ -22,6 +22,17 @@ tables::TableLayout currentAlarmLayout()
             false};
 }
 
+std::optional<fs::path> tableEntry(const fs::path& folder, const std::string& fileName)
+{
+    if (auto found = tables::findFileNoCase(folder, fileName))
+        return found;
+    std::error_code ec;
+    const fs::path exact = folder / fileName;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    return std::nullopt;
+}
+
 int lastErrorCode(const tables::Database& db)
 {
     return db.handle() ? sqlite3_extended_errcode(db.handle()) : SQLITE_CANTOPEN;
@@ -58,25 +69,6 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
 }
 
 namespace {
-
-// Whether the table in the file has exactly the layout's fields in order.
-bool sameFields(tables::Database& db, const tables::TableLayout& layout)
-{
-    tables::Statement st;
-    if (!db.prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid", st))
-        return false;
-    st.bind(1, tables::Value(std::string_view(layout.name)));
-    size_t i = 0;
-    for (;;) {
-        const auto s = st.step();
-        if (s == tables::Statement::Step::Done)
-            return i == layout.columns.size();
-        if (s != tables::Statement::Step::Row || i >= layout.columns.size() ||
-            st.textAt(0) != layout.columns[i].name)
-            return false;
-        ++i;
-    }
-}
 
 bool fillInTransaction(tables::Database& db, const tables::TableLayout& layout, bool clear,
                        const RowFiller& fill, std::string& why)
@@ -118,7 +110,7 @@ bool rewriteTable(const fs::path& file, const tables::TableLayout& layout, const
         // In place first, so a reader holding the file keeps a consistent view.
         if (tables::findFileNoCase(file.parent_path(), file.filename().string()) &&
             db.open(file, tables::Database::Mode::ReadWrite) && db.tableExists(layout.name) &&
-            sameFields(db, layout)) {
+            archive::hasLayoutFields(db, layout)) {
             if (fillInTransaction(db, layout, true, fill, why))
                 return true;
             // Held by another writer: replacing the file would not help either.

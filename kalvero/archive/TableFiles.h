@@ -26,6 +26,11 @@ using RowFiller = std::function<bool(platform::tables::Appender&)>;
 bool rewriteTable(const std::filesystem::path& file, const platform::tables::TableLayout& layout,
                   const RowFiller& fill, std::string* error);
 
+// The file of a table in its folder: the regular file of that name in any case, else an entry
+// of that exact name of another kind (a folder, which holds no table and is set aside as a
+// damaged file is); nothing when there is neither.
+std::optional<std::filesystem::path> tableEntry(const std::filesystem::path& folder, const std::string& fileName);
+
 // The extended SQLite result code of the connection's last failure.
 int lastErrorCode(const platform::tables::Database& db);
 

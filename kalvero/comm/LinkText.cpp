@@ -37,4 +37,6 @@ bool LinkReplyComplete(std::string_view text, int requestLines)
 
 size_t LinkWholeLines(std::string_view text) { return text.find_last_of("\r\n"); }
 
+bool LinkRefusal(std::string_view reply) { return reply.substr(0, reply.find_first_of("\r\n")) == "%Err"; }
+
 } // namespace kalvero

@@ -9,6 +9,15 @@
 
 namespace kalvero {
 
+// Largest LinkTCP reply a client takes and a server sends: far above a request of the paths
+// below.
+inline constexpr size_t LinkReplyLimit = size_t{1} << 20;
+
+// Paths a client asks for in one request. Servers of an earlier release answer "%Err" to a
+// request of more, so a longer dictionary is asked for in parts of this many, one exchange
+// each (every server takes those).
+inline constexpr size_t kLinkPathsPerRequest = 1024;
+
 // The request's bytes: the text and its zero.
 void EncodeLinkRequest(std::string_view text, std::vector<uint8_t>& out);
 
@@ -26,5 +35,8 @@ bool LinkReplyComplete(std::string_view text, int requestLines);
 // The length of the lines that arrived whole (up to the last break; a line still open may be
 // cut), or npos when none did.
 size_t LinkWholeLines(std::string_view text);
+
+// Whether a reply is a server's refusal of the request (its first line is "%Err"), not values.
+bool LinkRefusal(std::string_view reply);
 
 } // namespace kalvero

@@ -16,6 +16,7 @@
 #include "kalvero/comm/ComLine.h"
 #include "kalvero/comm/Exchange.h"
 #include "kalvero/comm/Framing.h"
+#include "kalvero/comm/LinkText.h"
 #include "kalvero/comm/PortEnvironment.h"
 #include "kalvero/comm/PortFrame.h"
 #include "kalvero/comm/PortSettings.h"
@@ -48,8 +49,6 @@ inline constexpr int64_t SilentCloseMs = 120000;
 // second has passed.
 inline constexpr int64_t ReopenBurstMs = 50;
 inline constexpr int64_t ReopenIntervalMs = 1000;
-// Largest LinkTCP reply taken: far above a dictionary of the thousand paths a server answers.
-inline constexpr size_t LinkReplyLimit = size_t{1} << 20;
 // Shortest pause after the last bytes of a LinkTCP reply before it is taken as whole.
 inline constexpr int64_t LinkQuietMinMs = 20;
 // No quiet deadline is running: the next asynchronous Modbus read sets one.
@@ -139,7 +138,13 @@ public:
     int LinkQuery(std::string_view request, char* reply, int size);
 
     // State, for the port dialog, diagnostics and tests.
+    // The reply of the last request came from its device but could not be taken: a register
+    // reply of a size no register width gives (the read failed with 2 at once, no timeout).
+    bool ReplyUnfit() const { return replyUnfit_; }
     int OpenState() const { return openState_; }
+    // The port is closed while its TCP connection is being made: a call refused with -2 just
+    // now may go through at one of the next turns.
+    bool Connecting() const { return openState_ == PortClosed && tcp_.Connecting(); }
     int TransactionState() const { return transactionState_; }
     int EffectiveTimeout() const { return effectiveTimeout_; }
     int BaudIndex() const { return baudIndex_; }
@@ -249,6 +254,7 @@ private:
     // Byte counts of register reads that timed out since the last register reply: a reply of
     // such a size is a late answer, not a wrong one.
     std::bitset<256> lateSizes_;
+    bool replyUnfit_ = false;
     int64_t linkLastBytes_ = 0; // tick of the last reply bytes
     std::string host_;
     int socketPort_ = 0;

@@ -23,23 +23,28 @@ int TTcpLine::Open(const TLineTarget& target)
 
 int TTcpLine::Connect(const std::string& host, int port)
 {
-    if (connecting_ < 0) {
-        const int s = platform::tcpSocket();
-        if (s < 0)
-            return -1;
-        connecting_ = s;
-    }
     sockaddr_in addr{};
     if (!platform::resolveIpv4(host, port, addr))
         return -1;
-    switch (platform::tcpConnect(connecting_, addr)) {
-    case platform::ConnectState::Connected: return connecting_;
-    case platform::ConnectState::InProgress: return -1;
-    case platform::ConnectState::Failed:
-        // A refused or failed attempt leaves the socket unusable: start afresh next time.
-        platform::closeSocket(connecting_);
-        connecting_ = -1;
-        return -1;
+    // A refused or failed attempt leaves its socket unusable: one more on a fresh socket.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool continued = connecting_ >= 0;
+        if (!continued) {
+            const int s = platform::tcpSocket();
+            if (s < 0)
+                return -1;
+            connecting_ = s;
+        }
+        switch (platform::tcpConnect(connecting_, addr)) {
+        case platform::ConnectState::Connected: return connecting_;
+        case platform::ConnectState::InProgress: return -1;
+        case platform::ConnectState::Failed:
+            platform::closeSocket(connecting_);
+            connecting_ = -1;
+            if (!continued)
+                return -1; // failed at once: nothing to wait for
+            break;
+        }
     }
     return -1;
 }

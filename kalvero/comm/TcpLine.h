@@ -13,10 +13,15 @@ public:
     TTcpLine& operator=(const TTcpLine&) = delete;
 
     // Connects to target.host:target.port; LineNotYet without a host or port, while the
-    // connection is being made and when it failed (the next attempt starts afresh).
+    // connection is being made and when it failed. An attempt found failed (the peer refused
+    // it, or it timed out) is followed by a new one at once, so that a peer that has come up
+    // since is reached by the next Open.
     int Open(const TLineTarget& target) override;
     void Close() override;
     bool IsOpen() const override { return socket_ >= 0; }
+    // A connection is being made: the last Open started or continued an attempt that has
+    // neither succeeded nor failed.
+    bool Connecting() const { return socket_ < 0 && connecting_ >= 0; }
     int Fd() const override { return socket_; }
     TLineWrite Write(std::span<const uint8_t> bytes) override;
     // One non-blocking receive: nothing pending, the peer's end of stream and an error all give

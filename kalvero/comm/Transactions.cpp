@@ -101,8 +101,10 @@ int TPort::WaitReply(TAwaitedReply& awaited)
             result = -1;
         } else if (registers && !sizeFits) {
             result = lateSizes_[reply.byteCount] ? -1 : psTimeout;
-            if (result == psTimeout)
+            if (result == psTimeout) {
                 ring_.Clear();
+                replyUnfit_ = true;
+            }
         } else if (registers) {
             lateSizes_.reset();
         }
@@ -134,6 +136,7 @@ int TPort::SendFrame(int address, TPortFrame& request)
 
 int TPort::StartTransaction(const TRequestHead& head, TPortFrame& request, TAwaitedReply& reply)
 {
+    replyUnfit_ = false;
     const int sent = SendFrame(head.address, request);
     if (sent < 0)
         return sent;

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "kalvero/frame/HelpTopic.h"
@@ -36,9 +38,11 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kFilter = "Text files (*.txt *.TXT)";
 
-// A line "name TAB value, two blanks, unit" drawn as three aligned columns, each starting where
-// the widest text of the column before ends, so that long names push the others right instead
-// of running into them; the list scrolls sideways when they do not fit.
+// A line "name TAB value, two blanks, unit" drawn in two columns: the name, and from a tab stop
+// on the value with its unit, as the line reads them together. The tab stop follows the widest
+// name but leaves room for the widest value and unit (ParamTabStop), so that these show whole
+// within the list's width; a name longer than its column is cut with "…" and the row's tooltip
+// shows the whole line.
 class TParamColumnsDelegate : public QStyledItemDelegate {
 public:
     explicit TParamColumnsDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list)
@@ -52,16 +56,13 @@ public:
         connect(m, &QAbstractItemModel::modelReset, this, stale);
     }
 
-    static std::array<QString, 3> Split(const QString& line)
+    // {name, "value  unit"}.
+    static std::array<QString, 2> Split(const QString& line)
     {
         const qsizetype tab = line.indexOf(QLatin1Char('\t'));
         if (tab < 0)
-            return {line, QString(), QString()};
-        const QString rest = line.mid(tab + 1);
-        const qsizetype blanks = rest.lastIndexOf(QStringLiteral("  "));
-        if (blanks < 0)
-            return {line.left(tab), rest, QString()};
-        return {line.left(tab), rest.left(blanks), rest.mid(blanks + 2)};
+            return {line, QString()};
+        return {line.left(tab), line.mid(tab + 1).trimmed()};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -70,38 +71,65 @@ public:
         initStyleOption(&opt, index);
         const auto texts = Split(opt.text);
         opt.text.clear();
-        const auto& widths = Widths();
         // The item's background and focus only: the base paint would fill the text in again.
         const QWidget* widget = opt.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        const Columns c = ColumnsIn(opt.rect);
+        const QFontMetrics fm(opt.font);
         painter->save();
         painter->setFont(opt.font);
         painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
                                                             : opt.palette.text().color());
-        int x = opt.rect.left() + kMargin;
-        for (size_t c = 0; c < texts.size(); ++c) {
-            const QRect r(x, opt.rect.top(), widths[c] + kGap, opt.rect.height());
-            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, texts[c]);
-            x += widths[c] + kGap;
-        }
+        const int flags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine;
+        painter->drawText(c.name, flags, fm.elidedText(texts[0], Qt::ElideRight, c.name.width()));
+        painter->drawText(c.value, flags, fm.elidedText(texts[1], Qt::ElideRight, c.value.width()));
         painter->restore();
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // As wide as the list: the columns share its width, nothing scrolls sideways.
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const auto& widths = Widths();
-        size.setWidth(2 * kMargin + widths[0] + widths[1] + widths[2] + 2 * kGap);
+        size.setWidth(list_->viewport()->width());
         return size;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const auto texts = Split(index.data(Qt::DisplayRole).toString());
+        const Columns c = ColumnsIn(view->visualRect(index));
+        const QFontMetrics fm(list_->font());
+        if (fm.horizontalAdvance(texts[0]) > c.name.width() || fm.horizontalAdvance(texts[1]) > c.value.width())
+            QToolTip::showText(event->globalPos(), texts[0] + QStringLiteral(": ") + texts[1], view->viewport());
+        else
+            QToolTip::hideText();
+        return true;
     }
 
 private:
     static constexpr int kMargin = 3;
-    static constexpr int kGap = 12;
+    static constexpr int kGap = 20; // well apart from the two blanks between a value and its unit
 
-    // The widest text of each column over every line.
-    const std::array<int, 3>& Widths() const
+    struct Columns {
+        QRect name, value;
+    };
+
+    Columns ColumnsIn(const QRect& row) const
+    {
+        const auto& widths = Widths();
+        const int width = row.width() - 2 * kMargin;
+        const int tab = ParamTabStop(width, widths[0] + kGap, widths[1]);
+        const int left = row.left() + kMargin;
+        return {QRect(left, row.top(), std::max(0, tab - kGap), row.height()),
+                QRect(left + tab, row.top(), std::max(0, width - tab), row.height())};
+    }
+
+    // The widest name and the widest "value  unit" over every line.
+    const std::array<int, 2>& Widths() const
     {
         if (!measured_) {
             const QFontMetrics fm(list_->font());
@@ -117,20 +145,27 @@ private:
     }
 
     QListWidget* list_;
-    mutable std::array<int, 3> widths_{};
+    mutable std::array<int, 2> widths_{};
     mutable bool measured_ = false;
 };
 
 } // namespace
+
+int ParamTabStop(int width, int nameColumn, int widestValue)
+{
+    const int roomForValue = width - widestValue;
+    return std::max(std::min(nameColumn, roomForValue), width * 2 / 5);
+}
 
 TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("DialogProgram"));
     setWindowTitle(U("Parametry"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(430, 451);
+    // Wider than the 430 pixels the form once had, so that most names show whole beside their
+    // values; it may be made wider still.
+    resize(560, 451);
     setMinimumSize(430, 427);
-    setMaximumWidth(440);
 
     deviceBox = new QComboBox(this);
     deviceBox->setObjectName(QStringLiteral("ComboBox2"));
@@ -140,6 +175,8 @@ TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
     paramList = new QListWidget(this);
     paramList->setObjectName(QStringLiteral("ListBox2"));
     paramList->setItemDelegate(new TParamColumnsDelegate(paramList));
+    paramList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    paramList->setResizeMode(QListView::Adjust);
     valueBox = new QComboBox(this);
     valueBox->setObjectName(QStringLiteral("ComboBox1"));
     valueBox->setEditable(true);

@@ -12,6 +12,12 @@ class QListWidget;
 
 namespace kalvero {
 
+// Where the value of a parameter line starts in a list `width` pixels wide: after the name
+// column (`nameColumn`, the widest name and a gap) when the widest "value  unit" still fits
+// after it; else as far left as that text needs to show whole, but not left of two fifths of
+// the width, where the names would become unreadable.
+int ParamTabStop(int width, int nameColumn, int widestValue);
+
 class TDialogProgram : public QDialog {
     Q_OBJECT
 public:

@@ -107,6 +107,15 @@ TPort* TDevice::DevicePort() const
     return &Ports[port];
 }
 
+bool TDevice::ConnectionUnderWay() const
+{
+    TPort* port = DevicePort();
+    if (!port)
+        return false;
+    auto lock = LockPort(port);
+    return port->Connecting();
+}
+
 bool TDevice::Due() const { return PollClock().monotonicMs() >= nextPollMs_; }
 
 bool TDevice::PollStepDue(const TPollPolicy& policy)
@@ -142,6 +151,7 @@ int TDevice::FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy)
         pollCursor_ = nullptr;
         break;
     case TPollOutcome::Failed:
+    case TPollOutcome::Refused:
         if (errorCount < policy.retryLimit) {
             // The next step sends the same request again.
             ++errorCount;
@@ -151,7 +161,7 @@ int TDevice::FinishPollStep(TPollOutcome outcome, const TPollPolicy& policy)
             // The cursor stays: the next attempt starts with the request that failed.
             qCDebug(lcDevices, "%s: no link after %d retries", Name(), int(errorCount));
             MarkNoLink();
-            if (policy.giveUpWaitsPeriod)
+            if (policy.giveUpWaitsPeriod || outcome == TPollOutcome::Refused)
                 ScheduleNextCycle();
         }
         break;

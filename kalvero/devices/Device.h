@@ -81,23 +81,32 @@ struct TPollPolicy {
     bool honoursTestMode = true;      // the Test setting simulates values instead
     bool missingCursorIsError = true; // a step without a block to read counts a failed request
     int retryLimit = 3;               // failed requests in a row retried before "no link"
-    bool giveUpWaitsPeriod = true;    // after giving up the next attempt waits one period
+    // After giving up, the next attempt waits one period. When false, a request that timed
+    // out is tried again at the next turn (its timeout spaced the requests), and only a refused
+    // one waits the period: a device that answers every request at once with an exception or a
+    // reply that cannot be taken would be asked again every few steps.
+    bool giveUpWaitsPeriod = true;
 };
 
 // What a poll request came to.
 enum class TPollOutcome : uint8_t {
     Stored,        // the reply was taken
-    Failed,        // timeout, mismatched reply, exception, unusable port
+    Failed,        // timeout, or a reply of another request
+    Refused,       // an exception, a reply that cannot be taken, an unusable port: no timeout
+                   // spaced it
     NothingToRead, // no block was planned
 };
 
 class TDevice : public TSlownik {
 public:
     TDevice(const char* name, const char* description, int32_t kind);
-    TDevice(const TDevice& other) = default;
+    // Settings and schedule; nothing of a request or exchange under way.
+    TDevice(const TDevice& other) : TSlownik(other), nextPollMs_(other.nextPollMs_) {}
 
     // Monotonic milliseconds (PollClock) at which the next poll cycle may start.
     int64_t NextPollMs() const { return nextPollMs_; }
+    // Its port is closed while its TCP connection is being made.
+    bool ConnectionUnderWay() const override;
 
 protected:
     // The port of this device, or null when its port number names none (or no ports exist).
@@ -184,13 +193,16 @@ protected:
 private:
     static bool OnLinkTcp(const TPort* port);
     // Sends the request of the planned block or collects its reply: 25 while the reply is
-    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed otherwise.
+    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed after a
+    // timeout (or a reply of another request), Refused otherwise (the device answered with an
+    // exception or a reply the read cannot take, or the port cannot be used).
     int RequestBlock(TPort* port, TPollOutcome& outcome);
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
-    // 2 or negative when it failed). A failure invalidates the values and marks no link; a
-    // finished exchange schedules the next cycle. The reply is taken whole, whatever the size
-    // of the dictionary (the port fails one past its bound).
+    // 2 or negative when it failed). A dictionary of more children than one request asks for
+    // is asked in parts, one after the other. A failure (a part that fails, a server's
+    // refusal, no valid value at all) invalidates the values and marks no link; a refusal is
+    // logged once until an exchange goes through. A finished exchange schedules the next cycle.
     int LinkPollStep(TPort& port, double now);
 
     static int NoPort();
@@ -198,6 +210,9 @@ private:
 
     std::string linkRequest_; // the value request of the LinkTCP exchange under way
     std::string linkReply_;   // reused: no allocation per exchange
+    size_t linkPartStart_ = 0; // index of the first child the current part asks for
+    int linkValid_ = 0;        // valid values the parts of this exchange gave so far
+    bool linkRefused_ = false; // the last exchange was refused (logged)
 };
 
 } // namespace kalvero

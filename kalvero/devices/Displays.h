@@ -2,7 +2,8 @@
 // The LED displays driven over a Modbus line: TJurvo (kind 84) shows its variables side by
 // side on 20 seven-segment cells, TLokraSyncTime (kind 79) sets the displays' clocks at every
 // multiple of its period from midnight. Neither reads anything back nor changes its
-// communication state.
+// communication state. A write refused because the port's TCP connection is still being made
+// is made again at the next turn.
 #include <cstdint>
 #include <string>
 

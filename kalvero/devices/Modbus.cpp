@@ -64,7 +64,8 @@ constexpr TModbusType kNoType = {0, 1, false, false, 0, NotRead};
 constexpr int32_t kKindExp = 9;
 
 // Disabled and test mode as every device; a step without a block is no failed request, and
-// after giving up the next turn tries again at once.
+// after giving up a request that timed out is tried again at the next turn, a refused one (an
+// exception, a reply of a size no register width gives) a period later.
 constexpr TPollPolicy kPollPolicy{.missingCursorIsError = false, .giveUpWaitsPeriod = false};
 
 bool Polled(const TZmienna* v) { return v->TestFlags(zfPolled) != 0; }

@@ -1,6 +1,8 @@
 #include "kalvero/editor/RegisterImport.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "kalvero/editor/DelimitedText.h"
@@ -29,6 +31,32 @@ bool ToInt(const std::string& text, int32_t& out)
     return true;
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Whether the list is UTF-8 (and, with a byte-order mark, takes it off): a file that starts
+// with the mark, or one that is well-formed UTF-8 holding bytes above ASCII, as spreadsheets
+// save "CSV UTF-8". Any other file is Windows-1250, as the lists have always been written; a
+// Windows-1250 text that happens to be well-formed UTF-8 needs two letters in a row that no
+// Polish text has ("Ĺ›" and the like).
+bool TakeUtf8(std::string_view& text)
+{
+    if (text.starts_with(kUtf8Bom)) {
+        text.remove_prefix(kUtf8Bom.size());
+        return true;
+    }
+    const bool wide = std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    return wide && platform::isValidUtf8(text);
+}
+
+// The UTF-8 character at `at`, for a message (at most its four bytes).
+std::string_view Utf8CharAt(std::string_view text, size_t at)
+{
+    size_t n = 1;
+    while (at + n < text.size() && n < 4 && (uint8_t(text[at + n]) & 0xC0) == 0x80)
+        ++n;
+    return text.substr(at, n);
+}
+
 int DataTypeCount(TSlownik& device)
 {
     std::string names;
@@ -52,10 +80,30 @@ std::unique_ptr<TSlownik> ImportRegisterList(std::string_view text, std::string&
         error = "Brak urządzenia Modbus w rejestrze typów";
         return nullptr;
     }
-    const std::vector<std::string> lines = SplitLines(text);
+    const bool utf8 = TakeUtf8(text);
+    std::vector<std::string> lines = SplitLines(text);
     if (lines.empty()) {
         error = "Pusty plik";
         return nullptr;
+    }
+    if (utf8) {
+        // The tree keeps Windows-1250 and cuts names and descriptions in its bytes: the lines
+        // are converted before they are split. A character Windows-1250 has no byte for
+        // refuses the list, so that no text is stored other than the file says.
+        std::string converted;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const size_t bad = platform::utf8ToCp1250Exact(lines[i], converted);
+            if (bad == std::string::npos) {
+                lines[i].swap(converted);
+                continue;
+            }
+            if (platform::isValidUtf8(lines[i]))
+                error = LinePrefix(i) + "znak \"" + std::string(Utf8CharAt(lines[i], bad))
+                        + "\" nie ma odpowiednika w kodowaniu Windows-1250";
+            else
+                error = LinePrefix(i) + "nieprawidłowy zapis UTF-8 w bajcie " + std::to_string(bad + 1);
+            return nullptr;
+        }
     }
     std::unique_ptr<TSlownik> device(dynamic_cast<TSlownik*>(proto->Clone()));
     device->SetNextLink(nullptr);

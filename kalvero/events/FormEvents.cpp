@@ -9,6 +9,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/frame/HelpTopic.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/format/Format.h"
 #include "platform/tables/Tables.h"
@@ -78,7 +79,7 @@ public:
         case 0:
             try {
                 return QString::fromStdString(
-                    platform::cp1250ToUtf8(platform::FormatDateTime("c", archive::msToDays(r.time))));
+                    platform::cp1250ToUtf8(platform::FormatDateTime(platform::kDateTimeField, archive::msToDays(r.time))));
             } catch (const platform::FormatError&) {
                 return QStringLiteral("????");
             }
@@ -129,6 +130,7 @@ TFormEvents1::TFormEvents1(const std::filesystem::path& eventsFile, QWidget* par
 {
     setObjectName("FormEvents1");
     setWindowTitle(QStringLiteral("Zdarzenia"));
+    SetWindowHelp(this, kHelpEventsWindow);
     model_ = new TEventsModel(eventsFile, this);
     grid_ = new QTableView(this);
     grid_->setModel(model_);

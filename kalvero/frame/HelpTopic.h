@@ -9,6 +9,15 @@ class QWidget;
 
 namespace kalvero {
 
+// The topics of the windows whose pages have no number elsewhere (the dialogs carry theirs).
+inline constexpr int kHelpAlarmWindow = 140;  // "Lista alarmów"
+inline constexpr int kHelpTableWindow = 141;  // "Tabela"
+inline constexpr int kHelpTrendWindow = 142;  // "Wykresy"
+inline constexpr int kHelpEventsWindow = 143; // "Zdarzenia"
+inline constexpr int kHelpUsersDialog = 144;  // "Użytkownicy"
+inline constexpr int kHelpAboutBox = 145;     // "O programie"
+inline constexpr int kHelpWebSettings = 146;  // "Serwer www"
+
 void SetHelpHandler(std::function<void(int topic)> handler);
 bool HelpAvailable();
 void ShowHelpTopic(int topic);

@@ -54,6 +54,15 @@ public:
     virtual void SetStartMarker(int flag) = 0;
     // A notice where the hints go, until the next hint replaces it.
     virtual void ShowStatusText(const QString& text) { (void)text; }
+    // A problem the user must learn of though nothing waits for an answer (a server port that
+    // cannot be opened): shown where the hints go and logged in the event log, also when it
+    // comes during start-up before the log is open.
+    virtual void ReportProblem(const QString& text) { ShowStatusText(text); }
+    // The user changed the configuration, a screen or a table's design (the designer, the
+    // element dialog, the inspector, the configuration editor, the port and table dialogs):
+    // closing the program then asks whether to save it. Values the running screens show are
+    // no change.
+    virtual void NoteChange() {}
     // The area of the MDI windows, the users list and the event log (the web view serves and
     // logs through them); none by default.
     virtual QMdiArea* WindowArea() { return nullptr; }
@@ -113,7 +122,8 @@ public:
     virtual void OpenDdeClientLinks() = 0;
     virtual void CloseDdeClientLinks() = 0;
     virtual void PollDdeClientLinks(double now) = 0;
-    virtual void StartTcpServer(int port) = 0;
+    // False when the port could not be opened (the server then stays closed).
+    virtual bool StartTcpServer(int port) = 0;
     virtual void OpenTcpClients() = 0;
     virtual void CloseTcpClients() = 0;
 };
@@ -124,7 +134,8 @@ public:
     virtual ~TScreenPart();
     // Reads every screen window of the file into the area. A damaged record ends reading: the
     // windows before it stay, the file is left alone, and the result tells which record it was
-    // (empty when everything was read, or the file is missing).
+    // (empty when everything was read, or the file is missing). A file that cannot be read at
+    // all (a folder, no access) gives no window and a result that says why.
     virtual std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
     // Writes every screen window of the area, back-most first. False with a reason on failure.
     virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;
@@ -152,6 +163,13 @@ public:
     virtual void RebuildTrendWindow(QWidget* trendWindow) = 0;
     // "Zapisz Tabelę": stores the displayed table definition in the configuration.
     virtual void SaveTable(QWidget* tableWindow) = 0;
+    // True while the table designer holds what was typed or dragged and not yet stored in the
+    // definition.
+    virtual bool TableModified(QWidget* tableWindow)
+    {
+        (void)tableWindow;
+        return false;
+    }
 };
 
 // "Harmoniczne...": the harmonics window, modally, starting at `first`.

@@ -112,36 +112,40 @@ int TClientTCP::WriteParam(int, const char*, std::string& message)
     return 0;
 }
 
-void TClientTCP::BuildRequest(std::string& text) const
+void TClientTCP::BuildRequest(std::string& text) const { BuildRequest(text, firstChild_, SIZE_MAX); }
+
+TZmienna* TClientTCP::BuildRequest(std::string& text, TZmienna* from, size_t paths) const
 {
     text.assign("#1");
     std::string path;
-    for (TZmienna* c = firstChild_; c; c = c->Next()) {
+    TZmienna* c = from;
+    for (; c && paths > 0; c = c->Next(), --paths) {
         c->ConfigText(path, 1);
         text.push_back('\r');
         text.append(path);
     }
+    return c;
 }
 
-int TClientTCP::StoreReply(std::string_view reply, double now)
+int TClientTCP::StoreReply(std::string_view reply, double now) { return StoreReply(reply, now, firstChild_, nullptr); }
+
+int TClientTCP::StoreReply(std::string_view reply, double now, TZmienna* from, TZmienna* to)
 {
     bool header = true;
     bool accepted = false;
     int stored = 0;
-    TZmienna* c = firstChild_;
+    TZmienna* c = from;
     ForEachLine(reply, [&](std::string_view line) {
         if (header) {
             header = false;
             accepted = line == "%1";
-            return accepted;
+            return accepted && c != to;
         }
-        if (!c)
-            return false;
         c->Update(ParseLinkValue(line));
         c->SetTimeStamp(now);
         ++stored;
         c = c->Next();
-        return c != nullptr;
+        return c != nullptr && c != to;
     });
     return accepted ? stored : -1;
 }

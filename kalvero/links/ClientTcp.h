@@ -7,6 +7,7 @@
 // The configuration text holds "host CR port": rebuilt from the two fields before saving and
 // read back into them after loading. The error count of the dictionary serves as the reconnect
 // flag (1: the next poll may reopen a failed connection).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,11 +49,17 @@ public:
 
     // "#1", then CR and each child's configuration text (the remote path).
     void BuildRequest(std::string& text) const;
+    // The same for at most `paths` children from `from` on (a request in parts). Returns the
+    // child after the last one asked for, null when the request reaches the last child.
+    TZmienna* BuildRequest(std::string& text, TZmienna* from, size_t paths) const;
     // Stores a reply: when its first line is exactly "%1", the following lines go to the
     // children in order until lines or children run out (ParseLinkValue, through the child's
     // Update, stamped with now). Returns the number of children given a line; -1 when the
     // first line is not "%1" (the reply is ignored).
     int StoreReply(std::string_view reply, double now);
+    // The same for the reply to a part: its lines go to the children from `from` up to `to`
+    // (not included; null: to the last).
+    int StoreReply(std::string_view reply, double now, TZmienna* from, TZmienna* to);
 
     // Reconnect flag (the error count field).
     int32_t ReconnectFlag() const { return errorCount; }

@@ -25,7 +25,6 @@ bool AnswerLinkRequest(TZmienna& root, std::string_view request, std::string& re
     if (const size_t zero = request.find('\0'); zero != std::string_view::npos)
         request = request.substr(0, zero);
     bool first = true;
-    size_t paths = 0;
     const size_t lines = ForEachLine(request, [&](std::string_view line) {
         if (first) {
             first = false;
@@ -36,16 +35,16 @@ bool AnswerLinkRequest(TZmienna& root, std::string_view request, std::string& re
             reply.assign("%1");
             return true;
         }
-        if (++paths > kMaxLinkPaths) {
-            reply.assign("%Err");
-            return false;
-        }
         reply.push_back('\r');
         TZmienna* obj = line.empty() ? nullptr : root.FindByPath(line, 0);
         if (obj && obj->TestFlags(zfValid))
             AppendLinkNumber(reply, obj->GetValue(nullptr));
         else
             reply.append("****");
+        if (reply.size() > LinkReplyLimit) {
+            reply.assign("%Err");
+            return false;
+        }
         return true;
     });
     return lines > 0;

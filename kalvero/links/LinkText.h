@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "kalvero/comm/LinkText.h"
+
 namespace kalvero {
 
 class TZmienna;
@@ -62,13 +64,10 @@ inline size_t CountLines(std::string_view text)
     return ForEachLine(text, [](std::string_view) { return true; });
 }
 
-// Paths one request may ask for. Each costs a lookup and up to 16 reply bytes, so an
-// unbounded count would let a small request of bare line breaks buy a reply many times its
-// size; a request with more paths is answered "%Err".
-inline constexpr size_t kMaxLinkPaths = 1024;
-
 // The server's reply to one request, resolving each path from root (mode 0, as TSystem
-// resolves "$D.V"). False, with reply emptied, when the request has no line: nothing is sent.
+// resolves "$D.V"). Any number of paths is answered while the reply stays within
+// LinkReplyLimit, the most a client takes; a request whose reply would not is answered
+// "%Err". False, with reply emptied, when the request has no line: nothing is sent.
 bool AnswerLinkRequest(TZmienna& root, std::string_view request, std::string& reply);
 
 // Appends v as "%0.9g" prints it in the C locale.

@@ -12,9 +12,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "kalvero/comm/CommLog.h"
 #include "kalvero/links/ClientTcp.h"
 #include "kalvero/links/LinkText.h"
 #include "kalvero/model/System.h"
+#include "platform/ansi/Cp1250.h"
 #include "platform/cnum/CNumber.h"
 #include "platform/datetime/Clock.h"
 
@@ -65,6 +67,11 @@ struct TOknoTCP::ClientLink {
     QTimer pause;
     std::string in;       // the reply collected so far
     size_t expected = 0;  // values the last request asked for
+    // The children the last request asked for: from `partFrom` up to `partNext` (null: to
+    // the last); a list longer than one request is asked in parts, the next when a reply is in.
+    TZmienna* partFrom = nullptr;
+    TZmienna* partNext = nullptr;
+    bool refused = false; // the server refused the last request (logged once)
 };
 
 TOknoTCP::TOknoTCP(TSystem& tree, const platform::Clock& clock, QObject* parent)
@@ -386,12 +393,7 @@ void TOknoTCP::PollClients(double now)
             list->SetCommState(kCommOk);
             list->SetReconnectFlag(1);
             TakeReply(*link, true); // what is left of the last reply is all that will come
-            list->BuildRequest(request_);
-            size_t children = 0;
-            for (TZmienna* c = list->FirstChild(); c; c = c->Next())
-                ++children;
-            link->expected = children;
-            link->socket.write(request_.data(), qint64(request_.size()));
+            SendPart(*link, list->FirstChild());
         } else if (list->ReconnectFlag() == 1) {
             link->socket.abort();
             link->in.clear();
@@ -435,6 +437,16 @@ void TOknoTCP::ClientRead(ClientLink& link)
     link.pause.start(pauseMs_);
 }
 
+void TOknoTCP::SendPart(ClientLink& link, TZmienna* from)
+{
+    link.partFrom = from;
+    link.partNext = link.list->BuildRequest(request_, from, kLinkPathsPerRequest);
+    link.expected = 0;
+    for (TZmienna* c = from; c && c != link.partNext; c = c->Next())
+        ++link.expected;
+    link.socket.write(request_.data(), qint64(request_.size()));
+}
+
 void TOknoTCP::TakeReply(ClientLink& link, bool force)
 {
     link.pause.stop();
@@ -450,8 +462,21 @@ void TOknoTCP::TakeReply(ClientLink& link, bool force)
         if (!refused && CountLines(in) < link.expected + 1)
             return; // wait for the rest, at the latest until the next request
     }
-    link.list->StoreReply(link.in, clock_.now());
+    TClientTCP* list = link.list;
+    const int stored = list->StoreReply(link.in, clock_.now(), link.partFrom, link.partNext);
+    if (stored < 0 && LinkRefusal(link.in)) {
+        if (!link.refused)
+            CommWarning("LinkTCP server " + list->host + ":" + std::to_string(list->remotePort) + " refused the request of "
+                        + platform::cp1250ToUtf8(list->Name()) + " for " + std::to_string(link.expected)
+                        + " values; they keep their last values");
+        link.refused = true;
+    } else if (stored >= 0) {
+        link.refused = false;
+    }
     link.in.clear();
+    // The next part of a long list goes out as soon as this one's reply is in.
+    if (!force && stored >= 0 && link.partNext)
+        SendPart(link, link.partNext);
 }
 
 } // namespace kalvero

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kalvero/comm/LinkText.h"
+
 class QTcpServer;
 
 namespace platform {
@@ -34,6 +36,7 @@ namespace kalvero {
 
 class TSystem;
 class TClientTCP;
+class TZmienna;
 
 class TOknoTCP : public QObject {
 public:
@@ -46,11 +49,11 @@ public:
     static constexpr size_t kMaxPerAddress = kMaxConnections / 4;
     // Silence after which a connection is closed: 10 minutes, well above any list's period.
     static constexpr int64_t kDefaultIdleLimitMs = 600'000;
-    // Reply bytes a connection has not taken yet beyond this drop it (one reply is at most
-    // about 16 KiB).
-    static constexpr size_t kMaxPendingReply = 256 << 10;
+    // Reply bytes a connection has not taken yet beyond this drop it (a whole reply of the
+    // largest size may wait).
+    static constexpr size_t kMaxPendingReply = LinkReplyLimit;
     // A client reply that grows past this without completing is taken as it is.
-    static constexpr size_t kMaxReply = 1 << 20;
+    static constexpr size_t kMaxReply = LinkReplyLimit;
 
     // The timer runs from construction; it polls the client lists only between OpenClients
     // and CloseClients (run mode).
@@ -113,8 +116,11 @@ private:
     void ClientConnected(ClientLink& link);
     void ClientFailed(ClientLink& link);
     void ClientRead(ClientLink& link);
+    // Sends the request for the part of a client's list that starts at `from`.
+    void SendPart(ClientLink& link, TZmienna* from);
     // Takes a client's collected reply: complete ones always, incomplete ones only when
-    // forced (before the next request goes out).
+    // forced (before the next request goes out). A complete reply to a part is followed by
+    // the request for the next part; a refusal is logged once until a reply is taken again.
     void TakeReply(ClientLink& link, bool force);
 
     TSystem& tree_;

@@ -28,7 +28,7 @@ TAlarm::TAlarm() : TZmienna("Alr", std::string(LoadStr(50070)).c_str(), kKindAla
 
 TAlarm::TAlarm(const TAlarm& o)
     : TZmienna(o), alarmReserved(o.alarmReserved), priority(o.priority), condition(o.condition),
-      message(o.message), state_(o.State())
+      message(o.message), state_(o.State()), readState_(o.readState_)
 {
 }
 
@@ -40,7 +40,7 @@ void TAlarm::SaveToStream(platform::ByteWriter& out)
 {
     TZmienna::SaveToStream(out);
     out.u16(kAlarmBlockSize);
-    out.i16(State());
+    out.i16(readState_);
     out.i16(priority);
     record::WriteTabbedTextBlock(out, {condition, message});
 }
@@ -57,6 +57,7 @@ bool TAlarm::LoadFromStream(platform::ByteReader& in)
     fields.take(s);
     fields.take(priority);
     SetState(s);
+    readState_ = s;
 
     // The texts were limited to 500 bytes when they were typed; a longer block is read whole
     // so the stream stays on the record boundary.

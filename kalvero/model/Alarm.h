@@ -45,6 +45,10 @@ public:
 
 private:
     std::atomic<int16_t> state_{0};
+    // The state of the record this alarm was read from, written back instead of the running
+    // one: the first update after a load starts from 0 anyway, and saving what nobody changed
+    // gives the same bytes.
+    int16_t readState_ = 0;
     TCompiledText compiledCondition_;
 };
 

@@ -18,6 +18,11 @@ inline constexpr uint32_t zfEvaluating = 2048; // formula under test evaluation:
 inline constexpr uint32_t zfDisabled = 4096;  // dictionary not polled
 inline constexpr uint32_t zfDateTime = 65536; // value is a date-time
 
+// The bits the running program sets from values and evaluations: the object's state, not its
+// configuration. A saved record carries them as its object was read (none for an object made
+// since), so that saving what nobody changed gives the same bytes however long it ran.
+inline constexpr uint32_t kRunStateFlags = zfValid | zfError | zfChanged | zfBelowMin | zfAboveMax | zfEvaluating;
+
 // What every constructor starts with: zfUser | zfPolled | zfStrictRefs | zfCopyable.
 inline constexpr uint32_t zfDefault = zfUser | zfPolled | zfStrictRefs | zfCopyable;
 

@@ -59,6 +59,7 @@ int TLink::ConfigText(std::string& text, int get)
 
 int TLink::Update(double)
 {
+    retryWrite_ = false;
     SetFlags(zfValid | zfError | zfBelowMin | zfAboveMax, 0);
     if (const char* source = GetFormula()) {
         SetFlags(zfValid, 1);
@@ -88,8 +89,12 @@ int TLink::Update(double)
     // Refusals fill the message; one buffer per thread keeps the poll path free of allocations.
     thread_local std::string message;
     message.clear();
-    // A refused write (a read-only variable, a device out of reach) is retried on the next pass.
-    destination->Parent()->WriteParam(-destination->id, buf, message);
+    // A refused write (a read-only variable, a device out of reach) is retried on the next pass;
+    // one refused only because the device's connection is still being made (the first write
+    // after its port was closed) at the list's next turn.
+    TSlownik* dictionary = destination->Parent();
+    if (dictionary->WriteParam(-destination->id, buf, message) != 1 && dictionary->ConnectionUnderWay())
+        retryWrite_ = true;
     return 0;
 }
 
@@ -117,13 +122,28 @@ int TLinks::Update(double now)
     // Poll times are compared in whole milliseconds, so a 60 s list runs again exactly 60 s
     // after its last pass, not a rounding step later.
     const int64_t nowMs = platform::dateTimeToMs(now);
-    if (nowMs < platform::dateTimeToMs(nextPoll))
+    if (nowMs < platform::dateTimeToMs(nextPoll)) {
+        if (retryPending_) {
+            retryPending_ = false;
+            for (TZmienna* c = firstChild_; c; c = c->Next()) {
+                auto* link = dynamic_cast<TLink*>(c);
+                if (link && link->RetryPending()) {
+                    link->Update(now);
+                    retryPending_ = retryPending_ || link->RetryPending();
+                }
+            }
+        }
         return 0;
-    if (!pollCursor_)
+    }
+    if (!pollCursor_) {
         pollCursor_ = firstChild_;
+        retryPending_ = false;
+    }
     while (pollCursor_) {
         if (int r = pollCursor_->Update(now))
             return r;
+        if (auto* link = dynamic_cast<TLink*>(pollCursor_); link && link->RetryPending())
+            retryPending_ = true;
         pollCursor_ = pollCursor_->Next();
     }
     nextPoll = platform::msToDateTime(nowMs + int64_t{period} * 1000);

@@ -37,9 +37,13 @@ public:
 
     const std::string& Destination() const { return configText_; }
     double Value() const { return value_.load(std::memory_order_relaxed); }
+    // The last write was refused while the destination's device was still connecting: the
+    // list runs this link again at its next turn.
+    bool RetryPending() const { return retryWrite_; }
 
 private:
     std::atomic<double> value_{NoValue};
+    bool retryWrite_ = false; // polling thread only
 };
 
 class TLinks : public TSlownik {
@@ -53,9 +57,13 @@ public:
     /* 0 */ ~TLinks() override;
     // The dictionary record, then back on the internal list.
     /* 14 */ bool LoadFromStream(platform::ByteReader& in) override;
-    // Runs the links once per poll period (period 0: on every visit; zfDisabled: never).
+    // Runs the links once per poll period (period 0: on every visit; zfDisabled: never); in
+    // between, at every visit, the links whose write waits for a connection.
     /* 18 */ int Update(double now) override;
     /* 19 */ TZmienna* Clone() const override;
+
+private:
+    bool retryPending_ = false; // some link's write waits for its device's connection
 };
 
 } // namespace kalvero

@@ -1,5 +1,6 @@
 #include "kalvero/model/Slownik.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -322,20 +323,32 @@ void TSlownik::Simulate()
 
 void TSlownik::BuildValueRequest(std::string& text) const
 {
+    BuildValueRequest(text, firstChild_, SIZE_MAX);
+}
+
+TZmienna* TSlownik::BuildValueRequest(std::string& text, TZmienna* from, size_t paths) const
+{
     text.assign("#1");
-    for (TZmienna* c = firstChild_; c; c = c->Next()) {
+    TZmienna* c = from;
+    for (; c && paths > 0; c = c->Next(), --paths) {
         text.append("\r$");
         text.append(Name());
         text.push_back('.');
         text.append(c->Name());
     }
+    return c;
 }
 
 int TSlownik::ParseValueReply(double time, std::string_view text)
 {
+    return ParseValueReply(time, text, firstChild_, nullptr);
+}
+
+int TSlownik::ParseValueReply(double time, std::string_view text, TZmienna* from, TZmienna* to)
+{
     int count = 0;
     bool linesLeft = true;
-    for (TZmienna* c = firstChild_; c; c = c->Next()) {
+    for (TZmienna* c = from; c && c != to; c = c->Next()) {
         std::string_view line;
         bool haveLine = false;
         while (linesLeft) {

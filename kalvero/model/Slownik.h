@@ -62,6 +62,10 @@ public:
     // CR-separated names of the register data types; entry i is kind code i + 1.
     /* 31 */ virtual void DataTypeNames(std::string& text);
 
+    // Whether this dictionary's device is still connecting to its TCP peer, so that a write it
+    // refused just now may go through at the next turn. False for lists.
+    virtual bool ConnectionUnderWay() const { return false; }
+
     // Forgets the sibling and child links without destroying them.
     void DetachLinks();
     // Clears zfValid and zfChanged on the dictionary and every child; state 1, error count 0.
@@ -70,10 +74,15 @@ public:
     void Simulate();
     // "#1", then CR and the path of every child in order.
     void BuildValueRequest(std::string& text) const;
+    // The same for at most `paths` children from `from` on (a request in parts). Returns the
+    // child after the last one asked for, null when the request reaches the last child.
+    TZmienna* BuildValueRequest(std::string& text, TZmienna* from, size_t paths) const;
     // Stores the values of a reply to BuildValueRequest (one line per child, "%1" lines
     // skipped; "*", empty or without a number = no value). Children without a line get no
     // value. Returns the number of children that got a valid value.
     int ParseValueReply(double time, std::string_view text);
+    // The same for the children from `from` up to `to` (not included; null: to the last).
+    int ParseValueReply(double time, std::string_view text, TZmienna* from, TZmienna* to);
 
     TZmienna* PollCursor() const { return pollCursor_; }
     void ResetPollCursor() { pollCursor_ = nullptr; }

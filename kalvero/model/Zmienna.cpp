@@ -42,7 +42,7 @@ TZmienna::TZmienna(const char* name, const char* description, int32_t kindCode)
 TZmienna::TZmienna(const TZmienna& o)
     : kind(o.kind), id(o.id), serial(NextSerial()), reserved(o.reserved), formula_(o.formula_),
       hasFormula_(o.hasFormula_), program_(o.program_), configText_(o.configText_), next_(nullptr), parent_(o.parent_),
-      flags_(o.Flags()), timeStamp_(o.TimeStamp())
+      flags_(o.Flags()), readRunState_(o.readRunState_), timeStamp_(o.TimeStamp())
 {
     std::memcpy(name_, o.name_, sizeof name_);
     std::memcpy(description_, o.description_, sizeof description_);
@@ -164,7 +164,7 @@ void TZmienna::SaveToStream(platform::ByteWriter& out)
     out.u32(static_cast<uint32_t>(kind));
     out.u16(kHeadSize);
     out.i32(id);
-    out.u32(Flags());
+    out.u32((Flags() & ~kRunStateFlags) | readRunState_);
     out.i32(serial);
     out.i16(reserved);
 
@@ -196,6 +196,7 @@ bool TZmienna::LoadFromStream(platform::ByteReader& in)
     if (f > kKnownFlagBits)
         f &= 0xFFFF;
     StoreFlags(f);
+    readRunState_ = f & kRunStateFlags;
 
     if (!record::ReadBlock(in, record::kMaxNamesBlock, block))
         return false;

@@ -165,6 +165,9 @@ protected:
 
 private:
     std::atomic<uint32_t> flags_{zfDefault};
+    // The kRunStateFlags bits of the record this object was read from; written back instead of
+    // the live ones.
+    uint32_t readRunState_ = 0;
     std::atomic<double> timeStamp_{0.0};
 };
 

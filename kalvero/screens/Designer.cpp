@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 
@@ -63,6 +64,12 @@ protected:
     {
         QPainter p(this);
         const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+        // Elements that paint nothing show their bounds, so they can be found and taken.
+        p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        for (QWidget* w : d_.PageControls(parentWidget()))
+            if (auto* e = qobject_cast<TScreenElement*>(w); e && e->isVisible() && e->DrawsNothing())
+                p.drawRect(e->geometry().adjusted(0, 0, -1, -1));
         for (QWidget* w : d_.PageControls(parentWidget())) {
             if (!(DesignInfo(*w) & kMarksPainted) || !w->isVisible())
                 continue;
@@ -321,6 +328,7 @@ void TDesigner::MouseDown(QWidget* under, Qt::MouseButton button, Qt::KeyboardMo
     QWidget* page = ActivePage();
     if (!window_.DesignState() || !ControlUnderMouse || !page)
         return;
+    pressRecord_ = window_.Record();
     if (button == Qt::RightButton)
         return; // the popup opens on release
     DesignAction = design::kNone;
@@ -329,6 +337,7 @@ void TDesigner::MouseDown(QWidget* under, Qt::MouseButton button, Qt::KeyboardMo
     if (mods & Qt::ShiftModifier) {
         DesignAction = design::kBand;
         BandRect = {};
+        CaptureMouse(true);
         return;
     }
     if (ControlUnderMouse == page) {
@@ -362,7 +371,11 @@ void TDesigner::MouseDown(QWidget* under, Qt::MouseButton button, Qt::KeyboardMo
     if (DesignAction != design::kNone && AnchorControl && CollectSelection(page, Selection) > 0) {
         DragRect = SelectionBounds(Selection);
         UndoRect = DragRect;
+        undoItems_.clear();
+        for (QWidget* w : Selection)
+            undoItems_.push_back({w, BoundsOf(*w), BoundsOf(*w)});
         DragRect = Shifted(DragRect, PageOffset(AnchorControl->parentWidget()));
+        CaptureMouse(true);
     } else {
         DesignAction = design::kNone;
     }
@@ -402,11 +415,26 @@ void TDesigner::MouseMove(Qt::MouseButtons buttons, QPoint pos)
     Repaint();
 }
 
-void TDesigner::MouseUp(Qt::MouseButton button, QPoint)
+void TDesigner::MouseUp(Qt::MouseButton button, QPoint pos)
+{
+    // A move or a resize, applied while dragging or here, is a change of the configuration:
+    // the window is compared with what it was when the button went down.
+    struct Watch {
+        TOkno& window;
+        std::optional<std::vector<uint8_t>> before;
+        ~Watch() { window.NoteChangeSince(before); }
+    } watch{window_, pressRecord_ ? std::move(pressRecord_) : window_.Record()};
+    pressRecord_.reset();
+    EndDrag(button, pos);
+}
+
+void TDesigner::EndDrag(Qt::MouseButton button, QPoint)
 {
     if (!window_.EditMode())
         return;
     QWidget* page = ActivePage();
+    if (button == Qt::LeftButton)
+        CaptureMouse(false);
     if (DesignAction == design::kBand) {
         DesignAction = design::kNone;
         const DRect band = Shifted(BandRect, -PageOffset(page));
@@ -434,10 +462,48 @@ void TDesigner::MouseUp(Qt::MouseButton button, QPoint)
             ScaleSelection(Selection, DragRect);
             RepaintList(Selection);
         }
+        for (UndoItem& item : undoItems_)
+            if (item.element)
+                item.after = BoundsOf(*item.element);
     }
     DragRect = SelectionBounds(Selection);
     ShowHandles(DragRect);
     Repaint();
+}
+
+void TDesigner::CaptureMouse(bool on)
+{
+    if (on && !window_.isVisible())
+        return;
+    if (on)
+        window_.grabMouse();
+    else if (QWidget::mouseGrabber() == &window_)
+        window_.releaseMouse();
+}
+
+void TDesigner::CancelDrag()
+{
+    CaptureMouse(false);
+    const bool drawn = DesignAction != design::kNone;
+    DesignAction = design::kNone;
+    BandRect = {};
+    if (drawn && overlay_)
+        overlay_->update();
+}
+
+void TDesigner::FollowSelection(QWidget& moved)
+{
+    QWidget* page = ActivePage();
+    if (moved.parentWidget() != page || IsDesignAid(moved) || !(DesignInfo(moved) & kSelected))
+        return;
+    if (panels_[0]->isVisible()) {
+        // A list of its own: an align command may be going through Selection right now.
+        QList<QWidget*> marked;
+        CollectSelection(page, marked);
+        ShowHandles(SelectionBounds(marked));
+    }
+    if (overlay_)
+        overlay_->update();
 }
 
 bool TDesigner::CanUndo() const
@@ -450,16 +516,37 @@ void TDesigner::UndoMove1Click()
     if (!CanUndo())
         return;
     HideHandles();
-    ScaleSelection(Selection, UndoRect);
+    if (UndoExactly()) {
+        for (const UndoItem& item : undoItems_)
+            SetBounds(*item.element, item.before);
+    } else {
+        ScaleSelection(Selection, UndoRect);
+    }
+    undoItems_.clear();
     RepaintList(Selection);
     ShowHandles(UndoRect);
     UndoRect = {};
     Repaint();
 }
 
+bool TDesigner::UndoExactly() const
+{
+    if (undoItems_.size() != size_t(Selection.size()))
+        return false;
+    for (const UndoItem& item : undoItems_)
+        if (!item.element || !Selection.contains(item.element.data()) || !(BoundsOf(*item.element) == item.after))
+            return false;
+    return true;
+}
+
 bool TDesigner::eventFilter(QObject* watched, QEvent* e)
 {
     const QEvent::Type t = e->type();
+    if (t == QEvent::Move || t == QEvent::Resize) {
+        if (window_.DesignState() && DesignAction == design::kNone && watched->isWidgetType())
+            FollowSelection(*static_cast<QWidget*>(watched));
+        return false;
+    }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease
         && t != QEvent::MouseButtonDblClick)
         return false;
@@ -505,9 +592,9 @@ bool TDesigner::eventFilter(QObject* watched, QEvent* e)
             MouseUp(me->button(), pos);
             break;
         default: // a double click opens the element dialog
-            DesignAction = design::kNone;
-            window_.Edycja1Click();
-            DesignAction = design::kNone;
+            CancelDrag();
+            window_.Tracked([this] { window_.Edycja1Click(); });
+            CancelDrag();
             ControlUnderMouse = nullptr;
             break;
         }

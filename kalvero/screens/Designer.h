@@ -4,11 +4,17 @@
 // and resizes with the mouse or the four handles, a rubber band selects by area, and the last
 // move or resize can be undone. Marks, the drag frame and the band are painted on an overlay
 // above the page, so drawing and erasing leave no traces.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 #include "kalvero/screens/DesignGeometry.h"
 
@@ -52,6 +58,9 @@ public:
     // "Cofnij przesuń": puts the selection back where the last move or resize took it.
     void UndoMove1Click();
     bool CanUndo() const;
+    // Ends a drag without completing it (the window activated or left, a double click): the
+    // frame or band goes and the window gives the mouse back.
+    void CancelDrag();
 
     void ShowHandles(const design::DRect& r);
     void HideHandles();
@@ -96,11 +105,32 @@ protected:
 
 private:
     friend class TDesignOverlay;
+    // The work of MouseUp: the band's selection, the popup, or the move or resize applied.
+    void EndDrag(Qt::MouseButton button, QPoint pos);
     QPoint PageOffset(const QWidget* page) const;
+    // The window holds the mouse from a press that starts a drag to its release, so the moves
+    // and the release reach it even after the pressed handle has been hidden.
+    void CaptureMouse(bool on);
+    // A selected element of the active page moved or changed size (the inspector, an align
+    // command): the handles and marks go with it.
+    void FollowSelection(QWidget& moved);
 
     TOkno& window_;
+    // The window's screen record when the button went down: a drag that changed it, by the
+    // time the button is released, is a change of the configuration.
+    std::optional<std::vector<uint8_t>> pressRecord_;
     QWidget* panels_[4] = {};
     QPointer<TDesignOverlay> overlay_;
+    // Each element of the last moved or resized selection with its bounds before and after the
+    // drag: undo puts them back exactly while they are where the drag left them (mapping the
+    // selection back onto UndoRect would round a resize of several elements).
+    struct UndoItem {
+        QPointer<QWidget> element;
+        design::DRect before;
+        design::DRect after;
+    };
+    std::vector<UndoItem> undoItems_;
+    bool UndoExactly() const;
 };
 
 } // namespace kalvero

@@ -43,15 +43,19 @@ void TFontSample::AddButtons(QWidget* page, const char* fontCaption, const char*
             Refresh();
     });
     QObject::connect(fore, &QPushButton::clicked, fore, [this, fore] {
-        if (Prompts().PickColor(fore->window(), font_.color))
-            Refresh();
+        TColor picked = text_;
+        if (!Prompts().PickColor(fore->window(), picked))
+            return;
+        text_ = font_.color = picked;
+        Refresh();
     });
 }
 
-void TFontSample::Show(const TFontSpec& font, TColor back)
+void TFontSample::Show(const TFontSpec& font, TColor back, TColor text)
 {
     font_ = shownFont_ = font;
     back_ = shownBack_ = back;
+    text_ = shownText_ = text;
     Refresh();
 }
 
@@ -60,7 +64,7 @@ void TFontSample::Refresh()
     label_->setFont(font_.ToQFont());
     QPalette pal = label_->palette();
     pal.setColor(QPalette::Window, ToQColor(back_));
-    pal.setColor(QPalette::WindowText, ToQColor(font_.color));
+    pal.setColor(QPalette::WindowText, ToQColor(text_));
     label_->setPalette(pal);
     label_->setAutoFillBackground(true);
     fontName_->setText(font_.name);

@@ -19,13 +19,18 @@ public:
     // The font, background and text colour buttons, in two rows below the page's last row.
     void AddButtons(QWidget* page, const char* fontCaption, const char* backCaption, const char* foreCaption);
 
-    // Shows an element's font and background, as the values to compare with.
-    void Show(const TFontSpec& font, TColor back);
+    // Shows an element's font and background, as the values to compare with; the sample text
+    // in the font's colour.
+    void Show(const TFontSpec& font, TColor back) { Show(font, back, font.color); }
+    // The same for an element that draws its text in a colour of its own (a gauge's ForeColor),
+    // which the text colour button starts from.
+    void Show(const TFontSpec& font, TColor back, TColor text);
 
+    // The chosen font; its colour is the picked text colour once one was picked.
     const TFontSpec& Font() const { return font_; }
     TColor Back() const { return back_; }
     bool FontChanged() const { return !(font_ == shownFont_); }
-    bool ForeChanged() const { return font_.color != shownFont_.color; }
+    bool ForeChanged() const { return text_ != shownText_; }
     bool BackChanged() const { return back_ != shownBack_; }
 
 private:
@@ -35,8 +40,10 @@ private:
     QLabel* fontName_ = nullptr;
     TFontSpec font_;
     TColor back_ = clBtnFace;
+    TColor text_ = clBlack;
     TFontSpec shownFont_;
     TColor shownBack_ = clBtnFace;
+    TColor shownText_ = clBlack;
 };
 
 } // namespace kalvero

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -162,7 +163,9 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
     pages_ = new TPageControl;
     scroll_->setWidget(pages_);
     layout->addWidget(scroll_);
+    // The tab strip is the tab bar and, past its last tab, the page control itself.
     pages_->tabBar()->installEventFilter(this);
+    pages_->installEventFilter(this);
     connect(pages_, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { PageControl1Change(); }); });
     designer_ = new TDesigner(*this);
     BuildPopupMenu();
@@ -176,7 +179,7 @@ TOkno::TOkno(QMdiArea& area) : area_(area), run_(std::make_unique<WindowRun>(*th
         if (!editMode_)
             return;
         design_ = active == frame_;
-        designer_->DesignAction = design::kNone;
+        designer_->CancelDrag();
         if (design_ && frame_ && (frame_->isMaximized() || frame_->isMinimized()))
             frame_->showNormal();
     });
@@ -199,8 +202,9 @@ void TOkno::BuildPopupMenu()
 {
     popup_ = new QMenu(this);
     // Every command runs guarded: an exception is shown, never let out of the menu's slot.
+    // What it changes of the window is a change of the configuration.
     auto Slot = [this](void (TOkno::*command)()) {
-        return [this, command] { Guarded(this, [this, command] { (this->*command)(); }); };
+        return [this, command] { Guarded(this, [this, command] { Tracked([this, command] { (this->*command)(); }); }); };
     };
     // Designer commands come with the designer; until then they stay visible and disabled.
     auto later = [](QAction* a) {
@@ -224,7 +228,8 @@ void TOkno::BuildPopupMenu()
         QAction* a = add(dodaj, name, caption);
         if (statusTip)
             a->setStatusTip(QString::fromUtf8(statusTip));
-        connect(a, &QAction::triggered, this, [this, cls] { Guarded(this, [this, cls] { AddElement(cls.c_str()); }); });
+        connect(a, &QAction::triggered, this,
+                [this, cls] { Guarded(this, [this, cls] { Tracked([this, cls] { AddElement(cls.c_str()); }); }); });
         auto refresh = [a, cls, later] {
             const ElementClass* c = FindElementClass(cls);
             if (c && c->create) {
@@ -266,7 +271,8 @@ void TOkno::BuildPopupMenu()
     QAction* undo = add(popup_, "UndoMove1", "Cofnij przesuń");
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo->setShortcutContext(Qt::WidgetShortcut);
-    connect(undo, &QAction::triggered, this, [this] { Guarded(this, [this] { designer_->UndoMove1Click(); }); });
+    connect(undo, &QAction::triggered, this,
+            [this] { Guarded(this, [this] { Tracked([this] { designer_->UndoMove1Click(); }); }); });
     connect(popup_, &QMenu::aboutToShow, this, [this, undo] {
         undo->setEnabled(designer_->CanUndo());
         undo->setToolTip(undo->isEnabled() ? QString() : QStringLiteral("Nie ma przesunięcia do cofnięcia"));
@@ -278,7 +284,8 @@ void TOkno::BuildPopupMenu()
     auto mode = [this, add](QMenu* menu, const char* name, const char* caption, int tag) {
         QAction* a = add(menu, name, caption);
         a->setData(tag);
-        connect(a, &QAction::triggered, this, [this, tag] { Guarded(this, [this, tag] { AlignModeClick(tag); }); });
+        connect(a, &QAction::triggered, this,
+                [this, tag] { Guarded(this, [this, tag] { Tracked([this, tag] { AlignModeClick(tag); }); }); });
         return a;
     };
     QMenu* align = popup_->addMenu(QStringLiteral("Wyrównanie"));
@@ -337,6 +344,7 @@ void TOkno::NewOknoClick()
     auto* w = new TOkno(area_);
     w->Obraz1Click();
     w->FormShow(editMode_);
+    NoteScreenChange();
 }
 
 int TOkno::PageCount() const { return pages_->count(); }
@@ -374,6 +382,7 @@ void TOkno::FormShow(bool editMode)
     }
     // Nothing stays selected; out of edit mode no page keeps a mark, so neither the screen
     // nor its picture for the web shows one.
+    designer_->CancelDrag();
     designer_->Panel1Click(nullptr);
     if (!editMode_)
         designer_->ClearAllMarks();
@@ -499,6 +508,34 @@ void TOkno::SaveToStream(platform::ByteWriter& out)
     WriteScreenRecord(out, record);
 }
 
+std::optional<std::vector<uint8_t>> TOkno::Record()
+{
+    try {
+        platform::ByteWriter out;
+        SaveToStream(out);
+        return std::move(out.data());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void TOkno::NoteChangeSince(const std::optional<std::vector<uint8_t>>& before)
+{
+    const auto after = Record();
+    if (!before || !after || *before != *after)
+        NoteScreenChange();
+}
+
+void TOkno::Tracked(const std::function<void()>& command)
+{
+    struct Watch {
+        TOkno& window;
+        std::optional<std::vector<uint8_t>> before;
+        ~Watch() { window.NoteChangeSince(before); }
+    } watch{*this, Record()};
+    command();
+}
+
 void TOkno::LoadFromStream(platform::ByteReader& in)
 {
     const screens::ScreenRecord record = screens::ReadScreenRecord(in);
@@ -558,21 +595,33 @@ void TOkno::closeEvent(QCloseEvent* e)
 void TOkno::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
-        Guarded(this, [this] { Usun1Click(); });
+        Guarded(this, [this] { Tracked([this] { Usun1Click(); }); });
         return;
     }
     if (e->key() == Qt::Key_Z && e->modifiers() == Qt::ControlModifier) {
-        Guarded(this, [this] { designer_->UndoMove1Click(); });
+        Guarded(this, [this] { Tracked([this] { designer_->UndoMove1Click(); }); });
         return;
     }
     QWidget::keyPressEvent(e);
 }
 
+bool TOkno::OnTabStrip(QObject* watched, QPoint pos) const
+{
+    if (watched == pages_->tabBar())
+        return true;
+    if (watched != pages_)
+        return false;
+    // The page control's own area past the last tab; a press that a page passed on lies in
+    // the page area and is no press on the strip.
+    const auto* stack = pages_->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return !stack || !stack->geometry().contains(pos);
+}
+
 bool TOkno::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == pages_->tabBar() && e->type() == QEvent::MouseButtonPress && editMode_) {
+    if ((watched == pages_->tabBar() || watched == pages_) && e->type() == QEvent::MouseButtonPress && editMode_) {
         auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::RightButton) {
+        if (me->button() == Qt::RightButton && OnTabStrip(watched, me->position().toPoint())) {
             // The tab strip targets the window itself: "Edycja..." then edits its caption and name.
             designer_->Panel1Click(nullptr);
             designer_->PopupTarget = this;

@@ -7,9 +7,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -62,6 +65,13 @@ public:
 
     // Appends the window's screen record.
     void SaveToStream(platform::ByteWriter& out);
+    // The window's screen record as saving would write it; none when it cannot be stored.
+    std::optional<std::vector<uint8_t>> Record();
+    // Tells the program (NoteScreenChange) when the record differs from `before`. A record that
+    // cannot be stored counts as changed: asking once too often at the end loses nothing.
+    void NoteChangeSince(const std::optional<std::vector<uint8_t>>& before);
+    // Runs a command of the user and notes what it changed of the record, also when it throws.
+    void Tracked(const std::function<void()>& command);
     // Reads one screen record into this new window; throws screens::ScreenStreamError on a
     // damaged record or a class that is not registered (the caller then frees the window).
     void LoadFromStream(platform::ByteReader& in);
@@ -120,6 +130,8 @@ protected:
 private:
     void BuildPopupMenu();
     void BindPage(TPTabSheet& page);
+    // True for a press at pos (in watched's coordinates) on the page control's tab strip.
+    bool OnTabStrip(QObject* watched, QPoint pos) const;
 
     QMdiArea& area_;
     QMdiSubWindow* frame_ = nullptr;

@@ -26,6 +26,9 @@ public:
     // The element's class as the screen file names it: the most derived class, so a class
     // derived from an element never passes for that element.
     QString ClassName() const;
+    // True while the element paints nothing at all (a picture element without a picture): the
+    // designer outlines it in edit mode so that it can be found, selected and moved.
+    virtual bool DrawsNothing() const { return false; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

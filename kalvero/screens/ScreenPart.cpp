@@ -1,11 +1,15 @@
 #include "kalvero/screens/ScreenPart.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/frame/ShellServices.h"
 #include "platform/binio/ByteStream.h"
 #include "platform/fileio/AtomicFile.h"
@@ -13,6 +17,26 @@
 Q_LOGGING_CATEGORY(lcScreenPart, "kalvero.screens")
 
 namespace kalvero {
+
+namespace {
+
+// "Obrazy.gfc: okno Hala („Hala główna”), strona „Kotłownia”, tabela Tabela1: ...", a line
+// for each note of the window just read.
+std::string ReadNotesOf(const TOkno& window, const std::vector<TReadNotes::Note>& notes)
+{
+    std::string lines;
+    for (const TReadNotes::Note& note : notes) {
+        if (!note.element)
+            continue;
+        QString where = QStringLiteral("Obrazy.gfc: okno %1 („%2”)").arg(window.objectName(), window.windowTitle());
+        if (const auto* page = qobject_cast<const TPTabSheet*>(note.element->parentWidget()))
+            where += QStringLiteral(", strona „%1”").arg(page->Caption());
+        lines += (where + QStringLiteral(", ") + note.text + QStringLiteral(".\n")).toStdString();
+    }
+    return lines;
+}
+
+} // namespace
 
 TScreenWindowsPart::~TScreenWindowsPart()
 {
@@ -27,18 +51,34 @@ void TScreenWindowsPart::Attach(TShellHost& host)
     ScreenServices().system = system_;
     ScreenServices().clock = host.Environment().clock;
     ScreenServices().programFolder = ProgramFolderOf(host.Environment());
+    ScreenServices().changed = [&host] { host.NoteChange(); };
 }
 
 std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
 {
     ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
+    // Only a missing file means no screens; anything else that cannot be read is said, as a
+    // damaged record is. Nothing but a regular file is opened (a pipe would block the start).
+    const std::string unread = "Obrazy.gfc: nie odczytano żadnego okna, ";
+    const std::string kept = "; plik pozostaje bez zmian do zapisania konfiguracji.";
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
         return {};
+    const auto type = std::filesystem::status(file, ec).type();
+    if (ec)
+        return unread + "nie można go otworzyć (" + ec.message() + ")" + kept;
+    if (type == std::filesystem::file_type::directory)
+        return unread + "to folder, a nie plik.";
+    if (type != std::filesystem::file_type::regular)
+        return unread + "to nie jest zwykły plik" + kept;
+    errno = 0;
     const auto bytes = platform::readFile(file.string());
     if (!bytes)
-        return {};
+        return unread + "nie można go odczytać (" + std::strerror(errno ? errno : EIO) + ")" + kept;
     platform::ByteReader in(bytes->data(), bytes->size());
+    // What the elements changed of what they read, one line each, before any damage.
+    std::string changed;
+    TReadNotes notes;
     for (int record = 1; in.pos() < in.size(); ++record) {
         QPointer<TOkno> previous = Okno;
         const size_t start = in.pos();
@@ -51,12 +91,15 @@ std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesyste
             qCWarning(lcScreenPart) << "Obrazy.gfc: record" << record << "at byte" << start << ":" << e.what();
             w->Free();
             Okno = previous;
-            return "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
+            return changed + "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
                    std::to_string(start) + "): " + e.what() + ". Odczytane okna przed nim: " +
                    std::to_string(record - 1) + "; plik pozostaje bez zmian do zapisania konfiguracji.";
         }
+        changed += ReadNotesOf(*w, notes.Take());
     }
-    return {};
+    if (!changed.empty())
+        changed.pop_back(); // the last line's break
+    return changed;
 }
 
 std::vector<uint8_t> TScreenWindowsPart::EncodeScreens(QMdiArea& area)

@@ -1,6 +1,7 @@
 #include "kalvero/screens/ScreenServices.h"
 
 #include <new>
+#include <utility>
 
 #include <QApplication>
 #include <QColorDialog>
@@ -225,6 +226,27 @@ QString PictureFolder()
     return QDir(program).filePath(QStringLiteral("Grafika"));
 }
 
+namespace {
+TReadNotes* innermostNotes = nullptr;
+} // namespace
+
+TReadNotes::TReadNotes() : outer_(innermostNotes) { innermostNotes = this; }
+
+TReadNotes::~TReadNotes() { innermostNotes = outer_; }
+
+void TReadNotes::Add(QWidget& element, const QString& text)
+{
+    if (!innermostNotes)
+        return;
+    // A count stored twice (the grid's own property and its param) is told once.
+    for (const Note& n : innermostNotes->notes_)
+        if (n.element == &element && n.text == text)
+            return;
+    innermostNotes->notes_.push_back({&element, text});
+}
+
+std::vector<TReadNotes::Note> TReadNotes::Take() { return std::exchange(notes_, {}); }
+
 QString ScreenStr(int id) { return QString::fromStdString(LoadStrUtf8(id)); }
 
 QString ValueText(TZmienna& obj, double* value)
@@ -247,6 +269,12 @@ bool WriteToParent(QWidget* parent, TZmienna& obj, const std::string& text)
         return true;
     Prompts().Message(parent, ScreenStr(40032), QString::fromStdString(platform::cp1250ToUtf8(message)));
     return false;
+}
+
+void NoteScreenChange()
+{
+    if (ScreenServices().changed)
+        ScreenServices().changed();
 }
 
 bool Guarded(QWidget* parent, const std::function<void()>& work)

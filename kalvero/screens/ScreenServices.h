@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +79,8 @@ struct TScreenServices {
     QString configurationFolder;
     // The program folder (pictures are in its "Grafika"); empty: the executable's folder.
     QString programFolder;
+    // Told when the user changed what the screens file keeps (closing then asks to save).
+    std::function<void()> changed;
 };
 
 // The services every screen window uses.
@@ -84,8 +88,34 @@ TScreenServices& ScreenServices();
 TScreenPrompts& Prompts();
 double ScreenNow();
 
+// Tells the program that the user changed the screens (see TScreenServices::changed).
+void NoteScreenChange();
+
 // The program folder's "Grafika".
 QString PictureFolder();
+
+// What the elements had to change of what a screens file holds (a table cut to the columns and
+// rows it takes), gathered while the file is read so that the reader can tell the user. Notes
+// go to the innermost collector that exists; with none they are only logged by their element.
+class TReadNotes {
+public:
+    struct Note {
+        QPointer<QWidget> element;
+        QString text; // names the element and what was changed, e.g. "tabela Tabela1: ..."
+    };
+    TReadNotes();
+    ~TReadNotes();
+    TReadNotes(const TReadNotes&) = delete;
+    TReadNotes& operator=(const TReadNotes&) = delete;
+
+    static void Add(QWidget& element, const QString& text);
+    // Takes the notes gathered so far.
+    std::vector<Note> Take();
+
+private:
+    TReadNotes* outer_;
+    std::vector<Note> notes_;
+};
 
 // A text of the string table as a QString.
 QString ScreenStr(int id);

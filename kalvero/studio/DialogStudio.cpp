@@ -1,6 +1,7 @@
 #include "kalvero/studio/DialogStudio.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -37,6 +38,8 @@
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 
+#include <algorithm>
+
 namespace kalvero {
 
 
@@ -45,6 +48,7 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kListImage = 9;
+constexpr int kNameColumn = 80; // the entry list's narrowest name column
 
 QString Q(std::string_view ansi) { return QString::fromStdString(platform::cp1250ToUtf8(ansi)); }
 
@@ -77,6 +81,20 @@ bool IsDropTarget(const TZmienna* obj)
 }
 
 bool IsDictionary(const TZmienna* obj) { return dynamic_cast<const TSlownik*>(obj) != nullptr; }
+
+// Tree nodes sort by their text as a Polish reader expects names in order ("Średnie" after
+// "Szablony", before "Table"), not by code point. Only what the tree shows is ordered so; the
+// configuration keeps its own order.
+class TStudioNode : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        static const QCollator polish{QLocale(QLocale::Polish)};
+        return polish.compare(text(0), other.text(0)) < 0;
+    }
+};
 
 } // namespace
 
@@ -228,7 +246,6 @@ TDialogStudio::TDialogStudio(QWidget* owner) : QDialog(owner)
     ListView1 = new TStudioList(right);
     ListView1->setObjectName("ListView1");
     ListView1->setHeaderLabels({"Nazwa", "Indeks", "Opis"});
-    ListView1->setColumnWidth(0, 80);
     ListView1->header()->setStretchLastSection(true);
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -236,10 +253,14 @@ TDialogStudio::TDialogStudio(QWidget* owner) : QDialog(owner)
     ListView1->setDragDropMode(QAbstractItemView::DragOnly);
     rightLayout->addWidget(ListView1, 1);
     top->addWidget(splitter, 1);
-    // Wide enough for the longest description of a row (39 characters) beside the tree.
-    ListView1->setColumnWidth(1, ListView1->fontMetrics().horizontalAdvance(QStringLiteral("Indeks")) + 24);
-    const int descriptionWidth = ListView1->fontMetrics().horizontalAdvance(QString(39, QLatin1Char('n'))) + 24;
-    const int listWidth = 80 + ListView1->columnWidth(1) + descriptionWidth + 24;
+    // Wide enough for the longest name (19 characters, beside the row's picture) and the
+    // longest description (39) of a row beside the tree.
+    const QFontMetrics fm = ListView1->fontMetrics();
+    const int nameWidth = std::max(kNameColumn, fm.horizontalAdvance(QString(19, QLatin1Char('n'))) + 16 + 24);
+    ListView1->setColumnWidth(0, nameWidth);
+    ListView1->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("Indeks")) + 24);
+    const int descriptionWidth = fm.horizontalAdvance(QString(39, QLatin1Char('n'))) + 24;
+    const int listWidth = nameWidth + ListView1->columnWidth(1) + descriptionWidth + 24;
     splitter->setSizes({220, listWidth});
     resize(220 + listWidth + 40, 480);
 
@@ -263,7 +284,13 @@ TDialogStudio::TDialogStudio(QWidget* owner) : QDialog(owner)
     connect(HelpBtn, &QPushButton::clicked, Help1, &QAction::trigger);
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ComboBox1Click(i); });
 
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { EvSlownik(); });
+    // The node the tree makes current, also the one it picks when it takes the focus, is the
+    // selected one: the list shows the rows of the node the commands act on.
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current && !current->isSelected())
+            current->setSelected(true);
+        EvSlownik();
+    });
     connect(TreeView1, &QTreeWidget::itemPressed, this, [this] {
         side_ = Side::Tree;
         TreeView1Click();
@@ -358,11 +385,11 @@ void TDialogStudio::FillTree()
     Opis->clear();
     if (root && !pickerMode) {
         TZmienna* catalogue = root->FirstChild(1);
-        auto* node = new QTreeWidgetItem(TreeView1, {Q(catalogue->Name())});
+        auto* node = new TStudioNode(TreeView1, {Q(catalogue->Name())});
         node->setData(0, kObjectRole, QVariant::fromValue<void*>(catalogue));
         SetImage(node, 0);
         for (TZmienna* t = catalogue->FirstChild(0); t; t = t->Next()) {
-            auto* child = new QTreeWidgetItem(node, {Q(t->Name())});
+            auto* child = new TStudioNode(node, {Q(t->Name())});
             child->setData(0, kObjectRole, QVariant::fromValue<void*>(t));
             SetImage(child, KindImage(t->kind));
         }
@@ -378,7 +405,7 @@ QTreeWidgetItem* TDialogStudio::AddTreeNode(TZmienna* obj, QTreeWidgetItem* pare
 {
     if (!obj || !obj->TestFlags(listingMask))
         return nullptr;
-    auto* node = parent ? new QTreeWidgetItem(parent, {Q(obj->Name())}) : new QTreeWidgetItem(TreeView1, {Q(obj->Name())});
+    auto* node = parent ? new TStudioNode(parent, {Q(obj->Name())}) : new TStudioNode(TreeView1, {Q(obj->Name())});
     node->setData(0, kObjectRole, QVariant::fromValue<void*>(obj));
     SetImage(node, KindImage(obj->kind));
     return node;
@@ -411,6 +438,9 @@ void TDialogStudio::EvSlownik()
             SetImage(row, kListImage);
         }
     }
+    // Every name whole: the column is as wide as the longest one.
+    ListView1->resizeColumnToContents(0);
+    ListView1->setColumnWidth(0, std::max(kNameColumn, ListView1->columnWidth(0)));
     ActionList1Update();
 }
 

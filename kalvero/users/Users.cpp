@@ -41,6 +41,27 @@ TUser ReadRecord(platform::ByteReader& in, bool& ok)
     return u;
 }
 
+// Control characters, and the bytes Windows-1250 gives no character: nothing the dialog lets
+// anyone type.
+bool HasControl(std::string_view text)
+{
+    for (const char ch : text) {
+        const auto c = static_cast<uint8_t>(ch);
+        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98)
+            return true;
+    }
+    return false;
+}
+
+// Whether a record holds only what a save can have written. A stored password is a hash, or
+// clear text of an older program, which is never of the hash's length with its mark.
+bool PlausibleRecord(const TUser& u)
+{
+    const std::string_view pw = u.Password();
+    return IsKnownLevel(u.level) && !u.Name().empty() && !HasControl(u.Name()) && !HasControl(pw) &&
+           !(pw.size() == kPasswordHashLength && pw[0] == kPasswordHashMark && !IsPasswordHash(pw));
+}
+
 } // namespace
 
 std::string_view TUser::Name() const { return FieldText(name, sizeof name); }
@@ -229,7 +250,7 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     // the lock.
     std::vector<std::unique_ptr<TUser>> read;
     UsersFileResult result = UsersFileResult::BadTag;
-    bool badLevels = false;
+    bool badValues = false;
     uint32_t reserved = 0;
     std::optional<int32_t> defaultLevel;
     platform::ByteReader in(plain.data(), plain.size());
@@ -237,34 +258,30 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     if (in.u32(tag) && tag == kUsersFileTag) {
         result = UsersFileResult::Truncated;
         if (in.u32(count) && in.u32(reserved) && in.u32(level)) {
-            // One flipped bit must not hand anybody rights: unknown levels are the lowest.
             defaultLevel = static_cast<int32_t>(level);
-            if (*defaultLevel < 0 || *defaultLevel > kLevelFull) {
-                defaultLevel = 0;
-                badLevels = true;
-            }
+            badValues = *defaultLevel < 0 || *defaultLevel > kLevelFull;
             uint32_t n = 0;
             for (; n < count; ++n) {
                 bool ok = false;
                 TUser u = ReadRecord(in, ok);
                 if (!ok)
                     break;
+                if (!PlausibleRecord(u)) {
+                    badValues = true;
+                    continue;
+                }
                 if (!u.Password().empty() && !IsPasswordHash(u.Password()))
                     u.SetPassword(std::string(u.Password()));
-                if (!IsKnownLevel(u.level)) {
-                    u.level = 0;
-                    badLevels = true;
-                }
                 read.push_back(std::make_unique<TUser>(u));
             }
             if (n == count)
-                result = badLevels ? UsersFileResult::BadLevels : UsersFileResult::Read;
+                result = badValues || in.pos() != in.size() ? UsersFileResult::BadValues : UsersFileResult::Read;
         } else {
             reserved = 0;
         }
     }
-    if (result == UsersFileResult::Truncated) {
-        // Whatever was read of a cut file cannot be trusted: as for a missing file.
+    if (result != UsersFileResult::Read) {
+        // Whatever was read of a damaged file cannot be trusted: as for a missing file.
         read.clear();
         reserved = 0;
         defaultLevel.reset();
@@ -277,7 +294,7 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
     reserved_ = reserved;
     if (defaultLevel)
         defaultLevel_ = *defaultLevel;
-    if (result == UsersFileResult::BadTag || result == UsersFileResult::Truncated)
+    if (result != UsersFileResult::Read)
         AddFallbackAdmin(kLevelFull);
     else if (users_.empty())
         AddFallbackAdmin(kLevelFallbackAdmin);

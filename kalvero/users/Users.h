@@ -88,17 +88,19 @@ void Scramble(std::span<uint8_t> bytes, const ScrambleKey& key);
 
 // What LoadFromFile found. A damaged file (see IsDamaged) is never used as it stands: its
 // users are dropped for the fallback of a missing file (the protected ADMIN of level 4, any
-// password, the default level kept), except that levels nobody can set are read as level 0.
-// Reading never rewrites the file; the program reports a damaged one and leaves it until an
-// administrator saves the accounts.
+// password, the default level kept), so that a damaged record can neither lock a user out
+// unnoticed nor hand anybody rights. Reading never rewrites the file; the program reports a
+// damaged one and leaves it until an administrator saves the accounts.
 enum class UsersFileResult {
     Read,        // the right tag and every record the count promised (with none: ADMIN of level 40)
     Missing,     // no file: the protected ADMIN of level 4
     Unreadable,  // damaged: the file exists but cannot be read
     BadTag,      // damaged: wrong tag, or not even a tag
     Truncated,   // damaged: right tag, the header cut or fewer complete records than the count
-    BadLevels,   // damaged: every record there, but a level (or the default level) outside the
-                 // known ones, read as level 0
+    BadValues,   // damaged: every record there, but a value no save writes: a level outside the
+                 // known ones (the default level outside 0 to 4), an empty name, a control
+                 // character in a name or password, a password of the stored form's length and
+                 // mark that is no stored form, or bytes after the last record
 };
 
 inline bool IsDamaged(UsersFileResult r)

@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/Flags.h"
@@ -53,6 +54,26 @@ QColor BarColor(int n)
                                    qRgb(0, 64, 64),   qRgb(255, 128, 192), qRgb(64, 128, 255), qRgb(128, 255, 128)};
     return QColor(palette[static_cast<size_t>(n) % std::size(palette)]);
 }
+
+namespace {
+
+// The splitter between the grid and the bars tells the window when its size changed, after it
+// has shared the new size out itself.
+class TFitSplitter : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSplitter::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+};
+
+} // namespace
 
 // Draws the cell as usual, then the frame of a value out of range (run mode only).
 class TCellFrameDelegate : public QStyledItemDelegate {
@@ -119,10 +140,13 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
 {
     setObjectName(QStringLiteral("Tabele"));
     setWindowTitle(QStringLiteral("Tabela"));
+    SetWindowHelp(this, kHelpTableWindow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    splitter2_ = new QSplitter(Qt::Vertical, this);
+    auto* splitter = new TFitSplitter(Qt::Vertical, this);
+    splitter->resized = [this] { FitBarArea(); };
+    splitter2_ = splitter;
     splitter2_->setObjectName(QStringLiteral("Splitter2"));
     layout->addWidget(splitter2_);
 
@@ -165,6 +189,8 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     barLayout->addWidget(chart_, 1);
     splitter2_->setStretchFactor(0, 1);
     splitter2_->setStretchFactor(1, 0);
+    // A height the user drags to is kept as the definition's is.
+    connect(splitter2_, &QSplitter::splitterMoved, this, [this] { barHeight_ = splitter2_->sizes().value(1); });
 
     platform::chart::Chart& c = chart_->chart();
     c.legendStyle = platform::chart::LegendStyle::Points;
@@ -283,12 +309,23 @@ void TTabele::FillBarTabs()
 {
     FillTabs(tabControl1_, kKindBarList);
     barArea_->setVisible(tabControl1_->count() > 0);
+    FitBarArea();
 }
 
 void TTabele::HideEditor()
 {
-    edit1_->hide();
+    CloseEditor();
     editTag_ = nullptr;
+}
+
+void TTabele::CloseEditor()
+{
+    // A focused widget that is hidden hands the focus to the next one of the main window, which
+    // may lie in another MDI child (that child then comes to the front once a message box has
+    // closed) and moves the grid's current cell on: the grid takes it back first.
+    if (edit1_->hasFocus())
+        grid_->setFocus(Qt::OtherFocusReason);
+    edit1_->hide();
 }
 
 void TTabele::LoadTable()
@@ -313,6 +350,9 @@ void TTabele::LoadTable()
                 bindings_[static_cast<size_t>(r * layout_.Cols() + c)] = services_.system->FindByPath(cell, 0);
         }
     ShowLayout();
+    // What the grid holds now is no change; a cell being typed belongs to the grid left.
+    ReadLayout(false);
+    designText_ = TableText(layout_);
 }
 
 void TTabele::ShowLayout()
@@ -338,9 +378,10 @@ void TTabele::ShowLayout()
         }
 }
 
-void TTabele::ReadLayout()
+void TTabele::ReadLayout(bool commitEditor)
 {
-    cellDelegate_->CommitOpenEditor();
+    if (commitEditor)
+        cellDelegate_->CommitOpenEditor();
     layout_.Resize(grid_->rowCount(), grid_->columnCount());
     for (int c = 0; c < layout_.Cols(); ++c)
         layout_.widths[static_cast<size_t>(c)] = grid_->columnWidth(c);
@@ -358,7 +399,25 @@ void TTabele::SaveTableTo(TZmienna* def)
         return;
     ReadLayout();
     std::string text = TableText(layout_);
+    // Nothing typed or dragged: the definition keeps its text byte for byte.
+    if (def == loadedTable_ && text == designText_)
+        return;
     def->ConfigText(text, 0);
+    if (def == loadedTable_)
+        designText_ = text;
+    if (services_.changed)
+        services_.changed();
+}
+
+bool TTabele::DesignModified()
+{
+    if (!designing_ || !Editing())
+        return false;
+    TZmienna* def = TabObject(tabControl2_, tabControl2_->currentIndex(), kKindTableList);
+    if (!def || def != loadedTable_ || def->kind != kKindTabela)
+        return false;
+    ReadLayout();
+    return TableText(layout_) != designText_;
 }
 
 void TTabele::SaveTable()
@@ -393,8 +452,8 @@ void TTabele::LoadBars()
         def->ConfigText(text, 1);
     const TBarDefinition d = ParseBarText(text);
     if (d.height) {
-        const int total = splitter2_->height();
-        splitter2_->setSizes({std::max(0, total - *d.height), *d.height});
+        barHeight_ = *d.height;
+        FitBarArea();
     }
     barFormat_ = d.format;
     const std::string format = d.format;
@@ -420,6 +479,20 @@ void TTabele::LoadBars()
         series.add(n, n, Text(d.labels[static_cast<size_t>(n)]), BarColor(n));
     }
     chart_->update();
+}
+
+void TTabele::FitBarArea()
+{
+    if (barArea_->isHidden())
+        return;
+    const QList<int> sizes = splitter2_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    // The bars give way first: the grid keeps at least half of the window.
+    const int bars = std::min(barHeight_.value_or(sizes.value(1)), total / 2);
+    if (bars != sizes.value(1))
+        splitter2_->setSizes({total - bars, bars});
 }
 
 void TTabele::ServeReloadFlags()
@@ -496,14 +569,14 @@ void TTabele::StringGrid1DblClick()
 void TTabele::Edit1KeyDown(int key)
 {
     if (key == Qt::Key_Escape) {
-        edit1_->hide();
+        CloseEditor();
         return;
     }
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     const std::string text = EditorValueText(Ansi(edit1_->text()));
     TZmienna* obj = editTag_;
-    edit1_->hide();
+    CloseEditor();
     editTag_ = nullptr;
     if (!obj || !obj->Parent())
         return;

@@ -53,6 +53,8 @@ public:
         // The variable picker over the tree, starting from text; nothing on Cancel. Null:
         // there is no picker and the cell is typed.
         std::function<std::optional<QString>(QWidget* owner, const QString& text)> pickVariable;
+        // Told when the designer's grid, changed by the user, is stored into its definition.
+        std::function<void()> changed;
     };
 
     explicit TTabele(Services services, QWidget* parent = nullptr);
@@ -64,7 +66,12 @@ public:
     void LoadTable();
     void LoadBars();
     void RefreshValues();
+    // Stores the designer's grid into the definition it was loaded from; a grid as loaded
+    // leaves the definition's text as it is.
     void SaveTable();
+    // True in edit mode while the grid (a cell being typed included) differs from the
+    // definition it was loaded from or last stored into.
+    bool DesignModified();
 
     // Handlers, public so the program and tests drive them as the controls do.
     void StringGrid1DblClick();
@@ -105,9 +112,14 @@ private:
     void SaveTableTo(TZmienna* definition);
     void ServeReloadFlags();
     void ShowLayout();
-    void ReadLayout();
+    // The grid into layout_; with commitEditor, a cell being typed first.
+    void ReadLayout(bool commitEditor = true);
     void EvChartZmiana();
     void HideEditor();
+    // Hides the value editor; the grid keeps the focus and its current cell.
+    void CloseEditor();
+    // The bar area at the height asked for, but never more than half of the window's height.
+    void FitBarArea();
 
     Services services_;
     QTabBar* tabControl2_ = nullptr;
@@ -129,6 +141,9 @@ private:
     std::array<TZmienna*, kBarCount> barVariables_{};
     std::array<std::string, kBarCount> barLabels_;
     std::string barFormat_ = " ";
+    std::optional<int> barHeight_; // the bar area's wanted height: Height of the definition, or dragged
+    // The definition text of the grid as loaded or last stored (edit mode compares with it).
+    std::string designText_;
 };
 
 } // namespace kalvero

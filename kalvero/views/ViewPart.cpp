@@ -60,6 +60,7 @@ QWidget* TViewWindowsPart::CreateTableWindow()
             return std::nullopt;
         return picked;
     };
+    s.changed = [h = host_] { h->NoteChange(); };
     table_ = new TTabele(std::move(s));
     return AddChild(table_);
 }
@@ -92,6 +93,12 @@ void TViewWindowsPart::SaveTable(QWidget* tableWindow)
 {
     if (auto* t = qobject_cast<TTabele*>(tableWindow))
         t->SaveTable();
+}
+
+bool TViewWindowsPart::TableModified(QWidget* tableWindow)
+{
+    auto* t = qobject_cast<TTabele*>(tableWindow);
+    return t && t->DesignModified();
 }
 
 } // namespace kalvero

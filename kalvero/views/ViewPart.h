@@ -30,6 +30,7 @@ public:
     void RebuildTableWindow(QWidget* tableWindow) override;
     void RebuildTrendWindow(QWidget* trendWindow) override;
     void SaveTable(QWidget* tableWindow) override;
+    bool TableModified(QWidget* tableWindow) override;
 
 private:
     QWidget* AddChild(QWidget* window);

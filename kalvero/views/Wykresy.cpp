@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ViewDefinitions.h"
 #include "platform/ansi/Cp1250.h"
@@ -31,6 +32,7 @@ TWykresy::TWykresy(Services services, QWidget* parent) : QWidget(parent), servic
 {
     setObjectName(QStringLiteral("Wykresy"));
     setWindowTitle(QStringLiteral("Wykresy"));
+    SetWindowHelp(this, kHelpTrendWindow);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

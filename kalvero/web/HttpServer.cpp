@@ -270,8 +270,10 @@ void THttpServer::Workers::Loop()
             continue;
         }
         const auto first = jobs.begin();
-        if (first->first > Clock::now()) {
-            wake.wait_until(g, first->first);
+        // A copy: while this worker waits, another may take that job and free its key.
+        const Clock::time_point due = first->first;
+        if (due > Clock::now()) {
+            wake.wait_until(g, due);
             continue;
         }
         Job job = std::move(first->second);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/frame/Settings.h"
 #include "platform/datetime/Clock.h"
@@ -78,6 +79,7 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Serwer www"));
     setObjectName(QStringLiteral("WebForm"));
+    SetWindowHelp(this, kHelpWebSettings);
     CheckBox1 = new QCheckBox(QStringLiteral("Aktywny"), this);
     EditPort = new QLineEdit(this);
     Edit1 = new QLineEdit(this);
@@ -120,8 +122,9 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
     Width = ClampSide(ini.readInteger(kSection, "Width", Width), 900);
     Height = ClampSide(ini.readInteger(kSection, "Height", Height), 600);
     // The server listens on the low 16 bits of the stored port.
+    // A second start finds the port taken: said where the user looks, not only in the log.
     if (const QString error = ApplyServerState(); !error.isEmpty())
-        qCWarning(lcWeb) << error;
+        host_.ReportProblem(error);
     loginReports_ = new QTimer(this);
     connect(loginReports_, &QTimer::timeout, this, [this] { LogFailedLogins(); });
     loginReports_->start(kLoginReportPeriodMs);
@@ -165,9 +168,11 @@ QString TWebForm::ApplyServerState()
     QString error;
     if (Active && !server_.Running()) {
         std::string why;
-        if (port == 0 || !server_.Start(port, &why))
-            error = QString::fromUtf8("Serwer www nie działa: %1")
-                        .arg(port == 0 ? QStringLiteral("port 0") : QString::fromStdString(why));
+        if (port == 0 || !server_.Start(port, &why)) {
+            error = QString::fromUtf8("Serwer www nie działa: nie można otworzyć portu %1").arg(port);
+            if (!why.empty())
+                qCWarning(lcWeb) << why.c_str();
+        }
     }
     ShowState();
     return error;

@@ -150,6 +150,52 @@ std::string cp1250ToUtf8(std::string_view in)
     return out;
 }
 
+namespace {
+
+// Decodes the character at p. True with its code point and p past it; false for a maximal
+// malformed subsequence, with p past it (the offending byte starts the next character).
+bool decodeUtf8(const unsigned char*& p, const unsigned char* end, uint32_t& cp)
+{
+    const unsigned char b = *p++;
+    if (b < 0x80) {
+        cp = b;
+        return true;
+    }
+    // Length and the range of the second byte for each lead byte; the narrowed ranges after
+    // E0, ED, F0 and F4 exclude overlong forms, surrogates and code points above U+10FFFF.
+    int len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    cp = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+        if (b == 0xE0)
+            lo = 0xA0;
+        else if (b == 0xED)
+            hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F;
+    }
+    if (len == 0) // stray continuation byte or a lead byte that never starts a valid sequence
+        return false;
+    for (int i = 1; i < len; ++i) {
+        if (p == end || (i == 1 ? (*p < lo || *p > hi) : !isCont(*p)))
+            return false;
+        cp = (cp << 6) | (*p++ & 0x3F);
+    }
+    return true;
+}
+
+} // namespace
+
 std::string utf8ToCp1250(std::string_view in, char replacement)
 {
     std::string out;
@@ -157,57 +203,40 @@ std::string utf8ToCp1250(std::string_view in, char replacement)
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            out.push_back(char(b));
-            ++p;
-            continue;
-        }
-        // Length and the range of the second byte for each lead byte; the narrowed
-        // ranges after E0, ED, F0 and F4 exclude overlong forms, surrogates and code
-        // points above U+10FFFF.
-        int len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
         uint32_t cp = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            cp = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            cp = b & 0x0F;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            cp = b & 0x07;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        }
-        ++p;
-        if (len == 0) { // stray continuation byte or a lead byte that never starts a valid sequence
-            out.push_back(replacement);
-            continue;
-        }
-        bool ok = true;
-        for (int i = 1; i < len; ++i) {
-            if (p == end || (i == 1 ? (*p < lo || *p > hi) : !isCont(*p))) {
-                ok = false; // the offending byte starts the next round
-                break;
-            }
-            cp = (cp << 6) | (*p++ & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(replacement);
-            continue;
-        }
-        const int byte = encode(cp);
+        const int byte = decodeUtf8(p, end, cp) ? encode(cp) : -1;
         out.push_back(byte < 0 ? replacement : char(byte));
     }
     return out;
+}
+
+size_t utf8ToCp1250Exact(std::string_view in, std::string& out)
+{
+    out.clear();
+    out.reserve(in.size());
+    const auto* begin = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* p = begin;
+    const auto* end = p + in.size();
+    while (p < end) {
+        const auto* at = p;
+        uint32_t cp = 0;
+        const int byte = decodeUtf8(p, end, cp) ? encode(cp) : -1;
+        if (byte < 0)
+            return size_t(at - begin);
+        out.push_back(char(byte));
+    }
+    return std::string_view::npos;
+}
+
+bool isValidUtf8(std::string_view in)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* end = p + in.size();
+    uint32_t cp = 0;
+    while (p < end)
+        if (!decodeUtf8(p, end, cp))
+            return false;
+    return true;
 }
 
 char ansiUpperChar(char c) { return kUpper[static_cast<unsigned char>(c)]; }

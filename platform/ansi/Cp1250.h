@@ -2,6 +2,7 @@
 // Windows-1250 text. The system keeps every text of its files, tables and frames as
 // Windows-1250 bytes (width limits count those bytes); UTF-8 is used only at the edges:
 // source texts, Qt widgets, HTTP.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ std::string cp1250ToUtf8(std::string_view cp1250);
 // (truncated sequence, overlong form, surrogate, code point above U+10FFFF, stray
 // continuation byte), become `replacement`.
 std::string utf8ToCp1250(std::string_view utf8, char replacement = '?');
+// The same for a text that must arrive whole: npos when every character had its byte, else
+// the offset in `utf8` of the first character without one (or of a malformed sequence), with
+// `out` holding the text before it.
+size_t utf8ToCp1250Exact(std::string_view utf8, std::string& out);
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate, code point above
+// U+10FFFF, truncated sequence or stray continuation byte).
+bool isValidUtf8(std::string_view bytes);
 
 // Upper and lower case of one Windows-1250 byte: ASCII and the Latin letters of the code
 // page (Polish ą ć ę ł ń ó ś ź ż among them); every other byte is its own case.

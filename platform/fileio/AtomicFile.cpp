@@ -83,14 +83,18 @@ void removeStaleTemporaries(const std::filesystem::path& dir)
 
 } // namespace
 
-bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, AtomicWriteError& error)
 {
+    using Step = AtomicWriteError::Step;
+    auto fail = [&error](Step step, int err) {
+        error = {step, err};
+        return false;
+    };
+    error = {};
     std::filesystem::path target(path);
     std::string base = target.filename().string();
-    if (base.empty()) {
-        setError(error, "no file name", 0);
-        return false;
-    }
+    if (base.empty())
+        return fail(Step::NoFileName, 0);
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -106,40 +110,35 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
                       std::to_string(counter.fetch_add(1))))
                   .string();
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            setError(error, "cannot create a temporary file", errno);
-            return false;
-        }
+        if (fd < 0 && errno != EEXIST)
+            return fail(Step::CreateTemporary, errno);
     }
-    if (fd < 0) {
-        setError(error, "cannot create a temporary file", EEXIST);
-        return false;
-    }
+    if (fd < 0)
+        return fail(Step::CreateTemporary, EEXIST);
 
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)::fchmod(fd, st.st_mode & 07777);
 
     int err = 0;
-    const char* what = nullptr;
+    Step failed = Step::None;
     if (!writeAll(fd, bytes.data(), bytes.size(), err))
-        what = "cannot write";
+        failed = Step::Write;
     else if (::fsync(fd) != 0) {
         err = errno;
-        what = "cannot flush";
+        failed = Step::Flush;
     }
-    if (::close(fd) != 0 && !what) {
+    if (::close(fd) != 0 && failed == Step::None) {
         err = errno;
-        what = "cannot close";
+        failed = Step::Close;
     }
-    if (!what && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (failed == Step::None && ::rename(tmp.c_str(), path.c_str()) != 0) {
         err = errno;
-        what = "cannot replace the file";
+        failed = Step::Replace;
     }
-    if (what) {
+    if (failed != Step::None) {
         ::unlink(tmp.c_str());
-        setError(error, what, err);
-        return false;
+        return fail(failed, err);
     }
     // Make the rename itself durable; a failure here no longer endangers the old content.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -148,6 +147,18 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
         ::close(dfd);
     }
     return true;
+}
+
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
+{
+    AtomicWriteError e;
+    if (writeFileAtomic(path, bytes, e))
+        return true;
+    static constexpr const char* kWhat[] = {"",          "no file name", "cannot create a temporary file",
+                                            "cannot write", "cannot flush", "cannot close",
+                                            "cannot replace the file"};
+    setError(error, kWhat[static_cast<size_t>(e.step)], e.err);
+    return false;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path)

@@ -21,6 +21,14 @@ namespace platform {
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes,
                      std::string* error = nullptr);
 
+// What failed of a write, for callers that tell the user in their own words.
+struct AtomicWriteError {
+    enum class Step : uint8_t { None, NoFileName, CreateTemporary, Write, Flush, Close, Replace };
+    Step step = Step::None;
+    int err = 0; // the errno of the step, 0 when there is none
+};
+bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, AtomicWriteError& error);
+
 // The whole content of a regular file; nullopt when it does not exist or cannot be read.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path);
 

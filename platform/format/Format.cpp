@@ -347,7 +347,9 @@ bool twelveHourAhead(std::string_view f, size_t i)
 
 // The settings' own formats are expanded one level deep (level 0 is the caller's pattern),
 // so a format that names itself cannot recurse.
-void appendDateTime(std::string& out, std::string_view f, const Parts& t, const FormatSettings& fs, int level)
+// `keepTime`: "c" prints the time at midnight too.
+void appendDateTime(std::string& out, std::string_view f, const Parts& t, const FormatSettings& fs, int level,
+                    bool keepTime = false)
 {
     if (level >= 2)
         return;
@@ -424,7 +426,7 @@ void appendDateTime(std::string& out, std::string_view f, const Parts& t, const 
         case 'C':
             count();
             appendDateTime(out, fs.shortDateFormat, t, fs, level + 1);
-            if (t.hour != 0 || t.minute != 0 || t.second != 0) {
+            if (keepTime || t.hour != 0 || t.minute != 0 || t.second != 0) {
                 out += ' ';
                 appendDateTime(out, fs.longTimeFormat, t, fs, level + 1);
             }
@@ -504,7 +506,9 @@ std::string FormatFloat(std::string_view pattern, double value, const FormatSett
     return formatSection(sec, lay, dec, minus, fs, pattern);
 }
 
-std::string FormatDateTime(std::string_view pattern, double dateTime, const FormatSettings& fs)
+namespace {
+
+std::string formatDateTime(std::string_view pattern, double dateTime, const FormatSettings& fs, bool keepTime)
 {
     if (!isValidDateTime(dateTime))
         throw FormatError("date-time out of range");
@@ -513,8 +517,20 @@ std::string FormatDateTime(std::string_view pattern, double dateTime, const Form
     t.dayOfWeek = DayOfWeek(dateTime);
     std::string out;
     out.reserve(pattern.size() + 16);
-    appendDateTime(out, pattern.empty() ? std::string_view("c") : pattern, t, fs, 0);
+    appendDateTime(out, pattern.empty() ? std::string_view("c") : pattern, t, fs, 0, keepTime);
     return out;
+}
+
+} // namespace
+
+std::string FormatDateTime(std::string_view pattern, double dateTime, const FormatSettings& fs)
+{
+    return formatDateTime(pattern, dateTime, fs, false);
+}
+
+std::string FormatDateTimeKeepTime(std::string_view pattern, double dateTime, const FormatSettings& fs)
+{
+    return formatDateTime(pattern, dateTime, fs, true);
 }
 
 } // namespace platform

@@ -92,4 +92,12 @@ std::string FormatFloat(std::string_view pattern, double value,
 std::string FormatDateTime(std::string_view pattern, double dateTime,
                            const FormatSettings& fs = defaultFormatSettings());
 
+// FormatDateTime, except that "c" (and so an empty pattern) prints the time at midnight too:
+// for the texts of a column or an axis, which must all have one form.
+std::string FormatDateTimeKeepTime(std::string_view pattern, double dateTime,
+                                   const FormatSettings& fs = defaultFormatSettings());
+
+// The short date and the long time, also at midnight: how a date-time field reads in a table.
+inline constexpr std::string_view kDateTimeField = "ddddd tt";
+
 } // namespace platform

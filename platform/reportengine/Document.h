@@ -27,6 +27,9 @@ struct TableColumn {
     // room, and the columns share the page when it has not.
     double width = 60;
     Align align = Align::Left;
+    // False: a cell is never wrapped (a time stamp read as one value); the column takes its
+    // widest cell whole.
+    bool wrap = true;
 };
 
 struct Block {
@@ -36,7 +39,10 @@ struct Block {
     QString text;
     TextStyle style;
     Align align = Align::Left;
-    // Table: the header row repeats on every page the table runs over.
+    // Table: the header row repeats on every page the table runs over. Titles and cells wrap
+    // between words. When the columns cannot stand side by side without breaking a word, the
+    // pages turn landscape, then the table's font steps down to 6 points; only a table still too
+    // wide then breaks words inside.
     std::vector<TableColumn> columns;
     std::vector<QStringList> rows;
     // Picture: an SVG image drawn into `size` points; an empty image leaves its space blank.
@@ -51,6 +57,7 @@ struct Block {
 struct Document {
     QString title; // the print job's and the HTML page's title
     QPageSize pageSize{QPageSize::A4};
+    // Portrait turns landscape in the laid-out pages when a table needs it (see Block).
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{36, 36, 36, 36};
     std::vector<Block> firstHeader; // at the top of the first page

@@ -6,12 +6,18 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
+#include <utility>
 
 namespace platform::reportengine {
 
 namespace {
 
 constexpr double kCellPad = 2;
+// How far a table's font steps down, and by how much a step, before words break.
+constexpr double kLeastTablePoints = 6;
+constexpr double kTableFontStep = 0.5;
 
 // Splits `text` into the lines it takes at `width` points.
 QStringList wrapLines(const QString& text, const QFont& font, double width, QPaintDevice* device)
@@ -49,14 +55,14 @@ public:
         // 72 dpi: one device pixel is one point.
         device_.setDotsPerMeterX(2835);
         device_.setDotsPerMeterY(2835);
-        QSizeF size = doc.pageSize.size(QPageSize::Point);
-        if (doc.orientation == QPageLayout::Landscape)
-            size.transpose();
-        content_ = QRectF(QPointF(doc.margins.left(), doc.margins.top()),
-                          QPointF(size.width() - doc.margins.right(), size.height() - doc.margins.bottom()));
         out_.title = doc.title;
         out_.pageSize = doc.pageSize;
-        out_.orientation = doc.orientation;
+        turnPages(doc.orientation);
+        // A table too wide for a portrait page turns every page: one orientation per document,
+        // as the printer and the preview take it.
+        if (doc.orientation == QPageLayout::Portrait &&
+            !(tablesFitAtTheirSize(doc.firstHeader) && tablesFitAtTheirSize(doc.pageHeader) && tablesFitAtTheirSize(doc.body)))
+            turnPages(QPageLayout::Landscape);
         if (!doc.footer.isEmpty())
             footerHeight_ = QFontMetricsF(reportFont({}), &device_).lineSpacing() + 4;
     }
@@ -71,6 +77,16 @@ public:
     }
 
 private:
+    void turnPages(QPageLayout::Orientation orientation)
+    {
+        QSizeF size = doc_.pageSize.size(QPageSize::Point);
+        if (orientation == QPageLayout::Landscape)
+            size.transpose();
+        const QMarginsF& m = doc_.margins;
+        content_ = QRectF(QPointF(m.left(), m.top()), QPointF(size.width() - m.right(), size.height() - m.bottom()));
+        out_.orientation = orientation;
+    }
+
     double bottom() const { return content_.bottom() - footerHeight_; }
 
     void newPage()
@@ -152,41 +168,106 @@ private:
         y_ += size.height();
     }
 
-    // The width of each column: at least its given width and its widest title line or cell when
-    // the page has room for that; otherwise the columns share the page by what they need, and
-    // the longer texts wrap.
-    std::vector<double> columnWidths(const Block& b, const QFont& headFont, const QFont& bodyFont)
+    // The widths a table's columns need at `pointSize`: `full` keeps every line of a title or cell
+    // on one line; `least` breaks titles and cells only between words, and keeps the cells of a
+    // column that does not wrap whole. Both include the cell padding.
+    struct ColumnNeeds {
+        std::vector<double> full, least;
+        double totalLeast() const { return std::accumulate(least.begin(), least.end(), 0.0); }
+    };
+
+    const ColumnNeeds& columnNeeds(const Block& b, double pointSize)
     {
-        const QFontMetricsF head(headFont, &device_);
-        const QFontMetricsF body(bodyFont, &device_);
+        auto [it, fresh] = needs_.try_emplace({&b, pointSize});
+        if (!fresh)
+            return it->second;
+        TextStyle bodyStyle = b.style;
+        bodyStyle.pointSize = pointSize;
+        TextStyle headStyle = bodyStyle;
+        headStyle.bold = true;
+        const QFontMetricsF head(reportFont(headStyle), &device_);
+        const QFontMetricsF body(reportFont(bodyStyle), &device_);
         const size_t n = b.columns.size();
-        std::vector<double> need(n, 0.0);
-        auto widest = [](const QFontMetricsF& m, const QString& text) {
-            double w = 0;
-            for (const QString& line : text.split(QLatin1Char('\n')))
-                w = std::max(w, m.horizontalAdvance(line));
-            return w;
+        ColumnNeeds& cn = it->second;
+        cn.full.assign(n, 0.0);
+        cn.least.assign(n, 0.0);
+        // Widest line and widest word of a text.
+        auto measure = [](const QFontMetricsF& m, const QString& text, double& line, double& word) {
+            for (const QString& l : text.split(QLatin1Char('\n'))) {
+                line = std::max(line, m.horizontalAdvance(l));
+                qsizetype from = 0;
+                for (qsizetype i = 0; i <= l.size(); ++i) {
+                    if (i == l.size() || l.at(i).isSpace()) {
+                        if (i > from)
+                            word = std::max(word, m.horizontalAdvance(l.mid(from, i - from)));
+                        from = i + 1;
+                    }
+                }
+            }
         };
         for (size_t i = 0; i < n; ++i)
-            need[i] = widest(head, b.columns[i].title);
-        for (const QStringList& row : b.rows)
-            for (size_t i = 0; i < n && i < size_t(row.size()); ++i)
-                need[i] = std::max(need[i], widest(body, row[int(i)]));
-        double wanted = 0, needed = 0;
+            measure(head, b.columns[i].title, cn.full[i], cn.least[i]);
+        for (const QStringList& row : b.rows) {
+            for (size_t i = 0; i < n && i < size_t(row.size()); ++i) {
+                double line = 0, word = 0;
+                measure(body, row[int(i)], line, word);
+                cn.full[i] = std::max(cn.full[i], line);
+                cn.least[i] = std::max(cn.least[i], b.columns[i].wrap ? word : line);
+            }
+        }
         for (size_t i = 0; i < n; ++i) {
-            need[i] = std::ceil(need[i]) + 2 * kCellPad + 1;
-            needed += need[i];
-            wanted += std::max(need[i], b.columns[i].width);
+            cn.full[i] = std::ceil(cn.full[i]) + 2 * kCellPad + 1;
+            cn.least[i] = std::ceil(cn.least[i]) + 2 * kCellPad + 1;
+        }
+        return cn;
+    }
+
+    // The largest size, from the block's own down to kLeastTablePoints, at which no word of the
+    // table breaks on the page; the least size when none fits.
+    TextStyle fittedStyle(const Block& b)
+    {
+        TextStyle st = b.style;
+        while (columnNeeds(b, st.pointSize).totalLeast() > content_.width() && st.pointSize - kTableFontStep >= kLeastTablePoints)
+            st.pointSize -= kTableFontStep;
+        return st;
+    }
+
+    bool tablesFitAtTheirSize(const std::vector<Block>& blocks)
+    {
+        for (const Block& b : blocks)
+            if (b.kind == Block::Kind::Table && columnNeeds(b, b.style.pointSize).totalLeast() > content_.width())
+                return false;
+        return true;
+    }
+
+    // The width of each column: at least its given width and its widest title line or cell when
+    // the page has room for that; otherwise the columns share the page by what they need, the
+    // longer texts wrapping between words; only when not even the words fit do they break inside,
+    // the columns that do not wrap keeping their width while the others have room left.
+    std::vector<double> columnWidths(const Block& b, const ColumnNeeds& cn)
+    {
+        const size_t n = b.columns.size();
+        double wanted = 0, full = 0, least = 0, keptWhole = 0;
+        for (size_t i = 0; i < n; ++i) {
+            wanted += std::max(cn.full[i], b.columns[i].width);
+            full += cn.full[i];
+            least += cn.least[i];
+            if (!b.columns[i].wrap)
+                keptWhole += cn.least[i];
         }
         const double room = content_.width();
         std::vector<double> w(n);
         for (size_t i = 0; i < n; ++i) {
             if (wanted <= room)
-                w[i] = std::max(need[i], b.columns[i].width);
-            else if (needed <= room)
-                w[i] = need[i] + (room - needed) * (need[i] / needed);
+                w[i] = std::max(cn.full[i], b.columns[i].width);
+            else if (full <= room)
+                w[i] = cn.full[i] + (room - full) * (cn.full[i] / full);
+            else if (least <= room)
+                w[i] = cn.least[i] + (room - least) * ((cn.full[i] - cn.least[i]) / (full - least));
+            else if (keptWhole < room && least > keptWhole)
+                w[i] = b.columns[i].wrap ? cn.least[i] * (room - keptWhole) / (least - keptWhole) : cn.least[i];
             else
-                w[i] = need[i] * room / needed;
+                w[i] = cn.least[i] * room / least;
         }
         return w;
     }
@@ -195,11 +276,13 @@ private:
     {
         if (b.columns.empty())
             return;
-        TextStyle headStyle = b.style;
+        const TextStyle bodyStyle = fittedStyle(b);
+        TextStyle headStyle = bodyStyle;
         headStyle.bold = true;
-        const QFont bodyFont = reportFont(b.style);
+        const QFont bodyFont = reportFont(bodyStyle);
         const QFont headFont = reportFont(headStyle);
-        const std::vector<double> widths = columnWidths(b, headFont, bodyFont);
+        const ColumnNeeds& needs = columnNeeds(b, bodyStyle.pointSize);
+        const std::vector<double> widths = columnWidths(b, needs);
         std::vector<double> x(b.columns.size() + 1, content_.left());
         for (size_t i = 0; i < b.columns.size(); ++i)
             x[i + 1] = x[i] + widths[i];
@@ -208,12 +291,17 @@ private:
         QStringList titles;
         for (const TableColumn& c : b.columns)
             titles << c.title;
-        auto rowHeight = [&](const QStringList& cells, const QFont& font, std::vector<QStringList>& lines) {
+        auto rowHeight = [&](const QStringList& cells, const QFont& font, bool isHead, std::vector<QStringList>& lines) {
             lines.assign(b.columns.size(), {});
             size_t most = 1;
             for (size_t i = 0; i < b.columns.size(); ++i) {
-                if (i < size_t(cells.size()))
-                    lines[i] = wrapLines(cells[int(i)], font, x[i + 1] - x[i] - 2 * kCellPad, &device_);
+                if (i >= size_t(cells.size()))
+                    continue;
+                const double width = x[i + 1] - x[i];
+                if (!isHead && !b.columns[i].wrap && width >= needs.least[i] - 0.001)
+                    lines[i] = cells[int(i)].split(QLatin1Char('\n'));
+                else
+                    lines[i] = wrapLines(cells[int(i)], font, width - 2 * kCellPad, &device_);
                 most = std::max<size_t>(most, lines[i].size());
             }
             return double(most) * lineH + 2 * kCellPad;
@@ -226,7 +314,7 @@ private:
                              lines[i][l], st, b.columns[i].align);
         };
         std::vector<QStringList> headLines;
-        const double headH = rowHeight(titles, headFont, headLines);
+        const double headH = rowHeight(titles, headFont, true, headLines);
         auto header = [&] {
             emitRow(headLines, headStyle);
             y_ += headH;
@@ -234,16 +322,16 @@ private:
         };
 
         std::vector<QStringList> lines;
-        const double firstH = b.rows.empty() ? 0 : rowHeight(b.rows.front(), bodyFont, lines);
+        const double firstH = b.rows.empty() ? 0 : rowHeight(b.rows.front(), bodyFont, false, lines);
         need(headH + firstH, mayBreak);
         header();
         for (const QStringList& row : b.rows) {
-            const double h = rowHeight(row, bodyFont, lines);
+            const double h = rowHeight(row, bodyFont, false, lines);
             if (mayBreak && y_ + h > bottom()) {
                 newPage();
                 header();
             }
-            emitRow(lines, b.style);
+            emitRow(lines, bodyStyle);
             y_ += h;
         }
         y_ += lineH / 2;
@@ -278,6 +366,7 @@ private:
     double footerHeight_ = 0;
     double y_ = 0;
     std::vector<double> pageTop_;
+    std::map<std::pair<const Block*, double>, ColumnNeeds> needs_;
     PagedDocument out_;
 };
 

@@ -58,8 +58,9 @@ void blockHtml(const Block& b, QString& out)
         for (const QStringList& row : b.rows) {
             out += QStringLiteral("<tr>");
             for (size_t i = 0; i < b.columns.size(); ++i)
-                out += QStringLiteral("<td style=\"text-align:%1\">%2</td>")
+                out += QStringLiteral("<td style=\"text-align:%1%2\">%3</td>")
                            .arg(QLatin1String(alignCss(b.columns[i].align)),
+                                b.columns[i].wrap ? QString() : QStringLiteral(";white-space:nowrap"),
                                 i < size_t(row.size()) ? escaped(row[int(i)]) : QString());
             out += QStringLiteral("</tr>\n");
         }

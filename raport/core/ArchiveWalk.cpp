@@ -18,7 +18,15 @@ MonthWalk::MonthWalk(fs::path dataDir, TimeMs startTime, WalkParams params, cons
 std::optional<fs::path> MonthWalk::tableOf(archive::YearMonth m) const
 {
     const std::string name = p_.alarmTables ? archive::alarmTableName(m) : archive::dataTableName(m);
-    return platform::tables::findFileNoCase(dataDir_, archive::tableFileName(name));
+    const std::string fileName = archive::tableFileName(name);
+    if (auto file = platform::tables::findFileNoCase(dataDir_, fileName))
+        return file;
+    // Something else of that name (a folder) is no missing month: it is named as damaged.
+    std::error_code ec;
+    const fs::path entry = dataDir_ / fileName;
+    if (fs::symlink_status(entry, ec).type() != fs::file_type::not_found && !ec)
+        return entry;
+    return std::nullopt;
 }
 
 bool MonthWalk::search()
@@ -59,11 +67,32 @@ bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
 {
     cursor_ = Cursor();
     current_ = file;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        tableFailed(out, "to nie jest plik", true);
+        return false;
+    }
     if (!db_.open(file, Database::Mode::ReadOnly)) {
         tableFailed(out, db_.error(), db_.damaged());
         return false;
     }
-    if (!cursor_.open(db_, platform::tables::tableNameOf(file), p_.columns, p_.orderBy, 1)) {
+    // Another program's table of that name, or none, would read as no data at all.
+    const std::string table = platform::tables::tableNameOf(file);
+    const platform::tables::TableLayout layout =
+        p_.alarmTables ? archive::alarmHistoryLayout(table) : archive::dataTableLayout(table);
+    if (!archive::hasLayoutFields(db_, layout)) {
+        if (db_.damaged()) {
+            tableFailed(out, db_.error(), true);
+        } else {
+            std::string fields;
+            for (const auto& c : layout.columns)
+                fields += (fields.empty() ? "" : ", ") + c.name;
+            tableFailed(out, "brak tabeli o polach " + fields, true);
+        }
+        db_.close();
+        return false;
+    }
+    if (!cursor_.open(db_, table, p_.columns, p_.orderBy, 1)) {
         tableFailed(out, db_.error().empty() ? cursor_.error() : db_.error(), db_.damaged() || cursor_.damaged());
         return false;
     }

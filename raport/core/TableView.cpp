@@ -89,7 +89,7 @@ std::string displayText(const ViewColumn& c, const platform::tables::Statement& 
             return platform::FormatFloat(c.format, v, fs);
         }
         case ColumnType::DateTime:
-            return platform::FormatDateTime("c", archive::msToDays(st.int64At(col)), fs);
+            return platform::FormatDateTime(platform::kDateTimeField, archive::msToDays(st.int64At(col)), fs);
         case ColumnType::Text:
             return st.ansiAt(col);
         default:

@@ -68,6 +68,7 @@ void resetTemplate(ReportTemplate& t)
 ReportTemplate newTemplate()
 {
     ReportTemplate t;
+    t.head.flags = kNewEventFilter;
     resetTemplate(t);
     return t;
 }
@@ -360,16 +361,89 @@ TemplateError encodeTemplate(const ReportTemplate& t, std::vector<uint8_t>& out)
     return {};
 }
 
+namespace {
+
+// What went wrong with a file, in Polish; the system's own words follow in parentheses.
+std::string reasonOf(int err)
+{
+    const char* reason = nullptr;
+    switch (err) {
+    case EISDIR:
+        reason = "w tym miejscu jest katalog";
+        break;
+    case EACCES:
+    case EPERM:
+        reason = "brak uprawnień";
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        reason = "katalog nie istnieje";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        reason = "brak miejsca na dysku";
+        break;
+    case EROFS:
+        reason = "dysk jest tylko do odczytu";
+        break;
+    case ENAMETOOLONG:
+        reason = "za długa nazwa";
+        break;
+    case EIO:
+        reason = "błąd odczytu lub zapisu dysku";
+        break;
+    default:
+        break;
+    }
+    const std::string system = err ? std::strerror(err) : std::string();
+    if (!reason)
+        return system.empty() ? std::string() : " (" + system + ")";
+    return std::string(": ") + reason + (system.empty() ? "" : " (" + system + ")");
+}
+
+std::string describeWriteError(const fs::path& path, const platform::AtomicWriteError& e)
+{
+    using Step = platform::AtomicWriteError::Step;
+    fs::path dir = path.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string what;
+    switch (e.step) {
+    case Step::NoFileName:
+        return "Ścieżka " + path.string() + " nie kończy się nazwą pliku.";
+    case Step::CreateTemporary:
+        what = "Nie można utworzyć pliku tymczasowego w katalogu " + dir.string();
+        break;
+    case Step::Write:
+        what = "Nie można zapisać pliku tymczasowego w katalogu " + dir.string();
+        break;
+    case Step::Flush:
+        what = "Nie można zapisać danych na dysk";
+        break;
+    case Step::Close:
+        what = "Nie można zamknąć pliku tymczasowego w katalogu " + dir.string();
+        break;
+    case Step::Replace:
+        what = "Nie można zastąpić pliku " + path.string();
+        break;
+    case Step::None:
+        return {};
+    }
+    return what + reasonOf(e.err) + ".";
+}
+
+} // namespace
+
 TemplateError saveTemplateFile(const fs::path& path, const ReportTemplate& t)
 {
     std::vector<uint8_t> bytes;
     if (TemplateError e = encodeTemplate(t, bytes); !e.ok())
         return e;
 
-    std::string detail;
-    if (platform::writeFileAtomic(path.string(), bytes, &detail))
+    platform::AtomicWriteError failure;
+    if (platform::writeFileAtomic(path.string(), bytes, failure))
         return {};
-    return {TemplateError::CannotCreate, -1, -1, detail};
+    return {TemplateError::CannotCreate, -1, -1, describeWriteError(path, failure)};
 }
 
 TemplateError saveTemplateCommand(const fs::path& templatePath, const ReportTemplate& t, bool& templateModified)

@@ -118,6 +118,10 @@ struct ReportTemplate {
 // mode, header options checked, default charts, default peak periods, empty header and grid.
 // The summary flag, the event filter and its lists and the report title keep their state.
 void resetTemplate(ReportTemplate& t);
+// The event filter of a fresh editor: every alarm, priority and group, every kind of event.
+inline constexpr uint32_t kNewEventFilter =
+    tfRadioWszyA | tfRadioWszyP | tfRadioWszyG | tfCheckZal | tfCheckWyl | tfCheckPot;
+// A template as a fresh editor holds it: resetTemplate over the fresh event filter.
 ReportTemplate newTemplate();
 // SetDefaultPeakPeriods: summer 1 April - 30 September, 07-13 and 19-22; winter 1 October -
 // 31 March, 07-13 and 16-21; dates in 2009, times on 1 January 2001.

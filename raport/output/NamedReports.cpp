@@ -49,6 +49,14 @@ re::TableColumn col(const std::string& title, double width, re::Align a = re::Al
     return {q(title), width, a};
 }
 
+// A time stamp is one value: its date and time stay on one line.
+re::TableColumn timeCol()
+{
+    re::TableColumn c = col("Czas", 110);
+    c.wrap = false;
+    return c;
+}
+
 // Reads the work table through `spec` into the rows of a table block.
 bool readRows(const OutputInputs& in, const TableSpec& spec, re::Block& out, std::vector<Message>& messages)
 {
@@ -104,7 +112,7 @@ TableSpec tabelaSpec(const ReportChoice& c, const std::vector<std::string>& titl
 {
     TableSpec s;
     s.view.columns.push_back(viewCol("Time", CT::DateTime));
-    s.columns.push_back(col("Czas", 110));
+    s.columns.push_back(timeCol());
     static const char* const fields[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
     for (int i = 0; i < ilezm(c); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -140,7 +148,7 @@ TableSpec alarmSpec()
     TableSpec s;
     s.view.columns = {viewCol("Time", CT::DateTime), viewCol("Eve", CT::Text), viewCol("Group", CT::Text),
                       viewCol("Name", CT::Text), viewCol("Descript", CT::Text), viewCol("Pr", CT::Text)};
-    s.columns = {col("Czas", 110), col("Zdarzenie", 70), col("Grupa", 90), col("Nazwa", 90), col("Opis", 260),
+    s.columns = {timeCol(), col("Zdarzenie", 70), col("Grupa", 90), col("Nazwa", 90), col("Opis", 260),
                  col("Pr", 25, re::Align::Right)};
     return s;
 }

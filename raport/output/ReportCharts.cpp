@@ -165,7 +165,8 @@ void setTimeLabels(chart::Axis& axis, const QString& format, const platform::For
     const std::string pattern = toAnsi(format);
     axis.labelText = [pattern, fs](double v) {
         try {
-            return fromAnsi(platform::FormatDateTime(pattern, v, fs));
+            // "c" keeps the time at midnight: one form along the axis.
+            return fromAnsi(platform::FormatDateTimeKeepTime(pattern, v, fs));
         } catch (const platform::FormatError&) {
             return QStringLiteral("????");
         }

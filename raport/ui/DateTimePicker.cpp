@@ -2,6 +2,9 @@
 
 #include "platform/datetime/DateTime.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
+
 namespace raport::ui {
 
 DateTimePicker::DateTimePicker(Kind kind, QWidget* parent) : QDateTimeEdit(parent), kind_(kind)
@@ -29,6 +32,42 @@ void DateTimePicker::setValue(double dateTime)
     setting_ = true;
     setDateTime(shown);
     setting_ = false;
+}
+
+void DateTimePicker::keyPressEvent(QKeyEvent* e)
+{
+    // Shift pressed for the ":" is no key of its own between the digits and the separator.
+    switch (e->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        QDateTimeEdit::keyPressEvent(e);
+        return;
+    default:
+        break;
+    }
+    const QLineEdit* edit = lineEdit();
+    const QString typed = e->text();
+    const bool digit = !typed.isEmpty() && typed.front().isDigit();
+    const bool separator = !typed.isEmpty() && !digit && typed.front().isPrint() && !typed.front().isSpace();
+    // A digit that fills its section moves on to the next one by itself; the separator the user
+    // types after it would move once more and skip a section.
+    if (separator && advanced_) {
+        advanced_ = false;
+        e->accept();
+        return;
+    }
+    // Digits typed over the whole selection (Ctrl+A) start in the first section, so that a whole
+    // value typed out replaces the one shown.
+    if (digit && edit && edit->hasSelectedText() && edit->selectedText() == edit->text() && sectionCount() > 0) {
+        setCurrentSectionIndex(0);
+        setSelectedSection(sectionAt(0));
+    }
+    const int before = currentSectionIndex();
+    QDateTimeEdit::keyPressEvent(e);
+    advanced_ = digit && currentSectionIndex() > before;
 }
 
 void DateTimePicker::onEdited(const QDateTime& shown)

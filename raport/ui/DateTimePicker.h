@@ -22,12 +22,16 @@ signals:
     // The user changed the shown part.
     void valueEdited();
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void onEdited(const QDateTime& shown);
 
     Kind kind_;
     double value_ = 0.0;
     bool setting_ = false;
+    bool advanced_ = false; // the last digit filled its section and moved to the next one
 };
 
 } // namespace raport::ui

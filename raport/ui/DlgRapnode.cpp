@@ -163,7 +163,7 @@ void TDlgRapnode::ImportBtnClick()
         QString::fromStdString(NormalizeTemplateName(fileNamePart(ComboFile->currentText().toStdString())));
     const QString targetPath = host_.configFolder() + target;
     const QString source = host_.services().files->openFile(this, host_.configFolder(), u(text::TemplateFilter),
-                                                            QStringLiteral("rap"));
+                                                            QStringLiteral("rap"), u(text::ImportTitle));
     if (!source.isEmpty()) {
         if (!QFileInfo::exists(source)) {
             host_.message(u(text::ImportSourceMissing), u(text::Uwaga), MsgIcon::Information);

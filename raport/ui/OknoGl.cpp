@@ -133,6 +133,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     const double today = platform::DateOf(clock.now());
     FDatePicker->setValue(today);
     LDatePicker->setValue(today);
+    applyTimeMode(false);
     --loading_;
 
     // 5. The program folder, with its case kept: folders are told apart by case here.
@@ -473,6 +474,9 @@ QWidget* TOknoGl::buildEventsPage()
     CheckZal->setObjectName(QStringLiteral("CheckZal"));
     CheckWyl->setObjectName(QStringLiteral("CheckWyl"));
     CheckPot->setObjectName(QStringLiteral("CheckPot"));
+    // Every kind of event until a template says otherwise.
+    for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
+        c->setChecked(true);
     kl->addWidget(CheckZal);
     kl->addWidget(CheckWyl);
     kl->addWidget(CheckPot);
@@ -808,12 +812,19 @@ void TOknoGl::SetBusy(bool busy)
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
     FDatePicker->setEnabled(!busy);
     FTimePicker->setEnabled(!busy);
-    LDatePicker->setEnabled(!busy && RadioCzas->isChecked());
-    LTimePicker->setEnabled(!busy && RadioCzas->isChecked());
     for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt, RadioCzas, RadioOkres})
         w->setEnabled(!busy);
-    MaskOkres->setEnabled(!busy && RadioOkres->isChecked());
-    DateTimeOkres->setEnabled(!busy && RadioOkres->isChecked());
+    applyTimeMode(busy);
+}
+
+void TOknoGl::applyTimeMode(bool busy)
+{
+    const bool end = RadioCzas->isChecked();
+    const bool period = RadioOkres->isChecked();
+    LDatePicker->setEnabled(!busy && end);
+    LTimePicker->setEnabled(!busy && end);
+    MaskOkres->setEnabled(!busy && period);
+    DateTimeOkres->setEnabled(!busy && period);
 }
 
 bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
@@ -876,10 +887,9 @@ void TOknoGl::SetConfigMode(int mode)
         mTrybRaport->setChecked(false);
         mTrybKonfig->setChecked(true);
         BtnKonfiguracja->setChecked(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{BtnRaport, BtnTabela, BtnWykres, BtnAlarm, BtnCfgDir})
-            w->setEnabled(false);
-        for (QAction* a : {mGenerujrap, mTabela, mWykres, mZdarzenia, mSciezka})
-            a->setEnabled(false);
+        applyReportCommands();
+        BtnCfgDir->setEnabled(false);
+        mSciezka->setEnabled(false);
         RapTreeClick();
         RapTree->expandAll();
         LabMode->setText(u(text::ModeConfiguration));
@@ -950,20 +960,44 @@ void TOknoGl::SetTemplateEditing(bool on)
         a->setEnabled(on);
 }
 
+ReportSelection TOknoGl::currentSelection() const
+{
+    ReportSelection s;
+    s.reporting = ConfigMode == 0;
+    const QTreeWidgetItem* node = RapTree->currentItem();
+    s.node = !node ? ReportSelection::Node::None
+                   : node->parent() ? ReportSelection::Node::Report : ReportSelection::Node::Group;
+    s.templateLoaded = templateLoaded_;
+    s.generated = node && node == GeneratedNode;
+    s.reportType = ComboTyp->currentIndex();
+    return s;
+}
+
+void TOknoGl::applyReportCommands()
+{
+    const ReportCommandStates c = reportCommandStates(currentSelection());
+    auto set = [](QToolButton* button, QAction* menu, const CommandState& s) {
+        button->setEnabled(s.button);
+        if (s.menu)
+            menu->setEnabled(*s.menu);
+    };
+    set(BtnRaport, mGenerujrap, c.generate);
+    set(BtnTabela, mTabela, c.table);
+    set(BtnWykres, mWykres, c.chart);
+    set(BtnAlarm, mZdarzenia, c.events);
+}
+
 void TOknoGl::RapTreeClick()
 {
     QTreeWidgetItem* node = RapTree->currentItem();
-    // 1.
+    // 1. No node: no report to serve, whatever the tree file said.
     if (!node) {
-        if (!TreeReady) {
-            LockGenerate(true);
-            for (QToolButton* b : {BtnTabela, BtnWykres, BtnAlarm})
-                b->setEnabled(false);
-            for (QAction* a : {mTabela, mWykres, mZdarzenia})
-                a->setEnabled(false);
-            Memo2->clear();
+        ReportSelected = false;
+        templateLoaded_ = false;
+        applyReportCommands();
+        Memo2->clear();
+        if (!TreeReady)
             LabErrTree->show();
-        }
         return;
     }
     const bool report = node->parent() != nullptr;
@@ -989,50 +1023,32 @@ void TOknoGl::RapTreeClick()
     }
     // 4.
     RapTree->setToolTip(QString());
-    if (!report) {
-        ReportSelected = false;
-        LockGenerate(true);
-        BtnWykres->setEnabled(false);
-        BtnTabela->setEnabled(false);
-        BtnAlarm->setEnabled(false);
-        mZdarzenia->setEnabled(false);
-        return;
-    }
-    // 5.
-    ReportSelected = true;
-    takeNode();
-    BtnAlarm->setEnabled(true);
-    mZdarzenia->setEnabled(true);
-    if (QFileInfo::exists(TemplatePath)) {
-        LoadTemplate(TemplatePath);
-        const int type = ComboTyp->currentIndex();
-        if (node == GeneratedNode) {
-            LockGenerate(true);
-            const bool chart = type == rtWykres;
-            const bool table = type == rtTabela || type == rtZmienne || type == rtZestawienie || type == rtNTabela;
-            BtnWykres->setEnabled(chart);
-            mWykres->setEnabled(chart);
-            BtnTabela->setEnabled(table);
-            mTabela->setEnabled(table);
+    ReportSelected = report;
+    templateLoaded_ = false;
+    if (report) {
+        // 5. A template that cannot be read (a folder, a damaged file) counts as a missing one.
+        takeNode();
+        if (QFileInfo::exists(TemplatePath)) {
+            const TemplateError e = loadTemplateFrom(TemplatePath);
+            templateLoaded_ = e.ok();
+            if (e.code == TemplateError::CannotOpen)
+                message(QString::fromStdString(e.message()) + '\n' + TemplatePath, u(text::Blad), MsgIcon::Error);
         } else {
-            LockGenerate(false);
-            BtnWykres->setEnabled(false);
-            BtnTabela->setEnabled(false);
+            message(u(text::TemplateMissing), u(text::Uwaga), MsgIcon::Information);
         }
-    } else {
-        message(u(text::TemplateMissing), u(text::Uwaga), MsgIcon::Information);
-        ResetTemplate();
-        LockGenerate(true);
+        if (!templateLoaded_)
+            ResetTemplate();
     }
+    applyReportCommands();
 }
 
 void TOknoGl::ChangeChange()
 {
     if (loading_ > 0 || !ReportSelected)
         return;
-    LockGenerate(false);
     GeneratedNode = nullptr;
     TemplateModified = true;
+    LockGenerate(!reportCommandStates(currentSelection()).generate.button);
 }
 
 } // namespace raport::ui

@@ -22,6 +22,7 @@
 #include "raport/core/Template.h"
 #include "raport/ui/EventListsPart.h"
 #include "raport/ui/RaportParts.h"
+#include "raport/ui/ReportCommands.h"
 #include "raport/ui/ReportGenerationPart.h"
 #include "raport/ui/ReportTreePart.h"
 #include "raport/ui/UiServices.h"
@@ -185,8 +186,9 @@ public:
     // A time parameter changed (pickers, period fields, interval list).
     void ChangeChange();
 
-    // Templates: the file into the controls and back.
-    void LoadTemplate(const QString& path);
+    // Templates: the file into the controls and back. False when the file was not read: the
+    // editor is then cleared, and the user told unless the file could not be opened at all.
+    bool LoadTemplate(const QString& path);
     // False (after telling the user) when nothing was written.
     bool SaveTemplate(const QString& path);
     void ResetTemplate();
@@ -308,6 +310,9 @@ private:
     bool templateFromControls(raport::ReportTemplate& t, bool strict);
     std::vector<raport::TemplateRow> gridRows() const { return grid_->rows(); }
     void applyTypeLayout(int type);
+    // The end pickers and the period fields follow the time mode chosen.
+    void applyTimeMode(bool busy);
+    raport::TemplateError loadTemplateFrom(const QString& path);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();
@@ -316,6 +321,9 @@ private:
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.
     void outputsGone();
+    // The tree's selection as the report commands see it, and those commands set by it.
+    ReportSelection currentSelection() const;
+    void applyReportCommands();
 
     RaportServices services_;
     std::unique_ptr<ReportOutputs> outputs_;
@@ -326,6 +334,7 @@ private:
     bool shown_ = false;
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
+    bool templateLoaded_ = false; // the selected report's template was read (reporting mode)
     bool ending_ = false;
 };
 

@@ -117,11 +117,7 @@ void TOknoGl::TimeLato1Change() { TemplateModified = true; }
 void TOknoGl::RadioCzasClick()
 {
     TemplateModified = true;
-    const bool end = RadioCzas->isChecked();
-    LDatePicker->setEnabled(end);
-    LTimePicker->setEnabled(end);
-    MaskOkres->setEnabled(RadioOkres->isChecked());
-    DateTimeOkres->setEnabled(RadioOkres->isChecked());
+    applyTimeMode(false);
 }
 
 namespace {

@@ -143,12 +143,12 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         header << fromAnsi(l);
     Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
+    // The same rule as a click on the time mode.
+    applyTimeMode(false);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used
         Memo2->setPlainText(Memo1->toPlainText());
-        LDatePicker->setEnabled(RadioCzas->isChecked());
-        LTimePicker->setEnabled(RadioCzas->isChecked());
         for (ChartControls* c : {&ChartA, &ChartB}) {
             c->DMax->setEnabled(c->CMax->isChecked());
             c->DMin->setEnabled(c->CMin->isChecked());
@@ -158,7 +158,6 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         applyTypeLayout(ComboTyp->currentIndex());
     } else {
         Memo2->clear();
-        LDatePicker->setEnabled(true);
         for (ChartControls* c : {&ChartA, &ChartB})
             for (QLineEdit* e : {c->DMax, c->DMin}) {
                 e->setText(QStringLiteral("0"));
@@ -233,7 +232,13 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     return true;
 }
 
-void TOknoGl::LoadTemplate(const QString& path)
+bool TOknoGl::LoadTemplate(const QString& path)
+{
+    const TemplateError e = loadTemplateFrom(path);
+    return e.ok();
+}
+
+TemplateError TOknoGl::loadTemplateFrom(const QString& path)
 {
     // 1. The editor is cleared first; it stays so when the file cannot be read.
     ++loading_;
@@ -244,12 +249,13 @@ void TOknoGl::LoadTemplate(const QString& path)
     ReportTemplate t;
     const TemplateError e = loadTemplateFile(path.toStdString(), t);
     if (e.code == TemplateError::CannotOpen)
-        return;
+        return e;
     if (!e.ok()) {
         message(QString::fromStdString(e.message()) + '\n' + path, u(text::Blad), MsgIcon::Error);
-        return;
+        return e;
     }
     applyTemplate(t, ApplyMode::Load);
+    return e;
 }
 
 bool TOknoGl::saveTemplateTo(const QString& path, bool noteMarkKept)
@@ -293,9 +299,7 @@ void TOknoGl::ResetTemplate()
 int TOknoGl::LoadNodeTemplate(const QString& fileName)
 {
     const QString path = ConfigDir + fileName;
-    if (QFileInfo::exists(path))
-        LoadTemplate(path);
-    else
+    if (!QFileInfo::exists(path) || !LoadTemplate(path))
         ResetTemplate();
     return ComboTyp->currentIndex();
 }

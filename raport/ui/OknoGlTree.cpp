@@ -61,16 +61,13 @@ bool TOknoGl::ReadReportTree(const QString& folder)
     // The generated node goes with the old tree; its twin in the new one was not generated.
     GeneratedNode = nullptr;
     const ReportTreePart::Read t = tree_->read(folder);
-    if (!t.exists)
-        return false;
     if (t.first) {
-        {
-            const QSignalBlocker block(RapTree);
-            RapTree->setCurrentItem(t.first);
-        }
-        RapTreeClick();
+        const QSignalBlocker block(RapTree);
+        RapTree->setCurrentItem(t.first);
     }
-    return t.complete;
+    // Also on an empty tree: nothing of the old tree's selection may stay.
+    RapTreeClick();
+    return t.exists && t.complete;
 }
 
 bool TOknoGl::WriteReportTree(const QString& folder)
@@ -204,9 +201,8 @@ void TOknoGl::EditSelectedTemplate()
     FillEventLists();
     const bool exists = QFileInfo::exists(TemplatePath);
     lists_->beforeTemplate(exists);
-    if (exists)
-        LoadTemplate(TemplatePath);
-    else
+    // A template that cannot be read is edited as a new one, as a missing one is.
+    if (!exists || !LoadTemplate(TemplatePath))
         ResetTemplate();
     lists_->afterTemplate();
     EditTitle->setText(NodeName);
@@ -276,7 +272,8 @@ void TOknoGl::SpeedSciezkaClick()
     Memo2->clear();
     TreeReady = ReadReportTree(ConfigDir);
     TreeModified = false;
-    LockGenerate(!TreeReady);
+    // Generate only for a usable tree, and only when its selection is a report to generate.
+    LockGenerate(!(TreeReady && reportCommandStates(currentSelection()).generate.button));
     LabErrTree->setVisible(!TreeReady);
 }
 

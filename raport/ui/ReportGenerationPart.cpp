@@ -23,14 +23,16 @@ void ReportGenerationPart::generate()
     if (!DlgWykonuje)
         throw std::logic_error("the progress window does not exist");
     GenerationResults& r = results_;
-    // 1.-2.
+    // 1.-2. The range becomes the results' only when the run goes ahead: a refused one leaves
+    // the results of the last run, and the range they were made for, to their views.
+    TimeMs start = 0, end = 0;
     QString conversion;
-    if (!window_.readTimeRange(r.StartTime, r.EndTime, &conversion)) {
+    if (!window_.readTimeRange(start, end, &conversion)) {
         host_.message(conversion, u(text::AppTitle).trimmed(), MsgIcon::Error);
         return;
     }
     // 3.
-    if (const raport::Message m = checkTimeRange(r.StartTime, r.EndTime); !m.empty()) {
+    if (const raport::Message m = checkTimeRange(start, end); !m.empty()) {
         host_.tell(m);
         window_.lockGenerate(true);
         return;
@@ -40,7 +42,7 @@ void ReportGenerationPart::generate()
     // 4.-6. Zdarzenia keeps the row records of the previous generation. A refused grid keeps
     // them too: the views of the report generated before still read them.
     if (input.head.reportType != rtZdarzenia) {
-        RowBuild b = buildRowRecords(input, r.StartTime, separator);
+        RowBuild b = buildRowRecords(input, start, separator);
         if (!b.ok()) {
             host_.tell(b.message);
             return;
@@ -51,6 +53,9 @@ void ReportGenerationPart::generate()
         r.Interval = b.Interval;
         r.Gap = b.Gap;
     }
+
+    r.StartTime = start;
+    r.EndTime = end;
 
     // 8.
     const bool generateBefore = window_.generateReleased();

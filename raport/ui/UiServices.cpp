@@ -48,18 +48,20 @@ MsgResult QtMessageService::show(QWidget* parent, const QString& text, const QSt
     return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
 }
 
-QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix)
+QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
+                               const QString& title)
 {
-    QFileDialog d(parent, QString(), dir, filter);
+    QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
     d.setDefaultSuffix(defaultSuffix);
     return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
 }
 
-QString QtFileDialogs::saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix)
+QString QtFileDialogs::saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
+                               const QString& title)
 {
-    QFileDialog d(parent, QString(), dir, filter);
+    QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setOption(QFileDialog::DontConfirmOverwrite);
     d.setDefaultSuffix(defaultSuffix);

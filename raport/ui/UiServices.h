@@ -33,12 +33,13 @@ public:
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
-    // The file chosen, or an empty text when the user cancels. `filter` is a Qt name filter.
+    // The file chosen, or an empty text when the user cancels. `filter` is a Qt name filter;
+    // an empty `title` leaves the dialog its own.
     virtual QString openFile(QWidget* parent, const QString& dir, const QString& filter,
-                             const QString& defaultSuffix) = 0;
+                             const QString& defaultSuffix, const QString& title = QString()) = 0;
     // Does not ask about an existing file: the caller does.
     virtual QString saveFile(QWidget* parent, const QString& dir, const QString& filter,
-                             const QString& defaultSuffix) = 0;
+                             const QString& defaultSuffix, const QString& title = QString()) = 0;
 };
 
 // The splash window of the start (built by the start-up hint and splash code).
@@ -57,8 +58,10 @@ public:
 
 class QtFileDialogs : public FileDialogService {
 public:
-    QString openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix) override;
-    QString saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix) override;
+    QString openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
+                     const QString& title = QString()) override;
+    QString saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
+                     const QString& title = QString()) override;
 };
 
 struct RaportServices {

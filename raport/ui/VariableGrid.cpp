@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -82,6 +83,26 @@ private:
     VariableGrid& grid_;
 };
 
+// The row header is only the handle a row is dragged by. Column 0 numbers the rows, counted from
+// 0 as expressions name them; a second number beside it, counted from 1, would mislead.
+class RowHandle : public QHeaderView {
+public:
+    explicit RowHandle(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader o;
+        initStyleOption(&o);
+        o.rect = rect;
+        o.section = logicalIndex;
+        o.text.clear();
+        style()->drawControl(QStyle::CE_Header, &o, p, this);
+    }
+};
+
 void colourItemIcons(QComboBox* c)
 {
     for (int i = 0; i < c->count(); ++i) {
@@ -125,6 +146,7 @@ VariableGrid::VariableGrid(RaportHost& host, const GridControls& controls, std::
     g->setItemDelegate(new GridDelegate(*this, g));
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                        QAbstractItemView::AnyKeyPressed);
+    g->setVerticalHeader(new RowHandle(g));
     g->verticalHeader()->setDefaultSectionSize(18);
     // Rows are dragged by their header; the move is made on the rows themselves, so that the
     // row order is the order the template stores.

@@ -30,7 +30,7 @@ TEST(FormEvents, ShowsTheLogInFileOrder)
     platform::FormatSettings fs;
     platform::setDefaultFormatSettings(fs);
     Folder folder;
-    platform::ManualClock clock(platform::EncodeDateTime(2024, 3, 11, 8, 0, 0, 0));
+    platform::ManualClock clock(platform::EncodeDateTime(2024, 3, 11, 0, 0, 0, 0)); // midnight keeps its time
     TDM1 dm(clock);
     dm.OpenEvents(folder.path());
     dm.LogEvent(kEventStart, "System", platform::utf8ToCp1250("Start programu"));
@@ -45,9 +45,9 @@ TEST(FormEvents, ShowsTheLogInFileOrder)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[c]));
     ASSERT_EQ(m->rowCount(), 2);
-    EXPECT_EQ(Cell(m, 0, 0), "2024-03-11 08:00:00");
+    EXPECT_EQ(Cell(m, 0, 0), "2024-03-11 00:00:00");
     EXPECT_EQ(Cell(m, 0, 1), "1");
-    EXPECT_EQ(Cell(m, 1, 0), "2024-03-11 08:01:30");
+    EXPECT_EQ(Cell(m, 1, 0), "2024-03-11 00:01:30");
     EXPECT_EQ(Cell(m, 1, 2), QStringLiteral("Żaneta"));
     EXPECT_EQ(Cell(m, 1, 3), "Zalogowany");
     EXPECT_EQ(form.Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);

@@ -86,7 +86,7 @@ public:
     void OpenDdeClientLinks() override {}
     void CloseDdeClientLinks() override {}
     void PollDdeClientLinks(double) override {}
-    void StartTcpServer(int) override {}
+    bool StartTcpServer(int) override { return true; }
     void OpenTcpClients() override {}
     void CloseTcpClients() override {}
 };
@@ -231,6 +231,20 @@ TEST_F(ProgramPartsTest, ArchiveOutageIsShownOnceAfterTheTick)
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
 }
 
+// The failures told within one tick share one box, each on its line and once; a failure told
+// after the box is a box of its own.
+TEST_F(ProgramPartsTest, FailuresOfOneTickShareOneBox)
+{
+    tickMessage.Show("pierwszy");
+    tickMessage.Show("drugi");
+    tickMessage.Show("pierwszy");
+    EXPECT_TRUE(messages.texts.empty()) << "not from inside the tick";
+    QApplication::processEvents();
+    tickMessage.Show("trzeci");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts, (std::vector<QString>{"pierwszy\ndrugi", "trzeci"}));
+}
+
 TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
 {
     fs::create_directories(Data());
@@ -256,6 +270,50 @@ TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
     EXPECT_EQ(main->HintText(), QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside));
     EXPECT_TRUE(messages.texts.empty()); // not an outage: no box
     EXPECT_EQ(main->ArchiveStatus(), 3);
+}
+
+// Damaged alarm tables found when a configuration opens are moved aside and a new history and
+// list take the events; the user is told in Polish in a box, the status bar and the event log.
+TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
+{
+    main->CloseConfig();
+    for (const char* file : {"A2024-03.DB", "alrtmp.DB"})
+        std::ofstream(Data() / file, std::ios::trunc) << std::string(8192, 'Z');
+    main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+    const std::string historyAside = "A2024-03.damaged-20240311-120000.DB";
+    const std::string listAside = "alrtmp.damaged-20240311-120000.DB";
+    // The history file that was there is checked on a thread of its own; the ticks take the
+    // verdict (the clock stands, so the moved file's name tells the time of the move).
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            main->EvTimer();
+            QApplication::processEvents();
+            return fs::exists(Data() / historyAside);
+        },
+        std::chrono::seconds(5)));
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::exists(Data() / listAside));
+    const QString listText = QString::fromStdString("Uszkodzona tabela alrtmp.DB przeniesiona do " + listAside);
+    const QString historyText = QString::fromStdString("Uszkodzona tabela A2024-03.DB przeniesiona do " + historyAside);
+    // One box or two, as the check's verdict comes within the same tick or later.
+    EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n'), listText + '\n' + historyText);
+    EXPECT_EQ(main->HintText(), historyText);
+    for (const std::string& aside : {historyAside, listAside})
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
+                            " AND Description = 'Uszkodzona tabela: " + aside + "'"),
+                  1)
+            << aside;
+
+    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+    alarm->SetState(1);
+    alarm->SetFlags(zfChanged, 1);
+    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    Tick();
+    EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
+    EXPECT_EQ(Count(Data() / "alrtmp.DB", "alrtmp"), 1);
+    EXPECT_EQ(Count(Data() / "A2024-03.DB", "A2024-03"), 2); // the program start, the alarm
+    EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n'), listText + '\n' + historyText);
 }
 
 TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)

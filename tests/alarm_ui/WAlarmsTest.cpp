@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/AlarmSound.h"
@@ -120,11 +121,13 @@ TEST_F(WAlarmsTest, SetAlarmShowsTheWindowThePopUpAndItsSound)
 {
     auto w = Make(&ini);
     EXPECT_FALSE(w->isVisible());
-    w->AlarmEvent(1001, 1, platform::EncodeDateTime(2024, 3, 11, 12, 30, 5, 0));
+    // At midnight the time is shown like every other: the grid's column keeps one form.
+    w->AlarmEvent(1001, 1, platform::EncodeDateTime(2024, 3, 11, 0, 0, 0, 0));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->CountLabel(), "1/1");
+    EXPECT_EQ(w->Grid()->model()->data(w->Grid()->model()->index(0, 0)).toString(), QStringLiteral("2024-03-11 00:00:00"));
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->Text(), QStringLiteral("2024-03-11 12:30:05\nKotłownia\nTemp1\n4\nOpis Temp1"));
+    EXPECT_EQ(box->Text(), QStringLiteral("2024-03-11 00:00:00\nKotłownia\nTemp1\n4\nOpis Temp1"));
     // Priority 4: the first entry of that priority, not the later c.wav.
     EXPECT_EQ(sound->requests, (std::vector<Request>{{true, "/prog/Media/a.wav"}}));
 
@@ -245,19 +248,31 @@ TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)
 TEST_F(WAlarmsTest, HistoryFailureIsReportedOncePerFailure)
 {
     auto w = Make(&ini);
+    // The data folder moved away and a file in its place: no month's table can be made there,
+    // while the tables already open go on in the folder's new place.
+    const fs::path moved = folder.path().string() + ".moved";
+    auto block = [&] {
+        fs::rename(folder.path(), moved);
+        std::ofstream(folder.path()) << "not a folder";
+    };
+    auto unblock = [&] {
+        fs::remove(folder.path());
+        fs::rename(moved, folder.path());
+    };
     clock.set(platform::EncodeDateTime(2024, 4, 2, 0, 0, 0, 0));
-    fs::create_directories(folder.path() / "A2024-04.DB" / "blocked");
+    block();
     for (int i = 0; i < 5; ++i)
         w->AlarmEvent(1001, 1, clock.now());
     EXPECT_EQ(errors.size(), 1u);
     // The list is still kept.
     EXPECT_EQ(w->CountLabel(), "5/5");
-    fs::remove_all(folder.path() / "A2024-04.DB");
+    unblock();
     w->AlarmEvent(1001, 0, clock.now());
-    fs::create_directories(folder.path() / "A2024-05.DB" / "blocked");
+    block();
     clock.set(platform::EncodeDateTime(2024, 5, 2, 0, 0, 0, 0));
     w->AlarmEvent(1002, 1, clock.now());
     EXPECT_EQ(errors.size(), 2u);
+    unblock();
 }
 
 TEST_F(WAlarmsTest, RebuiltAlarmTableRenamesTheListRows)

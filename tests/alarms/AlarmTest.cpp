@@ -1,5 +1,6 @@
 // Alarms: the state a condition gives, the change that raises an event, failing conditions,
 // the first update after a reload, and the record.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -149,35 +150,60 @@ TEST(Alarm, AfterInvalidationTheChangeIsRaisedAgain)
     EXPECT_EQ(a.TimeStamp(), At(10, 1));
 }
 
-TEST(Alarm, RecordKeepsStatePriorityAndTexts)
+// The record keeps the priority and the texts, and the state as the record it was read from
+// had it: the running state is no configuration (the first update after a load starts from 0
+// anyway), so saving after a change of state gives the same bytes.
+TEST(Alarm, RecordKeepsPriorityTextsAndTheStateItWasReadWith)
 {
     TAlarm a;
     a.id = 4;
-    a.SetState(-3);
+    a.SetState(5);
     a.priority = 7;
     a.condition = "$Dev.P>100";
     a.message = test::Ansi("Moc za duża");
     platform::ByteWriter out;
     a.SaveToStream(out);
+    std::vector<uint8_t> bytes = out.data();
+    // The block {size 4, state, priority 7}: a new alarm writes state 0; a record of another
+    // origin carries -3 there.
+    const std::vector<uint8_t> block = {4, 0, 0, 0, 7, 0};
+    const auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+    ASSERT_NE(at, bytes.end()) << "the running state 5 was written";
+    at[2] = 0xFD;
+    at[3] = 0xFF;
 
-    platform::ByteReader in(out.data().data(), out.size());
-    uint32_t kind = 0;
-    ASSERT_TRUE(in.u32(kind));
-    EXPECT_EQ(kind, 10u);
+    auto read = [](const std::vector<uint8_t>& record, TAlarm& into) {
+        platform::ByteReader in(record.data(), record.size());
+        uint32_t kind = 0;
+        ASSERT_TRUE(in.u32(kind));
+        EXPECT_EQ(kind, 10u);
+        ASSERT_TRUE(into.LoadFromStream(in));
+        EXPECT_TRUE(in.atEnd());
+    };
     TAlarm b;
-    ASSERT_TRUE(b.LoadFromStream(in));
-    EXPECT_TRUE(in.atEnd());
+    read(bytes, b);
     EXPECT_EQ(b.id, 4);
     EXPECT_EQ(b.State(), -3);
     EXPECT_EQ(b.priority, 7);
     EXPECT_EQ(b.condition, a.condition);
     EXPECT_EQ(b.message, a.message);
 
+    // Running, then saved: the bytes read.
+    b.SetState(1);
+    platform::ByteWriter again;
+    b.SaveToStream(again);
+    EXPECT_EQ(again.data(), bytes);
+
     std::unique_ptr<TZmienna> copy(b.Clone());
     auto* c = dynamic_cast<TAlarm*>(copy.get());
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->State(), -3);
+    EXPECT_EQ(c->State(), 1);
     EXPECT_EQ(c->message, a.message);
+    platform::ByteWriter copied;
+    c->SaveToStream(copied);
+    TAlarm d;
+    read(copied.data(), d);
+    EXPECT_EQ(d.State(), -3);
 }
 
 TEST(Alarm, TextWithoutTabIsTheCondition)

@@ -110,6 +110,59 @@ TEST(Link, FailingOrMissingSourceWritesNothing)
     EXPECT_EQ(v.Value(), 8.0);
 }
 
+// A device whose port is still connecting: it refuses writes until it is connected, and
+// says whether a refusal was for the connection.
+class ConnectingDevice : public TSlownik {
+public:
+    ConnectingDevice() : TSlownik("Far", "", 200) {}
+    int WriteParam(int, const char* text, std::string&) override
+    {
+        ++writes;
+        if (!connected)
+            return 9;
+        last = text;
+        return 1;
+    }
+    bool ConnectionUnderWay() const override { return refusesForTheConnection && !connected; }
+    bool refusesForTheConnection = true;
+    bool connected = false;
+    int writes = 0;
+    std::string last;
+};
+
+// A write refused only because the device's connection is still being made goes again at the
+// list's next visit; any other refusal waits for the next period, as does a write that went.
+TEST(Link, WriteRefusedWhileItsDeviceConnectsGoesAgainAtTheNextVisit)
+{
+    for (bool connecting : {true, false}) {
+        SCOPED_TRACE(connecting);
+        LinkWorld w;
+        auto* far = new ConnectingDevice();
+        far->id = 8;
+        far->refusesForTheConnection = connecting;
+        auto* v = new TZmiennaNum();
+        v->SetName("W");
+        v->id = 1;
+        far->AddChild(v);
+        w.sys.InsertAfter(far);
+        w.links->SetPeriod(60);
+        TLink& l = w.Add("$Far.W\r2*3");
+        w.links->Update(At(10, 0));
+        EXPECT_EQ(far->writes, 1);
+        EXPECT_EQ(l.RetryPending(), connecting);
+        far->connected = true;
+        w.links->Update(At(10, 0, 1)); // the next visit, within the period
+        EXPECT_EQ(far->writes, connecting ? 2 : 1);
+        EXPECT_EQ(far->last, connecting ? "6" : "");
+        EXPECT_FALSE(l.RetryPending());
+        w.links->Update(At(10, 0, 2));
+        EXPECT_EQ(far->writes, connecting ? 2 : 1);
+        w.links->Update(At(10, 1, 0)); // the next period
+        EXPECT_EQ(far->writes, connecting ? 3 : 2);
+        EXPECT_EQ(far->last, "6");
+    }
+}
+
 TEST(Link, ValueText)
 {
     platform::FormatSettings fs;

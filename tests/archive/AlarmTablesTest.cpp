@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <utility>
 
 #include "ArchiveWorld.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/support/DamagedFile.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 namespace {
@@ -200,8 +204,9 @@ TEST_F(AlarmTablesTest, ReopeningEmptiesTheListAndItsCounts)
 TEST_F(AlarmTablesTest, ClosedListStillFeedsTheHistory)
 {
     tables.CloseTables();
-    fs::remove(folder.path() / "alrtmp.DB");
-    fs::create_directories(folder.path() / "alrtmp.DB" / "blocked");
+    // An Alarm table that cannot be opened leaves the list closed.
+    fs::remove(folder.path() / "Alarm.DB");
+    fs::create_directories(folder.path() / "Alarm.DB" / "blocked");
     ASSERT_TRUE(tables.OpenTables(folder.path()));
     EXPECT_FALSE(tables.CurrentOpen());
     const auto r = tables.AlarmEvent(1001, 1, clock.now());
@@ -217,12 +222,21 @@ TEST_F(AlarmTablesTest, ClosedListStillFeedsTheHistory)
 TEST_F(AlarmTablesTest, HistoryThatCannotBeOpenedIsReported)
 {
     clock.set(At(2024, 5, 2));
-    fs::create_directories(folder.path() / "A2024-05.DB" / "blocked");
+    // The data folder gone, a file in its place: May's table cannot be made. The open tables
+    // go on in the folder's new place.
+    const fs::path moved = folder.path().string() + ".moved";
+    fs::rename(folder.path(), moved);
+    std::ofstream(folder.path()) << "not a folder";
     const auto r = tables.AlarmEvent(1001, 1, clock.now());
     EXPECT_FALSE(r.historyOk);
     EXPECT_FALSE(tables.error().empty());
+    EXPECT_TRUE(tables.TakeSetAside().empty()) << "no damage";
     // The current list is still served.
     EXPECT_EQ(List(), (std::vector<IdEvent>{{1001, 1}}));
+    tables.CloseTables();
+    fs::remove(folder.path());
+    fs::rename(moved, folder.path());
+    EXPECT_EQ(StoredList(), (std::vector<IdEvent>{{1001, 1}}));
 }
 
 TEST_F(AlarmTablesTest, RebuildKeepsTheListAndLooksTextsUpAgain)
@@ -247,6 +261,118 @@ TEST_F(AlarmTablesTest, AcknowledgeAllStopsWhenAsked)
     int calls = 0;
     tables.AcknowledgeAll([&] { return ++calls > 1; });
     EXPECT_EQ(List(), (std::vector<IdEvent>{{1001, 2}, {1002, 1}}));
+}
+
+// A history or list file that SQLite finds damaged, a folder in its place or a table of other
+// fields is moved aside whole, its bytes kept for recovery, and a new table takes the events;
+// the move is told once. Damage that neither reading nor appending meets (a wrong free-page
+// count) is found too. A sound history is checked and written on with its rows kept; a sound
+// list is emptied, as every opening does.
+std::string Integrity(const fs::path& file)
+{
+    platform::tables::Database db;
+    platform::tables::Statement st;
+    if (!db.open(file, platform::tables::Database::Mode::ReadOnly) || !db.prepare("PRAGMA integrity_check", st) ||
+        st.step() != platform::tables::Statement::Step::Row)
+        return "cannot check: " + db.error();
+    return std::string(st.textAt(0));
+}
+
+std::string Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
+{
+    struct Kind {
+        const char* what;
+        std::function<bool(const fs::path&, const std::string& table)> damage; // null: sound
+    };
+    const Kind kinds[] = {
+        {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; }},
+        {"a damaged page in the middle", [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); }},
+        {"a wrong free-page count", [](const fs::path& f, const std::string&) { return test_support::DamageFreePageCount(f); }},
+        {"a file cut in the middle",
+         [](const fs::path& f, const std::string&) { return fs::resize_file(f, fs::file_size(f) / 2), true; }},
+        {"a table of other fields",
+         [](const fs::path& f, const std::string& table) {
+             fs::remove(f);
+             platform::tables::Database db;
+             return db.open(f, platform::tables::Database::Mode::Create) &&
+                    db.exec("CREATE TABLE \"" + table + "\" (Time INTEGER, Id INTEGER, Value REAL)");
+         }},
+        {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); }},
+        {"a sound file", nullptr},
+    };
+    const double start = At(2024, 3, 11, 12);
+    for (const char* table : {"A2024-03", "alrtmp"}) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(table) + ": " + k.what);
+            TempFolder folder;
+            platform::ManualClock clock(At(2024, 3, 4, 8));
+            const fs::path file = folder.path() / (std::string(table) + ".DB");
+            {
+                TAlarmTables before(clock);
+                ASSERT_TRUE(before.OpenTables(folder.path()));
+                before.AlarmEvent(1002, 1, clock.now());
+            }
+            // An earlier run's thousands of rows: pages enough to damage one in the middle.
+            const std::string rows = "(with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                     "select i from n)";
+            {
+                platform::tables::Database db;
+                ASSERT_TRUE(db.open(file, platform::tables::Database::Mode::ReadWrite));
+                ASSERT_TRUE(db.exec("INSERT INTO \"" + std::string(table) +
+                                    "\" (Time, Id, Event) SELECT Time + i, 1000 + i % 7, 1 FROM \"" + table + "\", " +
+                                    rows));
+            }
+            ASSERT_EQ(Integrity(file), "ok");
+            if (k.damage) {
+                ASSERT_TRUE(k.damage(file, table));
+            }
+            const std::string bytes = fs::is_regular_file(file) ? Bytes(file) : "";
+            const size_t oldHistory = DumpTable(folder.path() / "A2024-03.DB", "A2024-03", "Id").size();
+
+            clock.set(start);
+            TAlarmTables tables(clock);
+            EXPECT_TRUE(tables.OpenTables(folder.path()));
+            EXPECT_TRUE(tables.AlarmEvent(1001, 1, clock.now()).historyOk);
+            ASSERT_TRUE(test_support::WaitUntil(
+                [&] {
+                    EXPECT_TRUE(tables.PollHistory());
+                    return !tables.HistoryChecking();
+                },
+                std::chrono::seconds(10)));
+            EXPECT_EQ(tables.Rows().size(), 1u);
+            const auto moved = tables.TakeSetAside();
+            EXPECT_TRUE(tables.TakeSetAside().empty()) << "told once";
+            tables.CloseTables();
+
+            EXPECT_EQ(Integrity(file), "ok");
+            EXPECT_EQ(DumpTable(folder.path() / "alrtmp.DB", "alrtmp", "Id,Event"), (std::vector<std::string>{"1001|1"}));
+            const std::vector<std::string> history = DumpTable(folder.path() / "A2024-03.DB", "A2024-03", "Id,Event");
+            ASSERT_GE(history.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(history.end() - 2, history.end()),
+                      (std::vector<std::string>{"10|1", "1001|1"}));
+            const bool historyMoved = k.damage && std::string(table) == "A2024-03";
+            EXPECT_EQ(history.size(), historyMoved ? 2u : oldHistory + 2) << "the old rows are kept";
+            if (!k.damage) {
+                EXPECT_TRUE(moved.empty());
+                continue;
+            }
+            const fs::path aside = folder.path() / (std::string(table) + ".damaged-20240311-120000.DB");
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_EQ(moved[0].original, file);
+            EXPECT_EQ(moved[0].movedTo, aside);
+            if (!bytes.empty()) {
+                EXPECT_TRUE(Bytes(aside) == bytes) << "kept as it was";
+            } else {
+                EXPECT_TRUE(fs::is_directory(aside / "x"));
+            }
+        }
+    }
 }
 
 TEST(AlarmSettings, ReadFromTheAlarmsSection)

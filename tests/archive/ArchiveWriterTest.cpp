@@ -242,7 +242,14 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
     const Case cases[] = {
         {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
         {"a good file with one damaged page", test_support::DamageMiddlePage},
-        {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount}};
+        {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount},
+        {"a table of other fields, which would refuse every row",
+         [](const fs::path& f) {
+             fs::remove(f);
+             return Shell("sqlite3 -batch '" + f.string() +
+                          "' 'create table \"D2024-03\" (Czas integer, Numer integer, Wartosc real);'") == "";
+         }},
+        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); }}};
     auto& a = world.AddTrigger(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,7 +268,8 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
             ASSERT_TRUE(old.commit());
         }
         ASSERT_TRUE(c.damage(file));
-        const std::string damagedBytes = Shell("cat '" + file.string() + "' | md5sum");
+        const bool folder = fs::is_directory(file);
+        const std::string damagedBytes = folder ? "" : Shell("cat '" + file.string() + "' | md5sum");
 
         world.Due(a, At(2024, 3, 11, 12), 1.5);
         EXPECT_EQ(Drain(w), ""); // not an outage
@@ -272,7 +280,11 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
         EXPECT_EQ(moved[0].original, file);
         EXPECT_EQ(moved[0].movedTo, aside);
         EXPECT_TRUE(w.TakeSetAside().empty()); // reported once
-        EXPECT_EQ(Shell("cat '" + aside.string() + "' | md5sum"), damagedBytes); // kept as it was
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(aside / "x"));
+        } else {
+            EXPECT_EQ(Shell("cat '" + aside.string() + "' | md5sum"), damagedBytes); // kept as it was
+        }
         const std::vector<DataRow> expected = {{Ms(At(2024, 3, 11, 12)), 5, 1.5}};
         EXPECT_EQ(ReadMonth(w.DataFolder(), march), expected);
         EXPECT_EQ(w.Pending(), 0u);

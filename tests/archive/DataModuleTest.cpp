@@ -234,6 +234,12 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
         {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
         {"a damaged page in the middle", test_support::DamageMiddlePage},
         {"a wrong free-page count", test_support::DamageFreePageCount},
+        {"a table of other fields, which would refuse every event",
+         [](const fs::path& f) {
+             fs::remove(f);
+             return Shell("sqlite3 -batch '" + f.string() + "' 'create table Events (Czas integer, Opis text);'") == "";
+         }},
+        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); }},
         {"a sound log", nullptr},
     };
     for (const Case& c : cases) {
@@ -254,7 +260,8 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
         if (c.damage) {
             ASSERT_TRUE(c.damage(file));
         }
-        const std::string bytes = Shell("md5sum < '" + file.string() + "'");
+        const bool folder = fs::is_directory(file);
+        const std::string bytes = folder ? "" : Shell("md5sum < '" + file.string() + "'");
 
         world.clock.set(At(2024, 3, 11, 8, 30));
         log.OpenEvents(program.path());
@@ -278,7 +285,11 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(moved[0].original, file);
         EXPECT_EQ(moved[0].movedTo, aside);
-        EXPECT_EQ(Shell("md5sum < '" + aside.string() + "'"), bytes); // kept as it was
+        if (folder) {
+            EXPECT_TRUE(fs::is_directory(aside / "x"));
+        } else {
+            EXPECT_EQ(Shell("md5sum < '" + aside.string() + "'"), bytes); // kept as it was
+        }
         const std::vector<std::string> expected = {
             t + "|5|System|Uszkodzona tabela: Events.damaged-20240311-083000.DB",
             t + "|1|System|Start programu", t + "|2|System|Koniec programu"};

@@ -17,10 +17,7 @@
 #include "kalvero/comm/Port.h"
 #include "kalvero/comm/PortEnvironment.h"
 #include "platform/datetime/Clock.h"
-
-#include <QtGlobal>
-#include <QString>
-#include <QMessageLogContext>
+#include "tests/support/LogCapture.h"
 
 using namespace kalvero;
 using Clock = std::chrono::steady_clock;
@@ -104,33 +101,7 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-// Counts the warnings of the ports' logging category while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        current_ = this;
-        previous_ = qInstallMessageHandler(&Handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        current_ = nullptr;
-    }
-    int warnings = 0;
-    std::string last;
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type == QtWarningMsg && context.category && std::string(context.category) == "kalvero.comm") {
-            ++current_->warnings;
-            current_->last = text.toStdString();
-        }
-    }
-    static inline LogCapture* current_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-};
+using test_support::LogCapture;
 
 TPortSettings LinkSettings(const std::string& host, int port, int timeout = 300)
 {

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -203,28 +205,31 @@ std::vector<std::pair<int, int>> InkRuns(const QImage& image, const QRect& row, 
     return runs;
 }
 
-// Name, value and unit stand in aligned columns, each starting after the widest text of the
-// column before, so that long names push the other texts right instead of running into them.
-TEST_F(DialogProgramTest, ParameterLinesShowInColumnsThatDoNotOverlap)
+// Each line shows its name and, from one tab stop on, its value with the unit beside it, whole
+// and within the list's width, at the dialog's opening width and at its narrowest; a name too
+// long for its column is cut and the row's tooltip shows the whole line. Nothing scrolls sideways.
+TEST_F(DialogProgramTest, ValueAndUnitShowTogetherWithinTheListsWidth)
 {
     struct Line {
         const char* name;
         double raw;
         int decimals;
         const char* unit;
+        const char* pickList;
     };
     const Line lines[] = {
-        {"Zadana", 200, 1, "°C"},
-        {"Przekładnik prądowy strony pierwotnej układu pomiarowego", 123456, 0, "A"},
-        {"Czas", 5, 0, ""},
-        {"Histereza wyłączenia wyjścia alarmowego", 15, 1, "%"},
-        {"Stała", 1234567, 3, "kWh/imp"},
+        {"Zadana", 200, 1, "°C", ""},
+        {"Przekładnik prądowy strony pierwotnej układu pomiarowego", 123456, 0, "A", ""},
+        {"Temp. zimnych końców przy kompensacji ręcznej", 1, 0, "°C", "bezwzględny dolny\rbezwzględny górny"},
+        {"Sposób pracy wyjścia", 0, 0, "", "przekaźnikowe\rciągłe"},
+        {"Stała licznika", 1234567, 3, "kWh/imp", ""},
     };
     TFakeParamDevice device("Dlugie", 132);
     device.Add(0, 1, "Grupa");
     int index = 1;
     for (const Line& l : lines)
-        device.Add(index++, 2, platform::utf8ToCp1250(l.name), l.raw, l.decimals, platform::utf8ToCp1250(l.unit));
+        device.Add(index++, 2, platform::utf8ToCp1250(l.name), l.raw, l.decimals, platform::utf8ToCp1250(l.unit),
+                   platform::utf8ToCp1250(l.pickList));
     TDialogProgram dlg;
     dlg.SetObjects(&device);
     dlg.show();
@@ -233,37 +238,49 @@ TEST_F(DialogProgramTest, ParameterLinesShowInColumnsThatDoNotOverlap)
     ASSERT_EQ(dlg.paramList->count(), int(std::size(lines)));
     // The line texts stay "name TAB value, two blanks, unit".
     EXPECT_EQ(dlg.paramList->item(0)->text(), QString::fromUtf8("Zadana\t20.0  °C"));
-    QApplication::processEvents();
-    // At the dialog's own width the longest line does not fit: the list scrolls sideways.
-    EXPECT_GT(dlg.paramList->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(dlg.paramList->item(2)->text(),
+              QString::fromUtf8("Temp. zimnych końców przy kompensacji ręcznej\tbezwzględny górny  °C"));
 
-    // Wide enough to see every column.
-    dlg.setMaximumWidth(QWIDGETSIZE_MAX);
-    dlg.resize(1600, 451);
-    dlg.paramList->clearSelection();
-    QApplication::processEvents();
-    const QImage image = dlg.paramList->viewport()->grab().toImage();
-    std::vector<std::vector<std::pair<int, int>>> rows;
-    for (int r = 0; r < dlg.paramList->count(); ++r) {
-        SCOPED_TRACE(lines[r].name);
-        const QRect rect = dlg.paramList->visualItemRect(dlg.paramList->item(r));
-        // Words of a text lie closer than 7 pixels; columns are further apart.
-        rows.push_back(InkRuns(image, rect, 7));
-        ASSERT_EQ(rows.back().size(), *lines[r].unit ? 3u : 2u);
-    }
-    for (size_t column = 1; column < 3; ++column) {
-        int widestBefore = 0;
-        int start = -1;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            widestBefore = std::max(widestBefore, rows[r][column - 1].second);
-            if (column >= rows[r].size())
-                continue;
-            // Left-aligned: the glyphs' own margins move a start by a pixel or two at most.
-            if (start < 0)
-                start = rows[r][column].first;
-            EXPECT_NEAR(rows[r][column].first, start, 2) << "column " << column << ", row " << r;
+    const QFontMetrics fm(dlg.paramList->font());
+    for (int width : {dlg.width(), dlg.minimumWidth()}) {
+        SCOPED_TRACE(width);
+        dlg.resize(width, dlg.height());
+        dlg.paramList->clearSelection();
+        QApplication::processEvents();
+        EXPECT_EQ(dlg.paramList->horizontalScrollBar()->maximum(), 0);
+        QWidget* viewport = dlg.paramList->viewport();
+        const QImage image = viewport->grab().toImage();
+        int valueStart = -1;
+        int cut = 0;
+        for (int r = 0; r < dlg.paramList->count(); ++r) {
+            SCOPED_TRACE(lines[r].name);
+            const QString text = dlg.paramList->item(r)->text();
+            const QString name = text.section(QLatin1Char('\t'), 0, 0);
+            const QString valueAndUnit = text.section(QLatin1Char('\t'), 1).trimmed();
+            const QRect rect = dlg.paramList->visualItemRect(dlg.paramList->item(r));
+            // The words of a text, and a value and its unit, lie closer than 14 pixels; the name
+            // and the value further apart.
+            const auto runs = InkRuns(image, rect, 14);
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_LT(runs[0].second, runs[1].first);
+            // The value and its unit drawn whole, inside the list.
+            const int inkWidth = runs[1].second - runs[1].first + 1;
+            EXPECT_GE(inkWidth, fm.horizontalAdvance(valueAndUnit) - 4) << valueAndUnit.toStdString();
+            EXPECT_LT(runs[1].second, viewport->width());
+            if (valueStart < 0)
+                valueStart = runs[1].first;
+            EXPECT_NEAR(runs[1].first, valueStart, 2);
+            // A name cut short shows whole in the tooltip.
+            if (runs[0].second - runs[0].first + 1 < fm.horizontalAdvance(name) - 4) {
+                ++cut;
+                QHelpEvent help(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+                QApplication::sendEvent(viewport, &help);
+                EXPECT_EQ(QToolTip::text(), name + QStringLiteral(": ") + valueAndUnit);
+            }
         }
-        EXPECT_GT(start, widestBefore) << "column " << column;
+        // The two long names at the narrowest.
+        if (width == dlg.minimumWidth())
+            EXPECT_EQ(cut, 2);
     }
 }
 

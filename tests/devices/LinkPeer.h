@@ -2,6 +2,7 @@
 // A LinkTCP peer on the loopback for the devices' LinkTCP branches.
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -11,11 +12,12 @@
 
 namespace devtest {
 
-// A LinkTCP peer on the loopback: answers each zero-terminated request with `reply`, or not
-// at all once `silent` is set.
+// A LinkTCP peer on the loopback: answers each zero-terminated request with `reply` (or what
+// `answer` makes of the request), or not at all once `silent` is set.
 class LinkPeer {
 public:
-    explicit LinkPeer(std::string reply) : reply_(std::move(reply))
+    explicit LinkPeer(std::string reply) : LinkPeer([reply](const std::string&) { return reply; }) {}
+    explicit LinkPeer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer))
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -63,13 +65,14 @@ private:
                 if (requests.load() == 0)
                     firstRequest = text;
                 requests.fetch_add(1);
+                const std::string reply = answer_(text);
                 text.clear();
                 if (!silent.load())
-                    ::send(conn_, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+                    ::send(conn_, reply.data(), reply.size(), MSG_NOSIGNAL);
             }
         }
     }
-    std::string reply_;
+    std::function<std::string(const std::string&)> answer_;
     int listener_ = -1;
     int conn_ = -1;
     std::thread thread_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include "kalvero/strings/Strings.h"
 #include "tests/devices/LinkPeer.h"
 #include "tests/devices/SimSlave.h"
+#include "tests/support/LogCapture.h"
 
 namespace kalvero {
 namespace {
@@ -178,15 +180,23 @@ TEST(ModbusPoll, DataTypes)
 
 TEST(ModbusPoll, DeviceThatStopsAnswering)
 {
-    for (Fault fault : {Fault::Silent, Fault::Exception, Fault::BadCheck, Fault::WrongAddress}) {
-        SCOPED_TRACE(int(fault));
+    struct Case {
+        Fault fault;
+        bool refusedAtOnce; // the device answers, but with nothing the read can take
+    };
+    const Case cases[] = {
+        {Fault::Silent, false},    {Fault::BadCheck, false},      {Fault::WrongAddress, false},
+        {Fault::Exception, true}, {Fault::WrongByteCount, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.fault));
         ModbusRig m;
         m.Add({100, 2});
         m.Add({101, 2});
         m.FirstCycle();
         ASSERT_TRUE(m.At(100).TestFlags(zfValid));
         m.dev->SetFlags(zfChanged, 0);
-        m.slave.fault = fault;
+        m.slave.fault = c.fault;
         m.rig.Wait(1);
         const size_t before = m.slave.log.size();
         std::vector<int> results = m.rig.Cycle(*m.dev);
@@ -197,15 +207,57 @@ TEST(ModbusPoll, DeviceThatStopsAnswering)
         EXPECT_TRUE(m.dev->TestFlags(zfChanged));
         EXPECT_FALSE(m.At(100).TestFlags(zfValid));
         EXPECT_FALSE(m.At(101).TestFlags(zfValid));
-        // The failed block is tried again at the next turn, without waiting for a period.
+        // A block that timed out is tried again at the next turn, without waiting for a
+        // period (the timeout spaced the requests); one refused at once a period later.
         m.rig.Cycle(*m.dev);
-        EXPECT_EQ(m.slave.log.size() - before, 5u);
+        EXPECT_EQ(m.slave.log.size() - before, c.refusedAtOnce ? 4u : 5u);
+        if (c.refusedAtOnce) {
+            m.rig.Wait(1);
+            m.rig.Cycle(*m.dev);
+            EXPECT_EQ(m.slave.log.size() - before, 5u);
+            m.rig.Wait(1);
+        }
         // It answers again: state 1 with a change event.
         m.slave.fault = Fault::None;
         m.dev->SetFlags(zfChanged, 0);
         m.rig.Cycle(*m.dev);
         EXPECT_EQ(m.dev->CommState(), kCommOk);
         EXPECT_TRUE(m.dev->TestFlags(zfChanged));
+        EXPECT_TRUE(m.At(101).TestFlags(zfValid));
+    }
+}
+
+// A device that answers every request at once, but with nothing a read can take, is asked no
+// more often than one that stays silent: after the first request and its retries, once a
+// period, however fast the scheduler comes back.
+TEST(ModbusPoll, RefusingDeviceIsAskedOncePerPeriod)
+{
+    for (Fault fault : {Fault::WrongByteCount, Fault::Exception}) {
+        SCOPED_TRACE(int(fault));
+        ModbusRig m;
+        m.Add({100, 2});
+        m.Add({101, 6});
+        m.slave.fault = fault;
+        std::vector<int64_t> at; // clock of each request
+        m.slave.onRequest = [&](devtest::SimSlave&, const devtest::Request&) { at.push_back(m.rig.clock.monotonicMs()); };
+        // Five periods of scheduler steps, 10 ms apart.
+        for (int i = 0; i < 500; ++i)
+            m.rig.Step(*m.dev);
+        ASSERT_GE(at.size(), 4u);
+        EXPECT_LE(at.size(), 8u);
+        for (size_t i = 1; i < at.size(); ++i) {
+            const int64_t gap = at[i] - at[i - 1];
+            if (i < 4)
+                EXPECT_LT(gap, 100) << "retry " << i;
+            else
+                EXPECT_GE(gap, 1000) << "request " << i;
+        }
+        EXPECT_EQ(m.dev->CommState(), kCommNoLink);
+        // Answering again, it communicates from its next turn on.
+        m.slave.fault = Fault::None;
+        for (int i = 0; i < 110 && m.dev->CommState() != kCommOk; ++i)
+            m.rig.Step(*m.dev);
+        EXPECT_EQ(m.dev->CommState(), kCommOk);
         EXPECT_TRUE(m.At(101).TestFlags(zfValid));
     }
 }
@@ -402,13 +454,13 @@ TEST(ModbusDevice, ConstructionCloneAndTypes)
     EXPECT_EQ(names, "unsigned int\rint\rlong\rfloat\rEnfloat\rwfloat\rwlong\rwrfloat\rexp");
 }
 
-// A generic device of two variables, U and I, mirroring the dictionary of `peer` over LinkTCP
-// port `index`.
+// A generic device of variables (U and I unless named), mirroring the dictionary of `peer` over
+// LinkTCP port `index`.
 struct LinkRig {
     devtest::SimRig rig;
     TModbus dev{1};
 
-    LinkRig(int index, const devtest::LinkPeer& peer)
+    LinkRig(int index, const devtest::LinkPeer& peer, const std::vector<std::string>& names = {"U", "I"})
     {
         TPortSettings s = TPortSettings::Defaults(index);
         s.protocol = ppLinkTcp;
@@ -419,16 +471,17 @@ struct LinkRig {
         Ports[index].StoreSettings(s);
         dev.port = index;
         dev.InvalidateValues();
-        for (const char* name : {"U", "I"}) {
-            TRegisterRow row{dev.FirstChild() ? 2 : 1, 2, name, "", 10, 0, nullptr, 0, 0};
+        int reg = 0;
+        for (const std::string& name : names) {
+            TRegisterRow row{++reg, 2, name.c_str(), "", 10, 0, nullptr, 0, 0};
             dev.AddChild(new TZmiennaNum(row, 2));
         }
     }
     TZmiennaNum* Value(const char* name) { return dynamic_cast<TZmiennaNum*>(dev.FindByPath(name, 2)); }
     // Steps in real time for the socket; the manual clock moves a little with each.
-    bool RunUntil(const std::function<bool()>& done)
+    bool RunUntil(const std::function<bool()>& done, int seconds = 5)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done() && std::chrono::steady_clock::now() < end) {
             rig.clock.advanceMs(2);
             dev.Update(rig.clock.now());
@@ -491,6 +544,69 @@ TEST(ModbusLink, LongRepliesWholeOrFailed)
             EXPECT_FALSE(r.Value("I")->TestFlags(zfValid));
         }
     }
+}
+
+// A dictionary longer than one request is asked for in parts that a server of an earlier
+// release takes (it refused a request of more than 1024 paths); a server that refuses the
+// request leaves the mirror without values, said once in the log.
+TEST(ModbusLink, LongDictionaryIsAskedInPartsAnEarlierServerTakes)
+{
+    constexpr int kVariables = 2000;
+    std::mutex m;
+    std::vector<int> pathsAsked;
+    std::atomic<bool> refuseAll{false};
+    // The earlier server: "%Err" for more than 1024 paths, else the value n + 0.5 for "$Modbus.Vn".
+    devtest::LinkPeer peer([&](const std::string& request) {
+        std::vector<std::string> lines;
+        for (size_t pos = 0;;) {
+            const size_t end = request.find('\r', pos);
+            lines.push_back(request.substr(pos, end == std::string::npos ? end : end - pos));
+            if (end == std::string::npos)
+                break;
+            pos = end + 1;
+        }
+        {
+            std::lock_guard<std::mutex> g(m);
+            pathsAsked.push_back(int(lines.size()) - 1);
+        }
+        if (refuseAll || lines.size() - 1 > 1024 || lines[0] != "#1")
+            return std::string("%Err");
+        std::string reply = "%1";
+        for (size_t i = 1; i < lines.size(); ++i)
+            reply += "\r" + std::to_string(std::stoi(lines[i].substr(std::string("$Modbus.V").size()))) + ".5";
+        return reply;
+    });
+    std::vector<std::string> names;
+    for (int n = 1; n <= kVariables; ++n)
+        names.push_back("V" + std::to_string(n));
+    LinkRig r(6, peer, names);
+    auto allValid = [&] {
+        for (TZmienna* v = r.dev.FirstChild(); v; v = v->Next())
+            if (!v->TestFlags(zfValid))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(r.RunUntil(allValid, 10));
+    EXPECT_EQ(r.dev.CommState(), kCommOk);
+    for (int n : {1, 1024, 1025, 2000})
+        EXPECT_EQ(r.Value(("V" + std::to_string(n)).c_str())->Value(), n + 0.5) << n;
+    {
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_GE(pathsAsked.size(), 2u);
+        EXPECT_EQ(pathsAsked[0], 1024);
+        EXPECT_EQ(pathsAsked[1], kVariables - 1024);
+    }
+
+    // Refused from now on: no link, no values, one warning however many exchanges fail.
+    test_support::LogCapture log;
+    refuseAll = true;
+    const int before = peer.requests.load();
+    ASSERT_TRUE(r.RunUntil([&] { return r.dev.CommState() == kCommNoLink; }));
+    EXPECT_FALSE(r.Value("V1")->TestFlags(zfValid));
+    r.rig.Wait(1);
+    ASSERT_TRUE(r.RunUntil([&] { return peer.requests.load() >= before + 3; }));
+    EXPECT_EQ(log.warnings, 1);
+    EXPECT_NE(log.last.find("refused"), std::string::npos) << log.last;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,12 @@
 #include "kalvero/comm/Zadanie.h"
 #include "kalvero/devices/Displays.h"
 #include "kalvero/devices/Modbus.h"
+#include "kalvero/model/Link.h"
+#include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
+#include "platform/datetime/Clock.h"
+#include "platform/datetime/DateTime.h"
+#include "tests/support/FreePort.h"
 #include "tests/peers/Peers.h"
 #include "tests/peers/SlavePattern.h"
 
@@ -302,6 +308,94 @@ TEST(ModbusPeer, DisplayLineLandsInTheRegistersOfSlave247)
     modbus_close(reader);
     modbus_free(reader);
     DestroyPorts();
+}
+
+// A TCP port is closed at start, and the first write on it goes out while its connection is
+// still being made. The clock synchroniser's first synchronisation and a link's first write are
+// made again at the next turn (not a period later) and reach a peer that only starts listening
+// after the first turn. The ports run on a manual clock; the turns are driven by hand.
+TEST(ModbusPeer, FirstWritesOnAPortStillConnectingReachThePeer)
+{
+    const int tcpPort = test_support::FreeServerPort();
+    ASSERT_GT(tcpPort, 0);
+    platform::ManualClock clock(platform::EncodeDateTime(2026, 3, 5, 14, 7, 9, 0));
+    clock.setMonotonicMs(10'000'000);
+    TPortEnvironment env;
+    env.clock = &clock;
+    ConstructPorts(env);
+    SetPollClock(&clock);
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DestroyPorts();
+            SetPollClock(nullptr);
+        }
+    } cleanup;
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = ppModbusTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 1000;
+    s.socketPort = tcpPort;
+    s.SetHost("127.0.0.1");
+    Ports[0].StoreSettings(s);
+
+    TSystem sys;
+    sys.NewProject();
+    auto* dev = new TModbus(1);
+    dev->SetName("Dev");
+    dev->id = 20;
+    dev->port = 0;
+    TRegisterRow row{300, 2, "W", "", 1.0f, 0.0f, nullptr, 0, 0};
+    auto* w = new TZmiennaNum(row, 2);
+    w->SetFlags(zfWritable, 1);
+    dev->AddChild(w);
+    sys.InsertAfter(dev);
+    auto* sync = new TLokraSyncTime(0); // broadcast, the time from register 4039 (hhnn, yy, mmdd)
+    sync->id = 21;
+    sync->port = 0;
+    sys.InsertAfter(sync);
+    auto* links = new TLinks();
+    links->id = 22;
+    links->SetPeriod(60);
+    auto* link = new TLink();
+    link->id = 1;
+    std::string config = "$Dev.W\r1234";
+    link->ConfigText(config, 0);
+    links->AddChild(link);
+    sys.InsertAfter(links);
+
+    auto turn = [&] {
+        clock.advanceMs(10);
+        sync->Update(clock.now());
+        links->Update(clock.now());
+    };
+    turn(); // nobody listens yet
+    auto slave = peers::ModbusSlave::StartTcp(1, tcpPort);
+    ASSERT_NE(slave, nullptr);
+    modbus_t* reader = modbus_new_tcp("127.0.0.1", tcpPort);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(modbus_connect(reader), 0);
+    const std::array<uint16_t, 3> synced{1407, 26, 305};
+    std::array<uint16_t, 3> clockRegs{};
+    uint16_t written = 0;
+    int turns = 1;
+    auto arrived = [&] {
+        return modbus_read_registers(reader, 4039, 3, clockRegs.data()) == 3 && clockRegs == synced
+               && modbus_read_registers(reader, 300, 1, &written) == 1 && written == 1234;
+    };
+    // Each turn 10 ms of the ports' clock: a few turns, far from the next synchronisation
+    // (14:10) and the link's next pass (a minute on).
+    while (!arrived() && turns < 20) {
+        turn();
+        ++turns;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(arrived()) << "after " << turns << " turns: clock " << clockRegs[0] << " " << clockRegs[1] << " "
+                           << clockRegs[2] << ", link " << written;
+    EXPECT_EQ(sync->NextSync(), platform::EncodeDateTime(2026, 3, 5, 14, 10, 0, 0));
+    EXPECT_FALSE(link->RetryPending());
+    modbus_close(reader);
+    modbus_free(reader);
 }
 
 } // namespace

@@ -261,6 +261,10 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         }
         if (fault == Fault::Exception)
             reply = Bytes{address, uint8_t(fn | 0x80), s.exceptionCode};
+        if (fault == Fault::WrongByteCount && (fn == 3 || fn == 4)) {
+            reply.push_back(0);
+            ++reply[2];
+        }
         if (address == 0)
             return; // nobody answers a broadcast
     }

@@ -41,7 +41,9 @@ struct Request {
     Bytes data;    // writes: the value bytes as sent
 };
 
-enum class Fault { None, Silent, Exception, WrongAddress, BadCheck };
+// WrongByteCount: a register reply that is a good frame but holds one byte more than its
+// registers, as a device whose register width is set wrong answers.
+enum class Fault { None, Silent, Exception, WrongAddress, BadCheck, WrongByteCount };
 
 class SimSlave {
 public:

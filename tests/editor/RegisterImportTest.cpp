@@ -69,6 +69,48 @@ TEST(RegisterImport, Lines)
     }
 }
 
+// A list saved as UTF-8 (with or without the byte-order mark) reads as the same texts as one
+// saved in Windows-1250; the tree gets them in Windows-1250 and cuts names in those bytes.
+TEST(RegisterImport, TextEncodings)
+{
+    test::Registry();
+    const std::string polish = "1;0;Kocioł;Ciśnienie kotła\n7;1;P;Ciśnienie;°C\n";
+    // Nineteen Polish letters fill a name in Windows-1250, the twentieth is cut; in UTF-8 they
+    // are twice as many bytes.
+    const std::string longName = "1;0;ŻÓŁĆŻÓŁĆŻÓŁĆŻÓŁĆŻÓŁĆ;d\n";
+    const struct {
+        const char* what;
+        std::string bytes;      // the file as stored
+        const char* device;     // name;description, or null when refused (UTF-8)
+        const char* variables;  // id:kind:name:unit ..., or the error's fragment
+    } cases[] = {
+        {"UTF-8 with the byte-order mark", "\xEF\xBB\xBF" + polish, "Kocioł;Ciśnienie kotła", "7:1:P:°C "},
+        {"UTF-8 without the mark", polish, "Kocioł;Ciśnienie kotła", "7:1:P:°C "},
+        {"Windows-1250", test::Ansi(polish), "Kocioł;Ciśnienie kotła", "7:1:P:°C "},
+        {"plain ASCII", "1;0;Pompa;Przeplyw\n7;1;Q;Przeplyw;m3/h\n", "Pompa;Przeplyw", "7:1:Q:m3/h "},
+        {"ASCII after the mark", "\xEF\xBB\xBF" "1;0;Pompa;P\n", "Pompa;P", ""},
+        {"widths counted in Windows-1250 bytes", longName, "ŻÓŁĆŻÓŁĆŻÓŁĆŻÓŁĆŻÓŁ;d", ""},
+        {"a character Windows-1250 has not", "1;0;D;d\n7;1;A;Powierzchnia;m²\n", nullptr,
+         "Wiersz 2: znak \"²\" nie ma odpowiednika w kodowaniu Windows-1250"},
+        {"the same after the mark", "\xEF\xBB\xBF" "1;0;Дом;d\n", nullptr, "Wiersz 1: znak \"Д\""},
+        {"malformed after the mark", "\xEF\xBB\xBF" "1;0;D;d\n7;1;A;\xC5;u\n", nullptr,
+         "Wiersz 2: nieprawidłowy zapis UTF-8 w bajcie 7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto dev = ImportRegisterList(c.bytes, error);
+        if (!c.device) {
+            EXPECT_EQ(dev, nullptr);
+            EXPECT_NE(error.find(c.variables), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_NE(dev, nullptr) << error;
+        EXPECT_EQ(std::string(dev->Name()) + ";" + dev->Description(), test::Ansi(c.device));
+        EXPECT_EQ(Variables(*dev), test::Ansi(c.variables));
+    }
+}
+
 TEST(RegisterImport, FileThatCannotBeReadIsAnError)
 {
     test::Registry();

@@ -4,6 +4,7 @@
 #include "kalvero/editor/PropertyPages.h"
 #include "kalvero/devdialogs/DialogPort.h"
 #include "kalvero/devdialogs/DialogProgram.h"
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/studio/DialogStudio.h"
 #include "platform/help/HelpBook.h"
@@ -41,6 +42,10 @@ std::set<int> KalveroTopics()
     }
     topics.insert(kalvero::TDialogPort::kHelpTopic);
     topics.insert(kalvero::TDialogProgram::kHelpTopic);
+    for (int t : {kalvero::kHelpAlarmWindow, kalvero::kHelpTableWindow, kalvero::kHelpTrendWindow,
+                  kalvero::kHelpEventsWindow, kalvero::kHelpUsersDialog, kalvero::kHelpAboutBox,
+                  kalvero::kHelpWebSettings})
+        topics.insert(t);
     return topics;
 }
 
@@ -64,9 +69,9 @@ TEST(HelpPages, EveryTopicTheProgramsAskForHasATitledPage)
             EXPECT_FALSE(page->text.trimmed().isEmpty()) << b.folder << " topic " << topic;
         }
     }
-    // The Kalvero pages the kinds and the element dialog's modes ask for.
-    const std::set<int> expected = {0, 104, 108, 112, 113, 114, 115, 116, 117, 118, 119,
-                                    120, 121, 122, 123, 124, 125, 126, 127, 132};
+    // The Kalvero pages the kinds, the element dialog's modes and the windows ask for.
+    const std::set<int> expected = {0,   104, 108, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121,
+                                    122, 123, 124, 125, 126, 127, 132, 140, 141, 142, 143, 144, 145, 146};
     EXPECT_EQ(KalveroTopics(), expected);
 }
 

@@ -1,10 +1,16 @@
 // Kalvero's help through its real windows offscreen: "Pomoc" and F1 of the properties dialog
 // by the object's kind, of the element dialog by its mode, of the port and parameter dialogs,
-// and "&Pomoc" at the contents; the viewer shows the page asked for and its title.
+// F1 of the windows opened from the menus, and "&Pomoc" at the contents; the viewer shows the
+// page asked for and its title.
 #include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/alarms/AlarmBox.h"
+#include "kalvero/alarms/WAlarms.h"
+#include "kalvero/app/AboutBox.h"
 #include "kalvero/app/HelpPart.h"
+#include "kalvero/app/UsersDlg.h"
 #include "kalvero/devdialogs/DialogPort.h"
 #include "kalvero/devdialogs/DialogProgram.h"
+#include "kalvero/events/FormEvents.h"
 #include "kalvero/frame/HelpTopic.h"
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/System.h"
@@ -16,14 +22,21 @@
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/studio/DialogDev.h"
 #include "kalvero/studio/DialogStudio.h"
+#include "kalvero/views/Tabele.h"
+#include "kalvero/views/Wykresy.h"
+#include "platform/datetime/Clock.h"
 #include "tests/screens/ScreenFixture.h"
 #include "tests/studio/StudioWorld.h"
+#include "tests/support/TempDir.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -145,6 +158,59 @@ TEST(KalveroHelp, PortAndParameterDialogsAndTheMenuOpenTheirPages)
     ASSERT_FALSE(shot.isNull());
     QDir().mkpath(QStringLiteral(KALVERO_SCREENSHOT_DIR));
     EXPECT_TRUE(shot.save(QStringLiteral(KALVERO_SCREENSHOT_DIR "/help-kalvero-contents.png")));
+}
+
+// F1 in every window the user opens from the menus (the alarm, table, trend and events
+// windows, the users dialog and the about box) opens that window's own page.
+TEST(KalveroHelp, F1InEachWindowOpensItsOwnPage)
+{
+    class NoMessages final : public TMessageService {
+    public:
+        int Show(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override { return mrOk; }
+    } messages;
+    THelpWindowPart help;
+    test_support::TempDir folder("window-help");
+    const platform::ManualClock clock(46000.5);
+    TSystem system;
+    system.Init();
+    system.NewProject();
+
+    TWAlarms alarms(clock, folder.path(), nullptr, folder.path(), {});
+    TTabele::Services tableServices;
+    tableServices.system = &system;
+    TTabele table(std::move(tableServices));
+    TWykresy::Services trendServices;
+    trendServices.system = &system;
+    trendServices.clock = &clock;
+    TWykresy trend(std::move(trendServices));
+    TFormEvents1 events(folder.path() / "Events.DB");
+    TUsersDlg users(QString::fromStdString(folder.path().string()), DefaultScrambleKey(), messages);
+    TAboutBox about;
+    const struct {
+        QWidget* window;
+        QWidget* focus; // a control of the window
+        int topic;
+        const char* title;
+    } cases[] = {
+        {&alarms, alarms.findChild<QTableView*>("DBGrid1"), kHelpAlarmWindow, "Lista alarmów"},
+        {&table, table.StringGrid1(), kHelpTableWindow, "Okno Tabela"},
+        {&trend, trend.findChild<QCheckBox*>("CheckBox1"), kHelpTrendWindow, "Okno Wykresy"},
+        {&events, events.findChild<QTableView*>(), kHelpEventsWindow, "Zdarzenia"},
+        {&users, users.editName, kHelpUsersDialog, "Użytkownicy"},
+        {&about, about.findChild<QPushButton*>(), kHelpAboutBox, "O programie"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NE(c.focus, nullptr);
+        EXPECT_EQ(TitleOf(help, c.topic), QString::fromUtf8(c.title));
+        help.Window().Viewer()->hide();
+        c.window->show();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_F1);
+        EXPECT_EQ(ShownTitle(help), QString::fromUtf8(c.title));
+        help.Window().Viewer()->hide();
+        c.window->hide();
+    }
 }
 
 class ElementDialogHelp : public test::ScreenFixture {};

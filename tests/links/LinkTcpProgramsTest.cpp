@@ -1,5 +1,6 @@
-// Two real programs talking LinkTCP: one serves a list of 500 values, the other mirrors it with a
-// generic Modbus device on a LinkTCP port, and its own LinkTCP server then shows every value.
+// Two real programs talking LinkTCP: one serves a list of 2000 values (more than one request of
+// the mirror asks for), the other mirrors it with a generic Modbus device on a LinkTCP port, and
+// its own LinkTCP server then shows every value.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kalvero/comm/LinkText.h"
 #include "kalvero/comm/PortSettings.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Modbus.h"
@@ -37,7 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kValues = 500;
+constexpr int kValues = 2000;
 constexpr const char* kList = "Zrodlo";
 
 double ValueOf(int n) { return n + 0.25; }
@@ -73,7 +75,7 @@ bool WriteProgramFolder(const fs::path& root, int serverPort)
            && ini.save(root / "Kalvero.ini");
 }
 
-// The serving program: its values list, renamed, holds the 500 values (remembered in Exp.dat).
+// The serving program: its values list, renamed, holds the values (remembered in Exp.dat).
 bool WriteServer(const fs::path& root, int serverPort)
 {
     if (!WriteProgramFolder(root, serverPort))
@@ -193,7 +195,7 @@ std::optional<std::string> Ask(int port, const std::string& request, size_t line
     return reply;
 }
 
-// The lines of a reply that differ from the 500 values, at most a few of them.
+// The lines of a reply that differ from the values, at most a few of them.
 std::vector<std::string> Differences(const std::string& reply)
 {
     std::vector<std::string> lines;
@@ -216,7 +218,7 @@ std::vector<std::string> Differences(const std::string& reply)
     return wrong;
 }
 
-TEST(LinkTcpPrograms, ADictionaryOf500ValuesIsMirroredWhole)
+TEST(LinkTcpPrograms, ADictionaryOf2000ValuesIsMirroredWhole)
 {
     RegisterDeviceClasses();
     test_support::TempDir folder("programs", fs::path(KALVERO_BINARY_DIR) / "tests" / "links");
@@ -231,8 +233,9 @@ TEST(LinkTcpPrograms, ADictionaryOf500ValuesIsMirroredWhole)
     std::string request = "#1";
     for (int n = 1; n <= kValues; ++n)
         request += std::string("\r$") + kList + "." + Name(n);
-    // The reply is far longer than a port's receive ring.
-    ASSERT_GT(request.size(), 4000u);
+    // Longer than one request of the mirror asks for, and its reply far longer than a port's
+    // receive ring.
+    ASSERT_GT(size_t(kValues), kLinkPathsPerRequest);
 
     Program serving(folder.path() / "serving");
     std::vector<std::string> wrong{"no reply"};

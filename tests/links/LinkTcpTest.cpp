@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kalvero/comm/Ports.h"
 #include "kalvero/devices/DeviceClasses.h"
@@ -18,6 +23,7 @@
 #include "kalvero/model/PrototypeRegistry.h"
 #include "platform/datetime/Clock.h"
 #include "tests/links/LinkTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 using namespace kalvero;
 using linktest::Piece;
@@ -269,6 +275,130 @@ TEST_F(TwoInstances, ModbusDeviceReadsThroughLinkTcpPort)
         },
         10000));
     DestroyPorts();
+}
+
+// A LinkTCP server of an earlier release, for one connection: a request ends when its bytes
+// pause; more than 1024 paths are refused with "%Err", every other path "$L.Vn" is answered
+// n + 0.5.
+class EarlierServer {
+public:
+    EarlierServer()
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~EarlierServer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_);
+    }
+    int port = 0;
+    std::atomic<bool> refuseAll{false};
+    std::vector<size_t> PathsAsked()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return paths_;
+    }
+
+private:
+    void Serve()
+    {
+        pollfd p{listen_, POLLIN, 0};
+        while (!stop_ && ::poll(&p, 1, 20) <= 0) {
+        }
+        if (stop_)
+            return;
+        const int fd = ::accept(listen_, nullptr, nullptr);
+        std::string request;
+        while (!stop_) {
+            pollfd q{fd, POLLIN, 0};
+            if (::poll(&q, 1, 50) > 0) {
+                char buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                request.append(buf, size_t(n));
+                continue;
+            }
+            if (request.empty())
+                continue;
+            const std::string reply = Answer(request);
+            request.clear();
+            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        }
+        ::close(fd);
+    }
+    std::string Answer(const std::string& request)
+    {
+        std::vector<std::string> lines;
+        ForEachLine(request, [&](std::string_view line) {
+            lines.emplace_back(line);
+            return true;
+        });
+        {
+            std::lock_guard<std::mutex> g(m_);
+            paths_.push_back(lines.size() - 1);
+        }
+        if (refuseAll || lines.size() - 1 > 1024 || lines[0] != "#1")
+            return "%Err";
+        std::string reply = "%1";
+        for (size_t i = 1; i < lines.size(); ++i)
+            reply += "\r" + lines[i].substr(std::string("$L.V").size()) + ".5";
+        return reply;
+    }
+    int listen_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::vector<size_t> paths_;
+};
+
+// A list longer than one request is asked for in parts a server of an earlier release takes;
+// a server that refuses the request is said once in the log.
+TEST_F(TwoInstances, LongListIsAskedInPartsAnEarlierServerTakes)
+{
+    constexpr int kChildren = 2000;
+    EarlierServer server;
+    auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+    list->id = 20;
+    list->host = "127.0.0.1";
+    list->remotePort = server.port;
+    treeA.InsertAfter(list);
+    for (int n = 1; n <= kChildren; ++n) {
+        TZmiennaNum* c = linktest::NewVariable("C", NoValue, n, 8);
+        std::string text = "$L.V" + std::to_string(n);
+        c->ConfigText(text, 0);
+        list->AddChild(c);
+        children.push_back(c);
+    }
+    TOknoTCP a(treeA, platform::systemClock());
+    a.OpenClients();
+    ASSERT_TRUE(PollUntil(a, [&] {
+        return std::all_of(children.begin(), children.end(), [](TZmiennaNum* c) { return c->TestFlags(zfValid) != 0; });
+    }));
+    for (int n : {1, 1024, 1025, kChildren})
+        EXPECT_EQ(children[size_t(n - 1)]->Value(), n + 0.5) << n;
+    const std::vector<size_t> asked = server.PathsAsked();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], 1024u);
+    EXPECT_EQ(asked[1], size_t(kChildren - 1024));
+
+    test_support::LogCapture log;
+    server.refuseAll = true;
+    const size_t before = asked.size();
+    ASSERT_TRUE(PollUntil(a, [&] { return server.PathsAsked().size() >= before + 2 && log.warnings > 0; }));
+    EXPECT_EQ(log.warnings, 1);
+    EXPECT_NE(log.last.find("refused"), std::string::npos) << log.last;
+    a.CloseClients();
 }
 
 } // namespace

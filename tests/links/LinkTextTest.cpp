@@ -68,17 +68,22 @@ TEST_F(LinkAnswer, RepliesByteForByte)
         bool answered;
         std::string reply;
     };
-    // At the path limit every path is answered; one more, or a flood of bare line breaks that
-    // would buy a reply five times the request, gets "%Err" alone.
-    std::string atLimit = "#1", atLimitReply = "%1";
-    for (size_t i = 0; i < kMaxLinkPaths; ++i) {
-        atLimit += "\r$D.V";
-        atLimitReply += "\r12.5";
+    // Any number of paths is answered (an earlier release refused more than 1024, and clients
+    // of the protocol send every path of a list at once) while the reply stays within the bound
+    // every client takes; past it, "%Err" alone.
+    std::string many = "#1", manyReply = "%1";
+    for (size_t i = 0; i < 2000; ++i) {
+        many += "\r$D.V";
+        manyReply += "\r12.5";
     }
+    std::string floodReply = "%1";
+    for (size_t i = 3; i < TLinkRequestCollector::kMaxRequest; ++i) // "#1" and its break end the first line
+        floodReply += "\r****";
+    const size_t pastTheBound = LinkReplyLimit / 5 + 2; // empty lines of five reply bytes each
     const Case cases[] = {
-        {atLimit, true, atLimitReply},
-        {atLimit + "\r$D.V", true, "%Err"},
-        {"#1" + std::string(TLinkRequestCollector::kMaxRequest - 2, '\n'), true, "%Err"},
+        {many, true, manyReply},
+        {"#1" + std::string(TLinkRequestCollector::kMaxRequest - 2, '\n'), true, floodReply},
+        {"#1" + std::string(pastTheBound, '\r'), true, "%Err"},
         {std::string("#1\r$D.V"), true, "%1\r12.5"},
         {std::string("#1\r$D.X"), true, "%1\r****"},        // names nothing
         {std::string("#1\r$D.W"), true, "%1\r****"},        // not valid

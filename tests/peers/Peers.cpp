@@ -219,10 +219,10 @@ std::unique_ptr<TcpPtyBridge> TcpPtyBridge::Start(const TempDir& dir, const std:
 
 std::string ModbusSlave::Program() { return KALVERO_MODBUS_SLAVE; }
 
-std::unique_ptr<ModbusSlave> ModbusSlave::StartTcp(int slaveId)
+std::unique_ptr<ModbusSlave> ModbusSlave::StartTcp(int slaveId, int port)
 {
     auto s = std::make_unique<ModbusSlave>();
-    s->process = Process::Start({Program(), "tcp", std::to_string(slaveId)});
+    s->process = Process::Start({Program(), "tcp", std::to_string(slaveId), std::to_string(port)});
     if (!s->process)
         return nullptr;
     std::string line;

@@ -79,7 +79,8 @@ struct ModbusSlave {
     std::unique_ptr<Process> process;
     int port = 0; // TCP only
     static std::string Program();
-    static std::unique_ptr<ModbusSlave> StartTcp(int slaveId = 1);
+    // On `port`, or an ephemeral one when 0.
+    static std::unique_ptr<ModbusSlave> StartTcp(int slaveId = 1, int port = 0);
     static std::unique_ptr<ModbusSlave> StartRtu(const std::string& device, int slaveId = 1);
 };
 

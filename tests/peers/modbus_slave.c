@@ -1,7 +1,7 @@
 /* A Modbus slave on libmodbus for the transport tests.
  *
- *   kalvero_modbus_slave tcp [slave-id]
- *       listens on 127.0.0.1 on an ephemeral port and prints "PORT <n>"
+ *   kalvero_modbus_slave tcp [slave-id [port]]
+ *       listens on 127.0.0.1 on the port (an ephemeral one when 0 or none) and prints "PORT <n>"
  *   kalvero_modbus_slave rtu <device> [baud parity data-bits stop-bits [slave-id]]
  *       serves the serial device (defaults 9600 N 8 1, slave 1) and prints "READY"
  *
@@ -31,9 +31,9 @@ static modbus_mapping_t* make_mapping(void)
     return m;
 }
 
-static int serve_tcp(int slave)
+static int serve_tcp(int slave, int port)
 {
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", 0);
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     modbus_mapping_t* map = make_mapping();
     if (!ctx || !map)
         return 1;
@@ -111,7 +111,7 @@ static int serve_rtu(const char* dev, int baud, char parity, int bits, int stop,
 int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "tcp") == 0)
-        return serve_tcp(argc >= 3 ? atoi(argv[2]) : 1);
+        return serve_tcp(argc >= 3 ? atoi(argv[2]) : 1, argc >= 4 ? atoi(argv[3]) : 0);
     if (argc >= 3 && strcmp(argv[1], "rtu") == 0) {
         int baud = argc >= 4 ? atoi(argv[3]) : 9600;
         char parity = argc >= 5 ? argv[4][0] : 'N';
@@ -120,6 +120,6 @@ int main(int argc, char** argv)
         int slave = argc >= 8 ? atoi(argv[7]) : 1;
         return serve_rtu(argv[2], baud, parity, bits, stop, slave);
     }
-    fprintf(stderr, "usage: %s tcp [slave] | rtu <device> [baud parity bits stop [slave]]\n", argv[0]);
+    fprintf(stderr, "usage: %s tcp [slave [port]] | rtu <device> [baud parity bits stop [slave]]\n", argv[0]);
     return 2;
 }

@@ -8,7 +8,9 @@
 
 using platform::ansiCompareText;
 using platform::cp1250ToUtf8;
+using platform::isValidUtf8;
 using platform::utf8ToCp1250;
+using platform::utf8ToCp1250Exact;
 
 namespace {
 
@@ -67,34 +69,48 @@ struct Damaged {
     const char* name;
     std::string utf8;
     std::string cp1250;
+    bool wellFormed; // UTF-8 without damage (its characters may still lack a byte)
 };
 
 TEST(Cp1250Codec, UnmappableAndMalformedInputBecomesTheReplacement)
 {
     const Damaged cases[] = {
-        {"letter outside the code page", "ñ", "?"},
-        {"Greek", "aΩb", "a?b"},
-        {"four-byte character", "x😀y", "x?y"},
-        {"C1 control that is a defined byte", "\xC2\x80", "?"},
-        {"replacement character", "\xEF\xBF\xBD", "?"},
-        {"stray continuation byte", "\x80", "?"},
-        {"lead byte at the end", "a\xC5", "a?"},
-        {"lead byte before ASCII", "\xC5(", "?("},
-        {"truncated three-byte sequence", "\xE2\x82z", "?z"},
-        {"truncated four-byte sequence", "\xF0\x9F\x98", "?"},
-        {"overlong two-byte form", "\xC0\xAF", "??"},
-        {"overlong three-byte form", "\xE0\x80\xAF", "???"},
-        {"surrogate", "\xED\xA0\x80", "???"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", "????"},
-        {"invalid lead bytes", "\xF5\xFF\xFE", "???"},
-        {"valid character after damage", std::string("\xC5\xC5\x82"), "?\xB3"},
-        {"embedded NUL is text", std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"letter outside the code page", "ñ", "?", true},
+        {"Greek", "aΩb", "a?b", true},
+        {"four-byte character", "x😀y", "x?y", true},
+        {"C1 control that is a defined byte", "\xC2\x80", "?", true},
+        {"replacement character", "\xEF\xBF\xBD", "?", true},
+        {"stray continuation byte", "\x80", "?", false},
+        {"lead byte at the end", "a\xC5", "a?", false},
+        {"lead byte before ASCII", "\xC5(", "?(", false},
+        {"truncated three-byte sequence", "\xE2\x82z", "?z", false},
+        {"truncated four-byte sequence", "\xF0\x9F\x98", "?", false},
+        {"overlong two-byte form", "\xC0\xAF", "??", false},
+        {"overlong three-byte form", "\xE0\x80\xAF", "???", false},
+        {"surrogate", "\xED\xA0\x80", "???", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "????", false},
+        {"invalid lead bytes", "\xF5\xFF\xFE", "???", false},
+        {"valid character after damage", std::string("\xC5\xC5\x82"), "?\xB3", false},
+        {"embedded NUL is text", std::string("a\0b", 3), std::string("a\0b", 3), true},
+        {"Polish letters", "Ciśnienie °C", "Ci\x9Cnienie \xB0" "C", true},
     };
     for (const Damaged& c : cases) {
         EXPECT_EQ(utf8ToCp1250(c.utf8), c.cp1250) << c.name;
         std::string custom = c.cp1250; // no input holds a '?' of its own
         std::replace(custom.begin(), custom.end(), '?', '_');
         EXPECT_EQ(utf8ToCp1250(c.utf8, '_'), custom) << c.name;
+        EXPECT_EQ(isValidUtf8(c.utf8), c.wellFormed) << c.name;
+        // Strict: stops at the first character without a byte, keeping the text before it.
+        std::string exact = "left over";
+        const size_t bad = utf8ToCp1250Exact(c.utf8, exact);
+        const size_t replaced = c.cp1250.find('?');
+        if (replaced == std::string::npos) {
+            EXPECT_EQ(bad, std::string::npos) << c.name;
+            EXPECT_EQ(exact, c.cp1250) << c.name;
+        } else {
+            EXPECT_EQ(exact, c.cp1250.substr(0, replaced)) << c.name;
+            EXPECT_EQ(bad, cp1250ToUtf8(exact).size()) << c.name;
+        }
     }
 }
 

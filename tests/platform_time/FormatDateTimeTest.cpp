@@ -149,6 +149,12 @@ TEST(FormatDateTime, CombinedFormatsAndSeparators)
     // Milliseconds alone do not make a time worth showing.
     EXPECT_EQ(FormatDateTime("c", EncodeDateTime(2024, 3, 5, 0, 0, 0, 500), fs), "05.03.2024");
     EXPECT_EQ(FormatDateTime("c", EncodeDateTime(2024, 3, 5, 0, 0, 1, 0), fs), "05.03.2024 00:00:01");
+    // For a column or an axis: midnight keeps its time, nothing else changes.
+    EXPECT_EQ(FormatDateTimeKeepTime("c", EncodeDate(2024, 3, 5), fs), "05.03.2024 00:00:00");
+    EXPECT_EQ(FormatDateTimeKeepTime("", EncodeDate(2024, 3, 5), fs), "05.03.2024 00:00:00");
+    EXPECT_EQ(FormatDateTimeKeepTime("c", kAfternoon, fs), "05.03.2024 14:07:09");
+    EXPECT_EQ(FormatDateTimeKeepTime("dd 'c'", EncodeDate(2024, 3, 5), fs), "05 c");
+    EXPECT_EQ(FormatDateTime(kDateTimeField, EncodeDate(2024, 3, 5), fs), "05.03.2024 00:00:00");
 
     fs.timeSeparator = '.';
     fs.dateSeparator = '-';

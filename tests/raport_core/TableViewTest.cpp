@@ -122,7 +122,7 @@ TEST(TableViewTest, SummaryTextAndHeaderTexts)
 }
 
 // A tabela of two variables: the header holds the visible titles, each data line all nine
-// fields; the no-value marker prints "---", -1e20 a number.
+// fields; the no-value marker prints "---", -1e20 a number; the row at midnight has its time.
 TEST(TableExportTest, CsvBytesOfATabelaReport)
 {
     TempFolder dir;
@@ -209,7 +209,7 @@ TEST(TableExportTest, WorkbookReadBackWithMoreThanTwentySixColumns)
     for (size_t i = 0; i < n; ++i)
         grid.push_back(gridRow(("Zm" + std::to_string(i)).c_str(), "0.0"));
     grid[0][gcNazwa] = platform::utf8ToCp1250("Moc ąę");
-    const TimeMs t = msOf(2026, 2, 10, 1);
+    const TimeMs t = msOf(2026, 2, 10); // midnight reads like every other time
     std::vector<Value> row1{t}, row2{t + archive::kMsPerHour};
     for (size_t i = 0; i < n; ++i) {
         row1.push_back(static_cast<double>(i) + 0.25);
@@ -224,8 +224,8 @@ TEST(TableExportTest, WorkbookReadBackWithMoreThanTwentySixColumns)
     const std::vector<std::string> lines = readWorkbook(out);
     ASSERT_EQ(lines.size(), 3u);
     std::string header = "Time|Moc ąę";
-    std::string first = "2026-02-10 01:00:00";
-    std::string second = "2026-02-10 02:00:00";
+    std::string first = "2026-02-10 00:00:00";
+    std::string second = "2026-02-10 01:00:00";
     for (size_t i = 0; i < n; ++i) {
         if (i > 0)
             header += "|Zm" + std::to_string(i);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -401,19 +402,29 @@ TEST(TemplateTest, SaveGoesThroughATemporaryFileAndKeepsTheMarkOnFailure)
         ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
 
-    // A folder that does not exist: nothing is written and the mark stays.
-    modified = true;
-    const TemplateError e = saveTemplateCommand(dir.path() / "missing" / "x.rap", t, modified);
-    EXPECT_EQ(e.code, TemplateError::CannotCreate);
-    EXPECT_NE(e.message().find("Nie można utworzyć pliku."), std::string::npos);
-    EXPECT_TRUE(modified);
-
-    // A target that is a folder: the rename fails, the temporary file is removed.
+    // A folder that does not exist, a target that is a folder (the rename fails, the temporary
+    // file is removed): nothing is written, the mark stays, and the user is told in Polish what
+    // failed, the system's words in parentheses.
     fs::create_directory(dir.path() / "dir.rap");
     fs::create_directory(dir.path() / "dir.rap" / "inner");
-    modified = true;
-    EXPECT_EQ(saveTemplateCommand(dir.path() / "dir.rap", t, modified).code, TemplateError::CannotCreate);
-    EXPECT_TRUE(modified);
+    const struct {
+        fs::path target;
+        std::string message;
+    } failures[] = {
+        {dir.path() / "missing" / "x.rap", "Nie można utworzyć pliku.\nNie można utworzyć pliku tymczasowego w katalogu " +
+                                               (dir.path() / "missing").string() +
+                                               ": katalog nie istnieje (" + std::strerror(ENOENT) + ")."},
+        {dir.path() / "dir.rap", "Nie można utworzyć pliku.\nNie można zastąpić pliku " + (dir.path() / "dir.rap").string() +
+                                     ": w tym miejscu jest katalog (" + std::strerror(EISDIR) + ")."},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.target.string());
+        modified = true;
+        const TemplateError e = saveTemplateCommand(f.target, t, modified);
+        EXPECT_EQ(e.code, TemplateError::CannotCreate);
+        EXPECT_EQ(e.message(), f.message);
+        EXPECT_TRUE(modified);
+    }
     entries = 0;
     for ([[maybe_unused]] const auto& e2 : fs::directory_iterator(dir.path()))
         ++entries;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace raport;
@@ -222,32 +224,74 @@ TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
     EXPECT_NE(r.out.find("nie jest plikiem"), std::string::npos) << r.out;
 }
 
-// A month table that SQLite finds damaged is named in the error; no report is made from the part
-// that could be read.
+// A month table that SQLite finds damaged, or that is no table of the program's at all (a
+// folder, other fields, none inside the file), is named in the error; no report is made from the
+// part that could be read, and it is never taken for a month without data. So for every reader.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 {
+    using Damage = std::function<bool(const fs::path& file, const std::string& table)>;
+    auto replaceBy = [](const std::string& sql) {
+        return [sql](const fs::path& f, const std::string& table) {
+            fs::remove(f);
+            platform::tables::Database db;
+            std::string statement = sql;
+            statement.replace(statement.find("%T"), 2, "\"" + table + "\"");
+            return db.open(f, platform::tables::Database::Mode::Create) && db.exec(statement);
+        };
+    };
+    const struct {
+        const char* what;
+        Damage damage;
+        int rows; // written before the damage: a page in the middle needs thousands
+        bool everyReader; // else tabela alone: the readers share the walk
+    } damages[] = {
+        {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
+         10, false},
+        {"one damaged page in the middle",
+         [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); }, 5000, false},
+        {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
+         10, true},
+        {"a table of other fields", replaceBy("CREATE TABLE %T (Czas INTEGER, Numer INTEGER, Wartosc REAL)"), 10,
+         true},
+        {"a table of the fields in another order", replaceBy("CREATE TABLE %T (Id INTEGER, Time INTEGER, Result REAL)"),
+         10, false},
+        {"no table of the month inside the file", replaceBy("CREATE TABLE x (%T INTEGER)"), 10, false},
+    };
     const TimeMs s = msOf(2026, 9, 1);
     const struct {
         const char* what;
-        bool wholeFile;
-    } cases[] = {{"a file of garbage", true}, {"one damaged page in the middle", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempFolder dir;
-        std::vector<Sample> samples;
-        for (int i = 0; i < 5000; ++i)
-            samples.push_back({s + i * archive::kMsPerMinute, 1, double(i)});
-        writeSamples(dir.path(), samples);
-        const fs::path file = dir.path() / "D2026-09.DB";
-        if (c.wholeFile)
-            test_support::OverwriteWithGarbage(file);
-        else
-            ASSERT_TRUE(test_support::DamageMiddlePage(file));
-        const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "suma")}), dir.path(), s,
-                                msOf(2026, 9, 30));
-        EXPECT_EQ(w.status, 1);
-        EXPECT_TRUE(w.lines.empty());
-        EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string()), std::string::npos) << w.messages;
+        int type;
+        bool alarms; // the alarm history instead of the data tables
+    } readers[] = {{"tabela", rtTabela, false}, {"zmienne", rtZmienne, false}, {"zdarzenia", rtZdarzenia, true}};
+    for (const auto& r : readers) {
+        for (const auto& d : damages) {
+            if (r.type != rtTabela && !d.everyReader)
+                continue;
+            SCOPED_TRACE(std::string(r.what) + ": " + d.what);
+            TempFolder dir;
+            std::string table;
+            if (r.alarms) {
+                std::vector<std::array<int64_t, 3>> history;
+                for (int i = 0; i < d.rows; ++i)
+                    history.push_back({s + i * archive::kMsPerMinute, 10, i % 3});
+                writeAlarmFolder(dir.path(), history, {{10, 1, "Hala", "Drzwi"}});
+                table = "A2026-09";
+            } else {
+                std::vector<Sample> samples;
+                for (int i = 0; i < d.rows; ++i)
+                    samples.push_back({s + i * archive::kMsPerMinute, 1, double(i)});
+                writeSamples(dir.path(), samples);
+                table = "D2026-09";
+            }
+            const fs::path file = dir.path() / (table + ".DB");
+            ASSERT_TRUE(d.damage(file, table));
+            const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), s,
+                                    msOf(2026, 9, 30));
+            EXPECT_EQ(w.status, 1);
+            EXPECT_TRUE(w.lines.empty());
+            EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string()), std::string::npos) << w.messages;
+            EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
+        }
     }
 }
 

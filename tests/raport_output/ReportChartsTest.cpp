@@ -174,6 +174,30 @@ QImage rasterise(const QByteArray& svg, QSizeF size)
     return image;
 }
 
+// The template's time format on the axis; "c" (and a cleared field, which means "c") prints the
+// time at midnight too, so that one label does not lose it among the others.
+TEST(ReportCharts, TimeLabelsKeepOneFormAtMidnight)
+{
+    const struct {
+        const char* format;
+        double at;
+        const char* label;
+    } cases[] = {
+        {"yy-MM-dd hh:mm:ss", kDay, "26-12-01 00:00:00"},
+        {"c", kDay, "2026-12-01 00:00:00"},
+        {"c", kDay + 0.25, "2026-12-01 06:00:00"},
+        {"", kDay, "2026-12-01 00:00:00"},
+        {"'c' hh", kDay, "c 00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        chart::Axis axis;
+        setTimeLabels(axis, QString::fromUtf8(c.format), platform::FormatSettings());
+        EXPECT_TRUE(axis.dateTime);
+        EXPECT_EQ(axis.labelText(c.at), QString::fromUtf8(c.label));
+    }
+}
+
 TEST(ReportCharts, PrintChartsAsSvgPictures)
 {
     TempFolder dir;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 using namespace raport;
 using namespace testsupport;
 using archive::msOf;
@@ -192,6 +194,146 @@ TEST(ReportFiles, ChartReportAsHtmlHoldsItsChartsInline)
         EXPECT_NE(outline.find(c.svgs), std::string::npos) << outline;
         EXPECT_NE(outline.find("open: 0\nexternal: 0\n"), std::string::npos) << outline;
     }
+}
+
+// Eight variables with the long names and units of a heating plant, one-minute means over a day
+// from midnight: the widest interval table a printed report holds.
+const TimeMs kDay = msOf(2026, 1, 15);
+const char* const kPlant[8][2] = {{"Temperatura powrotu", "°C"},   {"Temperatura wody", "°C"},
+                                  {"Ciśnienie zasilania", "bar"},  {"Ciśnienie powrotu", "bar"},
+                                  {"Przepływ chwilowy", "m3/h"},    {"Moc cieplna", "kW"},
+                                  {"Energia cieplna", "GJ"},       {"Wilgotność powietrza", "%"}};
+
+ReportTemplate eightVariableTable(const fs::path& data)
+{
+    std::vector<TemplateRow> rows;
+    std::vector<Sample> samples;
+    for (int v = 0; v < 8; ++v) {
+        rows.push_back(named(v + 1, "średnia", kPlant[v][0], kPlant[v][1], "0.00"));
+        for (int m = 0; m < 24 * 60; ++m)
+            samples.push_back({kDay + m * 60'000 + 1000, v + 1, 1000.0 * v + m / 7.0});
+    }
+    writeSamples(data, samples);
+    ReportTemplate t = reportOf(rtTabela, 2); // 1 min
+    t.rows = std::move(rows);
+    return t;
+}
+
+// The words of the table's titles: each must stand whole on every page.
+std::vector<std::string> titleWords()
+{
+    std::vector<std::string> words;
+    for (const auto& v : kPlant) {
+        std::istringstream name(v[0]);
+        for (std::string w; name >> w;)
+            words.push_back(w);
+        words.push_back("[" + std::string(v[1]) + "]");
+    }
+    return words;
+}
+
+std::vector<std::string> tokensOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> t;
+    for (std::string w; in >> w;)
+        t.push_back(w);
+    return t;
+}
+
+// The times of the rows of a page, in order: each row's date must have its time beside it on
+// the same line. Adds a failure for a date without its time.
+std::vector<std::string> rowTimes(const std::string& page)
+{
+    static const std::regex time("\\d\\d:\\d\\d:\\d\\d");
+    std::vector<std::string> times;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> t = tokensOf(line);
+        if (t.empty() || (t[0] != "2026-01-15" && t[0] != "2026-01-16"))
+            continue;
+        if (t.size() < 2 || !std::regex_match(t[1], time)) {
+            ADD_FAILURE() << "a date without its time: " << line;
+            continue;
+        }
+        times.push_back(t[0] + " " + t[1]);
+    }
+    return times;
+}
+
+std::vector<std::string> pagesOf(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> pages;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + separator.size())
+        pages.push_back(text.substr(from, at - from));
+    if (text.find_first_not_of('\n', from) != std::string::npos)
+        pages.push_back(text.substr(from));
+    return pages;
+}
+
+// Every row printed once in order with its whole time, midnight included; every title word
+// whole on every page.
+void expectWholeTitlesAndTimes(const std::vector<std::string>& pages)
+{
+    ASSERT_GE(pages.size(), 3u);
+    std::vector<std::string> times;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<std::string> tokens = tokensOf(pages[p]);
+        for (const std::string& w : titleWords())
+            EXPECT_NE(std::find(tokens.begin(), tokens.end(), w), tokens.end()) << w << "\n" << pages[p];
+        const std::vector<std::string> onPage = rowTimes(pages[p]);
+        times.insert(times.end(), onPage.begin(), onPage.end());
+    }
+    ASSERT_EQ(times.size(), 24u * 60u);
+    EXPECT_EQ(times.front(), "2026-01-15 00:00:00");
+    EXPECT_EQ(times[61], "2026-01-15 01:01:00");
+    EXPECT_EQ(times.back(), "2026-01-15 23:59:00");
+}
+
+TEST(ReportFiles, EightVariableTableKeepsTitleWordsAndTimesWhole)
+{
+    TempFolder dir;
+    const ReportTemplate t = eightVariableTable(dir.path());
+    const TimeMs end = kDay + 24 * archive::kMsPerHour;
+
+    const fs::path pdf = dir.path() / "r.pdf";
+    Walk w = walkTool(dir.path(), t, dir.path(), kDay, end, "--output " + quote(pdf));
+    ASSERT_EQ(w.status, 0) << w.messages;
+    EXPECT_NE(run("pdfinfo " + quote(pdf)).out.find("842 x 595 pts"), std::string::npos) << "turned landscape";
+    const std::vector<std::string> pages = pagesOf(pdfText(pdf), "\f");
+    {
+        SCOPED_TRACE("pdf");
+        expectWholeTitlesAndTimes(pages);
+    }
+    // One line per row: the pages between the first (title and legend) and the last are full,
+    // and on them the rows stand one line apart.
+    const size_t perPage = rowTimes(pages[1]).size();
+    for (size_t p = 1; p + 1 < pages.size(); ++p)
+        EXPECT_EQ(rowTimes(pages[p]).size(), perPage) << "page " << p + 1;
+    const size_t first = rowTimes(pages[0]).size();
+    EXPECT_EQ(pages.size(), 1 + (24 * 60 - first + perPage - 1) / perPage);
+    const std::string box = run("pdftotext -bbox -f 2 -l 2 " + quote(pdf) + " -").out;
+    // A row's date at the left edge, then its time.
+    static const std::regex rowWords("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">"
+                                     "2026-01-1[56]</word>\\s*<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" "
+                                     "xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">\\d\\d:\\d\\d:\\d\\d</word>");
+    std::vector<std::pair<double, double>> rows; // yMin, yMax of each row's time
+    for (auto it = std::sregex_iterator(box.begin(), box.end(), rowWords); it != std::sregex_iterator(); ++it)
+        if (std::stod((*it)[1]) < 50)
+            rows.push_back({std::stod((*it)[2]), std::stod((*it)[3])});
+    ASSERT_EQ(rows.size(), perPage) << box.substr(0, 2000);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_LT(rows[i].first - rows[i - 1].first, 1.5 * (rows[i].second - rows[i].first)) << "row " << i;
+
+    const fs::path txt = dir.path() / "r.txt";
+    w = walkTool(dir.path(), t, dir.path(), kDay, end, "--output " + quote(txt));
+    ASSERT_EQ(w.status, 0) << w.messages;
+    std::ifstream in(txt);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE("txt");
+    expectWholeTitlesAndTimes(pagesOf(text, "\n\n"));
 }
 
 } // namespace

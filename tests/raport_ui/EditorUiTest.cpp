@@ -390,3 +390,29 @@ TEST_F(EditorUiTest, PeakEditsMoveTheWinterDatesAndAreOfferedForSavingOnLeaving)
 }
 
 } // namespace uitest
+
+namespace uitest {
+
+// Expressions name a row by the number column 0 shows, counted from 0; the handle rows are
+// dragged by carries no number of its own beside it.
+TEST_F(EditorUiTest, OnlyColumnZeroNumbersTheRows)
+{
+    ReportTemplate t = fresh();
+    t.rows = {cells("1", "suma"), cells("2", "suma"), cells("3", "exp", "$0+$1")};
+    editReport(t);
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    QCoreApplication::processEvents();
+    QTableWidget* g = w->StringGridPkt;
+    g->clearSelection();
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(g->item(r, gcNumber)->text(), QString::number(r));
+    QHeaderView* handle = g->verticalHeader();
+    ASSERT_TRUE(handle->isVisible());
+    const QImage picture = handle->grab().toImage();
+    auto section = [&](int r) { return picture.copy(0, handle->sectionViewportPosition(r), picture.width(), 18); };
+    ASSERT_GE(picture.height(), 3 * 18);
+    EXPECT_EQ(section(0), section(1)) << "a number drawn on the handle";
+    EXPECT_EQ(section(1), section(2)) << "a number drawn on the handle";
+}
+
+} // namespace uitest

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <map>
@@ -639,5 +640,45 @@ TEST_F(RaportUiTest, TheGenerationPartReplacesTheResultsOnlyWithTheRowsOfAWalk)
         EXPECT_EQ(r.Interval, c.interval);
         EXPECT_EQ(r.Gap, c.interval + 1);
         EXPECT_EQ(r.Rows.Gap, c.interval + 1);
+    }
+}
+
+// The user selects a picker's whole text and types a new value over it, as in any other field;
+// the time pickers took that only section by section.
+TEST_F(RaportUiTest, APickerSelectedWholeTakesATypedValue)
+{
+    start();
+    struct Case {
+        const char* what;
+        DateTimePicker* picker;
+        QString typed;
+        double part; // the time of day or the date typed, in days
+    };
+    const Case cases[] = {
+        {"start time", w->FTimePicker, QStringLiteral("10:00:00"), platform::EncodeTime(10, 0, 0, 0)},
+        {"end time", w->LTimePicker, QStringLiteral("07:30:15"), platform::EncodeTime(7, 30, 15, 0)},
+        {"period time", w->DateTimeOkres, QStringLiteral("23:59:59"), platform::EncodeTime(23, 59, 59, 0)},
+        {"start date", w->FDatePicker, QStringLiteral("2025-12-31"), platform::EncodeDate(2025, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.picker->setEnabled(true);
+        c.picker->setFocus();
+        const bool time = c.picker->kind() == DateTimePicker::Kind::Time;
+        const double untouched = time ? platform::DateOf(c.picker->value()) : platform::TimeOf(c.picker->value());
+        QTest::keyClick(c.picker, Qt::Key_A, Qt::ControlModifier);
+        // As a keyboard types them: ":" with Shift pressed and released around it.
+        for (const QChar ch : c.typed) {
+            const bool shifted = ch == QLatin1Char(':');
+            if (shifted)
+                QTest::keyPress(c.picker, Qt::Key_Shift);
+            QTest::keyClick(c.picker, ch.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            if (shifted)
+                QTest::keyRelease(c.picker, Qt::Key_Shift);
+        }
+        EXPECT_EQ(c.picker->text().toStdString(), c.typed.toStdString());
+        const double v = c.picker->value();
+        EXPECT_NEAR(time ? platform::TimeOf(v) : platform::DateOf(v), c.part, 1e-9);
+        EXPECT_EQ(time ? platform::DateOf(v) : platform::TimeOf(v), untouched) << "the other part is kept";
     }
 }

@@ -104,7 +104,7 @@ TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
         EXPECT_EQ(t.Panel1->height(), 113);
         EXPECT_TRUE(t.BtnPodsumowanie->isVisible());
         // Hour 0: mean 3 and sum 5; hour 1: mean 10 and no sample of Temp.
-        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("2026-03-10"));
+        EXPECT_EQ(cell(t, 0, 0), QStringLiteral("2026-03-10 00:00:00")) << "midnight shows its time";
         EXPECT_EQ(cell(t, 0, 1), QStringLiteral("3"));
         EXPECT_EQ(cell(t, 0, 2), QStringLiteral("5"));
         EXPECT_EQ(cell(t, 1, 0), QStringLiteral("2026-03-10 01:00:00"));
@@ -127,6 +127,45 @@ TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
         t.NavButtons[1]->click();
         EXPECT_EQ(t.DBGrid->currentIndex().row(), 0);
     });
+}
+
+// A run refused before anything is read (a range that ends before it starts, a faulty grid)
+// leaves the results of the run before it, and the view shows them with their own range.
+TEST_F(TableViewTest, ARefusedRunLeavesTheRangeOfTheResultsShown)
+{
+    generate(rtTabela);
+    QString range;
+    withTableView([&](TOknoTab& t) { range = t.Label2->text(); });
+    ASSERT_TRUE(range.contains(QStringLiteral("02:00:00"))) << range.toStdString();
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a range that ends before it starts",
+         [&] { setRange(days(kStart + 10 * archive::kMsPerHour), days(kStart + 9 * archive::kMsPerHour)); },
+         QStringLiteral("Nieprawidłowe wartości przedziału czasu.")},
+        {"a faulty grid",
+         [&] {
+             setRange(days(kStart + 10 * archive::kMsPerHour), days(kStart + 11 * archive::kMsPerHour));
+             w->StringGridPkt->item(0, gcId)->setText(QStringLiteral("x"));
+         },
+         QStringLiteral("Błąd parametru w wierszu:")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(c.message)) << messages.shown[0].text.toStdString();
+        ASSERT_TRUE(w->BtnTabela->isEnabled());
+        withTableView([&](TOknoTab& t) {
+            EXPECT_EQ(t.Label2->text(), range);
+            EXPECT_EQ(t.Label11->text(), QStringLiteral("Liczba rekordów:  2"));
+        });
+    }
 }
 
 TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
@@ -186,7 +225,7 @@ TEST_F(TableViewTest, ExportsFromTheButtons)
         t.ToFileBtn->click();
         const std::vector<uint8_t> bytes = testsupport::readBytes(csv);
         const std::string text(bytes.begin(), bytes.end());
-        EXPECT_EQ(text, "Time;Moc;Temp;\n2026-03-10;3;5;;;;;;;\n2026-03-10 01:00:00;10;---;;;;;;;\n");
+        EXPECT_EQ(text, "Time;Moc;Temp;\n2026-03-10 00:00:00;3;5;;;;;;;\n2026-03-10 01:00:00;10;---;;;;;;;\n");
 
         // An existing file: "No" keeps it.
         messages.answer = MsgResult::No;

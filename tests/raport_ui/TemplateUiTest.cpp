@@ -14,6 +14,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace uitest;
 using platform::utf8ToCp1250;
 
@@ -219,6 +222,11 @@ TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
     };
     const Case cases[] = {
         {"a folder that does not exist", {}, q(config / "brak" / "r.rap"), QStringLiteral("Nie można utworzyć pliku.")},
+        {"a folder in the template's place", [this](TOknoGl*) { fs::create_directories(config / "katalog.rap" / "w"); },
+         q(config / "katalog.rap"),
+         QStringLiteral("Nie można utworzyć pliku.\nNie można zastąpić pliku ") + q(config / "katalog.rap") +
+             QStringLiteral(": w tym miejscu jest katalog (") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
+             QStringLiteral(").\nSzablon pozostaje oznaczony jako zmieniony.")},
         {"a header line \"===\"", [](TOknoGl* w) { w->Memo1->setPlainText(QStringLiteral("góra\n===\ndół")); }, {},
          QStringLiteral("Szablonu nie zapisano: wiersz nagłówka 2")},
         {"a cell that is \";\"", [](TOknoGl* w) { w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral(";")); }, {},
@@ -416,4 +424,136 @@ TEST_F(RaportUiTest, CheckListTexts)
     list.item(1)->setCheckState(Qt::Checked);
     TOknoGl::CheckListFromText(&list, "");
     EXPECT_EQ(TOknoGl::CheckListToText(&list), "0,1,2,") << "items are only ever checked";
+}
+
+namespace {
+
+// The demo program folder; Raport starts on its report tree.
+class DemoTemplatesTest : public RaportUiTest {
+protected:
+    void layOutDemo()
+    {
+        demo = dir.path() / "demo";
+        ASSERT_EQ(testsupport::run(std::string(KALVERO_DEMO_TOOL) + " '" + demo.string() + "' >/dev/null").status, 0);
+        services.programFolder = demo;
+    }
+    QTreeWidgetItem* report(const QString& name) const
+    {
+        QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+        for (int i = 0; group && i < group->childCount(); ++i)
+            if (group->child(i)->text(0) == name)
+                return group->child(i);
+        return nullptr;
+    }
+    // Template editing of a report on, `check` run, and off again.
+    template <class F>
+    void inEditor(QTreeWidgetItem* node, F check)
+    {
+        w->RapTree->setCurrentItem(node);
+        w->BtnEdit->click();
+        ASSERT_TRUE(w->TemplateEditing);
+        check();
+        messages.answer = MsgResult::No;
+        w->BtnEdit->click();
+        ASSERT_FALSE(w->TemplateEditing);
+    }
+    fs::path demo;
+};
+
+// The end pickers go with "czas końcowy", the period fields with "okres".
+void expectTimeModeFields(TOknoGl* w)
+{
+    const bool end = w->RadioCzas->isChecked();
+    const bool period = w->RadioOkres->isChecked();
+    EXPECT_NE(end, period);
+    EXPECT_EQ(w->LDatePicker->isEnabled(), end);
+    EXPECT_EQ(w->LTimePicker->isEnabled(), end);
+    EXPECT_EQ(w->MaskOkres->isEnabled(), period);
+    EXPECT_EQ(w->DateTimeOkres->isEnabled(), period);
+}
+
+} // namespace
+
+// Each template loaded sets the time mode's fields as a click on the mode would, whatever the
+// template before it or a generation left: in the report list and in the editor.
+TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
+{
+    layOutDemo();
+    const fs::path demoConfig = demo / "Demo";
+    ReportTemplate czas = newTemplate();
+    czas.rows = {cells("1", "średnia")};
+    ReportTemplate okres = czas;
+    okres.set(tfRadioCzas, false);
+    okres.set(tfRadioOkres, true);
+    okres.head.periodDays = 1;
+    ASSERT_TRUE(saveTemplateFile(demoConfig / "czas.rap", czas).ok());
+    ASSERT_TRUE(saveTemplateFile(demoConfig / "okres.rap", okres).ok());
+    start();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    const QString dane = q(demoConfig / "DANE") + '/';
+    TOknoGl::addReportNode(w->RapTree->topLevelItem(0), QStringLiteral("Czas"), QStringLiteral("czas.rap"), dane);
+    TOknoGl::addReportNode(w->RapTree->topLevelItem(0), QStringLiteral("Okres"), QStringLiteral("okres.rap"), dane);
+    struct Step {
+        const char* report;
+        bool period;   // the template's mode
+        bool generate; // a generation after loading it
+    };
+    // Each mode follows the other, also after a generation in the other mode.
+    const Step steps[] = {{"Wartości minutowe", false, true}, {"Zestawienie energii", true, false},
+                          {"Statystyka zmiennych", false, false}, {"Wykres fali", true, true},
+                          {"Czas", false, false},                 {"Okres", true, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.report);
+        QTreeWidgetItem* node = report(QString::fromUtf8(s.report));
+        ASSERT_NE(node, nullptr);
+        select(node);
+        EXPECT_EQ(w->RadioOkres->isChecked(), s.period);
+        expectTimeModeFields(w);
+        if (s.generate) {
+            const double now = platform::systemClock().now();
+            setRange(now - 1.0 / 24, now);
+            w->BtnRaportClick();
+            expectTimeModeFields(w);
+        }
+    }
+    w->mTrybKonfig->trigger();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string("editing ") + s.report);
+        inEditor(report(QString::fromUtf8(s.report)), [&] {
+            EXPECT_EQ(w->RadioOkres->isChecked(), s.period);
+            expectTimeModeFields(w);
+        });
+    }
+}
+
+// A new template covers every alarm and every kind of event; so does every template the demo
+// lays out, so a new template started from one of them inherits nothing less.
+TEST_F(DemoTemplatesTest, ANewTemplateCoversEveryKindOfEvent)
+{
+    auto expectEveryEvent = [this] {
+        for (QCheckBox* c : {w->CheckZal, w->CheckWyl, w->CheckPot})
+            EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
+        for (EventFilterControls* f : {&w->FilterA, &w->FilterP, &w->FilterG})
+            EXPECT_TRUE(f->Wszy->isChecked()) << f->Wszy->objectName().toStdString();
+    };
+    // A fresh window.
+    start();
+    w->BtnNowyClick();
+    expectEveryEvent();
+    windows = RaportWindows();
+
+    layOutDemo();
+    start();
+    w->mTrybKonfig->trigger();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    for (int i = 0; i < w->RapTree->topLevelItem(0)->childCount(); ++i) {
+        QTreeWidgetItem* node = w->RapTree->topLevelItem(0)->child(i);
+        SCOPED_TRACE(node->text(0).toStdString());
+        inEditor(node, [&] {
+            expectEveryEvent();
+            messages.answers = {MsgResult::Yes};
+            w->BtnNowy->click();
+            expectEveryEvent();
+        });
+    }
 }

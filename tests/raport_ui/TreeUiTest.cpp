@@ -11,7 +11,10 @@
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 namespace uitest {
 
@@ -251,6 +254,38 @@ TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Źródłowy plik nie istnieje!"));
 }
 
+// The import's file dialog, the real one, says what the file is for.
+TEST_F(TreeUiTest, TheImportDialogAsksForTheTemplateToImport)
+{
+    QtFileDialogs real;
+    services.files = &real;
+    writeTree("[WEZEL01]\nWName=G\n");
+    start();
+    configMode();
+    QString title;
+    onModal = [&](QDialog& d) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&d);
+        if (!n)
+            return int(QDialog::Rejected);
+        n->ComboFile->setEditText(QStringLiteral("nowy"));
+        // The file dialog runs its own loop: answered from there once it shows.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<QFileDialog*>(top); f && f->isVisible()) {
+                    title = f->windowTitle();
+                    f->reject();
+                }
+        });
+        poll.start(10);
+        n->ImportBtn->click();
+        return int(QDialog::Rejected);
+    };
+    w->NodeAddm->trigger();
+    EXPECT_EQ(title, QStringLiteral("Wybierz plik szablonu do importu"));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(TreeUiTest, TheDataFolderNeedsAVariableTable)
 {
     struct Case {
@@ -373,6 +408,127 @@ TEST_F(TreeUiTest, AnotherConfigurationFolderSavesTheOldTreeFirst)
     ASSERT_FALSE(folderAsks.empty());
     EXPECT_EQ(folderAsks.back().pattern, QStringLiteral("*.cfg"));
     EXPECT_EQ(folderAsks.back().title, QStringLiteral("Wybierz katalog konfiguracji"));
+}
+
+// With no report selected, nothing that needs one is offered: not after "Ścieżka..." to a
+// folder whose tree holds no report, whatever was generated and viewed before, and not after
+// a time parameter is changed there.
+TEST_F(TreeUiTest, WithoutASelectedReportTheReportCommandsAreDisabled)
+{
+    testsupport::writeSamples(data, {{archive::msOf(2026, 3, 1, 1), 1, 5.0}});
+    ReportTemplate t = newTemplate();
+    t.rows = {cells("1", "średnia")};
+    writeTemplate("a.rap", t);
+    struct Case {
+        const char* what;
+        std::optional<std::string> tree; // the new folder's raport.drz, none: no file
+        bool treeReady;
+    };
+    const Case cases[] = {
+        {"no tree file", std::nullopt, false},
+        {"a tree file without groups", std::string(), true},
+        {"a group without reports", std::string("[WEZEL01]\r\nWName=Pusta\r\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "\n");
+        const fs::path other = dir.path() / "Inna";
+        fs::remove_all(other);
+        fs::create_directories(other);
+        std::ofstream(other / "Vavizoz.cfg") << "";
+        if (c.tree)
+            std::ofstream(other / "raport.drz", std::ios::binary) << *c.tree;
+        std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\n";
+        start();
+        select(report(0, 0));
+        setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
+        w->BtnRaport->click();
+        ASSERT_TRUE(w->BtnTabela->isEnabled());
+        ASSERT_TRUE(w->BtnAlarm->isEnabled());
+
+        nextFolder = q(other);
+        w->BtnCfgDir->click();
+        ASSERT_EQ(w->ConfigDir, q(other) + "/");
+        EXPECT_EQ(w->TreeReady, c.treeReady);
+        EXPECT_EQ(w->LabErrTree->isVisible(), !c.treeReady);
+        EXPECT_FALSE(w->ReportSelected);
+        auto expectNothingOffered = [this] {
+            for (QToolButton* b : {w->BtnRaport, w->BtnTabela, w->BtnWykres, w->BtnAlarm})
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            for (QAction* a : {w->mGenerujrap, w->mTabela, w->mWykres, w->mZdarzenia})
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        };
+        expectNothingOffered();
+        // A time typed in now has no report to unlock.
+        w->FTimePicker->setFocus();
+        QTest::keyClick(w->FTimePicker, Qt::Key_Up);
+        expectNothingOffered();
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+// A report whose template cannot be read (not there, a folder, not a template) has nothing to
+// generate and does not offer the views of the report generated before; its events can still
+// be looked at.
+TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
+{
+    testsupport::writeSamples(data, {{archive::msOf(2026, 3, 1, 1), 1, 5.0}});
+    ReportTemplate t = newTemplate();
+    t.rows = {cells("1", "średnia")};
+    writeTemplate("a.rap", t);
+    fs::create_directories(config / "katalog.rap");
+    std::ofstream(config / "krotki.rap", std::ios::binary) << "krótki";
+    struct Case {
+        const char* what;
+        std::string file;
+        QString message, caption;
+    };
+    const Case cases[] = {
+        {"missing", "brak.rap", QStringLiteral("Plik szablonu raportu nie istnieje\nNależy go utworzyć."),
+         QStringLiteral("Uwaga")},
+        {"a folder", "katalog.rap",
+         QStringLiteral("Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem.\n") + q(config / "katalog.rap"),
+         QStringLiteral("Błąd")},
+        {"shorter than a template", "krotki.rap",
+         QStringLiteral("Plik nie jest szablonem raportu: jest krótszy niż nagłówek.\n") + q(config / "krotki.rap"),
+         QStringLiteral("Błąd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "\nR02Name=B\nR02File=" +
+                  c.file + "\nR02Data=" + data.string() + "\n");
+        start();
+        select(report(0, 0));
+        setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
+        w->BtnRaport->click();
+        ASSERT_TRUE(w->mTabela->isEnabled());
+        messages.shown.clear();
+        select(report(0, 1));
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messages.shown[0].caption, c.caption);
+        EXPECT_TRUE(w->ReportSelected);
+        EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
+        EXPECT_EQ(w->ComboTyp->currentIndex(), rtTabela) << "the editor holds a new template";
+        auto expectOnlyEvents = [this] {
+            for (QToolButton* b : {w->BtnRaport, w->BtnTabela, w->BtnWykres})
+                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            for (QAction* a : {w->mGenerujrap, w->mTabela, w->mWykres})
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            EXPECT_TRUE(w->BtnAlarm->isEnabled());
+            EXPECT_TRUE(w->mZdarzenia->isEnabled());
+        };
+        expectOnlyEvents();
+        w->FTimePicker->setFocus();
+        QTest::keyClick(w->FTimePicker, Qt::Key_Up);
+        expectOnlyEvents();
+        // The report with its template is served again.
+        select(report(0, 0));
+        EXPECT_TRUE(w->BtnRaport->isEnabled());
+        windows = RaportWindows();
+        group = nullptr;
+    }
 }
 
 TEST_F(TreeUiTest, ReadingTheSameFolderAgainForgetsTheGeneratedReport)

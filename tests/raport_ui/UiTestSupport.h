@@ -104,18 +104,21 @@ public:
 
 class FakeFiles : public FileDialogService {
 public:
-    QString openFile(QWidget*, const QString& dir, const QString&, const QString&) override
+    QString openFile(QWidget*, const QString& dir, const QString&, const QString&, const QString& title) override
     {
         dirs.push_back(dir);
+        titles.push_back(title);
         return next;
     }
-    QString saveFile(QWidget*, const QString& dir, const QString&, const QString&) override
+    QString saveFile(QWidget*, const QString& dir, const QString&, const QString&, const QString& title) override
     {
         dirs.push_back(dir);
+        titles.push_back(title);
         return next;
     }
     QString next;
     std::vector<QString> dirs;
+    std::vector<QString> titles;
 };
 
 inline QString q(const fs::path& p) { return QString::fromStdString(p.string()); }

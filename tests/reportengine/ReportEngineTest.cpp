@@ -10,8 +10,10 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -218,9 +220,10 @@ TEST(ReportEngineLayout, ColumnsFitTheirTitlesAndTextsAndShareANarrowPage)
          {{QStringLiteral("Wejście"), 20}, {QStringLiteral("Podwojona"), 20}, {QStringLiteral("Czas"), 20}},
          {QStringLiteral("12,5"), QStringLiteral("25,0"), QStringLiteral("2026-12-14 10:00:00")},
          true},
-        {"texts wider than the page wrap in their shares, a long word breaks inside",
+        {"texts wider than the page wrap in their shares; a word too long even for a landscape page at the "
+         "least font breaks inside",
          {{QStringLiteral("Opis"), 100}, {QStringLiteral("Słowo"), 100}},
-         {QStringLiteral("Temperatura zasilania powyżej dziewięćdziesięciu stopni ").repeated(4), longWord.repeated(2)},
+         {QStringLiteral("Temperatura zasilania powyżej dziewięćdziesięciu stopni ").repeated(4), longWord.repeated(4)},
          false},
     };
     for (const Case& c : cases) {
@@ -250,6 +253,125 @@ TEST(ReportEngineLayout, OversizedBlocksDoNotLoopAndPicturesShrinkToTheWidth)
     const DrawOp& pic = paged.pages[0].ops.at(0);
     EXPECT_DOUBLE_EQ(pic.rect.width(), doc.pageSize.size(QPageSize::Point).width() - 72);
     EXPECT_EQ(paged.pages[1].ops.at(0).text, QStringLiteral("po"));
+}
+
+// The titles of a table of eight variables as a plant names them, a time column and a day of rows.
+Block plantTable(const QStringList& names, const QString& unit)
+{
+    std::vector<TableColumn> columns;
+    TableColumn time{QStringLiteral("Czas"), 110};
+    time.wrap = false;
+    columns.push_back(time);
+    for (const QString& n : names)
+        columns.push_back({n + QStringLiteral("\n[") + unit + QLatin1Char(']'), 55, Align::Right});
+    std::vector<QStringList> rows;
+    for (int m = 0; m < 60; ++m) {
+        QStringList row{QStringLiteral("2026-01-15 %1:00:00").arg(m % 24, 2, 10, QLatin1Char('0'))};
+        for (int i = 0; i < names.size(); ++i)
+            row << QString::number(1234.5 + m, 'f', 2);
+        rows.push_back(row);
+    }
+    return Block::table(std::move(columns), std::move(rows));
+}
+
+// A table whose words do not fit side by side turns the pages landscape, then steps its font
+// down, and breaks a word only when nothing else helps; the time column never wraps.
+TEST(ReportEngineLayout, WideTablesTurnLandscapeThenStepTheFontBeforeBreakingWords)
+{
+    const QStringList four = {QStringLiteral("Temperatura powrotu"), QStringLiteral("Ciśnienie zasilania"),
+                              QStringLiteral("Przepływ chwilowy"), QStringLiteral("Moc cieplna")};
+    const QStringList eight = four + QStringList{QStringLiteral("Temperatura wody"), QStringLiteral("Ciśnienie powrotu"),
+                                                 QStringLiteral("Energia cieplna"), QStringLiteral("Wilgotność powietrza")};
+    QStringList longWords; // one word each, as a name without a blank can be
+    for (const QString& n : eight)
+        longWords << QString(n).remove(QLatin1Char(' '));
+    struct Case {
+        const char* what;
+        Block table;
+        QPageLayout::Orientation orientation;
+        double pointSize; // of the table's texts; 0: below 9, not below 6
+    } cases[] = {
+        {"four variables stand on a portrait page", plantTable(four, QStringLiteral("°C")), QPageLayout::Portrait, 9},
+        {"eight variables turn the page landscape", plantTable(eight, QStringLiteral("°C")), QPageLayout::Landscape, 9},
+        {"eight long words step the font down", plantTable(longWords, QStringLiteral("m³/h")), QPageLayout::Landscape, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        doc.title = QStringLiteral("Kotłownia");
+        doc.firstHeader.push_back(Block::paragraph(QStringLiteral("Kotłownia Żerań"), {12, true}));
+        doc.footer = QStringLiteral("Strona %p z %n");
+        doc.body.push_back(c.table);
+        const PagedDocument paged = paginate(doc);
+        EXPECT_EQ(paged.orientation, c.orientation);
+        expectTextsInsideTheirCells(paged);
+        QStringList texts;
+        for (const Page& page : paged.pages)
+            for (const DrawOp& op : page.ops)
+                if (op.kind == DrawOp::Kind::Text && op.text != QStringLiteral("Kotłownia Żerań") &&
+                    !op.text.startsWith(QLatin1String("Strona"))) { // the table's own texts
+                    texts << op.text;
+                    if (c.pointSize > 0) {
+                        EXPECT_EQ(op.style.pointSize, c.pointSize) << op.text.toStdString();
+                    } else {
+                        EXPECT_LT(op.style.pointSize, 9) << op.text.toStdString();
+                        EXPECT_GE(op.style.pointSize, 6) << op.text.toStdString();
+                    }
+                }
+        // Every word of a title on one line of its own cell, every time whole on one line.
+        for (const TableColumn& col : c.table.columns)
+            for (const QString& word : col.title.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                        [&](const QString& t) { return t.split(QLatin1Char(' ')).contains(word); }))
+                    << word.toStdString();
+        for (const QStringList& row : c.table.rows)
+            EXPECT_TRUE(texts.contains(row.front())) << row.front().toStdString();
+
+        // The file formats follow: the PDF's pages, the text writer's lines.
+        TempDir dir("re");
+        const QString file = QString::fromStdString((dir.path() / "t.pdf").string());
+        QString error;
+        ASSERT_TRUE(writePdf(paged, file, &error)) << error.toStdString();
+        const std::string info = CommandOutput("pdfinfo '" + file.toStdString() + "'");
+        EXPECT_NE(info.find(c.orientation == QPageLayout::Portrait ? "595 x 842 pts" : "842 x 595 pts"), std::string::npos)
+            << info;
+        const QString text = toText(paged);
+        for (const QStringList& row : c.table.rows)
+            EXPECT_TRUE(text.contains(row.front() + QLatin1Char(' '))) << row.front().toStdString();
+    }
+}
+
+// A browser lays the HTML table out itself: the time cells are kept on one line there too.
+TEST(ReportEngineHtml, TimeCellsDoNotWrapInABrowser)
+{
+    if (!std::filesystem::exists("/usr/bin/chromium"))
+        GTEST_SKIP() << "Debian's chromium is not installed (scripts/deps.sh installs it)";
+    TempDir dir("re");
+    Document doc;
+    doc.title = QStringLiteral("Kotłownia");
+    doc.body.push_back(plantTable({QStringLiteral("Temperatura powrotu"), QStringLiteral("Ciśnienie zasilania"),
+                                   QStringLiteral("Przepływ chwilowy"), QStringLiteral("Moc cieplna"),
+                                   QStringLiteral("Temperatura wody"), QStringLiteral("Ciśnienie powrotu"),
+                                   QStringLiteral("Energia cieplna"), QStringLiteral("Wilgotność powietrza")},
+                                  QStringLiteral("°C")));
+    const std::filesystem::path html = dir.path() / "t.html", pdf = dir.path() / "t.pdf";
+    QString error;
+    ASSERT_TRUE(writeByExtension(doc, QString::fromStdString(html.string()), &error)) << error.toStdString();
+    const auto printed = CommandOutput("HOME='" + dir.path().string() +
+                                       "' /usr/bin/chromium --headless --no-sandbox --disable-gpu --no-pdf-header-footer "
+                                       "--print-to-pdf='" + pdf.string() + "' 'file://" + html.string() + "' 2>&1");
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << printed;
+    std::istringstream lines(CommandOutput("pdftotext -layout '" + pdf.string() + "' -"));
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string date, time;
+        if (words >> date && date == "2026-01-15") {
+            EXPECT_TRUE(words >> time && time.size() == 8 && time[2] == ':') << line;
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 60);
 }
 
 } // namespace

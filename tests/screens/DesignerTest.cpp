@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabBar>
+#include <QTest>
+#include <QWindow>
 
 #include "kalvero/screens/ComponentClipboard.h"
 #include "kalvero/screens/Designer.h"
@@ -16,6 +18,7 @@
 #include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/elements/image/PImage.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/binio/ByteStream.h"
@@ -69,6 +72,19 @@ protected:
         Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, mods);
     }
     void Click(QWidget* w, Qt::KeyboardModifiers mods = {}) { Drag(w, {5, 5}, {}, mods); }
+    // The same through the platform window, as the window system delivers a drag: the widget
+    // pressed receives the moves only while it stays shown, unless a widget holds the mouse.
+    void RealDrag(QWidget* w, QPoint from, std::vector<QPoint> by)
+    {
+        QWindow* window = w->window()->windowHandle();
+        QPoint at = w->mapTo(w->window(), from);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (QPoint step : by) {
+            at += step;
+            QTest::mouseMove(window, at);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
 
     bool Selected(QWidget* w) const { return DesignInfo(*w) & kSelected; }
     TDesigner& D() const { return okno->Designer(); }
@@ -151,6 +167,63 @@ TEST_F(DesignerTest, ResizeByHandleRefusesBelowTenPixels)
     EXPECT_EQ(a->geometry(), QRect(10, 10, 50, 50)) << "width kept, height follows";
     Drag(D().Panel(2), {6, 6}, {{10, -5}});
     EXPECT_EQ(a->geometry(), QRect(10, 10, 60, 45));
+}
+
+// A drag of the bottom-right handle resizes every selected element, on the grid when it is on;
+// nothing of the drag stays drawn, and undo takes the resize back.
+TEST_F(DesignerTest, HandleDragThroughTheWindowSystemResizesTheSelection)
+{
+    struct Case {
+        const char* what;
+        std::vector<TPLabel*> selected;
+        bool grid;
+    } const cases[] = {
+        {"one element", {a}, false},
+        {"one element on the grid", {a}, true},
+        {"two elements", {a, b}, false},
+    };
+    const std::vector<QPoint> steps{{4, 2}, {9, 6}, {8, 5}, {6, 4}};
+    const QPoint moved(27, 17);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        D().SnapToGrid = k.grid;
+        D().Panel1Click(nullptr);
+        for (TPLabel* w : k.selected)
+            Click(w, Qt::ControlModifier);
+        Click(k.selected[0]); // a selected element pressed: the selection stays, with its handles
+        std::vector<QRect> before;
+        for (TPLabel* w : k.selected)
+            before.push_back(w->geometry());
+        const design::DRect old = TDesigner::SelectionBounds(D().Selection);
+        QWidget* handle = D().Panel(2);
+        ASSERT_TRUE(handle->isVisible());
+        RealDrag(handle, {6, 6}, steps);
+
+        EXPECT_EQ(D().DesignAction, design::kNone) << "no frame is left drawn";
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        const design::DRect now = TDesigner::SelectionBounds(D().Selection);
+        EXPECT_EQ(now.left, old.left);
+        EXPECT_EQ(now.top, old.top);
+        if (k.grid) {
+            const QPoint off = page->mapTo(okno, QPoint(0, 0));
+            EXPECT_EQ((now.right + off.x()) % 8, 0) << now.right;
+            EXPECT_EQ((now.bottom + off.y()) % 8, 0) << now.bottom;
+            EXPECT_GT(now.right, old.right);
+            EXPECT_GT(now.bottom, old.bottom);
+        } else {
+            EXPECT_EQ(now.right, old.right + moved.x());
+            EXPECT_EQ(now.bottom, old.bottom + moved.y());
+        }
+        if (k.selected.size() == 1)
+            EXPECT_EQ(a->size(), QSize(now.Width(), now.Height()));
+        else
+            EXPECT_GT(b->width(), before[1].width()) << "the other selected element grows with it";
+        EXPECT_EQ(D().Panel(2)->pos(), QPoint(now.right, now.bottom)) << "the handles at the new corner";
+
+        Action("UndoMove1")->trigger();
+        for (size_t i = 0; i < k.selected.size(); ++i)
+            EXPECT_EQ(k.selected[i]->geometry(), before[i]) << "undo puts it back";
+    }
 }
 
 TEST_F(DesignerTest, GridSnapsTheFrameInWindowCoordinates)
@@ -481,6 +554,95 @@ TEST_F(DesignerTest, TabStripRightClickEditsTheWindow)
     again->LoadFromStream(in);
     EXPECT_EQ(again->objectName(), "Hala");
     EXPECT_EQ(again->windowTitle(), QString::fromUtf8("Hala główna"));
+}
+
+// A right click on the tab strip, on a tab or on the empty part past the last one, targets the
+// window; one on the page targets the page.
+TEST_F(DesignerTest, RightClickOnTheTabStripOpensTheWindowsPopup)
+{
+    QTabWidget* pages = okno->PageControl1();
+    QTabBar* tabs = pages->tabBar();
+    QMenu* popup = okno->PopupMenu1();
+    struct Case {
+        const char* where;
+        QWidget* on;
+        QPoint at;
+        QWidget* target;
+    } const cases[] = {
+        {"a tab", tabs, tabs->tabRect(0).center(), okno},
+        {"past the last tab", pages, QPoint(tabs->geometry().right() + 40, tabs->geometry().center().y()), okno},
+        {"the page", page, QPoint(300, 200), page},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        ASSERT_EQ(k.on->childAt(k.at), nullptr) << "the point lies on that widget itself";
+        Click(a);
+        D().PopupTarget = nullptr;
+        QWindow* window = okno->window()->windowHandle();
+        const QPoint at = k.on->mapTo(okno->window(), k.at);
+        QTest::mousePress(window, Qt::RightButton, {}, at);
+        if (!popup->isVisible()) // the page's popup opens on release
+            QTest::mouseRelease(window, Qt::RightButton, {}, at);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(D().PopupTarget, k.target);
+        popup->hide();
+        if (k.target == okno) {
+            EXPECT_FALSE(Selected(a)) << "the strip's right click deselects";
+            QTest::mouseRelease(window, Qt::RightButton, {}, at);
+        }
+    }
+}
+
+// A picture element that paints nothing shows its bounds while the page is edited, so that it
+// can be found; a run-mode page and the web picture show nothing of it.
+TEST_F(DesignerTest, ElementsThatPaintNothingAreOutlinedWhileEditing)
+{
+    auto place = [&](QWidget* w, int x) {
+        w->setGeometry(x, 150, 60, 40);
+        w->show();
+        return w;
+    };
+    auto* drawn = new TPImage(page);
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    drawn->SetPicture(PictureFromImage(red));
+    auto* strip = new TPImgBox(page);
+    strip->SetBmpAll(TPicture{});
+    struct Case {
+        const char* what;
+        QWidget* element;
+        bool outlined;
+    } const cases[] = {
+        {"a picture without a picture", place(new TPImage(page), 200), true},
+        {"a picture button not refreshed yet", place(new TPImgButton(page), 280), true},
+        {"a picture box without a strip", place(strip, 360), true},
+        {"a picture", place(drawn, 440), false},
+    };
+    // Outline pixels along the element's top edge.
+    auto outline = [](const QImage& img, const QWidget* w) {
+        int n = 0;
+        for (int x = w->x(); x < w->x() + w->width(); ++x)
+            n += QColor(img.pixel(x, w->y())) == QColor(Qt::darkGray);
+        return n;
+    };
+    auto web = [&] {
+        QImage img(page->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        PaintTabSheet(*page, p);
+        return img;
+    };
+    okno->FormShow(true);
+    const QImage editing = page->grab().toImage();
+    const QImage editingWeb = web();
+    okno->FormShow(false);
+    const QImage running = page->grab().toImage();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(outline(editing, k.element) > 0, k.outlined);
+        EXPECT_EQ(outline(running, k.element), 0);
+        EXPECT_EQ(outline(editingWeb, k.element), 0);
+    }
 }
 
 // Out of edit mode nothing of the designer shows, and a page painted for the web never shows

@@ -290,6 +290,38 @@ TEST_F(DialogObiektTest, GaugeRangeInTheUsersNotationAndARefusedNumberWritesNoth
     EXPECT_EQ(gauge->BorderStyle(), rsUp);
 }
 
+// The gauge draws its text in ForeColor, whatever its font's colour: so does the sample, and the
+// text colour button starts from it. A font picked alone leaves the needle's colour.
+TEST_F(DialogObiektTest, GaugeSampleInTheGaugesTextColour)
+{
+    auto* gauge = new TPGauge(page);
+    gauge->SetForeColor(0x800000);
+    gauge->SetBackColor(0xC0C0C0);
+    gauge->Font.color = 0x000000;
+    TDialogObiekt dlg;
+    dlg.Element = gauge;
+    dlg.FormShow();
+    const QPalette sample = Field<QLabel>(dlg, "Label5")->palette();
+    EXPECT_EQ(sample.color(QPalette::WindowText), ToQColor(0x800000));
+    EXPECT_EQ(sample.color(QPalette::Window), ToQColor(0xC0C0C0));
+    auto press = [&](const char* caption) {
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8(caption))
+                b->click();
+    };
+    press("Kolor tekstu/słupka..");
+    ASSERT_EQ(prompts.colorStarts.size(), 1u);
+    EXPECT_EQ(prompts.colorStarts[0], 0x800000) << "the colour dialog starts at the shown colour";
+    TFontSpec bigger = gauge->Font;
+    bigger.height = -20;
+    prompts.fontAnswer = bigger;
+    press("Czcionka..");
+    EXPECT_EQ(Field<QLabel>(dlg, "Label5")->palette().color(QPalette::WindowText), ToQColor(0x800000));
+    dlg.OKBtnClick();
+    EXPECT_EQ(gauge->Font.height, -20);
+    EXPECT_EQ(gauge->ForeColor(), 0x800000);
+}
+
 TEST_F(DialogObiektTest, MessageLabelBitsAndLines)
 {
     auto* msg = new TPCLabel(page);

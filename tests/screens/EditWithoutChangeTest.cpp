@@ -1,16 +1,20 @@
 // "Edycja..." and "Właściwości" opened and closed with OK and nothing touched, on every class
 // the element dialog edits, read from a screens file with values away from the defaults: the
-// screens saved again are the same bytes.
+// screens saved again are the same bytes. The picture folder holds other pictures, so that no
+// file that the user did not pick can creep in.
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <functional>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
@@ -58,6 +62,14 @@ protected:
         ScreenFixture::SetUp();
         area.resize(900, 700);
         area.show();
+        // "Grafika" of the program folder: other pictures, and one named like the stored JPEG's
+        // file but no longer holding its bytes.
+        ScreenServices().programFolder = folder.path();
+        ASSERT_TRUE(QDir(folder.path()).mkdir("Grafika"));
+        const QString pictures = folder.path() + "/Grafika/";
+        PictureFile(pictures + "foto.jpg", "JPG", Qt::magenta);
+        PictureFile(pictures + "logo.jpg", "JPG", Qt::darkBlue);
+        PictureFile(pictures + "rysunek.png", "PNG", Qt::gray);
     }
 
     // One window whose page holds each edited class with values away from its defaults.
@@ -165,6 +177,9 @@ protected:
             for (const auto& [name, value] : props)
                 EXPECT_TRUE(SetStoredProperty(*e, name, value)) << cls << " " << name;
         }
+        // A picture element that holds no picture yet.
+        auto* empty = new TPImage(page);
+        empty->setGeometry(300, 130, 60, 30);
         // Saved as "Zapisz" saves: in edit mode, labels and gauges showing their paths.
         w->FormShow(true);
         const std::vector<uint8_t> bytes = Save(*w);
@@ -193,8 +208,15 @@ TEST_F(EditWithoutChangeTest, ElementDialogOkChangesNothing)
     std::vector<int> modes;
     prompts.runDialog = [&](QDialog& shown) {
         auto& dlg = static_cast<TDialogObiekt&>(shown);
-        dlg.FormShow();
+        // Shown and active as the user gets it: its first field takes the focus.
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
         modes.push_back(dlg.DialogMode);
+        if (dlg.DialogMode == 1) {
+            auto* files = dlg.findChild<QListWidget*>("FileListBox1");
+            EXPECT_EQ(files->count(), 3);
+            EXPECT_TRUE(files->hasFocus()) << "the file list holds the focus, as it did for the user";
+        }
         dlg.OKBtnClick();
         return dlg.result();
     };
@@ -211,7 +233,7 @@ TEST_F(EditWithoutChangeTest, ElementDialogOkChangesNothing)
         edit->trigger();
         EXPECT_EQ(Save(*w), file) << "after OK on " << StoredClassName(*target);
     }
-    EXPECT_EQ(modes, (std::vector<int>{2, 20, 4, 1, 1, 1, 6, 9, 7, 8, 13, 11, 3, 10}));
+    EXPECT_EQ(modes, (std::vector<int>{2, 20, 4, 1, 1, 1, 6, 9, 7, 8, 13, 11, 1, 3, 10}));
     EXPECT_TRUE(prompts.errors.empty());
 }
 
@@ -239,6 +261,48 @@ TEST_F(EditWithoutChangeTest, InspectorOpenedAndClosedChangesNothing)
     properties->trigger();
     EXPECT_EQ(Save(*w), file) << "after the inspector on the page, the page control and the window";
     EXPECT_GT(listed, 14);
+}
+
+// A row of the picture list loads its file only when the user picks it (a click, Enter or a
+// double click); moving along the rows with the keys picks nothing.
+TEST_F(EditWithoutChangeTest, OnlyAPickedRowLoadsItsPicture)
+{
+    TOkno* w = Load(ScreensFile());
+    TDesigner& d = w->Designer();
+    auto* jpeg = qobject_cast<TPImage*>(d.PageControls(w->Page(0))[3]);
+    ASSERT_TRUE(jpeg);
+    const TPicture stored = jpeg->Picture();
+    const QString pictures = folder.path() + "/Grafika/";
+    struct Case {
+        const char* how;
+        std::function<void(QListWidget&)> pick;
+        const char* file; // nothing: the stored picture stays
+    } cases[] = {
+        {"the keys alone", [](QListWidget& l) { QTest::keyClick(&l, Qt::Key_Down); }, nullptr},
+        {"a click", [](QListWidget& l) {
+             QTest::mouseClick(l.viewport(), Qt::LeftButton, {}, l.visualItemRect(l.item(2)).center());
+         }, "rysunek.png"},
+        {"Enter", [](QListWidget& l) {
+             QTest::keyClick(&l, Qt::Key_Home);
+             QTest::keyClick(&l, Qt::Key_Return);
+         }, "foto.jpg"},
+    };
+    TPicture expected = stored;
+    for (const Case& c : cases) {
+        prompts.runDialog = [&](QDialog& shown) {
+            auto& dlg = static_cast<TDialogObiekt&>(shown);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            c.pick(*dlg.findChild<QListWidget*>("FileListBox1"));
+            dlg.OKBtnClick();
+            return dlg.result();
+        };
+        d.Panel1Click(jpeg);
+        w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+        if (c.file)
+            expected = *LoadPictureFile(pictures + c.file);
+        EXPECT_EQ(jpeg->Picture().data, expected.data) << c.how;
+    }
 }
 
 // What OK does write when a field did change: the picked colour, a new picture's own bytes,

@@ -168,6 +168,49 @@ TEST_F(FormInspectorTest, TypedValuesAreWrittenAtOnceAndRefusedOnesPutBack)
     EXPECT_TRUE(prompts.errors.empty()) << "refusals are silent";
 }
 
+// The inspector changes the selected element's bounds at once; its handles and marks go with
+// it, and so do those of a selection of several.
+TEST_F(FormInspectorTest, HandlesFollowTheBoundsTypedIn)
+{
+    label->show();
+    gauge->show();
+    okno->FormShow(true);
+    TDesigner& d = okno->Designer();
+    d.Panel1Click(label);
+    ASSERT_TRUE(d.Panel(0)->isVisible());
+    struct Case {
+        const char* key;
+        const char* typed;
+        QRect bounds;
+    } const cases[] = {
+        {"Width", "120", QRect(10, 10, 120, 20)},
+        {"Height", "45", QRect(10, 10, 120, 45)},
+        {"Left", "30", QRect(30, 10, 120, 45)},
+        {"Top", "25", QRect(30, 25, 120, 45)},
+    };
+    prompts.runDialog = [&](QDialog& shown) {
+        auto& in = static_cast<TFormInspector&>(shown);
+        for (const Case& c : cases) {
+            Type(in, c.key, c.typed);
+            EXPECT_EQ(label->geometry(), c.bounds) << c.key;
+            EXPECT_EQ(d.Panel(0)->pos(), c.bounds.topLeft() - QPoint(12, 12)) << c.key;
+            EXPECT_EQ(d.Panel(2)->pos(), c.bounds.bottomRight() + QPoint(1, 1)) << c.key;
+        }
+        return 0;
+    };
+    okno->PopupMenu1()->findChild<QAction*>("Properties1")->trigger();
+
+    // Two selected: the handles frame both.
+    gauge->setGeometry(200, 100, 100, 40);
+    SetDesignInfo(*gauge, kMarksPainted | kSelected);
+    d.UpdateHandles();
+    TFormInspector in;
+    in.Inspect(gauge);
+    Type(in, "Width", "150");
+    EXPECT_EQ(d.Panel(2)->pos(), QPoint(350, 140));
+    EXPECT_EQ(d.Panel(0)->pos(), QPoint(18, 13));
+}
+
 TEST_F(FormInspectorTest, EllipsisEditors)
 {
     TFormInspector in;

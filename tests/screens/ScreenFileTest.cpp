@@ -8,14 +8,18 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ScreenPart.h"
 #include "kalvero/screens/ScreenStream.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/screens/elements/grid/PGrid.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/binio/ByteStream.h"
+#include "platform/fileio/AtomicFile.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {
@@ -273,6 +277,76 @@ TEST_F(ScreenFileTest, ElementsOfAShownWindowAppear)
     EXPECT_FALSE(back->Page(1)->isVisible()) << "the page control still shows one page";
     EXPECT_FALSE(back->Page(1)->findChild<TPLabel*>()->isHidden()) << "shown with its page";
     EXPECT_EQ(Describe(*back), Describe(*src));
+}
+
+// A table in the file that asks for more columns or rows than a table takes is cut to them, and
+// the user is told at once which window, page and table, as for a damaged record.
+TEST_F(ScreenFileTest, TablesCutToTheirLimitsAreReported)
+{
+    auto grid = [](const char* name, int left, int top, std::vector<screens::StreamProperty> counts) {
+        StreamComponent g{0, std::nullopt, "TPStringGrid", name,
+                          {{"Left", StreamValue::Int(left)}, {"Top", StreamValue::Int(top)}}, {}};
+        g.properties.insert(g.properties.end(), counts.begin(), counts.end());
+        return g;
+    };
+    auto record = [](const char* hint, std::vector<StreamComponent> elements) {
+        StreamComponent page{0, std::nullopt, "TPTabSheet", "TabSheet1", {{"Caption", StreamValue::Str("Kotłownia")}}, {}};
+        screens::ScreenRecord r;
+        r.pageControl = {0, std::nullopt, "TPageControl", "PageControl1", {{"Hint", StreamValue::Str(hint)}}, {page}};
+        page.children = std::move(elements);
+        r.pages = {page};
+        platform::ByteWriter out;
+        screens::WriteScreenRecord(out, r);
+        return out.data();
+    };
+    // Asked twice, by the stored count and by param: told once.
+    const std::vector<uint8_t> tooBig = record(
+        "Hala\nHala główna",
+        {grid("Tabela1", 10, 20, {{"ColCount", StreamValue::Int(500)}, {"param", StreamValue::Str("LCol=500\rLRow=3")}}),
+         grid("", 30, 40, {{"param", StreamValue::Str("LRow=5000")}})});
+    const std::vector<uint8_t> fits =
+        record("Biuro\nBiuro", {grid("Tabela2", 0, 0, {{"param", StreamValue::Str("LCol=100\rLRow=1000")}})});
+    const std::vector<uint8_t> damaged =
+        record("Zepsute\nZepsute", {{0, std::nullopt, "TObcy", "X", {}, {}}});
+    const std::string cut =
+        "Obrazy.gfc: okno Hala („Hala główna”), strona „Kotłownia”, tabela Tabela1: liczba kolumn 500 "
+        "ograniczona do 100.\n"
+        "Obrazy.gfc: okno Hala („Hala główna”), strona „Kotłownia”, tabela bez nazwy (lewo 30, góra 40): "
+        "liczba wierszy 5000 ograniczona do 1000.";
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> records;
+        std::string message; // "damaged": the cut lines, then the damaged record's line
+        int windows;
+    } const cases[] = {
+        {"within the limits", {fits}, "", 1},
+        {"too many", {fits, tooBig}, cut, 2},
+        {"too many, then a damaged record", {tooBig, damaged}, "damaged", 1},
+    };
+    QTemporaryDir dir;
+    const std::filesystem::path file = dir.filePath("Obrazy.gfc").toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QMdiSubWindow* w : area.subWindowList())
+            delete w;
+        std::vector<uint8_t> bytes;
+        for (const auto& r : c.records)
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        ASSERT_TRUE(platform::writeFileAtomic(file.string(), bytes, nullptr));
+        TScreenWindowsPart part;
+        const std::string message = part.LoadScreens(area, file);
+        if (c.message == "damaged") {
+            EXPECT_EQ(message.substr(0, cut.size() + 1), cut + "\n");
+            EXPECT_NE(message.find("nie można odczytać okna 2"), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, c.message);
+        }
+        EXPECT_EQ(area.subWindowList().size(), c.windows);
+    }
+    auto* table = area.subWindowList().front()->findChild<TPStringGrid*>("Tabela1");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->ColCount(), kMaxGridCols);
+    EXPECT_EQ(table->param(), "LCol=500\rLRow=3") << "what the file asked for is kept";
 }
 
 TEST_F(ScreenFileTest, KonfiguracjaAddsPagesWithoutElements)

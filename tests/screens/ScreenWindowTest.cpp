@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include <QApplication>
 #include <QCursor>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/ansi/Cp1250.h"
+#include "platform/binio/ByteStream.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero {
@@ -129,6 +131,61 @@ TEST_F(ScreenWindowTest, RefreshReachesHiddenPagesAndStopsInEditMode)
     w->Timer1Timer();
     EXPECT_EQ(hiddenLabel->Caption(), "$Exp.Moc");
     EXPECT_EQ(hiddenGauge->Text(), "$Dev.U1");
+}
+
+// What the running window shows (values, the limits' colours, a gauge's progress) and where
+// its window is on screen are not what the screens file keeps: the window's record after a
+// refresh, in run mode and in edit mode, after the window was resized, is the record as it was
+// read. Edit mode shows the design again.
+TEST_F(ScreenWindowTest, RunningValuesAndWindowSizeAreNotWhatTheFileKeeps)
+{
+    auto* w = new TOkno(area);
+    w->Obraz1Click();
+    QWidget* page = w->Page(0);
+    auto* gauge = Add<TPGauge>(page, "$Dev.U1");
+    gauge->SetRange(0, 400, 10);
+    gauge->ChangeColor = ccBack;
+    gauge->HiHiLimit = gauge->HiLoLimit = 100;
+    gauge->HiHiColor = gauge->HiLoColor = 0x0000FF;
+    auto* label = Add<TPLabel>(page, "$Exp.Moc");
+    label->ChangeColor = true;
+    label->HiHiLimit = label->HiLoLimit = 5;
+    label->HiHiColor = label->HiLoColor = 0x00FF00;
+    auto* list = Add<TPCLabel>(page, "$Exp.Stan");
+    list->Lines = {"zero", "jeden", "dwa", "trzy"};
+    platform::ByteWriter first;
+    w->SaveToStream(first);
+    platform::ByteReader in(first.data().data(), first.size());
+    auto* read = new TOkno(area);
+    read->LoadFromStream(in);
+    const auto record = read->Record();
+    ASSERT_TRUE(record);
+    auto* shownGauge = read->findChild<TPGauge*>();
+    auto* shownLabel = read->findChild<TPLabel*>();
+    auto* shownList = read->findChild<TPCLabel*>();
+    ASSERT_TRUE(shownGauge && shownLabel && shownList);
+
+    read->FormShow(false);
+    read->Timer1Timer();
+    ASSERT_EQ(shownGauge->Text(), ValueText(*u1));
+    ASSERT_FLOAT_EQ(shownGauge->Progress(), 230.f);
+    ASSERT_EQ(shownGauge->BackColor(), 0x0000FFu);
+    ASSERT_EQ(shownLabel->Color(), 0x00FF00u);
+    ASSERT_EQ(shownList->Caption(), "trzy");
+    EXPECT_EQ(read->Record(), record) << "run mode";
+    area.resize(1200, 900);
+    area.show();
+    QApplication::processEvents();
+    const QSize pages = read->PageControl1()->size();
+    read->SubWindow()->resize(read->SubWindow()->size() + QSize(150, 90));
+    QApplication::processEvents();
+    ASSERT_NE(read->PageControl1()->size(), pages) << "the page control follows its window";
+    EXPECT_EQ(read->Record(), record) << "a window of another size";
+    read->FormShow(true);
+    EXPECT_EQ(read->Record(), record) << "edit mode";
+    EXPECT_FLOAT_EQ(shownGauge->Progress(), 10.f);
+    EXPECT_EQ(shownGauge->BackColor(), shownGauge->StoredBackColor());
+    EXPECT_EQ(shownLabel->Color(), shownLabel->StoredColor());
 }
 
 TEST_F(ScreenWindowTest, PictureStripsBindInRunModeOnly)

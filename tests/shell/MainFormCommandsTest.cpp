@@ -1,5 +1,6 @@
 // The configuration commands, run and edit modes, rights, login and the report program.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -157,12 +158,13 @@ TEST_F(CommandsTest, SaveAsksFirstAndWritesConfigurationAndScreens)
     EXPECT_FALSE(std::filesystem::exists(program / "Obrazy.gfc"));
     EXPECT_TRUE(parts.calls.empty());
 
-    // OK: the tree as it is, the tables rebuilt, the screens written; Exp.dat is not.
+    // OK: what was typed in the table designer stored first, then the tree as it is, the
+    // tables rebuilt, the screens written; Exp.dat is not.
     main->Zapisz1Click();
     EXPECT_EQ(*platform::readFile(program / "Vavizoz.cfg"), before);
     EXPECT_TRUE(std::filesystem::exists(program / "Obrazy.gfc"));
     EXPECT_FALSE(std::filesystem::exists(program / "Exp.dat"));
-    EXPECT_EQ(parts.calls, (std::vector<std::string>{"RebuildVariableTable", "RebuildAlarmTable"}));
+    EXPECT_EQ(parts.calls, (std::vector<std::string>{"SaveTable", "RebuildVariableTable", "RebuildAlarmTable"}));
 
     // Files that cannot be replaced (a folder stands where each should go): each box says which
     // file failed before the system's reason.
@@ -496,6 +498,37 @@ TEST_F(CommandsTest, ScreensFileEdgeCases)
     main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
     EXPECT_EQ(ScreenNames(main->MdiArea()).size(), 1u);
     EXPECT_EQ(messages.shown.size(), 2u);
+
+    // Only a missing file means no screens: one that cannot be read gives no window and says
+    // why, as a damaged record does.
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* says;
+    } unreadable[] = {
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "okna"); },
+         "to folder"},
+        {"a link that leads round in a circle",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+         "nie można go otworzyć"},
+        {"a pipe, which must not hold the start",
+         [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "nie jest zwykły plik"},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path screens = program / "Obrazy.gfc";
+        main->CloseConfig();
+        std::filesystem::remove_all(screens);
+        c.make(screens);
+        const size_t before = messages.shown.size();
+        main->OpenConfig(program.qpath() + "/Vavizoz.cfg");
+        EXPECT_TRUE(ScreenNames(main->MdiArea()).empty());
+        ASSERT_EQ(messages.shown.size(), before + 1);
+        const std::string text = messages.shown.back().text.toStdString();
+        EXPECT_EQ(text.rfind("Obrazy.gfc: nie odczytano żadnego okna", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(messages.shown.back().icon, MsgIcon::Error);
+    }
 }
 
 TEST_F(CommandsTest, SaveTableOnlyInEditModeAndUpdateRebuildsTheViews)
@@ -537,6 +570,43 @@ TEST_F(CommandsTest, MenusCarryEveryCommand)
     EXPECT_TRUE(main->ToolBar()->isVisible());
     main->Action("OptionToolBar")->trigger();
     EXPECT_FALSE(main->ToolBar()->isVisible());
+}
+
+// "&Kaskada" leaves every window readable: inside the area, at least half its size, each title
+// below the one behind it, and the window in front still in front.
+TEST_F(CommandsTest, CascadeKeepsEveryWindowAtAUsableSize)
+{
+    for (int count : {1, 3, 14}) {
+        Build();
+        main->resize(1000, 700);
+        main->show();
+        for (int i = 0; i < count; ++i)
+            main->EditAddOknoExecute();
+        QMdiArea* area = main->MdiArea();
+        QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(stack.size(), count);
+        stack.back()->showMaximized();
+        QMdiSubWindow* front = area->activeSubWindow();
+        main->Action("WindowCascade1")->trigger();
+        const QRect space = area->viewport()->rect();
+        for (int i = 0; i < count; ++i) {
+            const QRect g = stack[i]->geometry();
+            EXPECT_FALSE(stack[i]->isMaximized()) << count << " windows, #" << i;
+            EXPECT_TRUE(space.contains(g)) << count << " windows, #" << i;
+            EXPECT_GE(g.width(), space.width() / 2) << count << " windows, #" << i;
+            EXPECT_GE(g.height(), space.height() / 2) << count << " windows, #" << i;
+        }
+        // The first windows step down and right from the top left.
+        EXPECT_EQ(stack[0]->geometry().topLeft(), space.topLeft());
+        if (count > 1) {
+            EXPECT_GT(stack[1]->y(), stack[0]->y());
+            EXPECT_GT(stack[1]->x(), stack[0]->x());
+            EXPECT_GE(stack[1]->y() - stack[0]->y(), QFontMetrics(stack[0]->font()).height());
+        }
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder), stack);
+        EXPECT_EQ(area->activeSubWindow(), front);
+        main.reset();
+    }
 }
 
 // The menus and the tool bar as the user and the help pages know them: order, texts, separators,

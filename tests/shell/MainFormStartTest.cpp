@@ -355,20 +355,26 @@ TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
     good.AddUnique(user("Jan", "y", 4));
     const std::vector<uint8_t> bytes = good.Encode();
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 16 + 68 + 10);
-    std::vector<uint8_t> flipped = bytes;
-    flipped[16 + 60 + 3] ^= 0x01; // Ewa's level 1 becomes 16777217
+    std::vector<uint8_t> flippedLevel = bytes;
+    flippedLevel[16 + 60 + 3] ^= 0x01; // Ewa's level 1 becomes 16777217
+    // Damage that still loads and would lock a user out unnoticed: Jan's stored password, or
+    // the end of Ewa's name, which took a control character.
+    std::vector<uint8_t> flippedPassword = bytes;
+    flippedPassword[16 + 68 + 40 + 7] ^= 0xC0;
+    std::vector<uint8_t> flippedName = bytes;
+    flippedName[16 + 3] ^= 0x01;
 
+    // Each falls back to the protected ADMIN of a missing file, any password; he logs in, changes
+    // his password, and the file is written.
     const struct {
         const char* what;
         std::vector<uint8_t> file;
-        bool fallback;       // the protected ADMIN of a missing file, any password
-        const char* login;   // then logs in, changes the password ...
-        const char* password;
-        bool saves;          // ... and the file is written
     } cases[] = {
-        {"garbage", std::vector<uint8_t>(200, 0x5a), true, "ADMIN", "anything", true},
-        {"cut inside a record", cut, true, "ADMIN", "anything", true},
-        {"a flipped level", flipped, false, "Ewa", "x", false},
+        {"garbage", std::vector<uint8_t>(200, 0x5a)},
+        {"cut inside a record", cut},
+        {"a flipped level", flippedLevel},
+        {"a flipped byte of a stored password", flippedPassword},
+        {"a control character after a name", flippedName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,30 +406,23 @@ TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
         events.close();
 
         TUsersList& list = dlg->Users();
-        if (c.fallback) {
-            ASSERT_EQ(list.Count(), 1u);
-            EXPECT_EQ(list.At(0)->Name(), "ADMIN");
-            EXPECT_EQ(list.At(0)->level, 4);
-        } else {
-            ASSERT_NE(list.FindUser("Ewa", "x"), nullptr);
-            EXPECT_EQ(list.FindUser("Ewa", "x")->level, 0); // the lowest, not 16777217
-        }
+        ASSERT_EQ(list.Count(), 1u);
+        EXPECT_EQ(list.At(0)->Name(), "ADMIN");
+        EXPECT_EQ(list.At(0)->level, 4);
         EXPECT_EQ(*platform::readFile(path), c.file);
 
-        dlg->editName->setText(QString::fromUtf8(c.login));
-        dlg->editPassword->setText(QString::fromUtf8(c.password));
+        dlg->editName->setText(QStringLiteral("ADMIN"));
+        dlg->editPassword->setText(QStringLiteral("anything"));
         dlg->ZalogujClick();
         ASSERT_NE(list.LoggedIn(), nullptr);
-        dlg->editOld->setText(QString::fromUtf8(c.fallback ? "" : c.password));
+        dlg->editOld->setText(QString());
         dlg->editNew->setText(QStringLiteral("nowe"));
         dlg->editRepeat->setText(QStringLiteral("nowe"));
         dlg->ZmienHasloClick();
-        EXPECT_EQ(*platform::readFile(path) != c.file, c.saves);
-        if (c.saves) {
-            TUsersList reread;
-            EXPECT_EQ(reread.LoadFromFile(path), UsersFileResult::Read);
-            EXPECT_NE(reread.FindUser("ADMIN", "nowe"), nullptr);
-        }
+        EXPECT_NE(*platform::readFile(path), c.file);
+        TUsersList reread;
+        EXPECT_EQ(reread.LoadFromFile(path), UsersFileResult::Read);
+        EXPECT_NE(reread.FindUser("ADMIN", "nowe"), nullptr);
     }
 }
 

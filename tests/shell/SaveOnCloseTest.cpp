@@ -199,15 +199,35 @@ TEST_F(SaveOnCloseTest, ClosingAsksOnlyWhenSomethingIsUnsaved)
              std::filesystem::remove(program / "Obrazy.gfc");
          },
          false, mrNone, true, false},
-        {"a page's caption edited",
+        {"a page's caption edited in the element dialog",
          [&](TMainForm& m) {
              newWindow(m);
              messages.answers.push_back(mrOk);
              m.Zapisz1Click();
              std::filesystem::remove(program / "Obrazy.gfc");
-             Okno->Page(0)->SetCaption("Kotłownia");
+             prompts.run = [](QDialog& shown) {
+                 auto& dlg = static_cast<TDialogObiekt&>(shown);
+                 dlg.FormShow();
+                 dlg.findChild<QLineEdit*>("Edit2")->setText(QString::fromUtf8("Kotłownia"));
+                 dlg.OKBtnClick();
+                 return dlg.result();
+             };
+             Okno->Designer().PopupTarget = Okno->Page(0);
+             Okno->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+             EXPECT_EQ(Okno->PageCaption(0), QString::fromUtf8("Kotłownia"));
          },
          true, mrYes, true, true},
+        {"the element dialog opened and cancelled",
+         [&](TMainForm& m) {
+             newWindow(m);
+             messages.answers.push_back(mrOk);
+             m.Zapisz1Click();
+             std::filesystem::remove(program / "Obrazy.gfc");
+             prompts.run = [](QDialog&) { return int(QDialog::Rejected); };
+             Okno->Designer().PopupTarget = Okno->Page(0);
+             Okno->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+         },
+         false, mrNone, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

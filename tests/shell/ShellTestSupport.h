@@ -237,7 +237,12 @@ public:
     void FreeDdeServer() override { Note("FreeDdeServer"); }
     void OpenDdeClientLinks() override { Note("OpenDdeClientLinks"); }
     void CloseDdeClientLinks() override { Note("CloseDdeClientLinks"); }
-    void StartTcpServer(int port) override { Note("StartTcpServer " + std::to_string(port)); }
+    bool StartTcpServer(int port) override
+    {
+        Note("StartTcpServer " + std::to_string(port));
+        return tcpPortFree;
+    }
+    bool tcpPortFree = true;
     void OpenTcpClients() override { Note("OpenTcpClients"); }
     void CloseTcpClients() override { Note("CloseTcpClients"); }
     QWidget* CreateAlarmWindow() override;

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +259,72 @@ TEST_F(UsersDlgTest, AccountsPageAddsChangesRemovesAndSaves)
     EXPECT_EQ(d->comboDefaultLevel->currentIndex(), 3);
     ASSERT_NE(d->Users().LoggedIn(), nullptr);
     EXPECT_EQ(d->Users().LoggedIn()->Name(), "ADMIN");
+}
+
+// The fields of "Konta" belong to the account a click filled them from, also when the click
+// falls on the account already selected; "Zastosuj" changes that account only, and a name
+// typed over it is a new account.
+TEST_F(UsersDlgTest, AccountFieldsApplyToTheAccountTheyWereFilledFrom)
+{
+    struct Case {
+        const char* what;
+        // Between filling the fields from ADMIN by a click and "Zastosuj".
+        std::function<void(TUsersDlg&, std::function<void(int)> click)> work;
+        const char* adminPassword;
+        const char* operatorPassword;
+        bool nowyAdded;
+    };
+    auto typeNowy = [](TUsersDlg& d) {
+        d.editAccName->setText(QStringLiteral("Nowy"));
+        d.editAccPassword->setText(QStringLiteral("nowe"));
+    };
+    const Case cases[] = {
+        {"new fields, then a click on the selected ADMIN",
+         [&](TUsersDlg& d, auto click) {
+             typeNowy(d);
+             click(2);
+         },
+         "adm", "op", false},
+        {"new fields, then a click on the selected ADMIN, then a password for him",
+         [&](TUsersDlg& d, auto click) {
+             typeNowy(d);
+             click(2);
+             d.editAccPassword->setText(QStringLiteral("adm2"));
+         },
+         "adm2", "op", false},
+        {"new fields, no click: a new account", [&](TUsersDlg& d, auto) { typeNowy(d); }, "adm", "op", true},
+        {"new fields, then a click on Operator and his new password",
+         [&](TUsersDlg& d, auto click) {
+             typeNowy(d);
+             click(0);
+             d.editAccPassword->setText(QStringLiteral("op2"));
+         },
+         "adm", "op2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteUsers();
+        auto d = Make();
+        Login(*d, QStringLiteral("ADMIN"), QStringLiteral("adm"));
+        d->show();
+        d->pages->setCurrentIndex(TUsersDlg::PageAccounts);
+        auto click = [&](int row) {
+            QListWidgetItem* item = d->listUsers->item(row);
+            ASSERT_NE(item, nullptr);
+            QTest::mouseClick(d->listUsers->viewport(), Qt::LeftButton, {},
+                              d->listUsers->visualItemRect(item).center());
+        };
+        click(2);
+        ASSERT_EQ(d->listUsers->currentRow(), 2);
+        ASSERT_EQ(d->editAccName->text(), QStringLiteral("ADMIN"));
+        c.work(*d, click);
+        d->ZastosujKontoClick();
+        EXPECT_NE(d->Users().FindUser("ADMIN", c.adminPassword), nullptr);
+        EXPECT_NE(d->Users().FindUser("Operator", c.operatorPassword), nullptr);
+        EXPECT_EQ(d->Users().FindUser("Nowy", "nowe") != nullptr, c.nowyAdded);
+        EXPECT_EQ(d->Users().Count(), c.nowyAdded ? 4u : 3u);
+        d->hide();
+    }
 }
 
 } // namespace

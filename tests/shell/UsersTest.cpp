@@ -142,6 +142,11 @@ TEST(UsersFile, OutcomesOfDamagedAndMissingFiles)
     shortHeader.resize(10);
     // One bit flipped in a stored level gave 16777218.
     const FileUser flipped{"Jan", pw, 16777218, 0};
+    // A stored password with one byte flipped: of the hash's form, but no hash.
+    std::string badHash = pw;
+    badHash[7] = static_cast<char>(badHash[7] ^ 0xC0);
+    // A count of 1 before two records.
+    const std::vector<uint8_t> trailing = PlainFile(kUsersFileTag, 1, 0, 1, {jan, ewa});
     std::vector<LoadCase> cases = {
         {"missing", false, {}, UsersFileResult::Missing, {"ADMIN"}, {4}, 3},
         {"wrong tag", true, Scrambled(PlainFile(0x5003, 1, 0, 1, {jan})), UsersFileResult::BadTag, {"ADMIN"}, {4}, 3},
@@ -158,13 +163,33 @@ TEST(UsersFile, OutcomesOfDamagedAndMissingFiles)
         {"count far beyond the records", true, Scrambled(PlainFile(kUsersFileTag, 0xFFFFFFFFu, 0, 0, {jan, ewa})),
          UsersFileResult::Truncated, {"ADMIN"}, {4}, 3},
         {"header cut after the tag", true, Scrambled(shortHeader), UsersFileResult::Truncated, {"ADMIN"}, {4}, 3},
-        // Levels nobody can set are the lowest, the user's and the default level alike.
+        // Values no save writes: a file that still loads but would hand out levels nobody set
+        // or lock a user out unnoticed. Nothing of it is trusted either.
         {"a flipped level", true, Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {flipped, ewa})),
-         UsersFileResult::BadLevels, {"Jan", "Ewa"}, {0, 1}, 1},
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
         {"a flipped default level", true, Scrambled(PlainFile(kUsersFileTag, 1, 0, 0x00010002, {ewa})),
-         UsersFileResult::BadLevels, {"Ewa"}, {1}, 0},
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
+        {"an empty name", true, Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"", pw, 2, 0}, ewa})),
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
+        {"a control character in a name", true, Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"Ja\x01n", pw, 2, 0}, ewa})),
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
+        {"a byte with no character in a name", true,
+         Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"Ja\x98n", pw, 2, 0}, ewa})), UsersFileResult::BadValues,
+         {"ADMIN"}, {4}, 3},
+        {"a control character in a clear password", true,
+         Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"Jan", "ha\x1Bslo", 2, 0}, ewa})), UsersFileResult::BadValues,
+         {"ADMIN"}, {4}, 3},
+        {"a stored password that is no hash", true, Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"Jan", badHash, 2, 0}, ewa})),
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
+        {"bytes after the last record", true, Scrambled(trailing),
+         UsersFileResult::BadValues, {"ADMIN"}, {4}, 3},
         {"the fallback administrator's own level", true, Scrambled(PlainFile(kUsersFileTag, 1, 0, 1, {{"ADMIN", "", 40, 1}})),
          UsersFileResult::Read, {"ADMIN"}, {40}, 1},
+        // What an older program's file may hold is no damage: Polish letters, a clear password
+        // that begins like a hash.
+        {"clear text of an older program", true,
+         Scrambled(PlainFile(kUsersFileTag, 2, 0, 1, {{"\xA3ucja", "#tajne", 2, 0}, ewa})), UsersFileResult::Read,
+         {"\xA3ucja", "Ewa"}, {2, 1}, 1},
     };
     // Every cut after the tag of a good file.
     const std::vector<uint8_t> good = PlainFile(kUsersFileTag, 2, 7, 2, {jan, ewa});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCollator>
 #include <QComboBox>
 #include <QDir>
 #include <QDragMoveEvent>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
+#include "kalvero/model/Average.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -121,18 +124,31 @@ struct Editor {
     }
 };
 
-TEST(DialogStudio, TreeShowsTemplatesAndTopLevelObjectsSorted)
+// The tree is sorted by name as Polish sorts names (not by code point); the configuration's own
+// order is left alone.
+TEST(DialogStudio, TreeIsSortedByNameInPolishOrder)
 {
     Editor e;
     EXPECT_EQ(e.studio.windowTitle(), "Studio Projektu");
-    const QStringList roots = e.RootTexts();
-    EXPECT_TRUE(roots.contains("Szablony"));
-    EXPECT_TRUE(roots.contains("Licznik"));
-    EXPECT_EQ(roots.size(), e.demo.TopLevelCount() + 1);
-    QStringList sorted = roots;
-    sorted.sort();
-    EXPECT_EQ(roots, sorted);
-    EXPECT_GT(e.Node("Szablony")->childCount(), 0);
+    auto* averages = new TAverage(0);
+    averages->SetName(test::Ansi("Średnie").c_str());
+    averages->SetFlags(zfUser, 1);
+    e.demo.sys.InsertAfter(averages);
+    std::vector<std::string> stored;
+    for (TZmienna* o = e.demo.sys.FirstChild(0); o; o = o->Next())
+        stored.emplace_back(o->Name());
+    e.studio.FillTree();
+    EXPECT_EQ(e.RootTexts(), QString::fromUtf8("Alarms Archive Bars Exp Licznik Szablony Średnie Table Trends")
+                                 .split(QLatin1Char(' ')));
+    std::vector<std::string> after;
+    for (TZmienna* o = e.demo.sys.FirstChild(0); o; o = o->Next())
+        after.emplace_back(o->Name());
+    EXPECT_EQ(after, stored);
+    QTreeWidgetItem* catalogue = e.Node("Szablony");
+    ASSERT_GT(catalogue->childCount(), 1);
+    static const QCollator polish{QLocale(QLocale::Polish)};
+    for (int i = 1; i < catalogue->childCount(); ++i)
+        EXPECT_LE(polish.compare(catalogue->child(i - 1)->text(0), catalogue->child(i)->text(0)), 0);
 
     e.Pick("Licznik");
     EXPECT_EQ(e.studio.ListView1->topLevelItemCount(), 2);
@@ -178,8 +194,11 @@ TEST(DialogStudio, NodesShowTheirKindsPictureAndTheRowsFitTheirColumns)
     const QString longest = QString::fromUtf8("Średnia moc czynna trzech faz (15 min.)");
     ASSERT_EQ(longest.size(), 39);
     e.demo.curr->SetDescription(platform::utf8ToCp1250(longest.toStdString()).c_str());
+    // The longest name a variable may have.
+    e.demo.curr->SetName("PradSredniFazyL1_15");
+    ASSERT_EQ(std::string(e.demo.curr->Name()).size(), 19u);
     e.Pick("Licznik");
-    QTreeWidgetItem* row = e.Row("Curr");
+    QTreeWidgetItem* row = e.Row("PradSredniFazyL1_15");
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->icon(0).isNull());
     QTreeWidget* list = e.studio.ListView1;
@@ -189,7 +208,29 @@ TEST(DialogStudio, NodesShowTheirKindsPictureAndTheRowsFitTheirColumns)
         EXPECT_LE(end, list->viewport()->width()) << "column " << column;
         EXPECT_LT(fm.horizontalAdvance(row->text(column)), list->columnWidth(column)) << "column " << column;
     }
+    // The name beside the row's picture is drawn whole.
+    EXPECT_LE(fm.horizontalAdvance(row->text(0)) + list->style()->pixelMetric(QStyle::PM_SmallIconSize),
+              list->columnWidth(0));
     EXPECT_LT(fm.horizontalAdvance(QStringLiteral("Indeks")), list->columnWidth(1));
+}
+
+// What the list shows and what the commands act on agree from the start: the node the tree
+// makes current when it takes the focus is selected, its rows listed and its commands enabled.
+TEST(DialogStudio, OnOpeningTheListedNodeIsTheSelectedOne)
+{
+    Editor e;
+    e.studio.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e.studio));
+    e.studio.TreeView1->setFocus(Qt::TabFocusReason);
+    QTreeWidgetItem* node = e.studio.TreeView1->currentItem();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), "Alarms");
+    EXPECT_TRUE(node->isSelected());
+    e.studio.ActionList1Update();
+    EXPECT_EQ(e.studio.SelectedDictionary(), e.demo.sys.FindList(kKindAlarmList));
+    EXPECT_TRUE(e.studio.Properties1->isEnabled());
+    EXPECT_TRUE(e.studio.CopyZm1->isEnabled());
+    EXPECT_EQ(e.studio.ListView1->topLevelItemCount(), 0); // the demo holds no alarm
 }
 
 TEST(DialogStudio, EnablingRules)

@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
@@ -197,6 +202,73 @@ TEST_F(TableFixture, AValueEditWritesThroughTheDictionary)
     EXPECT_EQ(world.dict->writes.size(), 2u);
 }
 
+// Answers "Komunikat" as the program does: a modal box, here closed by the test at once.
+class ModalMessages final : public TMessageService {
+public:
+    int Show(QWidget* parent, const QString& title, const QString&, MsgIcon, MsgButtons) override
+    {
+        QDialog box(parent);
+        box.setWindowTitle(title);
+        QTimer::singleShot(0, &box, &QDialog::accept);
+        box.exec();
+        ++shown;
+        return mrOk;
+    }
+    int shown = 0;
+};
+
+// After a write, refused or not, and after Esc, the table window stays the active window of
+// the main window, with the focus and the current cell where they were.
+TEST_F(TableFixture, TheTableStaysInFrontAfterAValueEdit)
+{
+    ModalMessages modal;
+    QMainWindow frame;
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    TTabele::Services s;
+    s.system = &world.system;
+    s.editMode = [] { return false; };
+    s.messages = &modal;
+    auto* table = new TTabele(std::move(s));
+    table->Timer1().stop();
+    // Another window after the table, as the trend and screen windows are.
+    auto* other = new QWidget;
+    new QLineEdit(other);
+    area->addSubWindow(table)->show();
+    area->addSubWindow(other)->show();
+    frame.resize(900, 700);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    table->Rebuild();
+    table->RefreshValues();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(table->parentWidget()));
+    QTableWidget* g = table->StringGrid1();
+    g->setFocus();
+
+    const struct {
+        const char* refusal; // empty: the write is taken
+        Qt::Key key;
+    } cases[] = {{"Przekroczenie zakresu", Qt::Key_Return}, {"", Qt::Key_Return}, {"", Qt::Key_Escape}};
+    for (const auto& c : cases) {
+        world.dict->refusal = platform::utf8ToCp1250(c.refusal);
+        g->setCurrentCell(1, 1);
+        table->StringGrid1DblClick();
+        ASSERT_TRUE(table->Edit1()->hasFocus()) << c.refusal;
+        table->Edit1()->setText(QStringLiteral("5000"));
+        QTest::keyClick(table->Edit1(), c.key);
+        // The main window is active again once the box has gone, as the window manager makes it.
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        EXPECT_FALSE(table->Edit1()->isVisible());
+        EXPECT_EQ(area->activeSubWindow()->widget(), table) << c.refusal << " " << c.key;
+        EXPECT_EQ(QApplication::focusWidget(), g) << c.refusal << " " << c.key;
+        EXPECT_EQ(g->currentRow(), 1);
+        EXPECT_EQ(g->currentColumn(), 1);
+    }
+    EXPECT_EQ(modal.shown, 1);
+}
+
 TEST_F(TableFixture, KopiujCopiesTheSelectionAsTabAndLineSeparatedText)
 {
     Open();
@@ -297,6 +369,36 @@ TEST_F(TableFixture, BarsForValidInvalidAndHugeValuesAndTheAxisRange)
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s.y(2), 2.0);
     EXPECT_EQ(s.y(3), 5.0);
+}
+
+// The bar area takes its Height while the window is tall enough; a low window (tiled) gives
+// the bars less, so that the grid keeps at least half, and growing again gives the bars back
+// their height.
+TEST_F(TableFixture, TheGridKeepsAtLeastHalfOfALowWindow)
+{
+    world.Definition(kKindBarList, "Height=240\r\nb0=$Dev.V0\r\n");
+    Open();
+    QWidget* grid = window->StringGrid1()->parentWidget();
+    QWidget* bars = window->BarArea();
+    const struct {
+        int height;
+        bool low; // too low for the grid beside 240 pixels of bars
+    } cases[] = {{700, false}, {300, true}, {400, true}, {700, false}};
+    for (const auto& c : cases) {
+        window->resize(600, c.height);
+        QCoreApplication::processEvents();
+        const int total = grid->height() + bars->height();
+        EXPECT_GE(grid->height(), total / 2) << c.height;
+        if (c.low)
+            EXPECT_GE(bars->height(), total / 2 - 1) << c.height; // the rest, not less
+        else
+            EXPECT_EQ(bars->height(), 240) << c.height;
+    }
+    // A definition read while the window is low is fitted at once.
+    window->resize(600, 300);
+    QCoreApplication::processEvents();
+    window->LoadBars();
+    EXPECT_GE(grid->height(), (grid->height() + bars->height()) / 2);
 }
 
 TEST_F(TableFixture, WithoutBarDefinitionsTheBarAreaIsHidden)

@@ -8,9 +8,11 @@
 #include <QMdiSubWindow>
 #include <QThread>
 
+#include "kalvero/frame/HelpTopic.h"
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
+#include "platform/help/HelpContext.h"
 #include "tests/web/WebGuiHost.h"
 
 namespace kalvero::web_test {
@@ -110,6 +112,8 @@ TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
         return browserStarts;
     };
     form->FormShow();
+    // F1 anywhere in the window asks for its page.
+    EXPECT_EQ(platform::help::HelpContextAt(form->EditPort), kHelpWebSettings);
     EXPECT_EQ(form->EditPort->text(), QString::number(port));
     EXPECT_EQ(form->Edit1->text(), "320");
 

@@ -1,10 +1,13 @@
 // The web view's requests through curl against the real HTTP server: session state x method x
 // document x body type give the status, Location, content type and the exact body bytes. The
 // program behind the handler is a small fake; the GUI side has its own test.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -270,6 +273,52 @@ TEST_F(WebRequestTest, LoggedIn)
     // Bodies have a limit.
     EXPECT_EQ(Curl("POST", "/variables.dat", again, "text/plain", std::string(THttpServer::kMaxBody + 1, 'x')).status,
               413);
+}
+
+// Bursts of wrong logins, from one address and from several at once: each address's checks
+// are spaced out, so its later logins wait in the server's queue, many of them due at the same
+// moment while idle workers wait for the first. Every one is answered with the login page and
+// counted once, and a logged-in browser is served at once meanwhile.
+TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAllAnsweredWhileOthersAreServed)
+{
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    const std::string session = Login();
+    ASSERT_FALSE(session.empty());
+    const char* const addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    constexpr int kRounds = 3;
+    const std::string wrong =
+        test_support::HttpRequest("POST", "/", {}, "user=ADMIN\r\npass=zle", "text/plain");
+    const std::string page = test_support::HttpRequest(
+        "GET", "/css/style.css", "Cookie: " + std::string(THttpServer::kCookie) + "=" + session + "\r\n");
+    std::vector<std::unique_ptr<test_support::TcpClient>> clients;
+    const Clock::time_point start = Clock::now();
+    for (int round = 0; round < kRounds; ++round) {
+        // The pace of the burst: a login from every address each 0.3 s.
+        std::this_thread::sleep_until(start + round * 300ms);
+        for (const char* from : addresses) {
+            clients.push_back(std::make_unique<test_support::TcpClient>(server->Port(), from));
+            ASSERT_TRUE(clients.back()->Send(wrong)) << from;
+        }
+        const auto served = test_support::HttpExchange(server->Port(), page, 2s);
+        ASSERT_TRUE(served) << "round " << round;
+        EXPECT_EQ(served->status, 200);
+        EXPECT_EQ(served->body, "CSS");
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const auto r = clients[i]->ReadReply(15s);
+        ASSERT_TRUE(r) << "login " << i;
+        EXPECT_EQ(r->status, 200) << "login " << i;
+        EXPECT_EQ(r->body, "LOGIN") << "login " << i;
+    }
+    // The later logins of an address waited for its earlier failures: a second, then two.
+    EXPECT_GE(Clock::now() - start, 3s);
+    const auto reports = logins.TakeReports(true);
+    ASSERT_EQ(reports.size(), std::size(addresses));
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].address, addresses[i]);
+        EXPECT_EQ(reports[i].failures, kRounds) << reports[i].address;
+    }
 }
 
 TEST(WebHelpers, ImageRequestAndBase64)

@@ -304,8 +304,7 @@ bool WriteReports(const fs::path& root, const fs::path& config, std::string& err
     };
     std::vector<raport::TreeReport> reports;
     for (const Report& r : list) {
-        raport::ReportTemplate t;
-        raport::resetTemplate(t);
+        raport::ReportTemplate t = raport::newTemplate();
         t.head.reportType = r.type;
         t.head.period = r.period;
         if (r.spanHours > 0) {

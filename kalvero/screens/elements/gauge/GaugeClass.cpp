@@ -22,15 +22,18 @@ ElementClass GaugeClass()
     c.create = [](QWidget* parent) -> QWidget* { return new TPGauge(parent); };
     c.bind = [](QWidget& w, TElementRun& run) {
         auto& gauge = static_cast<TPGauge&>(w);
-        BindShownValue(gauge, run, [&gauge](const QString& text) { gauge.SetText(text); });
+        // Edit mode shows the design; run mode the values from the first refresh on.
+        if (run.EditMode())
+            gauge.ShowStored();
+        BindShownValue(gauge, run, [&gauge](const QString& text) { gauge.ShowValueText(text); });
     };
     c.refresh = [](QWidget& w, TElementRun& run) {
         auto& gauge = static_cast<TPGauge&>(w);
         if (!gauge.Tag)
             return;
         double value = 0;
-        gauge.SetText(run.ValueText(*gauge.Tag, &value));
-        gauge.SetProgress(static_cast<float>(value));
+        gauge.ShowValueText(run.ValueText(*gauge.Tag, &value));
+        gauge.ShowProgress(static_cast<float>(value));
     };
     auto& p = c.properties;
     AddControlRows<W>(p);
@@ -48,9 +51,9 @@ ElementClass GaugeClass()
     AddFont<W>(p);
     p.push_back(EnumProp<W>("BorderStyle", kBorderStyleNames, rsSingle, [](const W& w) { return w.BorderStyle(); },
                             [](W& w, int v) { w.SetBorderStyle(TBStyle(v)); }));
-    p.push_back(Typed<W, TColor>("ForeColor", [](const W& w) { return ColorOr(w.ForeColor(), 0); }, ToColor,
+    p.push_back(Typed<W, TColor>("ForeColor", [](const W& w) { return ColorOr(w.StoredForeColor(), 0); }, ToColor,
                                  [](W& w, TColor v) { w.SetForeColor(v); }));
-    p.push_back(Typed<W, TColor>("BackColor", [](const W& w) { return ColorOr(w.BackColor(), 0xFFFFFF); }, ToColor,
+    p.push_back(Typed<W, TColor>("BackColor", [](const W& w) { return ColorOr(w.StoredBackColor(), 0xFFFFFF); }, ToColor,
                                  [](W& w, TColor v) { w.SetBackColor(v); }));
     p.push_back(Typed<W, int>("ForeIndex", [](const W& w) { return IntOr(w.ForeIndex, 0); }, ToInt,
                               [](W& w, int v) { w.ForeIndex = v; }));
@@ -61,9 +64,9 @@ ElementClass GaugeClass()
                                          [](W& w, float v) { w.SetMinValue(v); })));
     p.push_back(Deferred(Typed<W, float>("MaxValue", [](const W& w) { return FloatOr0(w.MaxValue()); }, ToFloat,
                                          [](W& w, float v) { w.SetMaxValue(v); })));
-    p.push_back(Deferred(Typed<W, float>("Progress", [](const W& w) { return FloatOr0(w.Progress()); }, ToFloat,
+    p.push_back(Deferred(Typed<W, float>("Progress", [](const W& w) { return FloatOr0(w.StoredProgress()); }, ToFloat,
                                          [](W& w, float v) { w.SetProgress(v); })));
-    p.push_back(Typed<W, QString>("Text", [](const W& w) { return TextAlways(w.Text()); }, ToText,
+    p.push_back(Typed<W, QString>("Text", [](const W& w) { return TextAlways(w.StoredText()); }, ToText,
                                   [](W& w, QString v) { w.SetText(v); }));
     p.push_back(Typed<W, bool>("Transparent", [](const W& w) { return BoolOr(w.Transparent(), false); }, ToBool,
                                [](W& w, bool v) { w.SetTransparent(v); }));
@@ -85,7 +88,7 @@ ElementClass GaugeClass()
             const auto x = it == deferred.end() ? std::nullopt : it->second.Number();
             return x ? static_cast<float>(*x) : current;
         };
-        w.SetRange(get("MinValue", w.MinValue()), get("MaxValue", w.MaxValue()), get("Progress", w.Progress()));
+        w.SetRange(get("MinValue", w.MinValue()), get("MaxValue", w.MaxValue()), get("Progress", w.StoredProgress()));
     };
     return c;
 }

@@ -41,7 +41,8 @@ void TGaugePage::FillFrom(TPGauge& w)
     transparent_->setChecked(w.Transparent());
     gradient_->setChecked(w.Gradient());
     border_->setCurrentIndex(w.BorderStyle());
-    sample_.Show(w.Font, w.BackColor());
+    // The gauge draws its text, bar and needle in ForeColor, whatever its font's colour.
+    sample_.Show(w.Font, w.StoredBackColor(), w.StoredForeColor());
 }
 
 std::optional<QString> TGaugePage::CheckFields(TPGauge&) const
@@ -66,8 +67,7 @@ void TGaugePage::WriteTo(TPGauge& w)
         w.SetGradient(gradient_->isChecked());
     if (Changed(border_))
         w.SetBorderStyle(TBStyle(border_->currentIndex()));
-    // The sample shows the font's colour; the bar and needle colour follows it only when the
-    // user picked one.
+    // The bar and needle colour changes only when the user picked a text colour.
     if (sample_.ForeChanged())
         w.SetForeColor(sample_.Font().color);
     if (sample_.BackChanged())
@@ -79,7 +79,7 @@ void TGaugePage::WriteTo(TPGauge& w)
     if (Changed(min_) || Changed(max_)) {
         const float lo = Changed(min_) ? float(*ParseDecimal(min_->text())) : w.MinValue();
         const float hi = Changed(max_) ? float(*ParseDecimal(max_->text())) : w.MaxValue();
-        w.SetRange(lo, hi, w.Progress());
+        w.SetRange(lo, hi, w.StoredProgress());
     }
     w.update();
 }

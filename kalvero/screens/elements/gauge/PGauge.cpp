@@ -100,11 +100,11 @@ void GdiLine(QPainter& p, QPoint a, QPoint b)
 
 TPGauge::TPGauge(QWidget* parent) : TScreenElement(parent)
 {
-    foreColor_ = ElementPalette[ForeIndex];
-    backColor_ = ElementPalette[BackIndex];
+    foreColor_ = storedFore_ = ElementPalette[ForeIndex];
+    backColor_ = storedBack_ = ElementPalette[BackIndex];
     Font.color = foreColor_;
     Font.height = FontHeightOfSize(12);
-    text_ = QStringLiteral("Pole");
+    text_ = storedText_ = QStringLiteral("Pole");
     Hint = text_;
     resize(100, 40);
 }
@@ -135,16 +135,38 @@ void TPGauge::SetBorderStyle(TBStyle v)
 
 void TPGauge::SetForeColor(TColor v)
 {
+    storedFore_ = v;
+    ShowForeColor(v);
+}
+
+void TPGauge::SetBackColor(TColor v)
+{
+    storedBack_ = v;
+    ShowBackColor(v);
+}
+
+void TPGauge::ShowForeColor(TColor v)
+{
     if (v != foreColor_) {
         foreColor_ = v;
         update();
     }
 }
 
-void TPGauge::SetBackColor(TColor v)
+void TPGauge::ShowBackColor(TColor v)
 {
     if (v != backColor_) {
         backColor_ = v;
+        update();
+    }
+}
+
+void TPGauge::ShowStored()
+{
+    ShowForeColor(storedFore_);
+    ShowBackColor(storedBack_);
+    if (progress_ != storedProgress_) {
+        progress_ = storedProgress_;
         update();
     }
 }
@@ -180,6 +202,8 @@ void TPGauge::SetMinValue(float v)
     minValue_ = v;
     if (progress_ < v)
         progress_ = v;
+    if (storedProgress_ < v)
+        storedProgress_ = v;
     repaint();
 }
 
@@ -190,6 +214,8 @@ void TPGauge::SetMaxValue(float v)
     maxValue_ = v;
     if (progress_ > v)
         progress_ = v;
+    if (storedProgress_ > v)
+        storedProgress_ = v;
     repaint();
 }
 
@@ -197,11 +223,17 @@ void TPGauge::SetRange(float minValue, float maxValue, float progress)
 {
     minValue_ = minValue;
     maxValue_ = maxValue;
-    progress_ = progress < minValue ? minValue : progress > maxValue ? maxValue : progress;
+    progress_ = storedProgress_ = progress < minValue ? minValue : progress > maxValue ? maxValue : progress;
     update();
 }
 
 void TPGauge::SetText(const QString& text)
+{
+    storedText_ = text;
+    ShowValueText(text);
+}
+
+void TPGauge::ShowValueText(const QString& text)
 {
     if (text == text_)
         return;
@@ -210,7 +242,11 @@ void TPGauge::SetText(const QString& text)
         update();
 }
 
-void TPGauge::SetProgress(float v)
+void TPGauge::SetProgress(float v) { storedProgress_ = ShowProgress(v, true); }
+
+void TPGauge::ShowProgress(float v) { ShowProgress(v, false); }
+
+float TPGauge::ShowProgress(float v, bool store)
 {
     if (ChangeColor != ccNone) {
         TColor c;
@@ -228,10 +264,15 @@ void TPGauge::SetProgress(float v)
         } else {
             c = NormalColor;
         }
-        if (ChangeColor == ccBack)
-            SetBackColor(c);
-        else
-            SetForeColor(c);
+        if (ChangeColor == ccBack) {
+            ShowBackColor(c);
+            if (store)
+                storedBack_ = c;
+        } else {
+            ShowForeColor(c);
+            if (store)
+                storedFore_ = c;
+        }
     }
     if (v < minValue_)
         v = minValue_;
@@ -242,6 +283,7 @@ void TPGauge::SetProgress(float v)
         if (kind_ != gkText)
             update();
     }
+    return v;
 }
 
 long double TPGauge::Percent() const

@@ -30,6 +30,10 @@ enum TChangeColor { ccNone, ccBack, ccFore };
 inline constexpr TEnumName kChangeColorNames[] = {{"ccNone"}, {"ccBack"}, {"ccFore"}};
 static_assert(std::size(kChangeColorNames) == ccFore + 1);
 
+// The text, the progress and the two colours are kept twice: as stored (what the screens file
+// keeps, set by the designer and the file) and as shown, which the running screen changes with
+// every value. Set* change both; Show* only what is shown; the getters without "Stored" give
+// what is shown.
 class TPGauge : public TScreenElement {
     Q_OBJECT
 public:
@@ -52,6 +56,13 @@ public:
     void SetProgress(float v);
     // Repaints only the kinds that draw the text.
     void SetText(const QString& text);
+    // A running value: its text, and its progress recoloured by the limits, shown only.
+    void ShowValueText(const QString& text);
+    void ShowProgress(float v);
+    void ShowForeColor(TColor v);
+    void ShowBackColor(TColor v);
+    // Shows the stored progress and colours again (edit mode shows the design).
+    void ShowStored();
     // The whole range at once, as a stored gauge had it (no order between the two ends), with
     // Progress clamped to it afterwards.
     void SetRange(float minValue, float maxValue, float progress);
@@ -74,6 +85,10 @@ public:
     float MaxValue() const { return maxValue_; }
     float Progress() const { return progress_; }
     const QString& Text() const { return text_; }
+    TColor StoredForeColor() const { return storedFore_; }
+    TColor StoredBackColor() const { return storedBack_; }
+    float StoredProgress() const { return storedProgress_; }
+    const QString& StoredText() const { return storedText_; }
 
     int ForeIndex = 0;
     int BackIndex = 15;
@@ -87,6 +102,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The shown progress after the limits; with `store` the stored progress and colours too.
+    float ShowProgress(float v, bool store);
+
     TGaugeKind kind_ = gkText;
     bool showText_ = true;
     TBStyle borderStyle_ = rsSingle;
@@ -97,6 +115,10 @@ private:
     TAlignment alignment_ = taCenter;
     float minValue_ = 0, maxValue_ = 100, progress_ = 0;
     QString text_;
+    TColor storedFore_ = clBlack;
+    TColor storedBack_ = clWhite;
+    float storedProgress_ = 0;
+    QString storedText_;
 };
 
 } // namespace kalvero

@@ -14,11 +14,16 @@ namespace kalvero {
 
 namespace {
 
-int Bounded(const TPStringGrid& grid, const char* what, int n, int limit)
+int Bounded(TPStringGrid& grid, const char* what, int n, int limit)
 {
     if (n <= limit)
         return std::max(n, 0);
     qCWarning(lcGrid) << "Tabela" << grid.objectName() << ":" << what << n << "ograniczono do" << limit;
+    // Told to the user when it comes from a screens file being read.
+    const QString name = grid.objectName().isEmpty()
+                             ? QStringLiteral("tabela bez nazwy (lewo %1, góra %2)").arg(grid.x()).arg(grid.y())
+                             : QStringLiteral("tabela %1").arg(grid.objectName());
+    TReadNotes::Add(grid, QStringLiteral("%1: %2 %3 ograniczona do %4").arg(name, QString::fromUtf8(what)).arg(n).arg(limit));
     return limit;
 }
 

@@ -34,6 +34,8 @@ public:
     bool Transparent = false;
     int Anchor = 0; // the stored Tag: bit 0 keeps the element in place in the designer
 
+    bool DrawsNothing() const override { return picture_.Empty(); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
 
@@ -97,6 +99,7 @@ public:
 
     // The frame shown, rebuilt from the strip (null before the first refresh).
     const QImage& Shown() const { return shown_; }
+    bool DrawsNothing() const override { return shown_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -121,6 +124,7 @@ public:
     Q_INVOKABLE void LoadPicture(const QString& path);
     void RefreshValue();
     void ImgClick();
+    bool DrawsNothing() const override { return strip_.Empty(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -47,13 +47,14 @@ void TPicturePage::Build(QWidget& page)
     g.addWidget(clear, 3, 1);
     g.addWidget(paste, 5, 1);
     g.addWidget(anchor_, 5, 0);
-    QObject::connect(files_, &QListWidget::itemActivated, files_, [this](QListWidgetItem* item) {
-        Choose(QDir(dialog_.PictureFolder).filePath(item->text()));
-    });
-    QObject::connect(files_, &QListWidget::currentTextChanged, files_, [this](const QString& name) {
-        if (!name.isEmpty())
-            Choose(QDir(dialog_.PictureFolder).filePath(name));
-    });
+    // Only a row the user picks (a click, Enter, a double click) loads its file: the row the
+    // list makes current when it takes the focus is nobody's choice.
+    auto pick = [this](QListWidgetItem* item) {
+        if (item)
+            Choose(QDir(dialog_.PictureFolder).filePath(item->text()));
+    };
+    QObject::connect(files_, &QListWidget::itemClicked, files_, pick);
+    QObject::connect(files_, &QListWidget::itemActivated, files_, pick);
     QObject::connect(change, &QPushButton::clicked, change, [this] {
         if (const auto chosen = Prompts().PickPictureFile(&dialog_, dialog_.PictureFolder, picturePath_))
             Choose(*chosen);
@@ -94,9 +95,12 @@ void TPicturePage::FillFrom(QWidget& el)
                                              QStringLiteral("*.bmp"), QStringLiteral("*.ico"), QStringLiteral("*.emf"),
                                              QStringLiteral("*.png")},
                                             QDir::Files, QDir::Name));
+    const QString file = StoredText(el, "plik");
+    // The element's own file, when listed, is the current row rather than the first one.
+    if (const QList<QListWidgetItem*> own = files_->findItems(file, Qt::MatchFixedString); !file.isEmpty() && !own.isEmpty())
+        files_->setCurrentItem(own.front());
     files_->blockSignals(false);
     path_->setText(folder);
-    const QString file = StoredText(el, "plik");
     picturePath_ = file.isEmpty() ? QString() : QDir(folder).filePath(file);
     auto* image = qobject_cast<TPImage*>(&el);
     picture_ = image ? image->Picture() : TPicture{};

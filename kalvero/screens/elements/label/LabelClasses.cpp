@@ -23,9 +23,9 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                             [](W& w, int v) { w.Alignment = TAlignment(v); w.update(); }));
     p.push_back(Typed<W, bool>("AutoSize", [](const W& w) { return BoolOr(w.AutoSize, true); }, ToBool,
                                [](W& w, bool v) { w.AutoSize = v; }));
-    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.Caption()); }, ToText,
+    p.push_back(Typed<W, QString>("Caption", [](const W& w) { return TextAlways(w.StoredCaption()); }, ToText,
                                   [](W& w, QString v) { w.SetCaption(v); }));
-    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color(), clBtnFace); }, ToColor,
+    p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.StoredColor(), clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.SetColor(v); }));
     AddFont<W>(p);
     p.push_back(EnumProp<W>("Layout", kTextLayoutNames, layoutDefault, [](const W& w) { return w.Layout; },
@@ -52,7 +52,10 @@ ElementClass LabelClass()
     c.create = [](QWidget* parent) -> QWidget* { return new TPLabel(parent); };
     c.bind = [](QWidget& w, TElementRun& run) {
         auto& label = static_cast<TPLabel&>(w);
-        BindShownValue(label, run, [&label](const QString& text) { label.SetCaption(text); });
+        // Edit mode shows the design; run mode the limits' colours from the first refresh on.
+        if (run.EditMode())
+            label.ShowStoredColor();
+        BindShownValue(label, run, [&label](const QString& text) { label.ShowCaption(text); });
     };
     c.refresh = [](QWidget& w, TElementRun& run) {
         auto& label = static_cast<TPLabel&>(w);
@@ -61,7 +64,7 @@ ElementClass LabelClass()
         double value = 0;
         const QString text = run.ValueText(*label.Tag, &value);
         label.UpdateColor(value);
-        label.SetCaption(text);
+        label.ShowCaption(text);
     };
     AddLabelBase<W>(c.properties, taCenter, tlCenter);
     c.properties.push_back(Typed<W, bool>("ChangeColor", [](const W& w) { return BoolOr(w.ChangeColor, false); },
@@ -84,7 +87,7 @@ ElementClass CLabelClass()
         auto& label = static_cast<TPCLabel&>(w);
         label.Tag = nullptr;
         if (run.EditMode()) {
-            label.SetCaption(label.Hint);
+            label.ShowCaption(label.Hint);
             return;
         }
         TZmienna* obj = run.Resolve(label.Hint);
@@ -95,7 +98,7 @@ ElementClass CLabelClass()
             if (run.Writable(obj) && label.Mode == mmIndex)
                 label.setCursor(Qt::PointingHandCursor);
         } else {
-            label.SetCaption(label.Hint);
+            label.ShowCaption(label.Hint);
         }
         label.Tag = obj;
     };

@@ -29,7 +29,7 @@ void TLabelPage::FillFrom(TPLabel& w)
 {
     variable_->setText(w.Hint);
     transparent_->setChecked(w.Transparent);
-    sample_.Show(w.Font, w.Color());
+    sample_.Show(w.Font, w.StoredColor());
     SetRadio(alignment_, w.Alignment);
     SetRadio(layout_, w.Layout);
     wordWrap_->setChecked(w.WordWrap);

@@ -48,7 +48,7 @@ void TMessagePage::FillFrom(TPCLabel& w)
     bitsCount_->setText(QString::number(w.BitsCount));
     mode_->setCurrentIndex(w.Mode);
     lines_->setPlainText(w.Lines.join(QLatin1Char('\n')));
-    sample_.Show(w.Font, w.Color());
+    sample_.Show(w.Font, w.StoredColor());
 }
 
 std::optional<QString> TMessagePage::CheckFields(TPCLabel&) const

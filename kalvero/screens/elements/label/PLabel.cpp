@@ -56,6 +56,12 @@ TLabelBase::TLabelBase(QWidget* parent) : TScreenElement(parent) {}
 
 void TLabelBase::SetCaption(const QString& text)
 {
+    storedCaption_ = text;
+    ShowCaption(text);
+}
+
+void TLabelBase::ShowCaption(const QString& text)
+{
     if (text != caption_) {
         caption_ = text;
         update();
@@ -63,6 +69,12 @@ void TLabelBase::SetCaption(const QString& text)
 }
 
 void TLabelBase::SetColor(TColor c)
+{
+    storedColor_ = c;
+    ShowColor(c);
+}
+
+void TLabelBase::ShowColor(TColor c)
 {
     if (c != color_) {
         color_ = c;
@@ -116,7 +128,13 @@ void TPLabel::UpdateColor(double v)
         c = LoHiColor;
     else
         c = NormalColor;
-    SetColor(c);
+    ShowColor(c);
+}
+
+void TPLabel::ShowStoredColor()
+{
+    LastValue.reset();
+    ShowColor(StoredColor());
 }
 
 TPCLabel::TPCLabel(QWidget* parent) : TLabelBase(parent)
@@ -132,7 +150,7 @@ void TPCLabel::ShowValue(double v)
 {
     const QString failed = QStringLiteral("***");
     if (IsMarker(v)) {
-        SetCaption(failed);
+        ShowCaption(failed);
         LastValue = v;
         return;
     }
@@ -148,15 +166,15 @@ void TPCLabel::ShowValue(double v)
         return;
     LastValue = v;
     if (!truncatable) {
-        SetCaption(failed);
+        ShowCaption(failed);
         return;
     }
     const int64_t n = static_cast<int64_t>(v);
     switch (Mode) {
     case mmIndex:
-        SetCaption(n >= 0 && n < Lines.size() ? Lines[static_cast<qsizetype>(n)] : failed);
+        ShowCaption(n >= 0 && n < Lines.size() ? Lines[static_cast<qsizetype>(n)] : failed);
         break;
-    case mmKey: SetCaption(LineValue(Lines, QString::number(n))); break;
+    case mmKey: ShowCaption(LineValue(Lines, QString::number(n))); break;
     case mmCondition: {
         QString key;
         for (const QString& line : Lines) {
@@ -167,7 +185,7 @@ void TPCLabel::ShowValue(double v)
                 break;
             }
         }
-        SetCaption(LineValue(Lines, key));
+        ShowCaption(LineValue(Lines, key));
         break;
     }
     case mmStatus: {
@@ -178,7 +196,7 @@ void TPCLabel::ShowValue(double v)
             if (!text.isEmpty())
                 parts << text;
         }
-        SetCaption(parts.join(QStringLiteral(", ")));
+        ShowCaption(parts.join(QStringLiteral(", ")));
         break;
     }
     case mmText: {
@@ -186,7 +204,7 @@ void TPCLabel::ShowValue(double v)
         if (v != 0)
             for (const QString& line : Lines)
                 all += line + QLatin1Char('\n');
-        SetCaption(all);
+        ShowCaption(all);
         break;
     }
     }

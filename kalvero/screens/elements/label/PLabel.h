@@ -20,7 +20,10 @@ inline constexpr TEnumName kMsgModeNames[] = {
     {"mmIndex", "Indeks"}, {"mmKey", "Klucz"}, {"mmCondition", "Warunek"}, {"mmStatus", "Status"}, {"mmText", "Tekst"}};
 static_assert(std::size(kMsgModeNames) == mmText + 1);
 
-// What both labels share: a framed, opaque caption.
+// What both labels share: a framed, opaque caption. Caption and colour are kept twice: as
+// stored (what the screens file keeps, set by the designer and the file) and as shown, which
+// the running screen changes with every value. Set* change both, Show* only what is shown;
+// Caption() and Color() give what is shown.
 class TLabelBase : public TScreenElement {
     Q_OBJECT
 public:
@@ -30,6 +33,10 @@ public:
     const QString& Caption() const { return caption_; }
     void SetColor(TColor c);
     TColor Color() const { return color_; }
+    void ShowCaption(const QString& text);
+    void ShowColor(TColor c);
+    const QString& StoredCaption() const { return storedCaption_; }
+    TColor StoredColor() const { return storedColor_; }
 
     TAlignment Alignment = taLeftJustify;
     TTextLayout Layout = tlTop;
@@ -44,6 +51,8 @@ protected:
 private:
     QString caption_;
     TColor color_ = clBtnFace;
+    QString storedCaption_;
+    TColor storedColor_ = clBtnFace;
 };
 
 class TPLabel : public TLabelBase {
@@ -51,8 +60,10 @@ class TPLabel : public TLabelBase {
 public:
     explicit TPLabel(QWidget* parent = nullptr);
 
-    // Colours the background by the limits when ChangeColor is on and v is new.
+    // Colours the background by the limits when ChangeColor is on and v is new (shown only).
     void UpdateColor(double v);
+    // Shows the stored colour again and forgets the last value (edit mode shows the design).
+    void ShowStoredColor();
 
     bool ChangeColor = false;
     TColor HiHiColor = 0, HiLoColor = 0, LoHiColor = 0, LoLoColor = 0, NormalColor = 0;

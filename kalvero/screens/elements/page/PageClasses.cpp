@@ -52,7 +52,20 @@ ElementClass PageControlClass()
     c.name = "TPageControl";
     c.container = true;
     auto& p = c.properties;
-    AddBounds<W>(p);
+    // As stored: the window's layout gives the page control its size.
+    auto bound = [&p](const char* name, int (QRect::*get)() const, void (QRect::*set)(int)) {
+        p.push_back(Typed<W, int>(
+            name, [get](const W& w) { return StreamValue::Int((w.StoredBounds().*get)()); }, ToInt,
+            [set](W& w, int v) {
+                QRect r = w.StoredBounds();
+                (r.*set)(v);
+                w.SetStoredBounds(r);
+            }));
+    };
+    bound("Left", &QRect::x, &QRect::moveLeft);
+    bound("Top", &QRect::y, &QRect::moveTop);
+    bound("Width", &QRect::width, &QRect::setWidth);
+    bound("Height", &QRect::height, &QRect::setHeight);
     p.push_back(Prop<W>(
         "ActivePage",
         [](const W& w) -> std::optional<StreamValue> {

@@ -47,6 +47,13 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent)
     setObjectName(QStringLiteral("PageControl1"));
 }
 
+QRect TPageControl::StoredBounds() const
+{
+    if (!storedBounds_)
+        storedBounds_ = geometry();
+    return *storedBounds_;
+}
+
 void TPageControl::AddPage(TPTabSheet* page)
 {
     const int current = currentIndex();

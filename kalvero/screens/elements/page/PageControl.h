@@ -1,4 +1,7 @@
 #pragma once
+#include <optional>
+
+#include <QRect>
 // The containers of a screen window: the page control, its pages (TPTabSheet) and panels.
 #include <QTabWidget>
 #include <QWidget>
@@ -45,8 +48,15 @@ public:
 
     QString Hint;
 
+    // The bounds the screens file keeps. The page control fills its window, so its size follows
+    // the window and nothing reads the stored one back; it is kept as read (or as first stored)
+    // so that a window moved, resized or maximised does not change the file.
+    QRect StoredBounds() const;
+    void SetStoredBounds(const QRect& r) { storedBounds_ = r; }
+
 private:
     bool ownerDraw_ = false;
+    mutable std::optional<QRect> storedBounds_;
 };
 
 class TPanel : public QWidget {

@@ -1,0 +1,458 @@
+// The whole program, as main() runs it, on the demo's program folder. Closing the main window
+// ends the program although the alarm window or the alarm pop-up, windows of their own, are
+// still open: the event loop returns within seconds, "Koniec programu" is the last event, and
+// the LinkTCP and web ports and the DDE socket are free for the next start. A start whose
+// ports are taken says so in the status line and in the event log.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "kalvero/alarms/AlarmBox.h"
+#include "kalvero/alarms/WAlarms.h"
+#include "kalvero/app/MainForm.h"
+#include "kalvero/app/Program.h"
+#include "kalvero/app/ProgramParts.h"
+#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/DialogObiekt.h"
+#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
+#include "kalvero/studio/DialogStudio.h"
+#include "kalvero/users/Users.h"
+#include "kalvero/views/Tabele.h"
+#include "platform/fileio/AtomicFile.h"
+#include "tests/shell/MainFormTestSupport.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TempDir.h"
+
+namespace kalvero::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The descriptions (UTF-8) of the events of that number, in order.
+std::vector<std::string> EventTexts(const fs::path& programFolder, int id)
+{
+    namespace tables = platform::tables;
+    std::vector<std::string> texts;
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(programFolder / "Events.DB", tables::Database::Mode::ReadOnly) ||
+        !db.prepare("SELECT \"Description\" FROM \"Events\" WHERE \"Id\" = ? ORDER BY rowid", st))
+        return texts;
+    st.bind(1, int64_t(id));
+    while (st.step() == tables::Statement::Step::Row)
+        texts.emplace_back(st.textAt(0));
+    return texts;
+}
+
+// A server socket holding a port, as a first running program does.
+class PortHolder {
+public:
+    explicit PortHolder(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(port));
+        held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~PortHolder() { ::close(fd_); }
+    bool Held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+// The demo's program folder in a temporary folder, its servers on the given ports.
+struct DemoFolder {
+    DemoFolder(int tcpPort, int webPort) : dir("program-run"), program(dir.path() / "program"), run(dir.path() / "run")
+    {
+        fs::create_directories(run);
+        laidOut = test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + program.string() + "' >/dev/null")
+                      .status == 0;
+        // The demo's default level may close the program; no question at the end.
+        std::ofstream(program / "Kalvero.ini")
+            << "[Application]\r\nTest=1\r\nAppDir=Demo\r\nExitDlg=0\r\n[TcpServer]\r\nActive=1\r\nPort=" << tcpPort
+            << "\r\n[WebSvr]\r\nActive=1\r\nPort=" << webPort << "\r\n";
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    }
+    ~DemoFolder() { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    test_support::TempDir dir;
+    fs::path program;
+    fs::path run;
+    bool laidOut = false;
+};
+
+// True when a server could listen on the port now.
+bool PortFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(uint16_t(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return free;
+}
+
+TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
+{
+    struct Case {
+        const char* what;
+        std::function<QWidget*(TProgramParts&)> open;
+    };
+    const Case cases[] = {
+        {"the alarm window",
+         [](TProgramParts& p) -> QWidget* {
+             p.Alarms().ShowAlarmWindow();
+             return p.Alarms().AlarmWindow();
+         }},
+        {"the alarm pop-up",
+         [](TProgramParts& p) -> QWidget* {
+             p.Alarms().AlarmBox().ShowAlarm(QStringLiteral("Alarm"), fs::path(), false);
+             return &p.Alarms().AlarmBox();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int tcpPort = test_support::FreeServerPort();
+        const int webPort = test_support::FreeServerPort();
+        DemoFolder demo(tcpPort, webPort);
+        ASSERT_TRUE(demo.laidOut);
+        const fs::path& program = demo.program;
+        // The DDE service is named after the executable.
+        const fs::path sockets = demo.run / "kalvero-dde";
+        auto socketThere = [&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(sockets, ec))
+                if (e.path().extension() == ".dde")
+                    return true;
+            return false;
+        };
+
+        bool opened = false, timedOut = false;
+        bool serving[3] = {};
+        TProgramRun r;
+        r.programFolder = QString::fromStdString(program.string());
+        r.started = [&](TMainForm& main, TProgramParts& parts) {
+            QWidget* window = c.open(parts);
+            opened = window && window->isVisible() && window->isWindow();
+            serving[0] = !PortFree(tcpPort);
+            serving[1] = !PortFree(webPort);
+            serving[2] = socketThere();
+            // "W&yjście", as the user closes the program.
+            main.Action(TCommand::FileExit)->trigger();
+            QTimer::singleShot(10000, qApp, [&] {
+                timedOut = true;
+                QCoreApplication::exit(1);
+            });
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = RunProgram(r);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(serving[0]) << "LinkTCP";
+        EXPECT_TRUE(serving[1]) << "web";
+        EXPECT_TRUE(serving[2]) << "DDE";
+        EXPECT_FALSE(timedOut) << "the program kept running after its main window closed";
+        EXPECT_EQ(rc, 0);
+        EXPECT_LT(took, std::chrono::seconds(10));
+        const auto events = EventRows((program).string());
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().first, 2) << "the last event is not \"Koniec programu\"";
+        EXPECT_TRUE(PortFree(tcpPort));
+        EXPECT_TRUE(PortFree(webPort));
+        EXPECT_FALSE(socketThere());
+        // Whatever was left open goes with the program.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+}
+
+// A second start: the first program holds the LinkTCP and web ports. The start goes on, and
+// the status line and the event log name both ports in Polish.
+TEST(ProgramStart, TakenServerPortsAreSaidInTheStatusLineAndTheEventLog)
+{
+    const int tcpPort = test_support::FreeServerPort();
+    const int webPort = test_support::FreeServerPort();
+    const PortHolder tcp(tcpPort), web(webPort);
+    ASSERT_TRUE(tcp.Held() && web.Held());
+    DemoFolder demo(tcpPort, webPort);
+    ASSERT_TRUE(demo.laidOut);
+
+    QString status;
+    TProgramRun r;
+    r.programFolder = QString::fromStdString(demo.program.string());
+    r.started = [&](TMainForm& main, TProgramParts&) {
+        status = main.HintText();
+        main.Action(TCommand::FileExit)->trigger();
+    };
+    EXPECT_EQ(RunProgram(r), 0);
+    const QString linkTcp = QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu %1").arg(tcpPort);
+    const QString www = QString::fromUtf8("Serwer www nie działa: nie można otworzyć portu %1").arg(webPort);
+    EXPECT_TRUE(status.contains(linkTcp)) << status.toStdString();
+    EXPECT_TRUE(status.contains(www)) << status.toStdString();
+    EXPECT_EQ(EventTexts(demo.program, archive::kEventPortUnavailable), (std::vector<std::string>{www.toStdString(), linkTcp.toStdString()}));
+}
+
+// The element dialog played by the test; every other prompt of the screens is refused.
+class ScreenAnswers final : public TScreenPrompts {
+public:
+    std::optional<QString> InputQuery(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    void Message(QWidget*, const QString&, const QString&) override {}
+    void Error(QWidget*, const QString&) override {}
+    std::optional<DateTimeAnswer> PickDateTime(QWidget*, const QString&, const QString&, double, double) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> PickIndex(QWidget*, const QString&, const QString&, const QStringList&, int) override
+    {
+        return std::nullopt;
+    }
+    int RunDialog(QDialog& dialog) override { return run ? run(dialog) : QDialog::Rejected; }
+    std::function<int(QDialog&)> run;
+};
+
+// The lines of `after` that `before` does not have, of a kalvero-cfg dump.
+std::vector<std::string> NewLines(const std::string& tool, const fs::path& before, const fs::path& after)
+{
+    auto lines = [&](const fs::path& f) {
+        std::vector<std::string> out;
+        std::istringstream in(test_support::CommandOutput(tool + " '" + f.string() + "'"));
+        for (std::string l; std::getline(in, l);)
+            out.push_back(l);
+        return out;
+    };
+    const std::vector<std::string> old = lines(before);
+    std::vector<std::string> added;
+    for (const std::string& l : lines(after))
+        if (std::find(old.begin(), old.end(), l) == old.end())
+            added.push_back(l);
+    return added;
+}
+
+// What the user does between a start of the demo (run mode, the screens showing values) and
+// "W&yjście", against whether closing asks "Czy zapisać konfigurację?", and what the answer
+// leaves in the screens file and the configuration file: a file the user did not change stays
+// byte for byte as it was, a changed one holds the change and nothing else.
+TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
+{
+    struct Session {
+        TMainForm& main;
+        ScreenAnswers& prompts;
+        FakeDialogs& dialogs;
+        TOkno* Screen() const { return Okno; }
+        // "Tryb Edycji", and the window system's answer to it (activations, new sizes), as a
+        // user sees it before doing anything else.
+        void EditMode() const
+        {
+            main.Action(TCommand::OptionEditMode)->trigger();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Session&)> work;
+        bool asked;
+        int answer;
+        // The lines a screens dump and a configuration dump gain by the answer.
+        std::vector<std::string> screensGain;
+        std::vector<std::string> configGain;
+    };
+    auto designer = [](Session& s) {
+        // The screen window in front, then edit mode: it is the design surface.
+        s.main.Action(TCommand::OptionScreens)->trigger();
+        s.EditMode();
+        return s.Screen();
+    };
+    const Case cases[] = {
+        {"nothing", [](Session&) {}, false, mrNone, {}, {}},
+        {"edit mode on and off",
+         [](Session& s) {
+             s.EditMode();
+             s.EditMode();
+         },
+         false, mrNone, {}, {}},
+        {"edit mode on", [](Session& s) { s.EditMode(); }, false, mrNone, {}, {}},
+        {"the element dialog opened and cancelled",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             w->Designer().Panel1Click(w->findChild<TPGauge*>("PGauge2"));
+             s.prompts.run = [](QDialog&) { return int(QDialog::Rejected); };
+             w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+         },
+         false, mrNone, {}, {}},
+        {"a cell typed in the table designer, not yet left",
+         [](Session& s) {
+             s.EditMode();
+             s.main.Action(TCommand::OptionTable)->trigger();
+             auto* table = qobject_cast<TTabele*>(s.main.TableWindow());
+             ASSERT_NE(table, nullptr);
+             QTableWidget* grid = table->StringGrid1();
+             grid->setCurrentCell(0, 0);
+             grid->editItem(grid->item(0, 0));
+             QLineEdit* editor = nullptr;
+             for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+                 if (e->objectName() != QStringLiteral("Edit1") && e->isVisible())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             editor->setText(QStringLiteral("Nazwa"));
+         },
+         true, mrYes, {}, {"w0k0=Nazwa"}},
+        {"a designer move",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             auto* gauge = w->findChild<TPGauge*>("PGauge1");
+             ASSERT_NE(gauge, nullptr);
+             TDesigner& d = w->Designer();
+             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
+             d.MouseDown(gauge, Qt::LeftButton, {}, at);
+             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
+         },
+         true, mrYes, {"PGauge1 Left=60 Top=44 "}, {}},
+        {"a designer move, not saved",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             auto* gauge = w->findChild<TPGauge*>("PGauge1");
+             ASSERT_NE(gauge, nullptr);
+             TDesigner& d = w->Designer();
+             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
+             d.MouseDown(gauge, Qt::LeftButton, {}, at);
+             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
+         },
+         true, mrNo, {}, {}},
+        {"an element dialog edit",
+         [&](Session& s) {
+             TOkno* w = designer(s);
+             w->Designer().Panel1Click(w->findChild<TPGauge*>("PGauge2"));
+             s.prompts.run = [](QDialog& shown) {
+                 auto& dlg = static_cast<TDialogObiekt&>(shown);
+                 dlg.FormShow();
+                 dlg.findChild<QLineEdit*>("Edit3")->setText(QStringLiteral("$Exp.Fala"));
+                 dlg.OKBtnClick();
+                 return dlg.result();
+             };
+             w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
+         },
+         true, mrYes, {"PGauge2 Left=240 Top=20 Width=200 Height=40 Hint=\"$Exp.Fala\""}, {}},
+        {"a configuration editor edit",
+         [](Session& s) {
+             s.EditMode();
+             s.dialogs.onExec = [](QDialog& shown) {
+                 auto* studio = qobject_cast<TDialogStudio*>(&shown);
+                 ASSERT_NE(studio, nullptr);
+                 studio->show();
+                 const QList<QTreeWidgetItem*> found =
+                     studio->TreeView1->findItems(QStringLiteral("Licznik"), Qt::MatchExactly | Qt::MatchRecursive);
+                 ASSERT_FALSE(found.isEmpty());
+                 QTest::mouseClick(studio->TreeView1->viewport(), Qt::LeftButton, {},
+                                   studio->TreeView1->visualItemRect(found.first()).center());
+                 studio->ActionList1Update();
+                 studio->Delete1->trigger();
+                 studio->hide();
+             };
+             s.main.Action(TCommand::EditStudio)->trigger();
+         },
+         true, mrYes, {}, {"objects 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DemoFolder demo(test_support::FreeServerPort(), test_support::FreeServerPort());
+        ASSERT_TRUE(demo.laidOut);
+        const fs::path folder = demo.program / "Demo";
+        const fs::path before = demo.dir.path() / "before";
+        fs::create_directories(before);
+        for (const char* f : {"Obrazy.gfc", "Vavizoz.cfg"})
+            fs::copy_file(folder / f, before / f);
+
+        FakeMessages messages;
+        FakeDialogs dialogs;
+        ScreenAnswers prompts;
+        if (c.asked)
+            messages.answers.push_back(c.answer);
+        bool shown = false;
+        TProgramRun r;
+        r.programFolder = QString::fromStdString(demo.program.string());
+        r.messages = &messages;
+        r.dialogs = &dialogs;
+        r.started = [&](TMainForm& main, TProgramParts&) {
+            ScreenServices().prompts = &prompts;
+            // The screens run: a gauge shows its variable's value, not what the file keeps.
+            TPGauge* gauge = Okno ? Okno->findChild<TPGauge*>("PGauge1") : nullptr;
+            shown = gauge && QTest::qWaitFor([&] { return gauge->Text() != gauge->StoredText(); }, 5000);
+            // The demo's administrator, as "Logowanie.." leaves him.
+            TUsersList* users = main.Users();
+            users->SetLoggedIn(users->FindUser("ADMIN", ""));
+            main.ApplyRights(users->EffectiveLevel());
+            Session s{main, prompts, dialogs};
+            c.work(s);
+            main.Action(TCommand::FileExit)->trigger();
+        };
+        EXPECT_EQ(RunProgram(r), 0);
+        EXPECT_TRUE(shown) << "no value reached the screen";
+        size_t questions = 0;
+        for (const ShownMessage& m : messages.shown)
+            questions += m.text == QString::fromUtf8("Czy zapisać konfigurację?");
+        EXPECT_EQ(questions, c.asked ? 1u : 0u);
+        const std::string cfg = KALVERO_CFG_TOOL;
+        const auto screensGain = NewLines(cfg + " screens dump", before / "Obrazy.gfc", folder / "Obrazy.gfc");
+        const auto configGain = NewLines(cfg + " dump", before / "Vavizoz.cfg", folder / "Vavizoz.cfg");
+        auto holds = [](const std::vector<std::string>& gained, const std::vector<std::string>& wanted) {
+            if (gained.size() != wanted.size())
+                return false;
+            for (size_t i = 0; i < wanted.size(); ++i)
+                if (gained[i].find(wanted[i]) == std::string::npos)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(holds(screensGain, c.screensGain)) << ::testing::PrintToString(screensGain);
+        EXPECT_TRUE(holds(configGain, c.configGain)) << ::testing::PrintToString(configGain);
+        for (const char* f : {"Obrazy.gfc", "Vavizoz.cfg"}) {
+            const bool gained = std::string(f) == "Obrazy.gfc" ? !c.screensGain.empty() : !c.configGain.empty();
+            if (!gained) {
+                EXPECT_TRUE(*platform::readFile(folder / f) == *platform::readFile(before / f)) << f << " changed";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kalvero::test
