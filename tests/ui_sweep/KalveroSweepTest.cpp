@@ -71,13 +71,15 @@ class KalveroWorld {
 public:
     // `ini`: more of Kalvero.ini, appended before the program starts; `web`: the web server
     // runs (on a free port).
-    KalveroWorld(const char* ini, bool web)
+    KalveroWorld(const char* ini, bool web, const std::vector<std::pair<const char*, const char*>>& replace = {})
     {
         const auto r = test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " " + dir.path().string());
         if (r.status != 0)
             throw std::runtime_error("kalvero-demo failed");
         if (ini)
             std::ofstream(dir.path() / "Kalvero.ini", std::ios::app) << "\r\n" << ini << "\r\n";
+        for (const auto& [from, to] : replace)
+            ReplaceIni(from, to);
         ReplaceIni("[TcpServer]\r\nActive=1", "[TcpServer]\r\nActive=0");
         ReplaceIni("[WebSvr]\r\nActive=1\r\nPort=8080",
                    web ? "[WebSvr]\r\nActive=1\r\nPort=" + std::to_string(test_support::FreeServerPort())
@@ -206,11 +208,13 @@ struct Case {
     std::function<void(KalveroWorld&, WindowWatcher&)> open;
     std::function<void(KalveroWorld&, QWidget* window, int depth)> inside;
     bool web = false;
+    // Lines of the demo's Kalvero.ini replaced before the program starts (from, to).
+    std::vector<std::pair<const char*, const char*>> replace = {};
 };
 
 // Commands that open no window of their own.
 const std::set<TCommand> kNoWindow{
-    TCommand::FileExit,       TCommand::EditSaveTable,  TCommand::EditUpdate,     TCommand::EditDeleteWindow,
+    TCommand::EditSaveTable,  TCommand::EditUpdate,     TCommand::EditDeleteWindow,
     TCommand::OptionReport,   TCommand::OptionEditMode, TCommand::OptionToolBar,  TCommand::WindowCascade,
     TCommand::WindowTile,
     // Hidden in the menu and on the tool bar: no user reaches them.
@@ -383,6 +387,13 @@ std::vector<Case> Cases()
                      Press(e, Qt::LeftButton, QPoint(3, 3));
                  },
                  {}});
+    c.push_back({"DeletePage", nullptr, {"Zakład demonstracyjny"}, {}, [](KalveroWorld& w) { w.Editing(); },
+                 [](KalveroWorld& w, WindowWatcher&) {
+                     // A page removed with nothing selected on it asks first.
+                     w.Popup("Obraz1")->trigger();
+                     w.Popup("Usun1")->trigger();
+                 },
+                 {}});
     c.push_back({"ShowRanges", nullptr, {}, {}, [](KalveroWorld& w) { w.Editing(); },
                  [](KalveroWorld& w, WindowWatcher&) { w.Popup("Poka1")->trigger(); }, {}});
     c.push_back({"ElementDialogs", nullptr,
@@ -406,10 +417,35 @@ std::vector<Case> Cases()
                      w.Popup("Zamien1")->trigger();
                  },
                  [](KalveroWorld&, QWidget* window, int depth) {
+                     if (depth != 0)
+                         return;
+                     // The popups of the element dialog's rows and of the inspector's grid.
+                     for (auto* grid : window->findChildren<QTableWidget*>(QStringLiteral("ValueListEditor1")))
+                         if (grid->isVisible() && grid->contextMenuPolicy() == Qt::CustomContextMenu) {
+                             emit grid->customContextMenuRequested(QPoint(5, 5));
+                             sweep::WaitFor([] { return !QApplication::activePopupWidget(); });
+                         }
                      // The element dialog's fonts, colours and pictures.
-                     if (depth == 0 && sweep::Caption(window) == QStringLiteral("Edycja"))
+                     if (sweep::Caption(window) == QStringLiteral("Edycja"))
                          OpenEachSubDialog(window);
                  }});
+    c.push_back({"Exit", nullptr, {"Tamsor Kalvero"}, {TCommand::FileExit},
+                 [](KalveroWorld& w) {
+                     w.Editing();
+                     w.main->NoteChange();
+                 },
+                 [](KalveroWorld& w, WindowWatcher&) {
+                     w.Run(TCommand::FileExit);
+                     EXPECT_TRUE(w.main->isVisible()) << "the save question was cancelled";
+                 },
+                 [](KalveroWorld&, QWidget* window, int depth) {
+                     // Yes to ending; the question about saving follows and is cancelled.
+                     auto* box = As<QMessageBox>(window);
+                     if (depth == 0 && box && box->text() == QString::fromUtf8("Czy zakończyć program?"))
+                         box->button(QMessageBox::Yes)->click();
+                 },
+                 false,
+                 {{"ExitDlg=0", "ExitDlg=1"}}});
     c.push_back({"Events", nullptr, {"Zdarzenia"}, {TCommand::OptionEvents}, {},
                  [](KalveroWorld& w, WindowWatcher&) { w.Run(TCommand::OptionEvents); }, {}});
     c.push_back({"ArchiveInfo", nullptr, {"Tamsor Kalvero"}, {}, {},
@@ -429,7 +465,7 @@ class KalveroSweep : public ::testing::TestWithParam<Case> {};
 TEST_P(KalveroSweep, NoTextCutNoEnglish)
 {
     const Case& c = GetParam();
-    KalveroWorld world(c.ini, c.web);
+    KalveroWorld world(c.ini, c.web, c.replace);
     if (c.prepare)
         c.prepare(world);
     WindowWatcher watcher([&](QWidget* w, int depth) {

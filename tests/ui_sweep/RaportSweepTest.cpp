@@ -170,6 +170,24 @@ std::vector<Case> Cases()
                      watcher.CheckNow(w.w);
                  },
                  {}});
+    c.push_back({"TemplateGridPopup", {"menu", "Uwaga"}, false,
+                 [](RaportWorld& w) {
+                     w.Configuring();
+                     QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
+                     ASSERT_TRUE(node);
+                     w.w->RapTree->setCurrentItem(node);
+                     w.w->RapTreeClick();
+                     w.w->BtnEdit->click();
+                     ASSERT_TRUE(w.w->TemplateEditing);
+                 },
+                 [](RaportWorld& w, WindowWatcher&) {
+                     // The grid's row commands, then a new template's question.
+                     w.w->PageControl1->setCurrentWidget(w.w->TabSheet3);
+                     w.w->PopupMenu->popup(w.w->StringGridPkt->mapToGlobal(QPoint(10, 10)));
+                     sweep::WaitFor([] { return !QApplication::activePopupWidget(); });
+                     w.w->BtnNowy->click();
+                 },
+                 {}});
     c.push_back({"TemplateFiles", {}, false,
                  [](RaportWorld& w) {
                      w.Configuring();
@@ -186,7 +204,7 @@ std::vector<Case> Cases()
                  {}});
     c.push_back({"ConfigFolder", {"Wybierz katalog konfiguracji"}, false, {},
                  [](RaportWorld& w, WindowWatcher&) { w.w->mSciezka->trigger(); }, {}});
-    c.push_back({"TreePopup", {"menu", "Grupa raportów", "Właściwości raportu"}, false,
+    c.push_back({"TreePopup", {"menu", "Grupa raportów", "Właściwości raportu", "Uwaga"}, false,
                  [](RaportWorld& w) { w.Configuring(); },
                  [](RaportWorld& w, WindowWatcher&) {
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
@@ -195,7 +213,11 @@ std::vector<Case> Cases()
                      w.w->RapTreeMnu->popup(w.w->RapTree->mapToGlobal(QPoint(10, 10)));
                      sweep::WaitFor([] { return !QApplication::activePopupWidget(); });
                      w.w->NodeGrAddmClick();
+                     w.w->NodeAddmClick();
                      w.w->NodeEditmClick();
+                     // Its question; the answer is no.
+                     w.w->NodeDelmClick();
+                     ASSERT_TRUE(w.Report(QString::fromUtf8("Wartości minutowe")));
                  },
                  [](RaportWorld&, QWidget* window, int depth) {
                      // The node dialog's import file and data folder.
