@@ -7,12 +7,14 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QSplitter>
@@ -82,6 +84,42 @@ int SampleWidth(const QTreeView& view, const QStringList& samples)
     return w + 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
 }
 
+// Every column in sight: the dialog grows by what the columns need beyond the view, as far as
+// the screen lets it.
+void ShowAllColumns(QFileDialog& d, QTreeView& view)
+{
+    const int beyond = view.header()->length() - view.viewport()->width();
+    if (beyond <= 0)
+        return;
+    const int room = d.screen() ? d.screen()->availableGeometry().width() - d.width() : beyond;
+    const int grow = std::min(beyond, std::max(0, room));
+    d.resize(d.width() + grow, d.height());
+}
+
+// The type column as wide as the types of the folder shown ("Nieznany typ" runs past a
+// column sized for its title).
+void FitTypes(QFileDialog& d, QTreeView& view)
+{
+    constexpr int kTypeColumn = 2;
+    QAbstractItemModel* m = view.model();
+    QHeaderView* header = view.header();
+    if (!m || header->count() <= kTypeColumn || header->isSectionHidden(kTypeColumn))
+        return;
+    QStringList types;
+    const QModelIndex folder = view.rootIndex();
+    for (int r = 0; r < std::min(m->rowCount(folder), 1000); ++r)
+        types << m->index(r, kTypeColumn, folder).data().toString();
+    types.removeDuplicates();
+    const int need = SampleWidth(view, types);
+    if (header->sectionSize(kTypeColumn) >= need)
+        return;
+    header->resizeSection(kTypeColumn, need);
+    ShowAllColumns(d, view);
+}
+
+// Set on a file dialog once it refits its types after each folder it reads.
+constexpr const char* kTypesFollowed = "platformTypesFollowed";
+
 void FitFileDialog(QFileDialog& d)
 {
     if (auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
@@ -99,13 +137,16 @@ void FitFileDialog(QFileDialog& d)
             if (header->sectionSize(c) < need)
                 header->resizeSection(c, need);
         }
-        // Every column in sight at the start: the dialog grows by what they need beyond the
-        // view, as far as the screen lets it.
-        const int beyond = header->length() - view->viewport()->width();
-        if (beyond > 0) {
-            const int room = d.screen() ? d.screen()->availableGeometry().width() - d.width() : beyond;
-            const int grow = std::min(beyond, std::max(0, room));
-            d.resize(d.width() + grow, d.height());
+        ShowAllColumns(d, *view);
+        // The folder's files come from a thread, after the dialog is shown.
+        FitTypes(d, *view);
+        auto* files = d.findChild<QFileSystemModel*>();
+        if (files && !d.property(kTypesFollowed).toBool()) {
+            d.setProperty(kTypesFollowed, true);
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, &d, [dialog = &d, view = QPointer<QTreeView>(view)] {
+                if (view)
+                    FitTypes(*dialog, *view);
+            });
         }
     }
     auto* places = d.findChild<QListView*>(QStringLiteral("sidebar"));

@@ -1,10 +1,13 @@
 // Windows open wide enough for their Polish: captions in a window manager's title bar, and the
 // columns and places of Qt's file dialogs.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -84,10 +87,12 @@ TEST_F(WindowFit, TheFileDialogsColumnsAndPlacesFitTheirPolishTitles)
     auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_TRUE(view);
     QHeaderView* header = view->header();
-    for (int c = 0; c < header->count(); ++c)
-        if (!header->isSectionHidden(c))
+    for (int c = 0; c < header->count(); ++c) {
+        if (!header->isSectionHidden(c)) {
             EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
                 << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        }
+    }
     // All of them in sight without scrolling.
     QCoreApplication::processEvents();
     EXPECT_LE(header->length(), view->viewport()->width());
@@ -99,6 +104,39 @@ TEST_F(WindowFit, TheFileDialogsColumnsAndPlacesFitTheirPolishTitles)
         EXPECT_GT(places->viewport()->width(), fm.horizontalAdvance(place) + places->iconSize().width())
             << place.toStdString();
     }
+}
+
+// The folder's types are known only once its files are read, after the dialog is shown: the
+// type column then widens for them ("Nieznany typ" of a report template).
+TEST_F(WindowFit, TheFileDialogsTypeColumnFitsTheTypesOfItsFolder)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    QTemporaryDir folder;
+    for (const char* name : {"tabela.rap", "wykres.rap"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\x01\x02");
+    }
+    QFileDialog d(nullptr, QString(), folder.path());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setViewMode(QFileDialog::Detail);
+    d.show();
+    auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    QAbstractItemModel* m = view->model();
+    QDeadlineTimer deadline(5000);
+    while (m->rowCount(view->rootIndex()) < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(m->rowCount(view->rootIndex()), 2);
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(view->font());
+    for (int r = 0; r < 2; ++r) {
+        const QString type = m->index(r, 2, view->rootIndex()).data().toString();
+        EXPECT_GE(view->header()->sectionSize(2), fm.horizontalAdvance(type)) << type.toStdString();
+    }
+    EXPECT_LE(view->header()->length(), view->viewport()->width());
+    QLocale::setDefault(before);
 }
 
 } // namespace
