@@ -467,7 +467,8 @@ private:
             for (int r = 0; r < std::min(m->rowCount(), 200); ++r)
                 English(table->verticalHeader(), m->headerData(r, Qt::Vertical, Qt::DisplayRole).toString());
         int budget = 400; // rows; enough for what a window shows at once
-        Cells(view, m, QModelIndex(), tree, budget);
+        // From the view's root: a file view shows one folder of the whole file system.
+        Cells(view, m, view->rootIndex(), tree, budget);
     }
 
     void Cells(QAbstractItemView* view, QAbstractItemModel* m, const QModelIndex& parent, QTreeView* tree, int& budget)
@@ -611,9 +612,26 @@ bool WindowWatcher::Done(const QWidget* w) const
     return std::any_of(done_.begin(), done_.end(), [w](const QPointer<QWidget>& d) { return d == w; });
 }
 
+// The file views of a window with the folder they show read: its files come from a thread
+// after the window is shown.
+void WaitForFiles(QWidget* w)
+{
+    for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+        QAbstractItemModel* m = view->model();
+        if (!view->isVisible() || !FileNames(m))
+            continue;
+        const QPointer<QAbstractItemView> v(view);
+        WaitFor([v] { return !v || v->model()->rowCount(v->rootIndex()) > 0; });
+    }
+}
+
 void WindowWatcher::Check(QWidget* w)
 {
+    const QPointer<QWidget> alive(w);
     QApplication::processEvents();
+    WaitForFiles(w);
+    if (!alive)
+        return;
     checked_ << (qobject_cast<QMenu*>(w) ? QStringLiteral("menu") : Caption(w));
     findings_ << CheckWindow(w);
 }
