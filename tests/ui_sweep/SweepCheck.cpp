@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -613,12 +614,23 @@ bool WindowWatcher::Done(const QWidget* w) const
 }
 
 // The file views of a window with the folder they show read: its files come from a thread
-// after the window is shown.
+// after the window is shown. A folder with nothing the view lists is not waited for.
 void WaitForFiles(QWidget* w)
 {
     for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
         QAbstractItemModel* m = view->model();
-        if (!view->isVisible() || !FileNames(m))
+        QModelIndex root = view->rootIndex();
+        if (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(m)) {
+            root = proxy->mapToSource(root);
+            m = proxy->sourceModel();
+        }
+        const auto* files = qobject_cast<const QFileSystemModel*>(m);
+        if (!view->isVisible() || !files || !root.isValid())
+            continue;
+        const QDir folder(files->filePath(root));
+        if (folder.entryList(files->nameFilterDisables() ? QStringList() : files->nameFilters(),
+                             files->filter() | QDir::NoDotAndDotDot)
+                .isEmpty())
             continue;
         const QPointer<QAbstractItemView> v(view);
         WaitFor([v] { return !v || v->model()->rowCount(v->rootIndex()) > 0; });
