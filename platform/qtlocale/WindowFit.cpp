@@ -11,11 +11,13 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
@@ -86,14 +88,32 @@ int SampleWidth(const QTreeView& view, const QStringList& samples)
 
 // Every column in sight: the dialog grows by what the columns need beyond the view, as far as
 // the screen lets it.
+// What the columns need beyond the view, a scroll bar that a long folder brings counted in.
+int Beyond(const QTreeView& view)
+{
+    const QScrollBar* bar = view.verticalScrollBar();
+    const int scroll = bar->isVisible() ? 0 : view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+    return view.header()->length() + scroll - view.viewport()->width();
+}
+
 void ShowAllColumns(QFileDialog& d, QTreeView& view)
 {
-    const int beyond = view.header()->length() - view.viewport()->width();
+    const int beyond = Beyond(view);
     if (beyond <= 0)
         return;
     const int room = d.screen() ? d.screen()->availableGeometry().width() - d.width() : beyond;
     const int grow = std::min(beyond, std::max(0, room));
+    // The places keep their width: what the dialog grows by goes to the files.
+    auto* splitter = d.findChild<QSplitter*>(QStringLiteral("splitter"));
+    const int places = splitter && splitter->count() == 2 ? splitter->sizes()[0] : -1;
     d.resize(d.width() + grow, d.height());
+    // The view takes its new width now, not at the next turn of the event loop.
+    if (d.layout())
+        d.layout()->activate();
+    if (places >= 0) {
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({places, sizes[0] + sizes[1] - places});
+    }
 }
 
 // The type column as wide as the types of the folder shown ("Nieznany typ" runs past a
@@ -115,6 +135,10 @@ void FitTypes(QFileDialog& d, QTreeView& view)
         return;
     header->resizeSection(kTypeColumn, need);
     ShowAllColumns(d, view);
+    // On a screen too narrow for that, the names give up the rest, down to their title's width.
+    const int beyond = Beyond(view);
+    if (beyond > 0)
+        header->resizeSection(0, std::max(header->sectionSizeHint(0), header->sectionSize(0) - beyond));
 }
 
 // Set on a file dialog once it refits its types after each folder it reads.
