@@ -144,7 +144,7 @@ void TOkno::Wklej1Click()
         try {
             PasteComponents(mime->data(QString::fromLatin1(kComponentMimeType)), *page);
         } catch (const std::exception& e) {
-            Prompts().Error(this, QString::fromStdString(e.what()));
+            Prompts().Error(this, QString::fromUtf8("Nie można wkleić elementów ze schowka: %1").arg(QString::fromStdString(e.what())));
         }
         d.Repaint();
     }

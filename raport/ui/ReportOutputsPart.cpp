@@ -36,7 +36,10 @@ OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
                           u(text::Blad), MsgIcon::Error);
             return OutputResult::Regenerate;
         }
-        host_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+        // What could not be read, then the engine's own words.
+        host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile) +
+                          QLatin1Char('\n') + QString::fromStdString(error),
+                      u(text::Blad), MsgIcon::Error);
         return OutputResult::Done;
     }
     w->exec();

@@ -242,6 +242,7 @@ void VariableGrid::setHeader()
     g->setColumnHidden(gcWykres, true);
     g->setColumnHidden(gcKolor, true);
     fitColumns(g);
+    fitSelectorColumns();
 }
 
 void VariableGrid::showColumnsFor(int type)
@@ -257,7 +258,18 @@ void VariableGrid::showColumnsFor(int type)
     for (int c = gcMin; c <= gcB; ++c)
         g->setColumnWidth(c, 60);
     fitColumns(g);
+    fitSelectorColumns();
     g->viewport()->update();
+}
+
+void VariableGrid::fitSelectorColumns()
+{
+    // A column edited through a selector is as wide as the selector needs for its longest
+    // item beside its arrow, so the selector over a cell shows its choice whole.
+    const std::pair<int, QComboBox*> selectors[] = {{gcWartosc, c_.kind}, {gcWykres, c_.style}, {gcKolor, c_.colour}};
+    for (const auto& [column, selector] : selectors)
+        if (!c_.grid->isColumnHidden(column) && c_.grid->columnWidth(column) < selector->sizeHint().width())
+            c_.grid->setColumnWidth(column, selector->sizeHint().width());
 }
 
 void VariableGrid::leave()

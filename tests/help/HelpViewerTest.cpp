@@ -20,6 +20,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -145,6 +146,30 @@ TEST_F(HelpBookFixture, ViewerOpensTopicsFollowsLinksAndKeepsItsHistory)
     EXPECT_EQ(viewer.CurrentTitle(), QStringLiteral("Pompa & zawór"));
     viewer.Home->click();
     EXPECT_EQ(viewer.CurrentTitle(), QStringLiteral("Spis treści"));
+}
+
+// The contents open wide enough for every title at its depth; a title longer than the pane may
+// grow is still shown whole, the tree scrolling sideways.
+TEST_F(HelpBookFixture, TheContentsShowEveryTitleWhole)
+{
+    Write(dir.filePath("topics.txt"), "0 index.html\n5 a.html\n  - b.html\n    - c.html\n");
+    Write(dir.filePath("b.html"), Page("Zawór zwrotny na powrocie instalacji", "<p>Przepływ.</p>"));
+    Write(dir.filePath("c.html"), Page("Odpowietrznik automatyczny z zaworem stopowym, kołnierzowy, na pionie "
+                                       "zasilającym budynku głównego", "<p>Powietrze.</p>"));
+    HelpViewer viewer(Book(), QStringLiteral("Test - Pomoc"));
+    viewer.show();
+    QTreeWidget* tree = viewer.Contents;
+    const QFontMetrics fm(tree->font());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QModelIndex index = tree->indexFromItem(*it);
+        const QRect shown = tree->visualRect(index);
+        // Each title's text and its margins fit its cell, none elided.
+        EXPECT_GE(shown.width(), fm.horizontalAdvance((*it)->text(0)) + 6) << (*it)->text(0).toStdString();
+        if ((*it)->text(0).startsWith(QString::fromUtf8("Odpowietrznik")))
+            continue; // longer than any pane: reached by scrolling
+        EXPECT_LE(shown.left() + fm.horizontalAdvance((*it)->text(0)) + 6, tree->viewport()->width())
+            << (*it)->text(0).toStdString();
+    }
 }
 
 TEST(HelpContext, F1AsksForTheNearestContextAboveTheFocus)
