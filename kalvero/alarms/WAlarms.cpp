@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/frame/HelpTopic.h"
 #include "platform/ansi/Cp1250.h"
+#include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
 
 Q_LOGGING_CATEGORY(lcAlarms, "kalvero.alarms")
@@ -24,6 +26,9 @@ namespace kalvero {
 namespace {
 
 QString Text(std::string_view ansi) { return QString::fromStdString(platform::cp1250ToUtf8(ansi)); }
+
+// A time whose text is as wide as any: two-digit day, month and hours.
+const double kWidestTime = platform::EncodeDateTime(2028, 12, 28, 23, 58, 58, 0);
 
 QString TimeText(archive::TimeMs t)
 {
@@ -158,7 +163,15 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {125, 84, 74, 32};
+    // A row is one line: the time is never broken between its date and its clock.
+    grid_->setWordWrap(false);
+    int widths[] = {125, 84, 74, 32};
+    // The time's column holds a whole date and time in the grid's font (125 pixels held it in
+    // the 8-point font the window was drawn for); the window grows by what it gains.
+    const int timeText = grid_->fontMetrics().horizontalAdvance(TimeText(archive::daysToMs(kWidestTime)));
+    const int timeMargins = 2 * (grid_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
+    const int grown = std::max(0, timeText + timeMargins - widths[0]);
+    widths[0] += grown;
     for (int c = 0; c < 4; ++c)
         grid_->setColumnWidth(c, widths[c]);
 
@@ -166,7 +179,7 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
     layout->addWidget(grid_);
-    resize(520, 260);
+    resize(520 + grown, 260);
 
     connect(button1_, &QPushButton::clicked, this, &TWAlarms::Button1Click);
     connect(button3_, &QPushButton::clicked, this, &TWAlarms::Button3Click);

@@ -422,7 +422,8 @@ void TMainForm::SaveConfigFile()
     if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
         configLoaded_ = true;
     else
-        ErrorMessage(QString::fromStdString(error));
+        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
+                         .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
 }
 
 void TMainForm::SaveValuesFile()
@@ -643,7 +644,8 @@ void TMainForm::SaveScreens()
 {
     std::string error;
     if (!parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
-        ErrorMessage(QString::fromStdString(error));
+        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
+                         .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
 }
 
 // --- Commands ------------------------------------------------------------------------------------

@@ -313,7 +313,10 @@ void TUsersDlg::ZachowajClick()
 {
     std::string error;
     if (!users_->SaveToFile(UsersFilePath(), &error))
-        messages_.Show(this, Utf8(kAppTitle), QString::fromStdString(error), MsgIcon::Error, MsgButtons::Ok);
+        messages_.Show(this, Utf8(kAppTitle),
+                       QString::fromUtf8("Nie można zapisać pliku użytkowników %1: %2")
+                           .arg(QString::fromStdString(UsersFilePath()), QString::fromStdString(error)),
+                       MsgIcon::Error, MsgButtons::Ok);
     else
         loadResult_ = UsersFileResult::Read;
 }

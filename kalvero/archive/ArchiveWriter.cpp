@@ -307,9 +307,11 @@ std::string TArchiveWriter::Fail(TSlownik& list, const std::string& why)
     retryDelayMs_ = retryDelayMs_ == 0 ? options_.firstRetryMs
                                        : std::min(options_.maxRetryMs, retryDelayMs_ * 2);
     retryAtMs_ = clock_.monotonicMs() + retryDelayMs_;
-    std::string text = why.empty() ? std::string("archive table not written") : why;
+    // What failed first, then the engine's or the system's own words.
+    std::string text = "Nie można zapisać archiwum w katalogu danych " + folder_.string() + ": " +
+                       (why.empty() ? std::string("nieznana przyczyna") : why);
     if (dropped_ > 0)
-        text += " (" + std::to_string(dropped_) + " samples dropped)";
+        text += " (utracone próbki: " + std::to_string(dropped_) + ")";
     if (text == reported_)
         return {};
     reported_ = text;
@@ -354,7 +356,7 @@ std::string TArchiveWriter::WriteArchive(TSystem& system, double now)
         return Fail(*list, e.what());
     } catch (...) {
         Close();
-        return Fail(*list, "archive write failed");
+        return Fail(*list, {});
     }
 }
 

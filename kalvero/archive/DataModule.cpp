@@ -290,14 +290,18 @@ std::string TDM1::ArchiveInfoText(double now) const
     const std::string name = archive::dataTableName(archive::YearMonth::of(archive::daysToMs(now)));
     const std::string fileName = archive::tableFileName(name);
     const fs::path path = tables::findFileNoCase(DataFolder(), fileName).value_or(DataFolder() / fileName);
-    std::string text = "Data File: " + path.string();
+    std::string text = "Plik danych: " + path.string();
 
+    // What failed first, then the engine's own words.
+    const auto failed = [&path](const std::string& why) {
+        return "Nie można odczytać tabeli danych " + path.string() + ": " + why;
+    };
     tables::Database db;
     if (!db.open(path, tables::Database::Mode::ReadOnly))
-        return db.error();
+        return failed(db.error());
     const auto count = db.rowCount(name);
     if (!count)
-        return db.error();
+        return failed(db.error());
     int64_t pageSize = 0, maxPages = 0;
     tables::Statement st;
     if (db.prepare("PRAGMA page_size", st) && st.step() == tables::Statement::Step::Row)
@@ -307,7 +311,7 @@ std::string TDM1::ArchiveInfoText(double now) const
     // The engine's size limit of one table file; the whole file here.
     const int64_t maxMb = pageSize > 0 && maxPages > 0 ? std::min<int64_t>(pageSize * maxPages >> 20, INT_MAX) : 0;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "\rRecord count: %lld , Size data: %lld B, Max size: %lld MB",
+    std::snprintf(buf, sizeof buf, "\rLiczba rekordów: %lld , Rozmiar danych: %lld B, Maks. rozmiar: %lld MB",
                   static_cast<long long>(*count), static_cast<long long>(*count * kDataRecordSize),
                   static_cast<long long>(maxMb));
     return text + buf;

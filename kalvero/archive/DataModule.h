@@ -114,8 +114,9 @@ public:
     TRebuildResult RebuildDeviceTables(TSystem& system, const std::filesystem::path& configFolder);
 
     // --- Archive information box ---
-    // "Data File: <path>\rRecord count: N , Size data: N B, Max size: N MB" for this month's
-    // data table, or the failure's text alone. UTF-8.
+    // "Plik danych: <path>\rLiczba rekordów: N , Rozmiar danych: N B, Maks. rozmiar: N MB" for
+    // this month's data table, or "Nie można odczytać tabeli danych <path>: " and the engine's
+    // reason. UTF-8.
     std::string ArchiveInfoText(double now) const;
 
     // Program end.

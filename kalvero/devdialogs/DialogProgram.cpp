@@ -24,6 +24,7 @@
 
 #include "kalvero/frame/HelpTopic.h"
 #include "kalvero/frame/ShellParts.h"
+#include "kalvero/frame/ShellServices.h"
 #include "platform/ansi/Cp1250.h"
 
 namespace kalvero {
@@ -234,7 +235,8 @@ TDialogProgram::TDialogProgram(QWidget* owner) : QDialog(owner)
         return name;
     };
     askOpenName = [this] { return QFileDialog::getOpenFileName(this, QString(), QString(), U(kFilter)); };
-    showMessage = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+    // The program's boxes carry its title, the dialog's caption is no box's.
+    showMessage = [this](const QString& text) { QMessageBox::information(this, QString::fromUtf8(kAppTitle), text); };
 }
 
 void TDialogProgram::showEvent(QShowEvent* e)
@@ -345,7 +347,8 @@ void TDialogProgram::FileCommand()
             return;
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            QMessageBox::critical(this, windowTitle(), f.errorString());
+            QMessageBox::critical(this, QString::fromUtf8(kAppTitle),
+                                  QString::fromUtf8("Nie można zapisać pliku %1: %2").arg(name, f.errorString()));
         return;
     }
     const QString name = askOpenName();
@@ -353,7 +356,8 @@ void TDialogProgram::FileCommand()
         return;
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, windowTitle(), f.errorString());
+        QMessageBox::critical(this, QString::fromUtf8(kAppTitle),
+                              QString::fromUtf8("Nie można odczytać pliku %1: %2").arg(name, f.errorString()));
         return;
     }
     const QByteArray bytes = f.readAll();

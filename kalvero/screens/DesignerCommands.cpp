@@ -140,7 +140,7 @@ void TDesigner::Wklej1Click()
         try {
             PasteComponents(mime->data(QString::fromLatin1(kComponentMimeType)), *page);
         } catch (const std::exception& e) {
-            Prompts().Error(&surface_, QString::fromStdString(e.what()));
+            Prompts().Error(&surface_, QString::fromUtf8("Nie można wkleić elementów ze schowka: %1").arg(QString::fromStdString(e.what())));
         }
         Repaint();
     }

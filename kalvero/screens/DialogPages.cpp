@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "kalvero/screens/DialogObiekt.h"
@@ -33,6 +34,12 @@ void TFolderPage::Build(QWidget& page)
     for (int c = 1; c < model->columnCount(); ++c)
         tree_->hideColumn(c);
     tree_->header()->hide();
+    // Names are shown whole: the column is as wide as the longest, the tree scrolls sideways.
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The folders on the way to the configuration folder are read one by one; each opens as it
+    // comes, until the user moves in the tree.
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree_, [this] { Reveal(); });
     auto* cfgs = new QListWidget(p);
     cfgs->setObjectName(QStringLiteral("FileListBox2"));
     cfgs->setEnabled(false);
@@ -54,14 +61,37 @@ void TFolderPage::Build(QWidget& page)
 void TFolderPage::Fill()
 {
     folder_->setText(dialog_.ConfigFolder);
+    revealing_ = QDir(dialog_.ConfigFolder).exists();
+    Reveal();
+}
+
+void TFolderPage::Reveal()
+{
+    if (!revealing_)
+        return;
     auto* model = static_cast<QFileSystemModel*>(tree_->model());
-    const QModelIndex at = model->index(dialog_.ConfigFolder);
-    if (at.isValid()) {
+    const QModelIndex at = model->index(QDir::cleanPath(dialog_.ConfigFolder));
+    if (!at.isValid())
+        return;
+    for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+        tree_->expand(up);
+    {
+        // Opening the tree is no choice of the user's: the caller's folder stays as given.
+        const QSignalBlocker quiet(tree_->selectionModel());
         tree_->setCurrentIndex(at);
-        tree_->scrollTo(at);
     }
-    // The tree's move may have taken the text; the caller's folder stays as given.
-    folder_->setText(dialog_.ConfigFolder);
+    tree_->scrollTo(at, QAbstractItemView::PositionAtCenter);
+    // Centring a column wider than the view scrolls it sideways into the names; the folder's
+    // name starts in sight instead, with its parent's branch beside it.
+    QScrollBar* sideways = tree_->horizontalScrollBar();
+    sideways->setValue(std::max(0, sideways->value() + tree_->visualRect(at).left() - tree_->indentation()));
+    tree_->viewport()->update();
+    // Once the user moves, the tree is theirs.
+    if (!userMoves_) {
+        userMoves_ = true;
+        QObject::connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, tree_,
+                         [this] { revealing_ = false; });
+    }
 }
 
 void TFolderPage::WriteBack() { dialog_.ConfigFolder = folder_->text(); }

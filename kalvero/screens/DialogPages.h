@@ -26,8 +26,13 @@ protected:
     void Fill() override;
 
 private:
+    // Opens the tree down to the configuration folder, selects it and scrolls it to the middle.
+    void Reveal();
+
     QLineEdit* folder_ = nullptr;
     QTreeView* tree_ = nullptr;
+    bool revealing_ = false;
+    bool userMoves_ = false;
 };
 
 class TAlignPage : public TDialogPage {

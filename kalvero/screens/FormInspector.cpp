@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -398,7 +399,12 @@ TFormInspector::TFormInspector(QWidget* owner) : QDialog(owner)
     layout->addWidget(combo_);
     layout->addWidget(tabs_);
     layout->addWidget(grid_);
-    resize(330, 420);
+    // Both columns fit beside the scroll bar: a value being edited never scrolls the names
+    // sideways out of sight.
+    const QMargins m = layout->contentsMargins();
+    const int columns = grid_->columnWidth(0) + grid_->columnWidth(1) + grid_->verticalScrollBar()->sizeHint().width() +
+                        2 * grid_->frameWidth() + m.left() + m.right();
+    resize(std::max(330, columns), 420);
     connect(combo_, &QComboBox::currentIndexChanged, this, &TFormInspector::ComboBox1Change);
     connect(tabs_, &QTabBar::currentChanged, this, &TFormInspector::ComboBox1Change);
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {

@@ -293,7 +293,7 @@ void TOkno::Skaluj1Click()
     bool ok = false;
     const int percent = answer->trimmed().toInt(&ok);
     if (!ok) {
-        Prompts().Error(this, QStringLiteral("'%1' is not a valid integer value").arg(*answer));
+        Prompts().Error(this, QString::fromUtf8("'%1' nie jest poprawną liczbą całkowitą").arg(*answer));
         return;
     }
     if (percent <= 0)

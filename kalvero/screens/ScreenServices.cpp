@@ -19,6 +19,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "kalvero/frame/ShellServices.h"
 #include "kalvero/frame/VariablePicker.h"
 #include "kalvero/model/Flags.h"
 #include "kalvero/model/Slownik.h"
@@ -86,7 +87,7 @@ public:
     }
     void Error(QWidget* parent, const QString& text) override
     {
-        QMessageBox::critical(parent, QApplication::applicationName(), text);
+        QMessageBox::critical(parent, QString::fromUtf8(kAppTitle), text);
     }
     std::optional<DateTimeAnswer> PickDateTime(QWidget* parent, const QString& caption, const QString& prompt,
                                                double day, double time) override

@@ -60,6 +60,16 @@ const platform::Clock& ClockOf(TShellHost& host)
 
 } // namespace
 
+namespace {
+
+// The status line when no browser starts: the address on a line of its own.
+QString NoBrowserText(const QUrl& url)
+{
+    return QString::fromUtf8("Nie można uruchomić przeglądarki.\nAdres: %1").arg(url.toString());
+}
+
+} // namespace
+
 TWebForm::TWebForm(TShellHost& host, QWidget* parent)
     : QDialog(parent), host_(host), sessions_(ClockOf(host)), logins_(ClockOf(host)),
       gui_(caller_, SourcesOf(host, *this)),
@@ -78,7 +88,14 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
     Button2 = new QPushButton(QStringLiteral("Zastosuj"), this);
     Button3 = new QPushButton(QStringLiteral("Zamknij"), this);
     Status = new QLabel(this);
-    Status->setWordWrap(true);
+    // Two lines at most, each whole: an address is never broken inside. The widest is the
+    // address of the highest port; the dialog keeps the room from the start.
+    const QFontMetrics fm(Status->font());
+    Status->setMinimumSize(
+        std::max({fm.horizontalAdvance(NoBrowserText(QUrl(QStringLiteral("http://127.0.0.1:65535/"))).section('\n', 1)),
+                  fm.horizontalAdvance(NoBrowserText(QUrl()).section('\n', 0, 0)),
+                  fm.horizontalAdvance(QString::fromUtf8("Serwer działa na porcie 65535"))}),
+        fm.lineSpacing() + fm.height());
     auto* form = new QFormLayout;
     form->addRow(CheckBox1);
     form->addRow(QStringLiteral("Port http"), EditPort);
@@ -228,10 +245,7 @@ void TWebForm::Button1Click()
         NoBrowser(url);
 }
 
-void TWebForm::NoBrowser(const QUrl& url)
-{
-    Status->setText(QString::fromUtf8("Nie można uruchomić przeglądarki; adres: %1").arg(url.toString()));
-}
+void TWebForm::NoBrowser(const QUrl& url) { Status->setText(NoBrowserText(url)); }
 
 bool TWebForm::StartBrowser(const QUrl& url)
 {

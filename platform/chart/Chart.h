@@ -173,6 +173,16 @@ void AxisRange(const Chart& chart, AxisId axis, double& min, double& max);
 Frame Layout(const Chart& chart, QPainter& painter, const QRectF& area);
 void Paint(QPainter& painter, const QRectF& area, const Chart& chart);
 
+// One label of the bottom axis as Paint draws it: its text and the rectangle it covers.
+struct AxisLabel {
+    QString text;
+    QRectF rect;
+};
+// The bottom axis' labels in `area`. The layout keeps every one inside the chart's margins and
+// clear of a legend beside the plot: the first and the last stand centred on ticks at the
+// plot's ends, so the plot gives up what they need.
+std::vector<AxisLabel> BottomLabels(const Chart& chart, QPainter& painter, const QRectF& area);
+
 // The value under a device position, when it lies in the plot rectangle (edges included).
 std::optional<QPointF> ValueAt(const Frame& frame, const QPointF& pos);
 

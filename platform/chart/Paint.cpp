@@ -84,6 +84,42 @@ struct Placement {
 
 constexpr double kSymbol = 22.0; // colour box and its gap before a legend text
 
+// The bottom axis' texts with the x they stand at: a bar series' own labels, or the ticks'.
+std::vector<std::pair<double, QString>> BottomTexts(const Chart& chart, const std::vector<double>& xTicks)
+{
+    std::vector<std::pair<double, QString>> labels;
+    if (const Series* bars = BarLabelSeries(chart)) {
+        for (size_t i = 0; i < bars->size(); ++i)
+            labels.emplace_back(bars->x(i), bars->labelAt(i));
+    } else {
+        const double step = StepOf(xTicks);
+        for (double t : xTicks)
+            labels.emplace_back(t, TickText(chart.bottom, t, step));
+    }
+    return labels;
+}
+
+int LabelAngle(const Chart& chart) { return ((chart.bottom.labelAngle % 360) + 360) % 360; }
+
+// The labels below the plot, each centred on its tick: level (0, 180 degrees) or turned.
+std::vector<AxisLabel> PlacedBottomLabels(const Chart& chart, const Frame& f, const std::vector<double>& xTicks,
+                                          const QFontMetricsF& fm)
+{
+    std::vector<AxisLabel> out;
+    if (!chart.bottom.visible)
+        return out;
+    const double top = f.plot.bottom() + kTickLength + 2;
+    const bool level = LabelAngle(chart) % 180 == 0;
+    for (const auto& [value, text] : BottomTexts(chart, xTicks)) {
+        const double x = f.toPixelX(value);
+        if (x < f.plot.left() - 0.5 || x > f.plot.right() + 0.5)
+            continue;
+        const double w = fm.horizontalAdvance(text);
+        out.push_back({text, level ? QRectF(x - w / 2, top, w, fm.height()) : QRectF(x - fm.height() / 2, top, fm.height(), w)});
+    }
+    return out;
+}
+
 // Legend entries in a column (left, right) or in rows across (top, bottom); takes the legend's
 // room off `inner`.
 void PlaceLegend(Placement& pl, const Chart& chart, const QFontMetricsF& fm, QRectF& inner)
@@ -234,6 +270,23 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
         f.plot.setHeight(1);
     if (chart.bottom.visible)
         pl.xTicks = Ticks(chart.bottom, f.xMin, f.xMax, f.plot.width(), kRoomX);
+    // The labels at the plot's ends overhang it by half their width: the plot gives up what
+    // they would need beyond the inner edges (with the legend above or below, nothing else
+    // keeps that room). The ticks follow the narrower plot, so a few passes settle it.
+    for (int pass = 0; pass < 3 && chart.bottom.visible; ++pass) {
+        double left = 0, right = 0;
+        for (const AxisLabel& l : PlacedBottomLabels(chart, f, pl.xTicks, fm)) {
+            left = std::max(left, inner.left() - l.rect.left());
+            right = std::max(right, l.rect.right() - inner.right());
+        }
+        if (left <= 0 && right <= 0)
+            break;
+        f.plot.setLeft(f.plot.left() + left);
+        f.plot.setRight(f.plot.right() - right);
+        if (f.plot.width() < 1)
+            f.plot.setWidth(1);
+        pl.xTicks = Ticks(chart.bottom, f.xMin, f.xMax, f.plot.width(), kRoomX);
+    }
     if (chart.left.visible)
         pl.yTicks = Ticks(chart.left, f.yMin, f.yMax, f.plot.height(), kRoomY);
     if (pl.rightShown)
@@ -328,6 +381,12 @@ QString TickText(const Axis& axis, double value, double step)
 }
 
 Frame Layout(const Chart& chart, QPainter& painter, const QRectF& area) { return Place(chart, painter, area).frame; }
+
+std::vector<AxisLabel> BottomLabels(const Chart& chart, QPainter& painter, const QRectF& area)
+{
+    const Placement pl = Place(chart, painter, area);
+    return PlacedBottomLabels(chart, pl.frame, pl.xTicks, QFontMetricsF(painter.font()));
+}
 
 void Paint(QPainter& p, const QRectF& area, const Chart& chart)
 {

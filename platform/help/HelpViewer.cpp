@@ -1,11 +1,15 @@
 #include "platform/help/HelpViewer.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QHeaderView>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -64,6 +68,9 @@ HelpViewer::HelpViewer(HelpBook book, QString caption, QWidget* parent)
         parents.push_back(item);
     }
     Contents->expandAll();
+    // Titles are shown whole: the column is as wide as the longest, the tree scrolls sideways.
+    Contents->header()->setStretchLastSection(false);
+    Contents->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Side->addTab(Contents, QStringLiteral("Spis treści"));
     auto* searchPage = new QWidget;
     auto* searchLayout = new QVBoxLayout(searchPage);
@@ -83,7 +90,9 @@ HelpViewer::HelpViewer(HelpBook book, QString caption, QWidget* parent)
     Browser->setOpenLinks(false);
     split->addWidget(Browser);
     split->setStretchFactor(1, 3);
-    split->setSizes({240, 660});
+    // The contents open wide enough for their longest title, up to two fifths of the window.
+    const int side = std::clamp(ContentsWidth(), 240, width() * 2 / 5);
+    split->setSizes({side, width() - side});
     layout->addWidget(split, 1);
 
     connect(Back, &QToolButton::clicked, Browser, &QTextBrowser::backward);
@@ -111,6 +120,23 @@ HelpViewer::HelpViewer(HelpBook book, QString caption, QWidget* parent)
     Back->setEnabled(false);
     Forward->setEnabled(false);
     setWindowTitle(caption_);
+}
+
+int HelpViewer::ContentsWidth() const
+{
+    const QFontMetrics fm(Contents->font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(Contents); *it; ++it) {
+        int depth = 1; // the root's branch too
+        for (QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        widest = std::max(widest, depth * Contents->indentation() + fm.horizontalAdvance((*it)->text(0)));
+    }
+    // The item's text margins, the tree's frame and scroll bar, and the tab page's frame.
+    const QStyle* st = Contents->style();
+    return widest + 2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Contents) + 1) +
+           2 * Contents->frameWidth() + st->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Contents) +
+           2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, Side) + 8;
 }
 
 void HelpViewer::ShowContents() { ShowTopic(0); }

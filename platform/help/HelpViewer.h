@@ -40,6 +40,8 @@ public:
 
 private:
     void PageShown(const QUrl& url);
+    // The width the contents need for their longest title at its depth.
+    int ContentsWidth() const;
 
     HelpBook book_;
     QString caption_;

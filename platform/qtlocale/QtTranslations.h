@@ -8,4 +8,11 @@ namespace platform {
 // unless `folder` names another. False when they are not there (the texts stay English).
 bool installPolishQtTranslations(const QString& folder = {});
 
+// Whatever Qt names or formats for the user is Polish whatever the user's environment: the
+// dates, sizes and file types of its file dialogs, month and day names, the default locale of
+// every widget. The C library keeps the user's locale (the numbers the system reads and writes
+// go through platform/cnum), and so do programs started later. Call before the QApplication is
+// made: Qt takes the system's locale once, at its first use.
+void usePolishLocale();
+
 } // namespace platform

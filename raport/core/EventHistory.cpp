@@ -52,7 +52,7 @@ bool matchingAlarmIds(const fs::path& dataDir, const AlarmSelection& selection, 
     const auto file = tb::findFileNoCase(dataDir, archive::tableFileName(archive::kAlarmTable));
     if (!file) {
         if (error)
-            *error = "no Alarm table in " + dataDir.string();
+            *error = "brak tabeli Alarm w katalogu " + dataDir.string();
         return false;
     }
     tb::Database db;

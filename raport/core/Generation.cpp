@@ -121,16 +121,15 @@ int valueKindOf(std::string_view ansiText)
 RowBuild buildRowRecords(const ReportTemplate& t, TimeMs startTime, char decimalSeparator)
 {
     RowBuild b;
-    const int type = t.head.reportType;
+    const ReportKind& kind = reportKind(t.head.reportType);
     if (t.rows.empty()) {
         b.message = {std::string(text::NoVariables), std::string(text::Blad), Message::Icon::Error};
         return b;
     }
     size_t count = t.rows.size();
-    if (type == rtTabela || type == rtWykres) {
-        count = std::min<size_t>(count, 8);
-    } else if (type == rtNTabela && count > 255) {
-        // One value column per row; the original counted rows in a byte.
+    if (kind.maxRowRecords > 0) {
+        count = std::min(count, kind.maxRowRecords);
+    } else if (kind.maxGridRows > 0 && count > kind.maxGridRows) {
         b.message = {std::string(text::TooManyRows), std::string(text::TemplateErrorCaption),
                      Message::Icon::Error};
         return b;
@@ -147,7 +146,7 @@ RowBuild buildRowRecords(const ReportTemplate& t, TimeMs startTime, char decimal
         errors += std::to_string(i + 1);
         errors += " : ";
         rec_db r;
-        if (type == rtZestawienie)
+        if (kind.peakPeriods)
             r.Minimum = -1.0; // no first value yet (HasFirst decides)
         if (!parseIntegerCell(cells[gcId], r.Id)) {
             ++b.errors;

@@ -13,8 +13,8 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
         return res;
     }
     const ReportTemplate& t = *req.tpl;
-    const int type = t.head.reportType;
-    if (type != rtZdarzenia) {
+    const ReportKind& kind = reportKind(t.head.reportType);
+    if (kind.rowRecords) {
         RowBuild b = buildRowRecords(t, req.StartTime, req.decimalSeparator);
         rows.assign(std::move(b.rows));
         rows.Gap = b.Gap;
@@ -27,7 +27,7 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
             return res;
         }
     }
-    if (type < 0 || type >= kReportTypeCount) {
+    if (!kind.reader) {
         res.stage = GenerateResult::Stage::NoReader;
         res.messages.push_back({std::string(text::NoReader), std::string(text::Blad), Message::Icon::Error});
         return res;
@@ -39,27 +39,11 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
     s.EndTime = req.EndTime;
     s.Interval = res.Interval;
     s.Gap = res.Gap;
-    s.reportType = type;
+    s.reportType = t.head.reportType;
     s.grid = &t.rows;
     s.peaks = peakSettingsOf(t.periods);
     try {
-        switch (type) {
-        case rtZmienne:
-            res.reader = ReadArchiveSummary(rows, s, out, req.control);
-            break;
-        case rtZdarzenia:
-            res.reader = ReadEventArchive(s, out, req.control);
-            break;
-        case rtZestawienie:
-            res.reader = ReadArchiveStatement(rows, s, out, req.control);
-            break;
-        case rtNTabela:
-            res.reader = ReadArchiveNTable(rows, s, out, req.control);
-            break;
-        default:
-            res.reader = ReadArchiveTable(rows, s, out, req.control);
-            break;
-        }
+        res.reader = kind.reader(rows, s, out, req.control);
     } catch (const std::exception& e) {
         out.close();
         res.reader = {};

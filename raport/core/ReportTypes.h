@@ -1,11 +1,13 @@
 #pragma once
-// Report types, aggregation periods, value kinds and the report program's message texts.
+// Aggregation periods, value kinds and the report program's message texts; the report kinds are
+// in ReportKinds.h.
 #include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "common/archive/Archive.h"
 #include "common/novalue/NoValue.h"
+#include "raport/core/ReportKinds.h"
 
 namespace raport {
 
@@ -13,20 +15,6 @@ using archive::TimeMs;
 
 // Raport's no-value marker; the accumulators and the evaluator compare with it exactly.
 inline constexpr double NoValue = novalue::kReport;
-
-// The item index of ComboTyp, stored in templates.
-enum TReportType : int32_t {
-    rtTabela = 0,
-    rtZmienne = 1,
-    rtWykres = 2,
-    rtZdarzenia = 3,
-    rtZestawienie = 4,
-    rtNTabela = 5,
-};
-inline constexpr int kReportTypeCount = 6;
-// UTF-8 texts of ComboTyp.
-inline constexpr std::array<std::string_view, kReportTypeCount> kReportTypeNames = {
-    "tabela", "zmienne", "wykres", "zdarzenia", "zestawienie", "N-tabela"};
 
 // The item index of ComboOkres, stored in templates; "10 s" was added after "12 h".
 inline constexpr int kAggregationPeriodCount = 17;

@@ -38,18 +38,18 @@ ViewSpec tableViewSpec(int reportType, const std::vector<TemplateRow>& grid, siz
                        std::string_view editFormat)
 {
     ViewSpec v;
-    switch (reportType) {
-    case rtZmienne:
+    switch (reportKind(reportType).workTable) {
+    case WorkTableId::TableC:
         v.columns = columnsOf(workTableC());
         v.columns[1].format = editFormat;
         break;
-    case rtZestawienie:
+    case WorkTableId::TableD:
         v.columns = columnsOf(workTableD());
         for (size_t i = 2; i < 6; ++i)
             v.columns[i].format = editFormat;
         v.summaryButton = false;
         break;
-    case rtNTabela:
+    case WorkTableId::TableE:
         v.columns = columnsOf(workTableE(rowRecords));
         for (size_t i = 1; i < v.columns.size(); ++i) {
             v.columns[i].format = cell(grid, i - 1, gcFormat);
@@ -57,7 +57,7 @@ ViewSpec tableViewSpec(int reportType, const std::vector<TemplateRow>& grid, siz
         }
         v.summaryButton = false;
         break;
-    default:
+    default: // TableB; the events' table has no view of its own
         v.columns = columnsOf(workTableB());
         v.legend = true;
         for (size_t p = 0; p < 8; ++p) {

@@ -49,7 +49,7 @@ void resetTemplate(ReportTemplate& t)
     h.flags = (h.flags & kept) | tfRadioCzas | tfCheckN1 | tfCheckN2 | tfCheckN3 | tfCheckAWysX |
               tfCheckBWysX | tfCheckAWysY | tfCheckBWysY | tfCheckAAuto | tfCheckBAuto | tfCheckAAutoMax |
               tfCheckBAutoMax | tfCheckAAutoMin | tfCheckBAutoMin;
-    h.reportType = rtTabela;
+    h.reportType = kNewReportType;
     h.period = 0;
     h.aIncX = h.bIncX = 10; // "1 godz"
     h.aMax = h.aMin = h.bMax = h.bMin = h.aInc = h.bInc = 0.0;
@@ -227,7 +227,7 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     r.f64(h.periodTime);
     r.u8(h.periodDays);
     r.bytes(h.reserved.data(), h.reserved.size());
-    if (h.reportType == rtZestawienie)
+    if (reportKind(h.reportType).peakPeriods)
         for (double& v : t.periods.values)
             r.f64(v);
     if (!r.ok())
@@ -235,7 +235,7 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     // The pickers and the peak settings decode these; a value no calendar holds is refused here.
     if (!platform::isValidDateTime(h.periodTime))
         return {TemplateError::BadDateTime, -1, -1, {}};
-    if (h.reportType == rtZestawienie)
+    if (reportKind(h.reportType).peakPeriods)
         for (size_t i = 0; i < t.periods.values.size(); ++i)
             if (!platform::isValidDateTime(t.periods.values[i]))
                 return {TemplateError::BadDateTime, static_cast<int>(i), -1, {}};
@@ -340,7 +340,7 @@ TemplateError encodeTemplate(const ReportTemplate& t, std::vector<uint8_t>& out)
     w.f64(h.periodTime);
     w.u8(h.periodDays);
     w.bytes(h.reserved.data(), h.reserved.size());
-    if (h.reportType == rtZestawienie)
+    if (reportKind(h.reportType).peakPeriods)
         for (double v : t.periods.values)
             w.f64(v);
     auto line = [&w](std::string_view s) {

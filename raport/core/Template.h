@@ -63,7 +63,7 @@ inline constexpr size_t kStatementPeriodsSize = 96;
 
 struct TemplateHeader {
     uint32_t flags = 0;
-    int32_t reportType = rtTabela; // ComboTyp index; -1 when nothing is selected
+    int32_t reportType = kNewReportType; // ComboTyp index; -1 when nothing is selected
     int32_t period = 0;            // ComboOkres index (TAggregationPeriod)
     int32_t aIncX = 10;            // ComboAIncX index
     int32_t bIncX = 10;            // ComboBIncX index

@@ -61,21 +61,24 @@ TableLayout workTableE(size_t rows)
     return l;
 }
 
-TableLayout workTableLayout(int reportType, size_t rows)
+TableLayout workTableLayout(WorkTableId table, size_t rows)
 {
-    switch (reportType) {
-    case rtZmienne:
+    switch (table) {
+    case WorkTableId::TableC:
         return workTableC();
-    case rtZdarzenia:
+    case WorkTableId::TableTempAlr:
         return workTableTempAlr();
-    case rtZestawienie:
+    case WorkTableId::TableD:
         return workTableD();
-    case rtNTabela:
+    case WorkTableId::TableE:
         return workTableE(rows);
-    default:
-        return workTableB();
+    case WorkTableId::TableB:
+        break;
     }
+    return workTableB();
 }
+
+TableLayout workTableLayout(int reportType, size_t rows) { return workTableLayout(reportKind(reportType).workTable, rows); }
 
 bool SqliteWorkTable::create(const TableLayout& layout)
 {

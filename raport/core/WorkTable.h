@@ -24,7 +24,8 @@ platform::tables::TableLayout workTableTempAlr();
 platform::tables::TableLayout workTableD();
 // TableE, N-tabela: Time, then A0 .. A<rows-1>.
 platform::tables::TableLayout workTableE(size_t rows);
-// The layout of a report type (rows matters for N-tabela only).
+// The layout of a work table, and of a report type's (rows matters for TableE only).
+platform::tables::TableLayout workTableLayout(WorkTableId table, size_t rows);
 platform::tables::TableLayout workTableLayout(int reportType, size_t rows);
 
 // Where the readers put their rows. Values go in layout column order.

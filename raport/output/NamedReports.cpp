@@ -170,16 +170,19 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
     const std::vector<std::string> title = titleRow(*in.tpl, in.start, in.end, in.peaks, in.fs);
     commonBands(d, choice, title);
     re::Block table;
-    if (choice.report == "TableReport" || choice.report == "TableReport2") {
+    switch (choice.layout) {
+    case OutputLayout::Table:
         legends(d, ilezm(choice), title);
         if (!readRows(in, tabelaSpec(choice, title), table, run.messages))
             return run;
         d.body.push_back(std::move(table));
-    } else if (choice.report == "VariableReport") {
+        break;
+    case OutputLayout::Variables:
         if (!readRows(in, variableSpec(choice), table, run.messages))
             return run;
         d.body.push_back(std::move(table));
-    } else if (choice.report == "ChartReport") {
+        break;
+    case OutputLayout::Chart: {
         const std::array<ChartSetup, 2> setups = in.chartSetups ? *in.chartSetups : chartSetupsOf(*in.tpl, in.fs);
         ChartPictures charts;
         if (!preparePrintCharts(setups, {&in.tpl->rows, in.rowRecords, in.workDir}, charts, run.messages, in.fs))
@@ -188,7 +191,9 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
         d.body.push_back(re::Block::picture(charts.chartA, charts.sizeA));
         if (!charts.chartB.isEmpty())
             d.body.push_back(re::Block::picture(charts.chartB, charts.sizeB));
-    } else if (choice.report == "AlarmReport") {
+        break;
+    }
+    case OutputLayout::Events: {
         AlarmTable alarms;
         if (!alarms.load(in.dataDir)) {
             run.messages.push_back({std::string(text::AlarmFileFailed) + (in.dataDir / "alarm.db").string(),
@@ -200,7 +205,9 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
         // Group, name and a description of up to 50 characters side by side need the width.
         d.orientation = QPageLayout::Landscape;
         d.body.push_back(std::move(table));
-    } else if (choice.report == "StatementReport") {
+        break;
+    }
+    case OutputLayout::Statement:
         d.body.push_back(re::Block::paragraph(
             QStringLiteral("Lato: %1   szczyty: %2, %3\nZima: %4   szczyty: %5, %6")
                 .arg(q(titleValue(title, "Lato")), q(titleValue(title, "LS1")), q(titleValue(title, "LS2")),
@@ -208,7 +215,8 @@ OutputRun layoutReport(const ReportChoice& choice, const OutputInputs& in)
         if (!readRows(in, statementSpec(choice), table, run.messages))
             return run;
         d.body.push_back(std::move(table));
-    } else {
+        break;
+    case OutputLayout::None:
         return run;
     }
     run.ran = true;

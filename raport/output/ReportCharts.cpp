@@ -30,7 +30,7 @@ constexpr std::array<double, kXAxisSteps> kStepSeconds = {1,    5,     10,    15
                                                           300,  600,   900,   1800,  3600,   7200,
                                                           21600, 43200, 86400, 172800, 259200, 604800};
 
-constexpr std::string_view kNotAFloat = "'%1' is not a valid floating point value"; // the class library's
+constexpr std::string_view kNotAFloat = "'%1' nie jest poprawną liczbą";
 constexpr std::string_view kBadPrintA = "Niewłaściwy format danych w polach edycyjnych - wykres A."; // 50039
 constexpr std::string_view kBadPrintB = "Niewłaściwy format danych w polach edycyjnych - wykres B."; // 50040
 
@@ -208,9 +208,13 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
         return true;
 
     namespace tb = platform::tables;
+    // What could not be read, then the engine's own words.
+    const auto failed = [&rows](const std::string& why) {
+        return "Nie można odczytać tabeli roboczej " + (rows.workDir / kWorkTableFile).string() + ": " + why;
+    };
     tb::Database db;
     if (!db.open(rows.workDir / kWorkTableFile, tb::Database::Mode::ReadOnly)) {
-        error = db.error();
+        error = failed(db.error());
         return false;
     }
     std::string sql = "SELECT " + tb::quoteIdentifier("Time");
@@ -219,7 +223,7 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
     sql += " FROM " + tb::quoteIdentifier(kWorkTableName) + " ORDER BY rowid";
     tb::Statement st;
     if (!db.prepare(sql, st)) {
-        error = db.error();
+        error = failed(db.error());
         return false;
     }
     tb::Statement::Step step;
@@ -236,7 +240,7 @@ bool addReportSeries(chart::Chart& a, chart::Chart& b, const ChartRows& rows, st
         }
     }
     if (step == tb::Statement::Step::Error) {
-        error = st.error();
+        error = failed(st.error());
         return false;
     }
     return true;

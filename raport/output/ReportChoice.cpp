@@ -22,29 +22,30 @@ ReportChoice chooseReport(const ReportTemplate& t, bool generatedSelected)
     auto flag = [&](TemplateFlag f) { return std::string(t.has(f) ? "1" : "0"); };
     c.params = {{"Nag1", flag(tfCheckN1)}, {"NagNext", flag(tfCheckN2)}, {"Stopka", flag(tfCheckN3)}, {"sPage", "0"}};
     const int rows = std::min<int>(int(t.rows.size()), kMaxLayoutRows);
-    switch (t.head.reportType) {
-    case rtTabela:
+    c.layout = reportKind(t.head.reportType).output;
+    switch (c.layout) {
+    case OutputLayout::Table:
         c.params.emplace_back("Ilezm", std::to_string(rows));
         for (int i = 0; i < kMaxLayoutRows; ++i)
             c.params.emplace_back("Mask" + std::to_string(i + 1), i < rows ? t.rows[size_t(i)][gcFormat] : std::string());
         c.report = t.has(tfCheckN2) ? "TableReport" : "TableReport2";
         break;
-    case rtZmienne:
+    case OutputLayout::Variables:
         c.params.emplace_back("MaskZM", t.lines[tlFormat]);
         c.report = "VariableReport";
         break;
-    case rtWykres:
+    case OutputLayout::Chart:
         c.params.emplace_back("Ilezm", std::to_string(rows));
         c.report = "ChartReport";
         break;
-    case rtZdarzenia:
+    case OutputLayout::Events:
         c.report = "AlarmReport";
         break;
-    case rtZestawienie:
+    case OutputLayout::Statement:
         c.params.emplace_back("MaskZM", t.lines[tlFormat]);
         c.report = "StatementReport";
         break;
-    default: // N-tabela or no type: the common parameters only, nothing runs
+    case OutputLayout::None: // N-tabela or no type: the common parameters only, nothing runs
         break;
     }
     return c;

@@ -13,6 +13,7 @@ using ReportParams = std::vector<std::pair<std::string, std::string>>;
 
 struct ReportChoice {
     std::string report; // empty: nothing runs (N-tabela, or no type chosen)
+    OutputLayout layout = OutputLayout::None; // None with "Report1": the plain layout
     ReportParams params;
 
     // The value of a parameter, empty when it is not set.

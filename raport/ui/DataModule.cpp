@@ -96,18 +96,10 @@ void TDM::setWorkDir(const QString& workDir, size_t rows)
 
 DmTable& TDM::workTable(int reportType)
 {
-    switch (reportType) {
-    case rtZmienne:
-        return TableC;
-    case rtZdarzenia:
-        return TableTempAlr;
-    case rtZestawienie:
-        return TableD;
-    case rtNTabela:
-        return TableE;
-    default:
-        return TableB;
-    }
+    // In the order of WorkTableId.
+    static constexpr DmTable TDM::* tables[] = {&TDM::TableB, &TDM::TableC, &TDM::TableTempAlr, &TDM::TableD,
+                                                 &TDM::TableE};
+    return this->*tables[static_cast<size_t>(reportKind(reportType).workTable)];
 }
 
 void TDM::CloseTables()

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -96,7 +97,14 @@ void TDlgFiltr::FormShow()
             g->List->addItem(item);
         checkAll(g->List, true);
         g->List->setEnabled(g->Wyb->isChecked());
+        // Every name shows whole beside its check box, with room for the scroll bar.
+        g->List->setMinimumWidth(static_cast<QAbstractItemView*>(g->List)->sizeHintForColumn(0) +
+                                 2 * g->List->frameWidth() +
+                                 g->List->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g->List));
     }
+    // As wide as the lists need, no wider (a list's own size hint is a generous default).
+    if (width() < minimumSizeHint().width())
+        resize(minimumSizeHint().width(), height());
 }
 
 void TDlgFiltr::radioClick(Group& g)
@@ -132,7 +140,10 @@ bool TDlgFiltr::BuildAlarmFilter()
     std::vector<int64_t> ids;
     std::string error;
     if (!raport::matchingAlarmIds(host_.dataFolder().toStdString(), s, ids, &error)) {
-        host_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+        // What could not be read, then the engine's own words.
+        host_.message(u(raport::text::AlarmFileFailed) + host_.dataFolder() + QStringLiteral("alarm.db\n") +
+                          QString::fromStdString(error),
+                      u(text::Blad), MsgIcon::Error);
         return false;
     }
     viewer_.setAlarmFilter(std::move(ids));

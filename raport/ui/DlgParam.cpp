@@ -1,4 +1,5 @@
 #include "raport/ui/DlgParam.h"
+#include "raport/ui/ColumnFit.h"
 
 #include <QButtonGroup>
 #include <QSignalBlocker>
@@ -41,6 +42,11 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 class ColourDelegate : public QStyledItemDelegate {
 public:
     ColourDelegate(int inset, QObject* parent) : QStyledItemDelegate(parent), inset_(inset) {}
+    // A swatch covers the cell: the colour's number is never read there, so it asks no width.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {4 * inset_ + 24, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(p, option, index);
@@ -278,6 +284,8 @@ void TDlgParam::FormShow()
             StringGridPkt->setItem(r, c, item);
         }
     }
+    // Titles and names shown whole ("Wyświetl" is wider than the column was).
+    fitColumns(StringGridPkt);
     EditPoziom1->setText(p.level1);
     EditPoziom2->setText(p.level2);
     CheckWysP1->setChecked(p.showLevel1);

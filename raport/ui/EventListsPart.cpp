@@ -37,6 +37,10 @@ EventListsPart::EventListsPart(RaportHost& host, const std::array<EventFilterCon
                                std::function<void()> edited)
     : host_(host), filters_(filters), edited_(std::move(edited))
 {
+    // A choice marks the template when it changes, not when the checked button is clicked again
+    // (the checks it changes are told through the lists themselves).
+    for (EventFilterControls* f : filters_)
+        QObject::connect(f->Wyb, &QRadioButton::toggled, f->Wyb, [this] { edited_(); });
 }
 
 QStringList EventListsPart::items(EventList list) const
@@ -83,7 +87,6 @@ void EventListsPart::radioClicked(EventFilterControls& f)
     const bool chosen = f.Wyb->isChecked();
     f.List->setEnabled(chosen);
     checkAll(f.List, !chosen);
-    edited_();
 }
 
 void EventListsPart::beforeTemplate(bool exists)

@@ -86,7 +86,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabOkresy = buildPeaksPage();
     tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
     lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
-                                              [this] { TemplateModified = true; });
+                                              [this] { ModifyTempl(); });
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -108,7 +108,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
         *this,
         GridControls{StringGridPkt, Label10, ComboWart, ComboWykres, ComboColor, PopupMenu, pmDodaj, pmKopiuj, pmUsun,
                      pmUsunWszy, PageControl1, TabSheet3},
-        [this] { TemplateModified = true; });
+        [this] { ModifyTempl(); });
     connectEditor();
     grid_->setHeader();
     // F1 by the control under the focus.
@@ -124,7 +124,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     GeneratedNode = nullptr;
     // 3.
     ++loading_;
-    ComboTyp->setCurrentIndex(rtTabela);
+    ComboTyp->setCurrentIndex(kNewReportType);
     ComboOkres->setCurrentIndex(0);
     ChartA.IncX->setCurrentIndex(10);
     ChartB.IncX->setCurrentIndex(10);
@@ -260,7 +260,8 @@ QWidget* TOknoGl::buildTypePage()
     Memo1->setObjectName(QStringLiteral("Memo1"));
     ComboTyp = new QComboBox;
     ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
-    ComboTyp->addItems(itemsOf(kReportTypeNames));
+    for (const ReportKind& k : reportKinds())
+        ComboTyp->addItem(QString::fromUtf8(k.name.data(), static_cast<qsizetype>(k.name.size())));
     g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
     g->addWidget(EditTitle, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
@@ -938,13 +939,8 @@ void TOknoGl::SetTemplateEditing(bool on)
     BtnEdit->setChecked(on);
     if (on) {
         BtnEdit->setEnabled(true);
-        const int type = ComboTyp->currentIndex();
         showTab(TabTyp, true);
-        showTab(TabSheet3, type == rtTabela || type == rtZmienne || type == rtWykres || type == rtZestawienie ||
-                               type == rtNTabela);
-        showTab(TabWykres, type == rtWykres);
-        showTab(TabZdarzenia, type == rtZdarzenia);
-        showTab(TabOkresy, type == rtZestawienie);
+        showTypeTabs(ComboTyp->currentIndex());
         showTab(TabSheet1, false);
         PageControl1->setCurrentWidget(TabTyp);
     } else {
@@ -1044,7 +1040,13 @@ void TOknoGl::RapTreeClick()
 
 void TOknoGl::ChangeChange()
 {
-    if (loading_ > 0 || !ReportSelected)
+    if (loading_ > 0)
+        return;
+    // In the template editor these fields are the template's, whatever was selected last in
+    // reporting mode.
+    if (TemplateEditing)
+        TemplateModified = true;
+    if (!ReportSelected)
         return;
     GeneratedNode = nullptr;
     TemplateModified = true;

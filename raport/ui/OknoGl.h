@@ -310,6 +310,8 @@ private:
     bool templateFromControls(raport::ReportTemplate& t, bool strict);
     std::vector<raport::TemplateRow> gridRows() const { return grid_->rows(); }
     void applyTypeLayout(int type);
+    // The template editor's pages of the type besides "Typ raportu".
+    void showTypeTabs(int type);
     // The end pickers and the period fields follow the time mode chosen.
     void applyTimeMode(bool busy);
     raport::TemplateError loadTemplateFrom(const QString& path);

@@ -89,11 +89,8 @@ void TOknoGl::ComboTypChange()
     TabSheet3Hide();
     const int type = ComboTyp->currentIndex();
     applyTypeLayout(type);
-    showTab(TabSheet3, type != rtZdarzenia);
-    showTab(TabWykres, type == rtWykres);
-    showTab(TabZdarzenia, type == rtZdarzenia);
-    showTab(TabOkresy, type == rtZestawienie);
-    if (type == rtZestawienie) {
+    showTypeTabs(type);
+    if (reportKind(type).peakPeriods) {
         const StatementPeriods d = defaultPeakPeriods();
         for (size_t i = 0; i < PeakPickers.size(); ++i)
             PeakPickers[i]->setValue(d.values[i]);
@@ -198,7 +195,6 @@ void TOknoGl::TabelaClick()
     runModal(d);
     DlgBaza = nullptr;
     t.close();
-    TemplateModified = true;
 }
 
 } // namespace raport::ui

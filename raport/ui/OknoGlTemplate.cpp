@@ -83,27 +83,21 @@ QString numberText(double v)
 
 void TOknoGl::applyTypeLayout(int type)
 {
-    EditFormat->setEnabled(false);
-    PageControl2->setEnabled(false);
-    ComboOkres->setEnabled(false);
+    const uint8_t fields = reportKind(type).fields;
+    EditFormat->setEnabled(fields & feFormat);
+    PageControl2->setEnabled(fields & feChartAxes);
+    ComboOkres->setEnabled(fields & fePeriod);
     grid_->showColumnsFor(type);
-    switch (type) {
-    case rtTabela:
-    case rtNTabela:
-        ComboOkres->setEnabled(true);
-        break;
-    case rtZmienne:
-    case rtZestawienie:
-        ComboOkres->setEnabled(true);
-        EditFormat->setEnabled(true);
-        break;
-    case rtWykres:
-        PageControl2->setEnabled(true);
-        ComboOkres->setEnabled(true);
-        break;
-    default:
-        break;
-    }
+}
+
+void TOknoGl::showTypeTabs(int type)
+{
+    const uint8_t tabs = reportKind(type).tabs;
+    auto showTab = [this](QWidget* page, bool on) { PageControl1->setTabVisible(PageControl1->indexOf(page), on); };
+    showTab(TabSheet3, tabs & ttVariables);
+    showTab(TabWykres, tabs & ttChart);
+    showTab(TabZdarzenia, tabs & ttEvents);
+    showTab(TabOkresy, tabs & ttPeriods);
 }
 
 void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
@@ -126,7 +120,7 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     ChartB.Inc->setText(numberText(h.bInc));
     MaskOkres->setText(QStringLiteral("%1").arg(h.periodDays, 2, 10, QChar('0')));
     DateTimeOkres->setValue(h.periodTime);
-    if (mode == ApplyMode::Reset || ComboTyp->currentIndex() == rtZestawienie)
+    if (mode == ApplyMode::Reset || reportKind(ComboTyp->currentIndex()).peakPeriods)
         for (size_t i = 0; i < PeakPickers.size(); ++i)
             PeakPickers[i]->setValue(t.periods.values[i]);
 
@@ -340,8 +334,10 @@ void TOknoGl::BtnZapiszJakoClick()
 
 void TOknoGl::BtnNowyClick()
 {
-    if (ask(u(text::NewTemplateQuestion), MsgResult::No) != MsgResult::No)
+    if (ask(u(text::NewTemplateQuestion), MsgResult::No) != MsgResult::No) {
         ResetTemplate();
+        TemplateModified = true;
+    }
 }
 
 void TOknoGl::TabSheet3Hide()

@@ -162,6 +162,9 @@ void TOknoGl::NodeEditmClick()
     node->setText(0, NodeName);
     setNodeImage(node, LoadNodeTemplate(TemplatePath) + 1);
     TreeModified = true;
+    // Loading the template put its header into the lower box, and the new file and folder are
+    // to be shown there.
+    RapTreeClick();
 }
 
 void TOknoGl::TemplEditmClick()
@@ -227,6 +230,9 @@ void TOknoGl::BtnEditClick()
     if (QTreeWidgetItem* node = selectedNode(); node && node->parent())
         setNodeImage(node, ComboTyp->currentIndex() + 1);
     TreeModified = true;
+    // The lower box showed the template's header while it was loaded: it names the report's
+    // file and data folder again.
+    RapTreeClick();
 }
 
 // ---- modes ----

@@ -1,5 +1,7 @@
 #include "raport/ui/OknoTab.h"
 
+#include <algorithm>
+
 #include "platform/ansi/Cp1250.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/TableExport.h"
@@ -62,6 +64,14 @@ TOknoTab::TOknoTab(const RaportServices& services, QWidget* owner) : QDialog(own
     BtnPodsumowanie = new QPushButton(QStringLiteral("Podsumowanie.."), Panel1);
     BtnPodsumowanie->setObjectName(QStringLiteral("BtnPodsumowanie"));
     BtnPodsumowanie->setGeometry(440, 20 + 4 + 4, 100, 24);
+    // The buttons are as wide as the widest of their texts needs in the program's font.
+    int buttonWidth = 100;
+    for (QPushButton* b : {ToFileBtn, Button1, BtnPodsumowanie})
+        buttonWidth = std::max(buttonWidth, b->sizeHint().width());
+    ToFileBtn->setGeometry(440, 4, buttonWidth, 24);
+    Button1->setGeometry(440 + buttonWidth + 10, 4, buttonWidth, 24);
+    BtnPodsumowanie->setGeometry(440, 20 + 4 + 4, buttonWidth, 24);
+    resize(std::max(width(), Button1->geometry().right() + 8), height());
 
     DBGrid = new QTableView(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
@@ -135,8 +145,12 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     // The work table of another report type lacks this type's fields.
     if (!raport::workTableFits(db_, spec, error))
         return false;
-    if (!spec.legend)
-        Panel1->setFixedHeight(48); // the top of the legend: hidden
+    if (!spec.legend) {
+        // The top of the panel alone, the summary button below the export buttons whole.
+        Panel1->setFixedHeight(std::max(48, BtnPodsumowanie->geometry().bottom() + 5));
+        for (QLabel* l : Legend)
+            l->hide();
+    }
     for (size_t p = 0; p < Legend.size(); ++p)
         if (!spec.legendTexts[p].empty())
             Legend[p]->setText(u(spec.legendTexts[p]));
@@ -214,7 +228,9 @@ void TOknoTab::ExportToExcel()
     QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/raport-XXXXXX.xlsx"));
     tmp.setAutoRemove(false);
     if (!tmp.open()) {
-        message(tmp.errorString(), u(text::Blad), MsgIcon::Error);
+        message(QString::fromUtf8("Nie można utworzyć pliku arkusza w katalogu %1:\n%2")
+                    .arg(QDir::toNativeSeparators(QDir::tempPath()), tmp.errorString()),
+                u(text::Blad), MsgIcon::Error);
         return;
     }
     const QString file = tmp.fileName();

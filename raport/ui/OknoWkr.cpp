@@ -216,7 +216,8 @@ void TOknoWkr::WykrSaveExecute()
     QSaveFile out(file);
     const QByteArray svg = out::chartSvg(w->chart(), w->size());
     if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size() || !out.commit())
-        services_.messages->show(this, out.errorString() + '\n' + file, u(text::Blad), MsgIcon::Error);
+        services_.messages->show(this, QString::fromUtf8("Nie można zapisać pliku %1:\n%2").arg(file, out.errorString()),
+                                 u(text::Blad), MsgIcon::Error);
 }
 
 } // namespace raport::ui

@@ -9,6 +9,7 @@
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/UiTexts.h"
 #include "platform/qtlocale/QtTranslations.h"
+#include "platform/qtlocale/WindowFit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -45,10 +46,12 @@ RaportWindows createRaportWindows(const RaportServices& services)
 
 int runRaport(int argc, char** argv)
 {
+    platform::usePolishLocale();
     QApplication app(argc, argv);
     const QString title = QString::fromUtf8(text::AppTitle.data(), static_cast<qsizetype>(text::AppTitle.size()));
     QApplication::setApplicationName(title.trimmed());
     platform::installPolishQtTranslations();
+    platform::installWindowFit(app);
     // The help pages (text::HelpFile in the original) are built into the program.
     platform::help::HelpWindow help(QStringLiteral(":/help/raport"), QStringLiteral("Raport - Pomoc"));
     platform::help::InstallF1(&app, [&help](int context) { help.Show(context); });
@@ -71,7 +74,8 @@ int runRaport(int argc, char** argv)
         windows.main->show();
         return app.exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, title.trimmed(), QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(nullptr, title.trimmed(),
+                              QString::fromUtf8("Program kończy pracę z powodu błędu: %1").arg(QString::fromLocal8Bit(e.what())));
         return 1;
     }
 }

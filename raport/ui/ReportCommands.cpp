@@ -6,26 +6,6 @@ namespace raport::ui {
 
 namespace {
 
-struct Views {
-    bool table, chart;
-};
-
-// What a generated report of a type can be viewed in.
-Views viewsOf(int type)
-{
-    switch (type) {
-    case rtTabela:
-    case rtZmienne:
-    case rtZestawienie:
-    case rtNTabela:
-        return {true, false};
-    case rtWykres:
-        return {false, true};
-    default:
-        return {false, false};
-    }
-}
-
 constexpr CommandState kOff{false, false};
 
 } // namespace
@@ -42,9 +22,9 @@ ReportCommandStates reportCommandStates(const ReportSelection& s)
     if (!s.templateLoaded)
         return c;
     if (s.generated) {
-        const Views v = viewsOf(s.reportType);
-        c.table = {v.table, v.table};
-        c.chart = {v.chart, v.chart};
+        const ReportKind& k = reportKind(s.reportType);
+        c.table = {k.tableView, k.tableView};
+        c.chart = {k.chartView, k.chartView};
         return c;
     }
     c.generate = {true, true};

@@ -1,8 +1,7 @@
 #pragma once
 // Which of the report commands (Generate, the two views, the event viewer) the tree's selection
 // allows, in one place: the selection handling, a changed time parameter and the choice of
-// another configuration folder all ask here. The report's kind is read here, and only here,
-// for the views a generated report has.
+// another configuration folder all ask here. The views a generated report has are its kind's.
 #include <cstdint>
 #include <optional>
 

@@ -41,7 +41,8 @@ void ReportGenerationPart::generate()
     const ReportTemplate input = window_.generationInput();
     // 4.-6. Zdarzenia keeps the row records of the previous generation. A refused grid keeps
     // them too: the views of the report generated before still read them.
-    if (input.head.reportType != rtZdarzenia) {
+    const ReportKind& kind = reportKind(input.head.reportType);
+    if (kind.rowRecords) {
         RowBuild b = buildRowRecords(input, start, separator);
         if (!b.ok()) {
             host_.tell(b.message);
@@ -98,7 +99,7 @@ void ReportGenerationPart::generate()
     for (const raport::Message& m : g.messages)
         host_.tell(m);
     // An events run has no interval: the previous run's interval and gap stay for its views.
-    if (input.head.reportType != rtZdarzenia) {
+    if (kind.rowRecords) {
         r.Interval = g.Interval;
         r.Gap = g.Gap;
     }
@@ -108,7 +109,7 @@ void ReportGenerationPart::generate()
     }
     if (g.stage != GenerateResult::Stage::Walked)
         return;
-    if (input.head.reportType == rtZestawienie)
+    if (kind.peakPeriods)
         r.peaks = peakSettingsOf(input.periods);
     r.IntervalStart = g.reader.IntervalStart;
     r.NextBoundary = g.reader.NextBoundary;

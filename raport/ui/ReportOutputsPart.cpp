@@ -31,13 +31,15 @@ OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
     std::unique_ptr<TOknoTab> w(new TOknoTab(host_.services(), host_.hostWindow()));
     std::string error;
     if (!w->Fill(in, error)) {
-        const int type = in.reportType;
-        if (type != rtZmienne && type != rtZestawienie && type != rtNTabela) {
+        if (!reportKind(in.reportType).viewReadsDataModule) {
             host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile),
                           u(text::Blad), MsgIcon::Error);
             return OutputResult::Regenerate;
         }
-        host_.message(QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
+        // What could not be read, then the engine's own words.
+        host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile) +
+                          QLatin1Char('\n') + QString::fromStdString(error),
+                      u(text::Blad), MsgIcon::Error);
         return OutputResult::Done;
     }
     w->exec();
@@ -69,7 +71,7 @@ OutputResult ReportOutputsPart::printReport(bool generated, const out::OutputInp
         host_.tell(m);
     if (!run.ran) {
         // The events report's tables could not be opened: it must be generated anew.
-        if (choice.report == "AlarmReport" && !run.messages.empty())
+        if (choice.layout == OutputLayout::Events && !run.messages.empty())
             return OutputResult::Regenerate;
         return OutputResult::Done;
     }

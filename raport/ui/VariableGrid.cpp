@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,6 +78,14 @@ public:
         if (index.column() == gcWartosc || index.column() == gcWykres || index.column() == gcKolor)
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        // A cell left as it was is no edit (a cell without an item would get one).
+        if (const auto* e = qobject_cast<const QLineEdit*>(editor); e && e->text() == index.data().toString())
+            return;
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
@@ -164,6 +173,9 @@ VariableGrid::VariableGrid(RaportHost& host, const GridControls& controls, std::
     QObject::connect(c_.style, &QComboBox::activated, g, run(&VariableGrid::styleChosen));
     QObject::connect(c_.colour, &QComboBox::activated, g, run(&VariableGrid::colourChosen));
     QObject::connect(g, &QTableWidget::currentCellChanged, g, run(&VariableGrid::currentCellChanged));
+    // What marks the template is a cell's text changed, not a cell entered or a selector shown:
+    // the grid picks a current cell as soon as it gets the focus.
+    QObject::connect(g, &QTableWidget::itemChanged, g, [this] { edited_(); });
     for (QScrollBar* bar : {g->horizontalScrollBar(), g->verticalScrollBar()})
         QObject::connect(bar, &QScrollBar::valueChanged, g, run(&VariableGrid::scrolled));
 
@@ -230,38 +242,34 @@ void VariableGrid::setHeader()
     g->setColumnHidden(gcWykres, true);
     g->setColumnHidden(gcKolor, true);
     fitColumns(g);
+    fitSelectorColumns();
 }
 
 void VariableGrid::showColumnsFor(int type)
 {
     QTableWidget* g = c_.grid;
-    g->setColumnHidden(gcFormat, false);
-    g->setColumnHidden(gcWykres, false);
-    g->setColumnHidden(gcKolor, false);
+    const uint8_t shown = reportKind(type).gridColumns;
+    g->setColumnHidden(gcFormat, !(shown & gsFormat));
+    g->setColumnHidden(gcWykres, !(shown & gsWykres));
+    g->setColumnHidden(gcKolor, !(shown & gsKolor));
     g->setColumnWidth(gcFormat, 75);
     g->setColumnWidth(gcWykres, 70);
     g->setColumnWidth(gcKolor, 40);
     for (int c = gcMin; c <= gcB; ++c)
         g->setColumnWidth(c, 60);
-    switch (type) {
-    case rtTabela:
-    case rtNTabela:
-        g->setColumnHidden(gcWykres, true);
-        g->setColumnHidden(gcKolor, true);
-        break;
-    case rtZmienne:
-    case rtZestawienie:
-        for (int c : {gcFormat, gcWykres, gcKolor})
-            g->setColumnHidden(c, true);
-        break;
-    case rtWykres:
-        g->setColumnHidden(gcFormat, true);
-        break;
-    default:
-        break;
-    }
     fitColumns(g);
+    fitSelectorColumns();
     g->viewport()->update();
+}
+
+void VariableGrid::fitSelectorColumns()
+{
+    // A column edited through a selector is as wide as the selector needs for its longest
+    // item beside its arrow, so the selector over a cell shows its choice whole.
+    const std::pair<int, QComboBox*> selectors[] = {{gcWartosc, c_.kind}, {gcWykres, c_.style}, {gcKolor, c_.colour}};
+    for (const auto& [column, selector] : selectors)
+        if (!c_.grid->isColumnHidden(column) && c_.grid->columnWidth(column) < selector->sizeHint().width())
+            c_.grid->setColumnWidth(column, selector->sizeHint().width());
 }
 
 void VariableGrid::leave()
@@ -282,7 +290,6 @@ void VariableGrid::updateRowCount() { c_.count->setText(QString::number(c_.grid-
 
 void VariableGrid::cellAboutToBeEdited(int col, int row)
 {
-    edited_();
     QComboBox* selector = col == gcWartosc ? c_.kind : col == gcWykres ? c_.style : col == gcKolor ? c_.colour : nullptr;
     if (!selector)
         return;
@@ -303,28 +310,24 @@ void VariableGrid::cellAboutToBeEdited(int col, int row)
 
 void VariableGrid::kindChosen()
 {
-    edited_();
     setCell(c_.grid, selRow_, selCol_, c_.kind->currentText());
     c_.kind->hide();
 }
 
 void VariableGrid::styleChosen()
 {
-    edited_();
     setCell(c_.grid, selRow_, selCol_, c_.style->currentText());
     c_.style->hide();
 }
 
 void VariableGrid::colourChosen()
 {
-    edited_();
     setCell(c_.grid, selRow_, selCol_, QString::number(c_.colour->currentIndex()));
     c_.colour->hide();
 }
 
 void VariableGrid::currentCellChanged()
 {
-    edited_();
     if (c_.kind->isVisible() || c_.style->isVisible()) {
         QComboBox* s = c_.kind->isVisible() ? c_.kind : c_.style;
         setCell(c_.grid, selRow_, selCol_, s->currentIndex() >= 0 ? s->currentText() : QString());
@@ -361,6 +364,8 @@ void VariableGrid::rowMoved(int from, int to)
     for (int c = 0; c < kGridColumns; ++c)
         g->setItem(to, c, row[static_cast<size_t>(c)]);
     hideSelectors();
+    // The rows' order is the template's: expressions name rows by their position.
+    edited_();
 }
 
 void VariableGrid::menuAboutToShow()

@@ -47,6 +47,8 @@ public:
     void setHeader();
     // The columns a report type uses.
     void showColumnsFor(int type);
+    // Widens the columns edited through a selector to the selector's own width.
+    void fitSelectorColumns();
     // The page is left: the selectors go and an open cell editor commits its text.
     void leave();
 

@@ -84,15 +84,16 @@ TEST(ArchiveInfo, LinesOfTheMessageBox)
     platform::ManualClock clock(platform::EncodeDateTime(2024, 3, 11, 8, 0, 0, 0));
     TDM1 dm(clock);
     ASSERT_TRUE(dm.PrepareDataFolder(folder.path()));
-    EXPECT_FALSE(ArchiveInfoMessage(dm, clock.now()).startsWith("Data File:"));
+    EXPECT_TRUE(ArchiveInfoMessage(dm, clock.now()).startsWith(QString::fromUtf8("Nie można odczytać tabeli danych ")));
     archive::DataTableWriter w;
     ASSERT_TRUE(w.open(folder.path(), {2024, 3}));
     ASSERT_TRUE(w.append(1, 1, 1.0));
     w.close();
     const QStringList lines = ArchiveInfoMessage(dm, clock.now()).split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Data File: " + QString::fromStdString((folder.path() / "D2024-03.DB").string()));
-    EXPECT_TRUE(lines[1].startsWith("Record count: 1 , Size data: 20 B, Max size: ")) << lines[1].toStdString();
+    EXPECT_EQ(lines[0], "Plik danych: " + QString::fromStdString((folder.path() / "D2024-03.DB").string()));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Liczba rekordów: 1 , Rozmiar danych: 20 B, Maks. rozmiar: ")))
+        << lines[1].toStdString();
 }
 
 } // namespace

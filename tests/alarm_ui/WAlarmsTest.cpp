@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <cstdlib>
@@ -91,10 +92,29 @@ TEST_F(WAlarmsTest, GridColumnsAndEmptyCount)
     ASSERT_EQ(m->columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(titles[c]));
-        if (c < 4) {
+        if (c == 0) {
+            EXPECT_GE(w->Grid()->columnWidth(c), widths[c]) << "the time's room grows with the font";
+        } else if (c < 4) {
             EXPECT_EQ(w->Grid()->columnWidth(c), widths[c]);
         }
     }
+}
+
+// "Czas" holds the date and the time on one line in the grid's own font.
+TEST_F(WAlarmsTest, TheTimeShowsOnOneLine)
+{
+    auto w = Make(&ini);
+    w->AlarmEvent(1001, 1, clock.now());
+    QTableView* grid = w->Grid();
+    const QModelIndex time = grid->model()->index(0, 0);
+    ASSERT_EQ(time.data().toString(), QStringLiteral("2024-03-11 12:00:00"));
+    QStyleOptionViewItem opt;
+    opt.initFrom(grid->viewport());
+    opt.font = grid->font();
+    opt.fontMetrics = QFontMetrics(opt.font);
+    const int oneLine = grid->itemDelegate()->sizeHint(opt, time).width();
+    EXPECT_LE(oneLine, grid->columnWidth(0) - 1) << "the cell's text and margins, inside the grid line";
+    EXPECT_FALSE(grid->wordWrap());
 }
 
 TEST_F(WAlarmsTest, SetAlarmShowsTheWindowThePopUpAndItsSound)

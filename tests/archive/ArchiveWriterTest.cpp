@@ -183,8 +183,13 @@ TEST_F(ArchiveWriterTest, OutageKeepsRowsAndReportsOnce)
             expected.push_back({Ms(t) - 100, -1, 0.0});
         expected.push_back({Ms(t), 5, double(i)});
         const std::string message = Tick();
-        // Reported on the first failing tick only.
+        // Reported on the first failing tick only: what failed, then the system's reason.
         EXPECT_EQ(message.empty(), i != 0) << i << ": " << message;
+        if (i == 0) {
+            const std::string failed = "Nie można zapisać archiwum w katalogu danych " + writer.DataFolder().string() + ": ";
+            EXPECT_EQ(message.substr(0, failed.size()), failed);
+            EXPECT_GT(message.size(), failed.size()) << message;
+        }
         EXPECT_EQ(writer.Status(), kArchiveError);
         EXPECT_EQ(world.List().CommState(), kCommNoLink);
         world.clock.advanceMs(100);

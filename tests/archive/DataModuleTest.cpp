@@ -299,16 +299,19 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
 
 TEST_F(DataModuleTest, ArchiveInfoDescribesThisMonthsTable)
 {
-    EXPECT_EQ(dm.ArchiveInfoText(world.clock.now()).rfind("Data File:", 0), std::string::npos)
-        << "a missing table gives the failure alone";
+    // A missing table: what could not be read, then SQLite's reason.
+    const std::string failed = "Nie można odczytać tabeli danych " + (data() / "D2024-03.DB").string() + ": ";
+    const std::string missing = dm.ArchiveInfoText(world.clock.now());
+    EXPECT_EQ(missing.substr(0, failed.size()), failed);
+    EXPECT_GT(missing.size(), failed.size()) << missing;
     auto& a = world.AddTrigger(1);
     for (int i = 0; i < 3; ++i) {
         world.Due(a, At(2024, 3, 11, 12, 0, i), i);
         dm.Archive().WriteArchive(world.sys, world.clock.now());
     }
     const std::string text = dm.ArchiveInfoText(world.clock.now());
-    const std::string head = "Data File: " + (data() / "D2024-03.DB").string() +
-                             "\rRecord count: 3 , Size data: 60 B, Max size: ";
+    const std::string head = "Plik danych: " + (data() / "D2024-03.DB").string() +
+                             "\rLiczba rekordów: 3 , Rozmiar danych: 60 B, Maks. rozmiar: ";
     ASSERT_EQ(text.substr(0, head.size()), head) << text;
     const std::string tail = text.substr(head.size());
     ASSERT_GT(tail.size(), 3u);

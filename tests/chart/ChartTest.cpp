@@ -329,6 +329,41 @@ TEST_F(PixelCase, TheLegendGoesWhereItIsAligned)
         EXPECT_EQ(boxSide(a), a) << int(a);
 }
 
+// Every bottom label lies inside the chart, the last of a date-time axis included, wherever
+// the legend stands (above or below the plot nothing else keeps room at the plot's end).
+TEST_F(PixelCase, BottomLabelsStayInsideTheChartWhereverTheLegendStands)
+{
+    chart.legendVisible = true;
+    chart.bottom.dateTime = true;
+    chart.bottom.min = 46006.0;            // 2025-12-15 00:00
+    chart.bottom.max = 46006.0 + 3 * kHour; // 03:00
+    chart.bottom.step = kHour;              // ticks on the hours, both ends among them
+    Series& s = chart.addSeries();
+    s.title = QStringLiteral("Fala");
+    s.add(46006.0, 1);
+    s.add(46006.0 + 3 * kHour, 2);
+    const QSize size(400, 300);
+    struct Case {
+        LegendAlign align;
+        int angle;
+    } cases[] = {{LegendAlign::Top, 0},    {LegendAlign::Bottom, 0}, {LegendAlign::Right, 0},
+                 {LegendAlign::Left, 0},   {LegendAlign::Top, 90},   {LegendAlign::Top, 180}};
+    for (const Case& c : cases) {
+        chart.legendAlign = c.align;
+        chart.bottom.labelAngle = c.angle;
+        QImage image(size, QImage::Format_ARGB32);
+        QPainter p(&image);
+        const std::vector<AxisLabel> labels = BottomLabels(chart, p, QRectF(QPointF(0, 0), QSizeF(size)));
+        ASSERT_EQ(labels.size(), 4u) << int(c.align) << " " << c.angle;
+        EXPECT_EQ(labels.back().text, QStringLiteral("03:00"));
+        for (const AxisLabel& l : labels) {
+            EXPECT_GE(l.rect.left(), 0.0) << l.text.toStdString() << " legend " << int(c.align) << " " << c.angle;
+            EXPECT_LE(l.rect.right(), size.width()) << l.text.toStdString() << " legend " << int(c.align) << " "
+                                                    << c.angle;
+        }
+    }
+}
+
 // Rows of a column, inside the plot, with the colour: their middle (-1 when none).
 double RowOfColour(const QImage& image, const Frame& f, int x, QColor colour)
 {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <QHelpEvent>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "kalvero/comm/Ports.h"
@@ -102,6 +104,61 @@ TEST_F(DialogProgramTest, ReadsSetsAndCopiesAGroupBetweenDevices)
     EXPECT_TRUE(dlg.paramList->item(0)->text().startsWith('*'));
     EXPECT_TRUE(dlg.paramList->item(1)->text().startsWith('*'));
     EXPECT_EQ(dlg.statusLine->text(), QString::fromUtf8("Zapis: 1  Błędy: 0 Kod: 102"));
+}
+
+// The box a command shows: its title and text (the box answered at once).
+std::pair<QString, QString> BoxOf(const std::function<void()>& command)
+{
+    std::pair<QString, QString> seen;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen = {box->windowTitle(), box->text()};
+            box->accept();
+        }
+    });
+    command();
+    return seen;
+}
+
+// The file commands' boxes carry the program's title, and a file that cannot be used is
+// named in a Polish sentence before the system's reason.
+TEST_F(DialogProgramTest, FileCommandBoxesSayWhatFailedUnderTheProgramsTitle)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("reg.txt");
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("100=132\r\n101=12.5\r\n");
+    f.close();
+    const QString missing = dir.filePath("brak.txt");
+    const QString noFolder = dir.filePath("brak/reg.txt");
+    const struct {
+        const char* command;
+        QString file;
+        QString text; // the box's text, or its start followed by the system's reason
+        bool whole;
+    } cases[] = {
+        {"ZPliku", good, QString::fromUtf8("Wykonano 2  Błędy 0"), true},
+        {"ZPliku", missing, QString::fromUtf8("Nie można odczytać pliku %1: ").arg(missing), false},
+        {"DoPliku", noFolder, QString::fromUtf8("Nie można zapisać pliku %1: ").arg(noFolder), false},
+    };
+    for (const auto& c : cases) {
+        TDialogProgram dlg;
+        dlg.SetObjects(a.get());
+        dlg.askSaveName = [&] { return c.file; };
+        dlg.askOpenName = [&] { return c.file; };
+        dlg.show();
+        dlg.groupBox->setCurrentIndex(1);
+        dlg.ComboBox3Click();
+        dlg.valueBox->setEditText(QString::fromLatin1(c.command));
+        const auto [title, text] = BoxOf([&] { dlg.findChild<QPushButton*>("Button1")->click(); });
+        EXPECT_EQ(title, QStringLiteral("Tamsor Kalvero")) << c.command;
+        if (c.whole) {
+            EXPECT_EQ(text, c.text);
+        } else {
+            EXPECT_TRUE(text.startsWith(c.text) && text.size() > c.text.size()) << text.toStdString();
+        }
+    }
 }
 
 TEST(DeviceDialogPart, OpensBothDialogsModally)

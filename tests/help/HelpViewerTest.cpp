@@ -1,6 +1,6 @@
 // The help viewer on a small book in a folder: the topic table, the search, the viewer's
 // pages, links, history and contents, F1 by the focused widget's context, and the viewer
-// opened from a modal dialog.
+// opened from a modal dialog, and where it opens.
 #include "platform/help/HelpBook.h"
 #include "platform/help/HelpContext.h"
 #include "platform/help/HelpViewer.h"
@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -146,6 +148,30 @@ TEST_F(HelpBookFixture, ViewerOpensTopicsFollowsLinksAndKeepsItsHistory)
     EXPECT_EQ(viewer.CurrentTitle(), QStringLiteral("Spis treści"));
 }
 
+// The contents open wide enough for every title at its depth; a title longer than the pane may
+// grow is still shown whole, the tree scrolling sideways.
+TEST_F(HelpBookFixture, TheContentsShowEveryTitleWhole)
+{
+    Write(dir.filePath("topics.txt"), "0 index.html\n5 a.html\n  - b.html\n    - c.html\n");
+    Write(dir.filePath("b.html"), Page("Zawór zwrotny na powrocie instalacji", "<p>Przepływ.</p>"));
+    Write(dir.filePath("c.html"), Page("Odpowietrznik automatyczny z zaworem stopowym, kołnierzowy, na pionie "
+                                       "zasilającym budynku głównego", "<p>Powietrze.</p>"));
+    HelpViewer viewer(Book(), QStringLiteral("Test - Pomoc"));
+    viewer.show();
+    QTreeWidget* tree = viewer.Contents;
+    const QFontMetrics fm(tree->font());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QModelIndex index = tree->indexFromItem(*it);
+        const QRect shown = tree->visualRect(index);
+        // Each title's text and its margins fit its cell, none elided.
+        EXPECT_GE(shown.width(), fm.horizontalAdvance((*it)->text(0)) + 6) << (*it)->text(0).toStdString();
+        if ((*it)->text(0).startsWith(QString::fromUtf8("Odpowietrznik")))
+            continue; // longer than any pane: reached by scrolling
+        EXPECT_LE(shown.left() + fm.horizontalAdvance((*it)->text(0)) + 6, tree->viewport()->width())
+            << (*it)->text(0).toStdString();
+    }
+}
+
 TEST(HelpContext, F1AsksForTheNearestContextAboveTheFocus)
 {
     QWidget window;
@@ -213,6 +239,72 @@ TEST_F(HelpBookFixture, ViewerOpenedFromAModalDialogIsItsWindowUntilItCloses)
     EXPECT_EQ(help.Viewer(), viewer);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->CurrentTitle(), QStringLiteral("Spis treści"));
+}
+
+
+TEST(HelpPlacement, TheFrameOpensCentredOnTheAskerAndWhollyWithinTheScreen)
+{
+    const QRect area(0, 24, 1600, 976); // a screen under a panel 24 pixels high
+    struct Case {
+        const char* what;
+        QRect over;
+        QRect want;
+    };
+    const QSize size(900, 620);
+    const Case cases[] = {
+        {"centred on the window that asked", QRect(350, 200, 900, 600), QRect(350, 190, 900, 620)},
+        {"nothing asked: centred on the screen", QRect(), QRect(350, 202, 900, 620)},
+        {"an asker at the top left corner: title bar below the panel", QRect(0, 0, 300, 200), QRect(0, 24, 900, 620)},
+        {"an asker partly off the bottom right", QRect(1500, 900, 400, 300), QRect(700, 380, 900, 620)},
+        {"an asker off the left edge", QRect(-500, 400, 300, 200), QRect(0, 190, 900, 620)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect r = PlacedFrame(QRect(QPoint(0, 0), size), c.over, area);
+        EXPECT_EQ(r, c.want);
+        EXPECT_TRUE(area.contains(r));
+    }
+    // Larger than the screen: as large as the screen, on it.
+    const QRect big = PlacedFrame(QRect(0, 0, 2000, 1200), QRect(100, 100, 300, 200), area);
+    EXPECT_EQ(big, area);
+}
+
+TEST_F(HelpBookFixture, ViewerOpensOnTheScreenOverTheAskerAndAnOpenOneIsNotMoved)
+{
+    HelpWindow help(dir.path(), QStringLiteral("Test - Pomoc"));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A modal dialog in the screen's bottom right corner asks for help.
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.resize(300, 200);
+    dialog.move(area.right() - 200, area.bottom() - 100);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    help.Show(5);
+    HelpViewer* viewer = help.Viewer();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->isVisible());
+    const QRect opened = viewer->frameGeometry();
+    EXPECT_TRUE(area.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width() << "x"
+                                       << opened.height();
+    EXPECT_TRUE(area.contains(viewer->geometry()));
+    EXPECT_GT(viewer->width(), 200);
+    EXPECT_GT(viewer->height(), 200);
+
+    // Open, it is raised where it is, whoever asks, also after its dialog has closed.
+    viewer->move(area.topLeft() + QPoint(10, 15));
+    const QRect moved = viewer->frameGeometry();
+    help.Show(0);
+    EXPECT_EQ(viewer->frameGeometry(), moved);
+    dialog.hide();
+    ASSERT_EQ(viewer->parentWidget(), nullptr);
+    EXPECT_EQ(viewer->frameGeometry(), moved);
+    QDialog other;
+    other.setModal(true);
+    other.show();
+    help.Show(5);
+    EXPECT_EQ(viewer->parentWidget(), &other);
+    EXPECT_EQ(viewer->frameGeometry(), moved);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST(WalkTest, EndTimeIsIncludedForTabelaAndExcludedForNTabela)
     for (const auto& c : cases) {
         const Walk w = walkTool(dir.path(), templateOf(c.type, 0, {rowOf(1, "ostatnia")}), dir.path(), s, e);
         ASSERT_EQ(w.status, 0) << w.messages;
-        EXPECT_EQ(w.lines, c.lines) << kReportTypeNames[c.type];
+        EXPECT_EQ(w.lines, c.lines) << reportKind(c.type).name;
     }
 }
 

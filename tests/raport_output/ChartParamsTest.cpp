@@ -156,7 +156,7 @@ TEST_F(ChartCase, LevelsAndSeriesRows)
     p.whiteBackground = true;
     const std::vector<Message> m = applyChartParams(p, c, state, kFace, fs);
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(m[0].text, "'zielony' is not a valid integer value");
+    EXPECT_EQ(m[0].text, "'zielony' nie jest poprawną liczbą całkowitą");
     EXPECT_TRUE(c.series(0).active);
     EXPECT_EQ(c.background, kFace);
 }

@@ -152,7 +152,7 @@ TEST(ReportCharts, TheViewTakesTheEditorsAxesAndAddsHiddenLevelLines)
 
     setup[1].inc = QStringLiteral("abc");
     EXPECT_FALSE(buildViewCharts(a, b, state, setup, {&grid, 2, dir.path()}, error, fs));
-    EXPECT_EQ(error, "'abc' is not a valid floating point value");
+    EXPECT_EQ(error, "'abc' nie jest poprawną liczbą");
 }
 
 int countColour(const QImage& image, QColor c)

@@ -76,7 +76,7 @@ TEST(ReportFiles, EveryTypeAsPdf)
         {rtZestawienie, 0, {"Szczyt 1", "szczytem", "Lato: 01.04 - 30.09", "07:00 - 13:00", "Ciśnienie"}},
     };
     for (const TypeCase& c : cases) {
-        SCOPED_TRACE(kReportTypeNames[size_t(c.type)]);
+        SCOPED_TRACE(reportKind(c.type).name);
         const fs::path out = dir.path() / ("r" + std::to_string(c.type) + ".pdf");
         const Walk w = walkTool(dir.path(), reportOf(c.type, c.period), dir.path(), S, E, "--output " + quote(out));
         ASSERT_EQ(w.status, 0) << w.messages;

@@ -4,6 +4,8 @@
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QMenu>
+#include <QScrollBar>
+#include <QTest>
 
 namespace uitest {
 
@@ -113,14 +115,15 @@ TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
         const char* what;
         int row, col;
         QComboBox* selector;
-        int index; // the item shown
+        int index;    // the item shown
+        bool emptied; // leaving the selector changes the cell
     };
     const Case cases[] = {
-        {"a known value kind", 0, gcWartosc, w->ComboWart, 3},
-        {"an unknown value kind shows no item", 1, gcWartosc, w->ComboWart, -1},
-        {"a chart style", 0, gcWykres, w->ComboWykres, 9},
-        {"a colour cell without a number is colour 0", 0, gcKolor, w->ComboColor, 0},
-        {"a colour by number", 1, gcKolor, w->ComboColor, 1},
+        {"a known value kind", 0, gcWartosc, w->ComboWart, 3, false},
+        {"an unknown value kind shows no item", 1, gcWartosc, w->ComboWart, -1, true},
+        {"a chart style", 0, gcWykres, w->ComboWykres, 9, false},
+        {"a colour cell without a number is colour 0", 0, gcKolor, w->ComboColor, 0, false},
+        {"a colour by number", 1, gcKolor, w->ComboColor, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,11 +132,12 @@ TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
         g->editItem(g->item(c.row, c.col));
         EXPECT_TRUE(c.selector->isVisible());
         EXPECT_EQ(c.selector->currentIndex(), c.index);
-        EXPECT_TRUE(w->TemplateModified);
+        EXPECT_FALSE(w->TemplateModified) << "a selector shown is no edit";
         const QRect r = g->visualRect(g->model()->index(c.row, c.col));
         EXPECT_EQ(c.selector->geometry().topLeft(), r.topLeft() + QPoint(1, 1));
         g->setCurrentCell(c.row, gcId); // leave: the selector goes
         EXPECT_FALSE(c.selector->isVisible());
+        EXPECT_EQ(w->TemplateModified, c.emptied);
     }
     // The unknown value kind became empty when its selector was left; colour "x" kept its text.
     EXPECT_EQ(cell(1, gcWartosc), QString());
@@ -413,6 +417,228 @@ TEST_F(EditorUiTest, OnlyColumnZeroNumbersTheRows)
     ASSERT_GE(picture.height(), 3 * 18);
     EXPECT_EQ(section(0), section(1)) << "a number drawn on the handle";
     EXPECT_EQ(section(1), section(2)) << "a number drawn on the handle";
+}
+
+} // namespace uitest
+
+namespace uitest {
+
+namespace {
+
+// Three reports whose templates between them show every page of the editor: a chart (type,
+// parameters, charts; the period fields in use), an event list and a peak-zone statement.
+class TemplateMarkTest : public EditorUiTest {
+protected:
+    void SetUp() override
+    {
+        EditorUiTest::SetUp();
+        writeVariableRows(data, {{3, "Moc", "kW", "Moc czynna"}});
+        writeAlarmRows(data, {{0, 0, "System", "Reset", ""}, {10, 3, "Hala", "Drzwi", ""}, {11, 1, "Hala", "Okno", ""}});
+        ReportTemplate chart = fresh();
+        chart.head.reportType = rtWykres;
+        chart.set(tfRadioCzas, false);
+        chart.set(tfRadioOkres, true);
+        chart.head.period = 2;
+        chart.header = {"Kotlownia"};
+        chart.rows = {cells("3", "suma"), cells("4", "exp", "$0*2")};
+        chart.rows[1][gcWykres] = "B-liniowy";
+        chart.rows[1][gcKolor] = "1";
+        ReportTemplate events = fresh();
+        events.head.reportType = rtZdarzenia;
+        events.set(tfRadioWszyA, false);
+        events.lines[tlAlarms] = checkListToText({false, true});
+        ReportTemplate peaks = fresh();
+        peaks.head.reportType = rtZestawienie;
+        peaks.periods = defaultPeakPeriods();
+        peaks.rows = {cells("3", "przyrost")};
+        writeTemplate(files[0], chart);
+        writeTemplate(files[1], events);
+        writeTemplate(files[2], peaks);
+        std::ofstream drz(config / "raport.drz");
+        drz << "[WEZEL01]\r\nWName=G\r\n";
+        for (int r = 0; r < 3; ++r)
+            drz << "R0" << r + 1 << "Name=R" << r << "\r\nR0" << r + 1 << "File=" << files[r] << "\r\nR0" << r + 1
+                << "Data=" << data.string() << "/\r\n";
+        drz.close();
+        start();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->mTrybKonfig->trigger();
+    }
+    void edit(int report)
+    {
+        w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(report));
+        w->BtnEdit->click();
+        ASSERT_TRUE(w->TemplateEditing);
+        ASSERT_FALSE(w->TemplateModified);
+    }
+    bool pageShown(QWidget* page) const { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(page)); }
+    std::vector<uint8_t> bytes(int report) const { return testsupport::readBytes(config / files[report]); }
+    QLineEdit* cellEditor() const
+    {
+        for (QLineEdit* e : w->StringGridPkt->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // Leaves template editing as the user does; the questions asked come back.
+    std::vector<std::string> leave()
+    {
+        messages.shown.clear();
+        w->BtnEdit->click();
+        EXPECT_FALSE(w->TemplateEditing);
+        std::vector<std::string> asked;
+        for (const Shown& m : messages.shown)
+            asked.push_back(m.text.toStdString());
+        return asked;
+    }
+    const std::string files[3] = {"wykres.rap", "zdarzenia.rap", "zestawienie.rap"};
+};
+
+} // namespace
+
+TEST_F(TemplateMarkTest, LookingAtEveryPageAndLeavingAsksNothingAndKeepsTheFile)
+{
+    QTableWidget* g = w->StringGridPkt;
+    for (int report = 0; report < 3; ++report) {
+        SCOPED_TRACE(files[report]);
+        const auto before = bytes(report);
+        edit(report);
+        // Every page shown, and every control on it given the focus, as the Tab key walks it.
+        for (int i = 0; i < w->PageControl1->count(); ++i) {
+            if (!w->PageControl1->isTabVisible(i))
+                continue;
+            w->PageControl1->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (QWidget* c : w->PageControl1->widget(i)->findChildren<QWidget*>())
+                if (c->isVisible() && c->isEnabled() && c->focusPolicy() != Qt::NoFocus) {
+                    c->setFocus(Qt::TabFocusReason);
+                    QCoreApplication::processEvents();
+                }
+        }
+        if (pageShown(w->TabSheet3)) {
+            // A click into a cell, a text cell opened and left as it was, a selector opened and
+            // left, the grid scrolled.
+            w->PageControl1->setCurrentWidget(w->TabSheet3);
+            QCoreApplication::processEvents();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, gcNazwa)).center());
+            g->editItem(g->item(0, gcNazwa));
+            ASSERT_NE(cellEditor(), nullptr);
+            QTest::keyClick(cellEditor(), Qt::Key_Return);
+            g->setCurrentCell(0, gcWartosc);
+            g->editItem(g->item(0, gcWartosc));
+            ASSERT_TRUE(w->ComboWart->isVisible());
+            g->setCurrentCell(0, gcId);
+            emit g->horizontalScrollBar()->valueChanged(1);
+            // The variable browser opened and closed with nothing added.
+            onModal = [](QDialog&) { return int(QDialog::Rejected); };
+            w->pmZmienne->trigger();
+            ASSERT_EQ(modalShown.back(), QStringLiteral("DlgBaza"));
+        }
+        // "Nowy" answered No.
+        messages.answers = {MsgResult::No};
+        w->BtnNowy->click();
+        messages.answer = MsgResult::Yes; // were it asked, the template would be written
+        EXPECT_EQ(leave(), std::vector<std::string>{});
+        EXPECT_EQ(bytes(report), before);
+        messages.answer = MsgResult::No;
+    }
+}
+
+TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
+{
+    QTableWidget* g = w->StringGridPkt;
+    auto typeCell = [this, g](int row, int col, const char* text) {
+        g->setCurrentCell(row, col);
+        g->editItem(g->item(row, col));
+        QLineEdit* e = cellEditor();
+        ASSERT_NE(e, nullptr);
+        QTest::keyClicks(e, QString::fromUtf8(text));
+        g->setCurrentCell(row, gcNumber); // leaving the cell commits it
+    };
+    auto choose = [this, g](int row, int col, QComboBox* selector, int item) {
+        g->setCurrentCell(row, col);
+        g->editItem(g->item(row, col));
+        ASSERT_TRUE(selector->isVisible());
+        selector->setCurrentIndex(item);
+        emit selector->activated(item);
+    };
+    auto keyDown = [](QWidget* c) {
+        c->setFocus();
+        QTest::keyClick(c, Qt::Key_Down);
+    };
+    struct Case {
+        const char* what;
+        int report;
+        QWidget* page;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"header typed", 0, w->TabTyp, [this] { QTest::keyClicks(w->Memo1, QStringLiteral(" K1")); }},
+        {"report type chosen", 0, w->TabTyp,
+         [this] {
+             w->ComboTyp->setCurrentIndex(rtTabela);
+             emit w->ComboTyp->activated(rtTabela);
+         }},
+        {"time mode", 0, w->TabTyp, [this] { w->RadioCzas->click(); }},
+        {"period days typed", 0, w->TabTyp,
+         [this] {
+             w->MaskOkres->selectAll();
+             QTest::keyClicks(w->MaskOkres, QStringLiteral("07"));
+         }},
+        {"period hours", 0, w->TabTyp, [this] { w->DateTimeOkres->setTime(QTime(5, 0)); }},
+        {"print option", 0, w->TabTyp, [this] { w->CheckN2->click(); }},
+        {"text cell typed", 0, w->TabSheet3, [&] { typeCell(0, gcNazwa, "Moc"); }},
+        {"expression cell typed", 0, w->TabSheet3, [&] { typeCell(1, gcMin, "+1"); }},
+        {"value kind chosen", 0, w->TabSheet3, [&] { choose(0, gcWartosc, w->ComboWart, 0); }},
+        {"chart style chosen", 0, w->TabSheet3, [&] { choose(1, gcWykres, w->ComboWykres, 0); }},
+        {"colour chosen", 0, w->TabSheet3, [&] { choose(1, gcKolor, w->ComboColor, 9); }},
+        {"row added", 0, w->TabSheet3, [this] { w->pmDodaj->trigger(); }},
+        {"row dragged", 0, w->TabSheet3, [g] { g->verticalHeader()->moveSection(0, 1); }},
+        {"row deleted", 0, w->TabSheet3,
+         [this, g] {
+             g->setCurrentCell(1, gcId);
+             w->pmUsun->trigger();
+         }},
+        {"variable added from the browser", 0, w->TabSheet3,
+         [this] {
+             onModal = [](QDialog& d) {
+                 auto* b = dynamic_cast<TDlgBaza*>(&d);
+                 b->DBGrid->selectRow(0);
+                 b->DBGridDblClick();
+                 return int(QDialog::Rejected);
+             };
+             w->pmZmienne->trigger();
+         }},
+        {"interval chosen", 0, w->TabSheet3, [&] { keyDown(w->ComboOkres); }},
+        {"chart title typed", 0, w->TabWykres, [this] { QTest::keyClicks(w->ChartA.Title, QStringLiteral(" A")); }},
+        {"chart title shown", 0, w->TabWykres, [this] { w->ChartB.WysT->click(); }},
+        {"x step chosen", 0, w->TabWykres, [&] { keyDown(w->ChartA.IncX); }},
+        {"y scale", 0, w->TabWykres, [this] { w->ChartA.Auto->click(); }},
+        {"event filter", 1, w->TabZdarzenia, [this] { w->FilterP.Wszy->click(); }},
+        {"event checked", 1, w->TabZdarzenia, [this] { w->FilterA.List->item(0)->setCheckState(Qt::Checked); }},
+        {"event kind", 1, w->TabZdarzenia, [this] { w->CheckWyl->click(); }},
+        {"common format typed", 2, w->TabSheet3, [this] { QTest::keyClicks(w->EditFormat, QStringLiteral("0")); }},
+        {"summer date", 2, w->TabOkresy, [this] { w->PeakPickers[0]->setDate(QDate(2009, 5, 1)); }},
+        {"peak time", 2, w->TabOkresy, [this] { w->PeakPickers[9]->setTime(QTime(9, 15)); }},
+        {"Nowy answered Tak", 2, w->TabTyp,
+         [this] {
+             messages.answers = {MsgResult::Yes};
+             w->BtnNowy->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = bytes(c.report);
+        edit(c.report);
+        ASSERT_TRUE(pageShown(c.page));
+        w->PageControl1->setCurrentWidget(c.page);
+        QCoreApplication::processEvents();
+        c.act();
+        EXPECT_EQ(leave(), std::vector<std::string>{"Szablon R" + std::to_string(c.report) +
+                                                    " został zmieniony. Czy zapisać zmiany?"});
+        EXPECT_EQ(bytes(c.report), before) << "answered No";
+    }
 }
 
 } // namespace uitest

@@ -111,6 +111,28 @@ TEST_F(EventViewerTest, FilterChoicesSelectTheirRows)
     EXPECT_EQ(alarmMonthFileName({2009, 3}), "a2009-03.db");
 }
 
+// The filter's lists show every name whole, the longest the Alarm table holds included.
+TEST_F(EventViewerTest, TheFilterShowsWholeNames)
+{
+    std::vector<AlarmRow> rows = kAlarms;
+    rows.push_back({20, 1, "Węzeł cieplny główny", "Temperatura zasilani", "Za wysoka temperatura"});
+    fs::remove(data / "Alarm.DB");
+    writeAlarmRows(data, rows);
+    ASSERT_TRUE(w->FillEventLists());
+    int lists = 0;
+    onModal = [&](QDialog& d) {
+        for (const QListWidget* list : d.findChildren<QListWidget*>()) {
+            ++lists;
+            EXPECT_GT(list->count(), 0);
+            EXPECT_GE(list->viewport()->width(), static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(0))
+                << list->item(0)->text().toStdString();
+        }
+        return QDialog::Rejected;
+    };
+    viewer->ButtonFiltr->click();
+    EXPECT_EQ(lists, 3);
+}
+
 TEST_F(EventViewerTest, FindLandsOnTheFirstEventAtOrAfterTheStartWithItsTexts)
 {
     EXPECT_EQ(viewer->DBGrid1->rowCount(), 0); // empty until the first Znajdź

@@ -159,7 +159,7 @@ TEST_F(RaportUiTest, BadTimeRangesAndGridsAreRefusedBeforeAnythingIsRead)
         {"a period of 0 days and 00:00", rtTabela, 8, good, std::pair{0, 1.0}, s, 0, {},
          "Nieprawidłowe wartości przedziału czasu.", "Błąd", false},
         {"period days that are no number", rtTabela, 8, good, std::pair{1, 1.0}, s, 0,
-         [](TOknoGl* w) { w->MaskOkres->clear(); }, "'' is not a valid integer value", "Raport", true},
+         [](TOknoGl* w) { w->MaskOkres->clear(); }, "'' nie jest poprawną liczbą całkowitą", "Raport", true},
         {"no variable rows", rtTabela, 8, {}, std::nullopt, s, s + 1, {},
          "Brak definicji zmiennych.\nUzupełnij tabelę na zakładce 'Parametry raportu'.", "Błąd", true},
         {"faulty cells, every row listed",

@@ -288,7 +288,10 @@ TEST_F(OutputTest, CopyAndSaveTheChart)
         v.WykrSave->trigger();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
-        EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("w.svg")));
+        // What failed and the file first, the system's reason after.
+        const QString failed = QString::fromUtf8("Nie można zapisać pliku %1:\n").arg(files.next);
+        EXPECT_TRUE(messages.shown[0].text.startsWith(failed)) << messages.shown[0].text.toStdString();
+        EXPECT_GT(messages.shown[0].text.size(), failed.size());
     });
 }
 
@@ -298,7 +301,7 @@ TEST_F(OutputTest, ABadIncrementShowsNoView)
     w->ChartA.Inc->setText(QStringLiteral("abc"));
     w->BtnWykres->click();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QStringLiteral("'abc' is not a valid floating point value"));
+    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("'abc' nie jest poprawną liczbą"));
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OknoWkr")), 0);
     EXPECT_EQ(OknoWkr, nullptr);
 }

@@ -185,8 +185,14 @@ TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
         w->EditFormat->setText(QStringLiteral("0.###"));
         withTableView([&](TOknoTab& t) {
             EXPECT_EQ(titles(t), c.titles);
-            EXPECT_EQ(t.Panel1->height(), 48);
+            // The panel's top alone: the legend hidden, what stays in sight whole inside it.
+            EXPECT_GE(t.Panel1->height(), 48);
             EXPECT_EQ(t.BtnPodsumowanie->isVisible(), c.summary);
+            for (const QLabel* l : t.Legend)
+                EXPECT_FALSE(l->isVisible());
+            for (const QWidget* child : t.Panel1->findChildren<QWidget*>())
+                if (child->isVisible())
+                    EXPECT_TRUE(t.Panel1->rect().contains(child->geometry())) << child->objectName().toStdString();
             QStringList first;
             for (int col = 0; col < c.titles.size(); ++col)
                 first << cell(t, 0, col);
@@ -272,6 +278,10 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     });
     w->BtnTabelaClick();
     ASSERT_EQ(messages.shown.size(), 1u);
+    // What failed, the table's path, then SQLite's own words on a line of their own.
+    const QString failed = QStringLiteral("Nie można otworzyć pliku tymczasowego.\r") + q(program / kWorkTableFile) + "\n";
+    EXPECT_TRUE(messages.shown[0].text.startsWith(failed)) << messages.shown[0].text.toStdString();
+    EXPECT_GT(messages.shown[0].text.size(), failed.size());
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(OknoTab, nullptr);

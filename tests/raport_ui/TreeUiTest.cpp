@@ -585,6 +585,47 @@ TEST_F(TreeUiTest, TemplateEditingEndsWithTheTypePictureAndTheSaveQuestion)
     EXPECT_EQ(onDisk.head.reportType, rtTabela);
 }
 
+// The lower box of configuration mode names the selected report's file and data folder, also
+// after the template (whose header the editor loaded) has been edited, and after its properties.
+TEST_F(TreeUiTest, TheLowerBoxNamesTheReportsFilesAfterItsTemplateAndPropertiesWereEdited)
+{
+    ReportTemplate t;
+    resetTemplate(t);
+    t.header = {platform::utf8ToCp1250("Kotłownia K1")};
+    writeTemplate("a.rap", t);
+    writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "/\n");
+    start();
+    configMode();
+    select(report(0, 0));
+    const std::string lines = "Nazwa pliku:   " + (config / "a.rap").string() + "\nKatalog danych:  " + data.string() + '/';
+    EXPECT_EQ(w->Memo2->toPlainText().toStdString(), lines);
+
+    struct Case {
+        const char* what;
+        bool edit; // a change before leaving, answered No
+    };
+    for (const Case& c : {Case{"template looked at", false}, Case{"template changed, not saved", true}}) {
+        SCOPED_TRACE(c.what);
+        w->BtnEdit->click();
+        ASSERT_TRUE(w->TemplateEditing);
+        if (c.edit)
+            w->CheckSummary->click();
+        messages.answer = MsgResult::No;
+        w->BtnEdit->click();
+        ASSERT_FALSE(w->TemplateEditing);
+        EXPECT_EQ(w->Memo2->toPlainText().toStdString(), lines);
+        EXPECT_EQ(w->Memo2->textCursor().position(), 0);
+    }
+
+    // Properties: another data folder.
+    const fs::path other = dir.path() / "Inne";
+    fs::create_directories(other);
+    answerNode(QStringLiteral("A"), QStringLiteral("a.rap"), q(other) + '/');
+    w->NodeEditm->trigger();
+    EXPECT_EQ(w->Memo2->toPlainText().toStdString(),
+              "Nazwa pliku:   " + (config / "a.rap").string() + "\nKatalog danych:  " + other.string() + '/');
+}
+
 TEST_F(TreeUiTest, AnEventsRunKeepsThePreviousIntervalAndGap)
 {
     ReportTemplate t;

@@ -7,10 +7,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -19,6 +23,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QValidator>
 
 #include "kalvero/screens/Designer.h"
@@ -32,6 +37,7 @@
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/format/Format.h"
 #include "tests/screens/ScreenFixture.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 namespace {
@@ -650,6 +656,58 @@ TEST_F(DialogObiektTest, FolderChooserReturnsTheTypedFolder)
             EXPECT_EQ(*chosen, dir.path());
         }
     }
+}
+
+// The chooser opens on the current configuration folder: the tree open down to it, the folder
+// chosen and in sight, and every name shown whole however deep the folder lies.
+TEST_F(DialogObiektTest, FolderChooserOpensAtTheCurrentFolder)
+{
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    for (const char* name : {"Zakłady produkcyjne w województwie", "Ciepłownia miejska nr 2", "Konfiguracja"})
+        folder += QLatin1Char('/') + QString::fromUtf8(name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile cfg(folder + "/Vavizoz.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.close();
+
+    QString current, typed;
+    bool ancestorsOpen = false, inSight = false, namesWhole = false;
+    QStringList files;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<TDialogObiekt*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        auto* tree = shown->findChild<QTreeView*>("DirectoryListBox1");
+        ASSERT_NE(tree, nullptr);
+        auto* model = static_cast<QFileSystemModel*>(tree->model());
+        // The folders are read in the background: the tree opens as they come.
+        test_support::WaitUntil([&] { return model->filePath(tree->currentIndex()) == folder; },
+                                std::chrono::seconds(5), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        QCoreApplication::processEvents();
+        const QModelIndex at = tree->currentIndex();
+        current = model->filePath(at);
+        ancestorsOpen = true;
+        for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+            ancestorsOpen = ancestorsOpen && tree->isExpanded(up);
+        // Its row in the viewport, its name starting in sight (a long one may run on).
+        const QRect row = tree->visualRect(at);
+        inSight = row.top() >= 0 && row.bottom() < tree->viewport()->height() && row.left() >= 0 &&
+                  row.left() < tree->viewport()->width();
+        namesWhole = tree->columnWidth(0) >= static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0);
+        typed = Edit(*shown, "Edit6")->text();
+        const auto* list = shown->findChild<QListWidget*>("FileListBox2");
+        for (int i = 0; list && i < list->count(); ++i)
+            files << list->item(i)->text();
+        shown->reject();
+    });
+    TObjectDialogFolders folders;
+    folders.Choose(nullptr, "Otwórz", folder);
+    EXPECT_EQ(current, folder);
+    EXPECT_TRUE(ancestorsOpen);
+    EXPECT_TRUE(inSight);
+    EXPECT_TRUE(namesWhole);
+    EXPECT_EQ(typed, folder);
+    EXPECT_EQ(files, QStringList{"Vavizoz.cfg"});
 }
 
 } // namespace

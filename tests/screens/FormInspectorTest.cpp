@@ -11,6 +11,8 @@
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/FormInspector.h"
+
+#include <QScrollBar>
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
@@ -117,6 +119,22 @@ TEST_F(FormInspectorTest, LabelPropertiesInTableOrderAndFontExpands)
     EXPECT_EQ(grid->item(fontRow + 4, 0)->data(Qt::UserRole + 2).toString(), "Name");
     release();
     EXPECT_EQ(Keys(in), keys);
+}
+
+// The inspector opens with both columns beside its scroll bar: a value taken for editing does
+// not scroll the names sideways ("Left" shown as "eft").
+TEST_F(FormInspectorTest, BothColumnsShowWholeAndEditingAValueKeepsTheNames)
+{
+    TFormInspector in;
+    in.Inspect(label);
+    in.show();
+    QTableWidget* grid = in.ValueListEditor1();
+    EXPECT_GE(grid->viewport()->width(), grid->columnWidth(0) + grid->columnWidth(1));
+    grid->setCurrentCell(Row(in, "Left"), 1);
+    grid->editItem(grid->currentItem());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(grid->visualItemRect(grid->item(Row(in, "Left"), 0)).left(), 0);
 }
 
 TEST_F(FormInspectorTest, TypedValuesAreWrittenAtOnceAndRefusedOnesPutBack)

@@ -96,7 +96,8 @@ TEST_F(NavigationTest, PaintTabSheetDrawsWindowedElementsLast)
     QPainter p(&img);
     PaintTabSheet(page, p);
     p.end();
-    EXPECT_EQ(QColor(img.pixel(25, 25)), QColor(Qt::white)) << "the chart is above the label";
+    // The chart's margin (its axes' labels stay clear of it) where the label lies below it.
+    EXPECT_EQ(QColor(img.pixel(46, 46)), QColor(Qt::white)) << "the chart is above the label";
     EXPECT_EQ(QColor(img.pixel(70, 70)), QColor(0, 255, 0));
     EXPECT_EQ(QColor(img.pixel(95, 95)), QColor(Qt::magenta)) << "hidden elements and the page are not painted";
 }

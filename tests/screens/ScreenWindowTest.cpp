@@ -376,13 +376,14 @@ TEST_F(ScreenWindowTest, ScaleShowPagesAndClose)
         const char* answer;
         QRect geometry;
         int fontHeight;
-        bool error;
+        const char* error;
     } cases[] = {
-        {"200", QRect(20, 40, 200, 80), -32, false},
-        {"0", QRect(20, 40, 200, 80), -32, false},
-        {"-50", QRect(20, 40, 200, 80), -32, false},
-        {"abc", QRect(20, 40, 200, 80), -32, true},
-        {"50", QRect(10, 20, 100, 40), -16, false},
+        {"200", QRect(20, 40, 200, 80), -32, nullptr},
+        {"0", QRect(20, 40, 200, 80), -32, nullptr},
+        {"-50", QRect(20, 40, 200, 80), -32, nullptr},
+        {"abc", QRect(20, 40, 200, 80), -32, "'abc' nie jest poprawną liczbą całkowitą"},
+        {"2,5", QRect(20, 40, 200, 80), -32, "'2,5' nie jest poprawną liczbą całkowitą"},
+        {"50", QRect(10, 20, 100, 40), -16, nullptr},
     };
     for (const auto& c : cases) {
         prompts.errors.clear();
@@ -390,7 +391,8 @@ TEST_F(ScreenWindowTest, ScaleShowPagesAndClose)
         w->Skaluj1Click();
         EXPECT_EQ(gauge->geometry(), c.geometry) << c.answer;
         EXPECT_EQ(gauge->Font.height, c.fontHeight) << c.answer;
-        EXPECT_EQ(prompts.errors.size(), c.error ? 1u : 0u) << c.answer;
+        EXPECT_EQ(prompts.errors, c.error ? std::vector<QString>{QString::fromUtf8(c.error)} : std::vector<QString>{})
+            << c.answer;
     }
     EXPECT_EQ(prompts.queries.back().caption, "Skalowanie");
     EXPECT_EQ(prompts.queries.back().value, "100");

@@ -136,7 +136,8 @@ TEST_F(TableTrendTest, ChartKeysMakeCurves)
     EXPECT_FALSE(chart.Bind());
     EXPECT_TRUE(chart.Series().empty()) << "left without curves";
     ASSERT_EQ(prompts.errors.size(), 1u);
-    EXPECT_EQ(prompts.errors[0], "Invalid argument to time encode");
+    EXPECT_EQ(prompts.errors[0],
+              QString::fromUtf8("Nieprawidłowy zakres czasu wykresu \"zX=24:00\": godziny od 0 do 23, minuty od 0 do 59"));
 
     // The curves through the screen file, bound again by their paths in run mode.
     chart.param = "k0=$Exp.Moc\rk1=$Exp.Stan\rk1title=Stan";

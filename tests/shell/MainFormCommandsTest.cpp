@@ -165,6 +165,29 @@ TEST_F(CommandsTest, SaveAsksFirstAndWritesConfigurationAndScreens)
     EXPECT_TRUE(std::filesystem::exists(program / "Obrazy.gfc"));
     EXPECT_FALSE(std::filesystem::exists(program / "Exp.dat"));
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"SaveTable", "RebuildVariableTable", "RebuildAlarmTable"}));
+
+    // Files that cannot be replaced (a folder stands where each should go): each box says which
+    // file failed before the system's reason.
+    for (const char* name : {"Vavizoz.cfg", "Obrazy.gfc"}) {
+        std::filesystem::remove(program / name);
+        std::filesystem::create_directory(program / name);
+    }
+    messages.shown.clear();
+    messages.answers.push_back(mrOk);
+    main->Zapisz1Click();
+    const struct {
+        const char* sentence;
+        const char* file;
+    } failures[] = {{"Nie można zapisać pliku konfiguracji %1: ", "Vavizoz.cfg"},
+                    {"Nie można zapisać pliku obrazów synoptycznych %1: ", "Obrazy.gfc"}};
+    for (const auto& f : failures) {
+        const QString head = QString::fromUtf8(f.sentence).arg(program.qpath() + "/" + f.file);
+        const auto shown = std::find_if(messages.shown.begin(), messages.shown.end(),
+                                        [&](const auto& m) { return m.text.startsWith(head); });
+        ASSERT_NE(shown, messages.shown.end()) << f.file;
+        EXPECT_GT(shown->text.size(), head.size()) << "the reason follows";
+        EXPECT_EQ(shown->title, QStringLiteral("Tamsor Kalvero"));
+    }
 }
 
 TEST_F(CommandsTest, SaveAsMovesTheConfigurationToTheChosenFolder)

@@ -144,12 +144,20 @@ TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
     form->Button1Click();
     EXPECT_EQ(opened, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(other)));
     const QString running = form->Status->text();
-    // No browser can start: the status line says so and names the address.
+    // No browser can start: the status line says so and names the address, each of its lines
+    // whole (the address unbroken) in the dialog's fixed size.
+    form->show();
     browserStarts = false;
     form->Button1Click();
     EXPECT_TRUE(form->Status->text().startsWith(QString::fromUtf8("Nie można uruchomić przeglądarki")));
     EXPECT_TRUE(form->Status->text().endsWith(QStringLiteral("http://127.0.0.1:%1/").arg(other)));
     EXPECT_NE(form->Status->text(), running);
+    const QFontMetrics fm(form->Status->font());
+    const QStringList lines = form->Status->text().split('\n');
+    for (const QString& line : lines)
+        EXPECT_LE(fm.horizontalAdvance(line), form->Status->contentsRect().width()) << line.toStdString();
+    EXPECT_GE(form->Status->contentsRect().height(), fm.lineSpacing() * (lines.size() - 1) + fm.height());
+    form->hide();
 
     // "Aktywny" cleared stops it; ticked again starts it on the same port.
     form->CheckBox1->setChecked(false);

@@ -2,6 +2,8 @@
 // classes.
 //
 //   kalvero-demo FOLDER
+//   kalvero-demo -h | --help       prints the usage
+//   kalvero-demo -- -FOLDER        a folder whose name starts with "-"
 //
 // FOLDER gets:
 //   Kalvero.ini   test mode on (devices give simulated values), the configuration in "Demo",
@@ -80,6 +82,55 @@ int Fail(const std::string& what)
 {
     std::fprintf(stderr, "kalvero-demo: %s\n", what.c_str());
     return 2;
+}
+
+constexpr const char* kUsage =
+    "Sposób użycia: kalvero-demo KATALOG\n"
+    "Układa w KATALOGU przykładowy katalog programu Kalvero: ustawienia (Kalvero.ini),\n"
+    "użytkowników, konfigurację \"Demo\" z urządzeniami w trybie testowym, obrazami\n"
+    "synoptycznymi i archiwum ostatniej doby oraz drzewo raportów programu Raport.\n"
+    "Istniejące pliki są zastępowane.\n"
+    "\n"
+    "Opcje:\n"
+    "  -h, --help  wyświetla ten opis\n"
+    "  --          kończy opcje: następny argument to katalog, także gdy zaczyna się od \"-\"\n";
+
+// The folder named on the command line; nothing when the program is to end with `exitCode`
+// (the usage asked for, or a command line it cannot take).
+std::optional<fs::path> FolderArgument(int argc, char** argv, int& exitCode)
+{
+    std::optional<fs::path> folder;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (a == "-h" || a == "--help")) {
+            std::fputs(kUsage, stdout);
+            exitCode = 0;
+            return std::nullopt;
+        }
+        // An option is never taken for a folder's name.
+        if (options && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "kalvero-demo: nieznana opcja \"%s\"\n\n%s", a.c_str(), kUsage);
+            exitCode = 64;
+            return std::nullopt;
+        }
+        if (folder) {
+            std::fprintf(stderr, "kalvero-demo: podaj jeden katalog\n\n%s", kUsage);
+            exitCode = 64;
+            return std::nullopt;
+        }
+        folder = fs::path(a);
+    }
+    if (!folder || folder->empty()) {
+        std::fprintf(stderr, "kalvero-demo: brak katalogu\n\n%s", kUsage);
+        exitCode = 64;
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::string Ansi(const char* utf8) { return platform::utf8ToCp1250(utf8); }
@@ -223,7 +274,7 @@ bool WriteReports(const fs::path& root, const fs::path& config, std::string& err
     platform::IniFile ini;
     ini.loadFile(root / "RAPORT.INI");
     if (!ini.writeString("Raport", "Dir", (config.string() + "/")) || !ini.save(root / "RAPORT.INI")) {
-        error = "RAPORT.INI";
+        error = "nie można zapisać pliku RAPORT.INI";
         return false;
     }
     struct Variable {
@@ -295,11 +346,11 @@ bool WriteHistory(TSystem& s, const fs::path& config, std::string& error)
 {
     TDM1 dm(platform::systemClock());
     if (!dm.PrepareDataFolder(config / "DANE")) {
-        error = "DANE";
+        error = "nie można utworzyć katalogu danych DANE";
         return false;
     }
     if (const TRebuildResult r = dm.RebuildVariableTable(s, config); r.messageId != 0) {
-        error = "Variable: " + r.error;
+        error = "tabela Variable: " + r.error;
         return false;
     }
     dm.CloseTables();
@@ -319,7 +370,7 @@ bool WriteHistory(TSystem& s, const fs::path& config, std::string& error)
         },
         &error);
     if (!alarmTable) {
-        error = "Alarm: " + error;
+        error = "tabela Alarm: " + error;
         return false;
     }
 
@@ -375,23 +426,23 @@ int main(int argc, char** argv)
     // but no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    int exitCode = 0;
+    const std::optional<fs::path> folder = FolderArgument(argc, argv, exitCode);
+    if (!folder)
+        return exitCode;
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kalvero-demo FOLDER\n");
-        return 64;
-    }
-    const fs::path root = fs::absolute(argv[1]);
+    const fs::path root = fs::absolute(*folder);
     const fs::path config = root / "Demo";
     std::error_code ec;
     for (const fs::path& dir : {root / "Grafika", root / "Media", root / "HTML1", config / "DANE"})
         if (fs::create_directories(dir, ec); ec)
-            return Fail("cannot create " + dir.string() + ": " + ec.message());
+            return Fail("nie można utworzyć katalogu " + dir.string() + ": " + ec.message());
 
     if (!WriteIni(root / "Kalvero.ini"))
-        return Fail("cannot write Kalvero.ini");
+        return Fail("nie można zapisać pliku Kalvero.ini");
     std::string error;
     if (!WriteUsers(root / "secure.zzz", error))
-        return Fail("cannot write secure.zzz: " + error);
+        return Fail("nie można zapisać pliku secure.zzz: " + error);
 
     RegisterDeviceClasses();
     RegisterLinkClasses();
@@ -403,7 +454,7 @@ int main(int argc, char** argv)
     TSlownik* meter = CopyTemplate(s, "UlvanU", "Licznik", 6, 0, 1);
     TSlownik* controller = CopyTemplate(s, "Ambro", "Regulator", 7, 1, 2);
     if (!meter || !controller)
-        return Fail("the device templates are missing from the catalogue");
+        return Fail("w katalogu szablonów brakuje szablonów urządzeń");
     s.InsertAfter(meter);
     s.InsertAfter(controller);
     // The meter's current value, or its first variable.
@@ -434,7 +485,7 @@ int main(int argc, char** argv)
     // An alarm while the wave is above its limit: set and cleared once a minute.
     auto* alarms = static_cast<TSlownik*>(s.FindList(kKindAlarmList));
     if (!alarms)
-        return Fail("the configuration has no alarm list");
+        return Fail("konfiguracja nie ma listy alarmów");
     auto* high = new TAlarm();
     high->SetName("Fala");
     high->SetDescription(Ansi("Fala powyżej 80").c_str());
@@ -460,7 +511,7 @@ int main(int argc, char** argv)
     // the meter's value, its raw input and the expression goes into the month's data table.
     auto* archive = static_cast<TSlownik*>(s.FindList(kKindArchiveList));
     if (!archive)
-        return Fail("the configuration has no archive list");
+        return Fail("konfiguracja nie ma listy archiwum");
     archive->SetPeriod(kDemoArchivePeriodSeconds);
     const struct {
         int32_t id;
@@ -511,19 +562,19 @@ int main(int argc, char** argv)
     }
 
     if (!SaveConfigFile(s, (config / "Vavizoz.cfg").string(), DefaultPortRecords(), &error))
-        return Fail("cannot write Vavizoz.cfg: " + error);
+        return Fail("nie można zapisać pliku Vavizoz.cfg: " + error);
     if (!s.SaveValues((config / "Exp.dat").string(), &error))
-        return Fail("cannot write Exp.dat: " + error);
+        return Fail("nie można zapisać pliku Exp.dat: " + error);
 
     const std::vector<uint8_t> screens = DemoScreens("$Licznik." + measured);
     if (!platform::writeFileAtomic((config / "Obrazy.gfc").string(), screens, &error))
-        return Fail("cannot write Obrazy.gfc: " + error);
+        return Fail("nie można zapisać pliku Obrazy.gfc: " + error);
 
     if (!WriteHistory(s, config, error))
-        return Fail("cannot write the archive: " + error);
+        return Fail("nie można zapisać archiwum: " + error);
 
     if (!WriteReports(root, config, error))
-        return Fail("cannot write the report tree: " + error);
+        return Fail("nie można zapisać raportów (drzewa i szablonów): " + error);
 
     std::printf("%s\n", root.string().c_str());
     return 0;

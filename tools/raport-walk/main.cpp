@@ -125,7 +125,7 @@ bool writeReport(int argc, char** argv, const ReportTemplate& tpl, const Generat
     in.tpl = &tpl;
     in.start = req.StartTime;
     in.end = req.EndTime;
-    if (tpl.head.reportType == rtZestawienie)
+    if (reportKind(tpl.head.reportType).peakPeriods)
         in.peaks = peakSettingsOf(tpl.periods);
     in.workDir = workDir;
     in.dataDir = req.DataDir;

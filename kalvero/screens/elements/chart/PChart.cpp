@@ -123,7 +123,8 @@ bool TPChart::Bind()
     }
     if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) {
         update();
-        Prompts().Error(this, QStringLiteral("Invalid argument to time encode"));
+        Prompts().Error(this, QString::fromUtf8("Nieprawidłowy zakres czasu wykresu \"zX=%1\": godziny od 0 do 23, "
+                                                "minuty od 0 do 59").arg(zx));
         return false;
     }
     SetPeriod((hours * 60 + minutes) / 1440.0);
