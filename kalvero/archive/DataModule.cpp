@@ -290,7 +290,7 @@ std::string TDM1::ArchiveInfoText(double now) const
     const std::string name = archive::dataTableName(archive::YearMonth::of(archive::daysToMs(now)));
     const std::string fileName = archive::tableFileName(name);
     const fs::path path = tables::findFileNoCase(DataFolder(), fileName).value_or(DataFolder() / fileName);
-    std::string text = "Plik danych: " + path.string();
+    std::string text = "Data File: " + path.string();
 
     // What failed first, then the engine's own words.
     const auto failed = [&path](const std::string& why) {
@@ -311,7 +311,7 @@ std::string TDM1::ArchiveInfoText(double now) const
     // The engine's size limit of one table file; the whole file here.
     const int64_t maxMb = pageSize > 0 && maxPages > 0 ? std::min<int64_t>(pageSize * maxPages >> 20, INT_MAX) : 0;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "\rLiczba rekordów: %lld , Rozmiar danych: %lld B, Maks. rozmiar: %lld MB",
+    std::snprintf(buf, sizeof buf, "\rRecord count: %lld , Size data: %lld B, Max size: %lld MB",
                   static_cast<long long>(*count), static_cast<long long>(*count * kDataRecordSize),
                   static_cast<long long>(maxMb));
     return text + buf;

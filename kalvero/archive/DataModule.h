@@ -114,7 +114,7 @@ public:
     TRebuildResult RebuildDeviceTables(TSystem& system, const std::filesystem::path& configFolder);
 
     // --- Archive information box ---
-    // "Plik danych: <path>\rLiczba rekordów: N , Rozmiar danych: N B, Maks. rozmiar: N MB" for
+    // "Data File: <path>\rRecord count: N , Size data: N B, Max size: N MB" for
     // this month's data table, or "Nie można odczytać tabeli danych <path>: " and the engine's
     // reason. UTF-8.
     std::string ArchiveInfoText(double now) const;

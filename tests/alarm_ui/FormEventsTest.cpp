@@ -91,8 +91,8 @@ TEST(ArchiveInfo, LinesOfTheMessageBox)
     w.close();
     const QStringList lines = ArchiveInfoMessage(dm, clock.now()).split('\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], "Plik danych: " + QString::fromStdString((folder.path() / "D2024-03.DB").string()));
-    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Liczba rekordów: 1 , Rozmiar danych: 20 B, Maks. rozmiar: ")))
+    EXPECT_EQ(lines[0], "Data File: " + QString::fromStdString((folder.path() / "D2024-03.DB").string()));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Record count: 1 , Size data: 20 B, Max size: ")))
         << lines[1].toStdString();
 }
 

@@ -359,8 +359,8 @@ TEST_F(ProgramPartsTest, CommandsOfTheOptionsMenu)
     Tick();
     main->Action("OptionExt")->trigger();
     ASSERT_FALSE(messages.texts.empty());
-    EXPECT_TRUE(messages.texts.back().startsWith("Plik danych: ")) << messages.texts.back().toStdString();
-    EXPECT_TRUE(messages.texts.back().contains(QString::fromUtf8("Liczba rekordów: 2 ,"))) << messages.texts.back().toStdString();
+    EXPECT_TRUE(messages.texts.back().startsWith("Data File: ")) << messages.texts.back().toStdString();
+    EXPECT_TRUE(messages.texts.back().contains(QString::fromUtf8("Record count: 2 ,"))) << messages.texts.back().toStdString();
 }
 
 TEST_F(ProgramPartsTest, SavingRebuildsTheVariableAndAlarmTables)

@@ -310,8 +310,8 @@ TEST_F(DataModuleTest, ArchiveInfoDescribesThisMonthsTable)
         dm.Archive().WriteArchive(world.sys, world.clock.now());
     }
     const std::string text = dm.ArchiveInfoText(world.clock.now());
-    const std::string head = "Plik danych: " + (data() / "D2024-03.DB").string() +
-                             "\rLiczba rekordów: 3 , Rozmiar danych: 60 B, Maks. rozmiar: ";
+    const std::string head = "Data File: " + (data() / "D2024-03.DB").string() +
+                             "\rRecord count: 3 , Size data: 60 B, Max size: ";
     ASSERT_EQ(text.substr(0, head.size()), head) << text;
     const std::string tail = text.substr(head.size());
     ASSERT_GT(tail.size(), 3u);

@@ -560,8 +560,11 @@ QString Caption(const QWidget* window)
     return t;
 }
 
-QString EnglishWord(const QString& text)
+// The archive information box's lines are the program's own words since its first release.
+QString EnglishWord(QString text)
 {
+    static const QRegularExpression kept(QStringLiteral("(Data File|Record count): [^\\r\\n]*"));
+    text.remove(kept);
     for (const auto& [re, word] : EnglishPatterns())
         if (re.match(text).hasMatch())
             return word;

@@ -30,7 +30,7 @@ inline constexpr int kTitleBarChrome = 112;
 QStringList CheckWindow(QWidget* window);
 
 // Whether `text` holds one of the English words; the word found, or an empty text.
-QString EnglishWord(const QString& text);
+QString EnglishWord(QString text);
 
 // Catches each window shown while it lives (top-level windows, dialogs, message boxes, popup
 // menus and the sub-windows of an MDI area) and checks it once the event loop turns after its
