@@ -164,6 +164,13 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
 
         bool opened = false, timedOut = false;
         bool serving[3] = {};
+        // Ends a program that keeps running; it goes with this case, so no later test gets it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
         TProgramRun r;
         r.programFolder = QString::fromStdString(program.string());
         r.started = [&](TMainForm& main, TProgramParts& parts) {
@@ -174,10 +181,7 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
             serving[2] = socketThere();
             // "W&yjście", as the user closes the program.
             main.Action(TCommand::FileExit)->trigger();
-            QTimer::singleShot(10000, qApp, [&] {
-                timedOut = true;
-                QCoreApplication::exit(1);
-            });
+            guard.start(10000);
         };
         const auto start = std::chrono::steady_clock::now();
         const int rc = RunProgram(r);
