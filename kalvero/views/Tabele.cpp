@@ -224,7 +224,7 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { StringGrid1ContextPopup(grid_->viewport()->mapFrom(grid_, pos)); });
     // Leaving the grid, its cell editor included, saves the design.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && (old == grid_ || grid_->isAncestorOf(old)) && now && now != grid_ && !grid_->isAncestorOf(now) &&
             Editing())
             SaveTable();
@@ -234,7 +234,7 @@ TTabele::TTabele(Services services, QWidget* parent) : QWidget(parent), services
     timer1_.start();
 }
 
-TTabele::~TTabele() = default;
+TTabele::~TTabele() { disconnect(focusWatch_); }
 
 bool TTabele::Editing() const { return services_.editMode && services_.editMode(); }
 

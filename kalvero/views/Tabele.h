@@ -133,6 +133,9 @@ private:
     QLineEdit* edit1_ = nullptr;
     QMenu* popup_ = nullptr;
     QTimer timer1_;
+    // Cut before the children go: deleting the focused grid moves the focus, and the handler
+    // must not run on a table being destroyed.
+    QMetaObject::Connection focusWatch_;
 
     TTableGrid layout_;
     std::vector<TZmienna*> bindings_; // row * columns + column

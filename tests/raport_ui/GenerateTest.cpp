@@ -311,6 +311,48 @@ TEST_F(RaportUiTest, ARangeWithoutDataSaysSoAndStillRemembersTheNode)
     EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
 }
 
+// A month table the walk cannot read as one is named, not taken for a month without data.
+TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
+{
+    ReportTemplate t = newTemplate();
+    t.head.period = 8;
+    t.rows = {cells("1", "średnia")};
+    writeTemplate("r.rap", t);
+    start();
+    QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
+    const std::filesystem::path month = data / "D2026-03.DB";
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } damages[] = {
+        {"a folder", [&] { std::filesystem::create_directories(month / "x"); }},
+        {"a table of other fields",
+         [&] {
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(month, platform::tables::Database::Mode::Create));
+             ASSERT_TRUE(db.exec("CREATE TABLE \"D2026-03\" (Czas INTEGER, Numer INTEGER, Wartosc REAL)"));
+         }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::filesystem::remove_all(month);
+        testsupport::writeSamples(data, twoVariables());
+        ASSERT_TRUE(std::filesystem::exists(month));
+        std::filesystem::remove_all(month);
+        d.damage();
+        select(node);
+        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        w->LockGenerate(false);
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string text = messages.shown[0].text.toStdString();
+        EXPECT_EQ(text.rfind("Uszkodzona tabela " + month.string(), 0), 0u) << text;
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
+    }
+}
+
 TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
 {
     testsupport::writeSamples(data, twoVariables());
