@@ -486,23 +486,14 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
         }
     }
     if (chart.bottom.visible) {
-        std::vector<std::pair<double, QString>> labels;
-        if (barLabels) {
-            for (size_t i = 0; i < barLabels->size(); ++i)
-                labels.emplace_back(barLabels->x(i), barLabels->labelAt(i));
-        } else {
-            const double step = StepOf(pl.xTicks);
-            for (double t : pl.xTicks)
-                labels.emplace_back(t, TickText(chart.bottom, t, step));
-        }
-        for (const auto& [value, text] : labels) {
+        const int angle = LabelAngle(chart);
+        for (const auto& [value, text] : BottomTexts(chart, pl.xTicks)) {
             const double x = f.toPixelX(value);
             if (x < f.plot.left() - 0.5 || x > f.plot.right() + 0.5)
                 continue;
             p.drawLine(QPointF(x, f.plot.bottom()), QPointF(x, f.plot.bottom() + kTickLength));
             const double top = f.plot.bottom() + kTickLength + 2;
             const double w = fm.horizontalAdvance(text);
-            const int angle = ((chart.bottom.labelAngle % 360) + 360) % 360;
             if (angle == 0) {
                 p.drawText(QPointF(x - w / 2, top + fm.ascent()), text);
                 continue;
