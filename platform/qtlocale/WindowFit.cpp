@@ -42,6 +42,16 @@ bool HasTitleBar(const QWidget& w)
            !(w.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
+// The width a window needs for `caption` in its title bar: the caption in the bold title font,
+// and the room of the buttons at the right twice, since the bar centres its caption over the
+// whole window.
+int CaptionWidth(const QWidget& window, const QString& caption)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption) + 2 * kButtonsRoom;
+}
+
 void FitMessageBox(QMessageBox& box, int need)
 {
     // The box sizes itself from its layout when it is shown, just after this: a spacer across
@@ -86,8 +96,6 @@ int SampleWidth(const QTreeView& view, const QStringList& samples)
     return w + 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 4;
 }
 
-// Every column in sight: the dialog grows by what the columns need beyond the view, as far as
-// the screen lets it.
 // What the columns need beyond the view, a scroll bar that a long folder brings counted in.
 int Beyond(const QTreeView& view)
 {
@@ -96,6 +104,8 @@ int Beyond(const QTreeView& view)
     return view.header()->length() + scroll - view.viewport()->width();
 }
 
+// Every column in sight: the dialog grows by what the columns need beyond the view, as far as
+// the screen lets it.
 void ShowAllColumns(QFileDialog& d, QTreeView& view)
 {
     const int beyond = Beyond(view);
@@ -212,13 +222,6 @@ protected:
 };
 
 } // namespace
-
-int CaptionWidth(const QWidget& window, const QString& caption)
-{
-    QFont bold = window.font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(caption) + 2 * kButtonsRoom;
-}
 
 void installWindowFit(QApplication& app) { app.installEventFilter(new WindowFit(&app)); }
 

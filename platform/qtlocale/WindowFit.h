@@ -2,8 +2,6 @@
 // Windows open wide enough for what they show in Polish, which runs longer than the English
 // that Qt's own dialogs were sized for.
 class QApplication;
-class QString;
-class QWidget;
 
 namespace platform {
 
@@ -11,10 +9,5 @@ namespace platform {
 // needs in a window manager's title bar (message boxes and Qt's own dialogs included), and Qt's
 // file dialogs open with their columns and places wide enough for their titles.
 void installWindowFit(QApplication& app);
-
-// The width a window needs for `caption` in its title bar: the caption in the bold title font,
-// and the room of the buttons at the right twice, since the bar centres its caption over the
-// whole window.
-int CaptionWidth(const QWidget& window, const QString& caption);
 
 } // namespace platform
