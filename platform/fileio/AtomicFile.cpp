@@ -149,15 +149,32 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
     return true;
 }
 
+namespace {
+
+// A switch rather than a table indexed by the step: a step added later cannot read past it.
+const char* StepText(AtomicWriteError::Step step)
+{
+    using Step = AtomicWriteError::Step;
+    switch (step) {
+    case Step::None: break;
+    case Step::NoFileName: return "no file name";
+    case Step::CreateTemporary: return "cannot create a temporary file";
+    case Step::Write: return "cannot write";
+    case Step::Flush: return "cannot flush";
+    case Step::Close: return "cannot close";
+    case Step::Replace: return "cannot replace the file";
+    }
+    return "";
+}
+
+} // namespace
+
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string* error)
 {
     AtomicWriteError e;
     if (writeFileAtomic(path, bytes, e))
         return true;
-    static constexpr const char* kWhat[] = {"",          "no file name", "cannot create a temporary file",
-                                            "cannot write", "cannot flush", "cannot close",
-                                            "cannot replace the file"};
-    setError(error, kWhat[static_cast<size_t>(e.step)], e.err);
+    setError(error, StepText(e.step), e.err);
     return false;
 }
 
