@@ -1,5 +1,7 @@
 #include "kalvero/screens/DesignedWindow.h"
 
+#include <utility>
+
 #include "kalvero/screens/elements/page/PageControl.h"
 
 namespace kalvero {
@@ -9,13 +11,13 @@ QWidget* TDesignedWindow::ActivePage() const
     return PageControl1() ? PageControl1()->currentWidget() : nullptr;
 }
 
-void TDesignedWindow::Tracked(const std::function<void()>& command)
+void TDesignedWindow::TrackedSince(std::optional<std::vector<uint8_t>> before, const std::function<void()>& command)
 {
     struct Watch {
         TDesignedWindow& window;
         std::optional<std::vector<uint8_t>> before;
         ~Watch() { window.NoteChangeSince(before); }
-    } watch{*this, Record()};
+    } watch{*this, std::move(before)};
     command();
 }
 

@@ -32,7 +32,9 @@ public:
     // cannot be stored counts as changed: asking once too often at the end loses nothing.
     virtual void NoteChangeSince(const std::optional<std::vector<uint8_t>>& before) = 0;
     // Runs a command of the user and notes what it changed of the record, also when it throws.
-    void Tracked(const std::function<void()>& command);
+    void Tracked(const std::function<void()>& command) { TrackedSince(Record(), command); }
+    // The same against a record taken earlier (a drag: when the button went down).
+    void TrackedSince(std::optional<std::vector<uint8_t>> before, const std::function<void()>& command);
 };
 
 } // namespace kalvero

@@ -1,6 +1,7 @@
 #include "kalvero/screens/Designer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -417,13 +418,10 @@ void TDesigner::MouseUp(Qt::MouseButton button, QPoint pos)
 {
     // A move or a resize, applied while dragging or here, is a change of the configuration:
     // the window is compared with what it was when the button went down.
-    struct Watch {
-        TDesignedWindow& window;
-        std::optional<std::vector<uint8_t>> before;
-        ~Watch() { window.NoteChangeSince(before); }
-    } watch{window_, pressRecord_ ? std::move(pressRecord_) : window_.Record()};
-    pressRecord_.reset();
-    EndDrag(button, pos);
+    std::optional<std::vector<uint8_t>> before = std::exchange(pressRecord_, std::nullopt);
+    if (!before)
+        before = window_.Record();
+    window_.TrackedSince(std::move(before), [&] { EndDrag(button, pos); });
 }
 
 void TDesigner::EndDrag(Qt::MouseButton button, QPoint)

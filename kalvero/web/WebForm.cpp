@@ -58,10 +58,6 @@ const platform::Clock& ClockOf(TShellHost& host)
     return host.Environment().clock ? *host.Environment().clock : platform::systemClock();
 }
 
-} // namespace
-
-namespace {
-
 // The status line when no browser starts: the address on a line of its own.
 QString NoBrowserText(const QUrl& url)
 {

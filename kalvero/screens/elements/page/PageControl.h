@@ -1,8 +1,8 @@
 #pragma once
+// The containers of a screen window: the page control, its pages (TPTabSheet) and panels.
 #include <optional>
 
 #include <QRect>
-// The containers of a screen window: the page control, its pages (TPTabSheet) and panels.
 #include <QTabWidget>
 #include <QWidget>
 
