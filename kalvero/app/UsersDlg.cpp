@@ -273,10 +273,11 @@ void TUsersDlg::DodajClick()
         Message(40035);
         return;
     }
-    // The fields now show the new account.
+    // The fields now show the new account, and so does the list: "Usuń" acts on the one seen.
     filledFrom_ = added;
     QSignalBlocker block(listUsers);
     listUsers->addItem(name);
+    listUsers->setCurrentRow(listUsers->count() - 1);
 }
 
 void TUsersDlg::ZastosujKontoClick()

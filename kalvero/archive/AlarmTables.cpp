@@ -30,12 +30,6 @@ fs::path TableFile(const fs::path& folder, const std::string& table)
     return tableEntry(folder, fileName).value_or(folder / fileName);
 }
 
-bool EntryExists(const fs::path& path)
-{
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 } // namespace
 
 TAlarmTables::TAlarmTables(const platform::Clock& clock) : clock_(clock) {}
@@ -84,7 +78,7 @@ bool TAlarmTables::OpenCurrent(bool anew)
     deleteCurrent_ = tables::Statement();
     const tables::TableLayout layout = currentAlarmLayout();
     const fs::path file = TableFile(folder_, kCurrentAlarmTable);
-    if (EntryExists(file)) {
+    if (entryExists(file)) {
         // The list is small: checked here, before it is emptied or written, so a damaged one is
         // kept for a look and the user told instead of being silently made anew.
         TTableCheck check;
@@ -136,7 +130,7 @@ bool TAlarmTables::OpenHistory(const std::string& name)
         error_ = history_.error().empty() ? historyAppender_.error() : history_.error();
         std::error_code ec;
         damaged = history_.damaged() || historyAppender_.damaged() ||
-                  (EntryExists(file) && !fs::is_regular_file(file, ec));
+                  (entryExists(file) && !fs::is_regular_file(file, ec));
         historyAppender_ = tables::Appender();
         history_.close();
         return false;
@@ -174,9 +168,9 @@ bool TAlarmTables::EnsureHistory(double now)
     history_.close();
     historyName_.clear();
     const fs::path file = TableFile(folder_, name);
-    if (file == historyRefused_ && EntryExists(file))
+    if (file == historyRefused_ && entryExists(file))
         return false; // damaged and not movable: said once already
-    if (file != historySound_ && EntryExists(file)) {
+    if (file != historySound_ && entryExists(file)) {
         // A file that was there before is not trusted on its first opening in this run.
         historyCheck_.Start(file, {}, archive::alarmHistoryLayout(name));
         checkingName_ = name;

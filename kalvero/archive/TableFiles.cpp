@@ -26,11 +26,16 @@ std::optional<fs::path> tableEntry(const fs::path& folder, const std::string& fi
 {
     if (auto found = tables::findFileNoCase(folder, fileName))
         return found;
-    std::error_code ec;
     const fs::path exact = folder / fileName;
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+    if (entryExists(exact))
         return exact;
     return std::nullopt;
+}
+
+bool entryExists(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
 int lastErrorCode(const tables::Database& db)

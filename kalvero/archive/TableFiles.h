@@ -30,6 +30,8 @@ bool rewriteTable(const std::filesystem::path& file, const platform::tables::Tab
 // of that exact name of another kind (a folder, which holds no table and is set aside as a
 // damaged file is); nothing when there is neither.
 std::optional<std::filesystem::path> tableEntry(const std::filesystem::path& folder, const std::string& fileName);
+// Whether anything is at the path: a file, a folder, even a link to nothing.
+bool entryExists(const std::filesystem::path& path);
 
 // The extended SQLite result code of the connection's last failure.
 int lastErrorCode(const platform::tables::Database& db);

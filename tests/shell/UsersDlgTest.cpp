@@ -327,5 +327,24 @@ TEST_F(UsersDlgTest, AccountFieldsApplyToTheAccountTheyWereFilledFrom)
     }
 }
 
+// After "Dodaj" the fields show the new account, and so does the list: "Usuń" then removes
+// the account the user sees, not the one selected before it was added.
+TEST_F(UsersDlgTest, AddedAccountIsTheSelectedOne)
+{
+    WriteUsers();
+    auto d = Make();
+    Login(*d, QStringLiteral("ADMIN"), QStringLiteral("adm"));
+    d->listUsers->setCurrentRow(0);
+    ASSERT_EQ(d->editAccName->text(), QStringLiteral("Operator"));
+    d->editAccName->setText(QStringLiteral("Nowy"));
+    d->editAccPassword->setText(QStringLiteral("nowe"));
+    d->DodajClick();
+    EXPECT_EQ(d->listUsers->currentRow(), 3);
+    EXPECT_EQ(d->editAccName->text(), QStringLiteral("Nowy"));
+    d->UsunClick();
+    EXPECT_EQ(ListNames(*d), (std::vector<QString>{"Operator", "Programista", "ADMIN"}));
+    EXPECT_NE(d->Users().FindUser("Operator", "op"), nullptr);
+}
+
 } // namespace
 } // namespace kalvero::test
