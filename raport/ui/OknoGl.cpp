@@ -838,7 +838,7 @@ bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
         int32_t n = 0;
         if (!parseIntegerCell(days, n)) {
             if (error)
-                *error = u(text::NotAnInteger).arg(MaskOkres->text());
+                *error = u(raport::text::NotAnInteger).arg(MaskOkres->text());
             return false;
         }
         end = endFromPeriod(start, n, timeMs(DateTimeOkres));

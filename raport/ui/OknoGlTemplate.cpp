@@ -200,7 +200,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     int32_t days = 0;
     if (!parseIntegerCell(MaskOkres->text().trimmed().toStdString(), days)) {
         if (strict) {
-            message(u(text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
+            message(u(raport::text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
             return false;
         }
         days = 0;
