@@ -97,6 +97,8 @@ inline constexpr std::string_view Incomplete =
     "Generowanie raportu przerwano. Raport zawiera tylko dane odczytane do chwili przerwania.";
 inline constexpr std::string_view TooManyRows = "Szablon N-tabeli może mieć najwyżej 255 zmiennych.";
 inline constexpr std::string_view NoReader = "Ten typ raportu nie jest jeszcze obsługiwany.";
+// The class library's conversion error, in Polish.
+inline constexpr std::string_view NotAnInteger = "'%1' nie jest poprawną liczbą całkowitą";
 } // namespace text
 
 } // namespace raport

@@ -142,8 +142,9 @@ std::vector<Message> applyChartParams(const ChartParams& p, chart::Chart& c, Cha
         const ChartParams::SeriesRow& row = p.series[i];
         int32_t colour = 0;
         if (!parseIntegerCell(row.color.toStdString(), colour)) {
-            messages.push_back(
-                error(QString::fromUtf8("'%1' nie jest poprawną liczbą całkowitą").arg(row.color).toStdString()));
+            messages.push_back(error(QString::fromUtf8(text::NotAnInteger.data(), qsizetype(text::NotAnInteger.size()))
+                                         .arg(row.color)
+                                         .toStdString()));
             return messages;
         }
         s.color = windowsColor(static_cast<unsigned>(colour));

@@ -94,7 +94,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     PageControl1->addTab(TabZdarzenia, QStringLiteral("Zdarzenia"));
     PageControl1->addTab(TabOkresy, QStringLiteral("Okresy szczytów"));
     for (QWidget* p : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
-        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+        showTab(p, false);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (PageControl1->currentWidget() != TabSheet3)
             TabSheet3Hide();
@@ -838,7 +838,7 @@ bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
         int32_t n = 0;
         if (!parseIntegerCell(days, n)) {
             if (error)
-                *error = u(text::NotAnInteger).arg(MaskOkres->text());
+                *error = u(raport::text::NotAnInteger).arg(MaskOkres->text());
             return false;
         }
         end = endFromPeriod(start, n, timeMs(DateTimeOkres));
@@ -933,9 +933,6 @@ void TOknoGl::SetConfigMode(int mode)
 
 void TOknoGl::SetTemplateEditing(bool on)
 {
-    auto showTab = [this](QWidget* page, bool visible) {
-        PageControl1->setTabVisible(PageControl1->indexOf(page), visible);
-    };
     BtnEdit->setChecked(on);
     if (on) {
         BtnEdit->setEnabled(true);

@@ -310,6 +310,7 @@ private:
     bool templateFromControls(raport::ReportTemplate& t, bool strict);
     std::vector<raport::TemplateRow> gridRows() const { return grid_->rows(); }
     void applyTypeLayout(int type);
+    void showTab(QWidget* page, bool visible);
     // The template editor's pages of the type besides "Typ raportu".
     void showTypeTabs(int type);
     // The end pickers and the period fields follow the time mode chosen.

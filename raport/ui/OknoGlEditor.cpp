@@ -83,7 +83,6 @@ void TOknoGl::ModifyTempl()
 void TOknoGl::ComboTypChange()
 {
     TemplateModified = true;
-    auto showTab = [this](QWidget* page, bool on) { PageControl1->setTabVisible(PageControl1->indexOf(page), on); };
     for (QWidget* p : {TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
         showTab(p, false);
     TabSheet3Hide();

@@ -90,10 +90,14 @@ void TOknoGl::applyTypeLayout(int type)
     grid_->showColumnsFor(type);
 }
 
+void TOknoGl::showTab(QWidget* page, bool visible)
+{
+    PageControl1->setTabVisible(PageControl1->indexOf(page), visible);
+}
+
 void TOknoGl::showTypeTabs(int type)
 {
     const uint8_t tabs = reportKind(type).tabs;
-    auto showTab = [this](QWidget* page, bool on) { PageControl1->setTabVisible(PageControl1->indexOf(page), on); };
     showTab(TabSheet3, tabs & ttVariables);
     showTab(TabWykres, tabs & ttChart);
     showTab(TabZdarzenia, tabs & ttEvents);
@@ -200,7 +204,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     int32_t days = 0;
     if (!parseIntegerCell(MaskOkres->text().trimmed().toStdString(), days)) {
         if (strict) {
-            message(u(text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
+            message(u(raport::text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
             return false;
         }
         days = 0;
@@ -283,11 +287,8 @@ void TOknoGl::ResetTemplate()
     templateFromControls(t, false); // keeps the summary, the event filter and the title
     resetTemplate(t);
     applyTemplate(t, ApplyMode::Reset);
-    if (TemplateEditing && PageControl1->isTabVisible(PageControl1->indexOf(TabTyp))) {
-        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), true);
-        for (QWidget* p : {TabWykres, TabZdarzenia, TabOkresy})
-            PageControl1->setTabVisible(PageControl1->indexOf(p), false);
-    }
+    if (TemplateEditing && PageControl1->isTabVisible(PageControl1->indexOf(TabTyp)))
+        showTypeTabs(ComboTyp->currentIndex());
 }
 
 int TOknoGl::LoadNodeTemplate(const QString& fileName)
@@ -305,8 +306,6 @@ void TOknoGl::BtnOtworzClick()
     if (path.isEmpty())
         return;
     LoadTemplate(path);
-    for (QWidget* p : {TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
-        PageControl1->setTabVisible(PageControl1->indexOf(p), false);
     SetTemplateEditing(true);
     // The loaded content is not yet in the selected report's own file.
     TemplateModified = true;

@@ -31,15 +31,14 @@ OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
     std::unique_ptr<TOknoTab> w(new TOknoTab(host_.services(), host_.hostWindow()));
     std::string error;
     if (!w->Fill(in, error)) {
+        const QString failed =
+            u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile);
         if (!reportKind(in.reportType).viewReadsDataModule) {
-            host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile),
-                          u(text::Blad), MsgIcon::Error);
+            host_.message(failed, u(text::Blad), MsgIcon::Error);
             return OutputResult::Regenerate;
         }
         // What could not be read, then the engine's own words.
-        host_.message(u(raport::text::TempFileFailed) + in.WorkDir + QString::fromLatin1(raport::kWorkTableFile) +
-                          QLatin1Char('\n') + QString::fromStdString(error),
-                      u(text::Blad), MsgIcon::Error);
+        host_.message(failed + QLatin1Char('\n') + QString::fromStdString(error), u(text::Blad), MsgIcon::Error);
         return OutputResult::Done;
     }
     w->exec();

@@ -31,8 +31,6 @@ inline constexpr std::string_view TemplateFilter = "szablon raportu (*.rap)";
 inline constexpr std::string_view BadChartA = "Niewłaściwy format danych w polach edycyjnych Wykres A."; // 50026
 inline constexpr std::string_view BadChartB = "Niewłaściwy format danych w polach edycyjnych Wykres B.";
 inline constexpr std::string_view TemplateNotSaved = "Szablon pozostaje oznaczony jako zmieniony.";
-// The class library's conversion error, shown by the message loop.
-inline constexpr std::string_view NotAnInteger = "'%1' nie jest poprawną liczbą całkowitą";
 
 // What a command whose window is not built yet says when it is used.
 inline constexpr std::string_view NotAvailable = "Ta funkcja nie jest jeszcze dostępna w tej wersji programu.";
