@@ -12,6 +12,7 @@
 
 #include "ConfigTestSupport.h"
 #include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace {
 
@@ -121,6 +122,49 @@ TEST(AtomicFile, ReadFile)
     EXPECT_FALSE(platform::readFile(dir.path()).has_value());
     EXPECT_TRUE(platform::fileExists(dir.path()));
     EXPECT_FALSE(platform::fileExists(dir / "missing"));
+}
+
+} // namespace
+
+namespace {
+
+// Each kind of entry that is there but is no usable file, told apart from a missing file.
+TEST(FileProblem, TellsWhatStandsInPlaceOfTheFile)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const fs::path root = dir.path();
+    WriteBytes(root / "plain", std::vector<uint8_t>{1});
+    fs::create_symlink("loop-b", root / "loop-a");
+    fs::create_symlink("loop-a", root / "loop-b");
+    fs::create_symlink("nowhere", root / "dangling");
+    fs::create_symlink("plain", root / "good-link");
+    fs::create_directory(root / "folder");
+    fs::create_symlink("loop-a", root / "via-loop-dir");
+    ::mkfifo((root / "fifo").c_str(), 0600);
+
+    struct Case {
+        const char* name;
+        platform::FileProblem want;
+    };
+    const Case cases[] = {
+        {"plain", platform::FileProblem::None},
+        {"good-link", platform::FileProblem::None},
+        {"absent", platform::FileProblem::Missing},
+        {"loop-a", platform::FileProblem::LinkLoop},
+        {"dangling", platform::FileProblem::DanglingLink},
+        {"folder", platform::FileProblem::Folder},
+        {"fifo", platform::FileProblem::NotAFile},
+    };
+    for (const Case& c : cases) {
+        const platform::FileProblem got = platform::fileProblem(root / c.name);
+        EXPECT_EQ(got, c.want) << c.name;
+        const bool told = !platform::fileProblemText(got).empty();
+        EXPECT_EQ(told, c.want != platform::FileProblem::None && c.want != platform::FileProblem::Missing)
+            << c.name;
+    }
+    // A loop in a folder on the way is a loop too, not a missing file.
+    EXPECT_EQ(platform::fileProblem(root / "via-loop-dir" / "x"), platform::FileProblem::LinkLoop);
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#include "platform/fileio/FileProblem.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+FileProblem fileProblem(const std::filesystem::path& path, bool forWriting)
+{
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return FileProblem::Missing;
+        case ELOOP:
+            return FileProblem::LinkLoop; // a loop in a folder on the way
+        case EACCES:
+            return FileProblem::NoAccess;
+        default:
+            return FileProblem::Unreadable;
+        }
+    }
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) != 0) {
+        switch (errno) {
+        case ELOOP:
+            return FileProblem::LinkLoop;
+        case ENOENT:
+        case ENOTDIR:
+            return FileProblem::DanglingLink;
+        case EACCES:
+            return FileProblem::NoAccess;
+        default:
+            return FileProblem::Unreadable;
+        }
+    }
+    if (S_ISDIR(target.st_mode))
+        return FileProblem::Folder;
+    if (!S_ISREG(target.st_mode))
+        return FileProblem::NotAFile;
+    if (::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) != 0)
+        return errno == EACCES || errno == EROFS || errno == EPERM ? FileProblem::NoAccess : FileProblem::Unreadable;
+    return FileProblem::None;
+}
+
+std::string fileProblemText(FileProblem problem)
+{
+    switch (problem) {
+    case FileProblem::None:
+    case FileProblem::Missing:
+        return {};
+    case FileProblem::LinkLoop:
+        return "pętla dowiązań symbolicznych";
+    case FileProblem::DanglingLink:
+        return "dowiązanie symboliczne do nieistniejącego pliku";
+    case FileProblem::Folder:
+        return "w miejscu pliku jest folder";
+    case FileProblem::NotAFile:
+        return "to nie jest zwykły plik";
+    case FileProblem::NoAccess:
+        return "brak uprawnień do pliku";
+    case FileProblem::Unreadable:
+        return "błąd odczytu pliku";
+    }
+    return {};
+}
+
+} // namespace platform
