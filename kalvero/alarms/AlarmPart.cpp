@@ -71,6 +71,9 @@ QWidget* TAlarmWindowPart::CreateAlarmWindow()
     services.alarmBox = [this] { return &AlarmBox(); };
     services.reportError = [this](const QString& text) { tickMessage_.Show(text); };
     services.tablesSetAside = [this](const std::vector<TArchiveWriter::SetAside>& moved) { TablesSetAside(moved); };
+    // The Alarm table holds what the configuration gives it: a damaged or incomplete one is
+    // built again from the loaded configuration.
+    services.alarmRows = [this] { return host_ ? BuildAlarmRows(host_->System()) : std::vector<TAlarmRow>(); };
     // The window is freed by the main window when the configuration closes.
     alarms_ = new TWAlarms(clock_, Native(host_->DataFolder()), &host_->SettingsFile(),
                            Native(host_->ProgramFolder()), std::move(services));
@@ -81,18 +84,9 @@ void TAlarmWindowPart::TablesSetAside(const std::vector<TArchiveWriter::SetAside
 {
     QStringList lines;
     for (const TArchiveWriter::SetAside& m : moved) {
-        // File names are ours ("A2026-12.damaged-....DB"): plain ASCII in any code page.
-        const QString original = QString::fromStdString(m.original.filename().string());
-        if (m.movedTo.empty()) {
-            lines << QStringLiteral("Uszkodzona tabela %1 nie może być przeniesiona; alarmy nie są w niej zapisywane")
-                         .arg(original);
-            continue;
-        }
-        const std::string movedTo = m.movedTo.filename().string();
-        lines << QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
-                     .arg(original, QString::fromStdString(movedTo));
+        lines << QString::fromStdString(setAsideText(m, "alarmy nie są w niej zapisywane"));
         if (host_)
-            host_->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
+            host_->LogEvent(archive::kEventDamagedFile, "System", setAsideEventText(m));
     }
     if (lines.isEmpty())
         return;

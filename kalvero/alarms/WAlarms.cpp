@@ -231,7 +231,10 @@ void TWAlarms::Refresh()
 
 void TWAlarms::OpenTables(const std::filesystem::path& dataFolder)
 {
-    Report(tables_.OpenTables(dataFolder));
+    std::vector<TAlarmRow> rows;
+    if (services_.alarmRows)
+        rows = services_.alarmRows();
+    Report(tables_.OpenTables(dataFolder, services_.alarmRows ? &rows : nullptr));
     Refresh();
 }
 

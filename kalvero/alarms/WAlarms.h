@@ -49,6 +49,10 @@ public:
         // Damaged tables moved aside (see TAlarmTables::TakeSetAside), all the moves of one
         // opening or event at once. Null: logged only.
         std::function<void(const std::vector<TArchiveWriter::SetAside>&)> tablesSetAside;
+        // The rows the configuration gives the Alarm table (BuildAlarmRows): a damaged, foreign
+        // or incomplete Alarm table found when the tables open is built again from them. Null:
+        // the table is taken as it is.
+        std::function<std::vector<TAlarmRow>()> alarmRows;
     };
 
     // Opens the tables of dataFolder (logging the program-start event) and reads [Alarms] of

@@ -52,13 +52,80 @@ void TAlarmTables::CloseTables()
     historyName_.clear();
 }
 
-bool TAlarmTables::OpenAlarmTable()
+namespace {
+
+RowFiller AlarmRowFiller(std::span<const TAlarmRow> rows)
+{
+    return [rows](tables::Appender& out) {
+        for (const TAlarmRow& r : rows) {
+            const tables::Value v[] = {int64_t{r.id}, int64_t{r.pr}, tables::Ansi{r.group}, tables::Ansi{r.name},
+                                       tables::Ansi{r.descript}};
+            if (!out.append(v))
+                return false;
+        }
+        return true;
+    };
+}
+
+// Whether the Alarm table of the file has a row of every Id of `rows`; false also when it
+// cannot be read.
+bool HasEveryId(const fs::path& file, std::span<const TAlarmRow> rows)
+{
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(file, tables::Database::Mode::ReadOnly) || !db.prepare("SELECT DISTINCT \"Id\" FROM \"Alarm\"", st))
+        return false;
+    std::vector<int64_t> ids;
+    tables::Statement::Step s;
+    while ((s = st.step()) == tables::Statement::Step::Row)
+        ids.push_back(st.int64At(0));
+    if (s != tables::Statement::Step::Done)
+        return false;
+    std::sort(ids.begin(), ids.end());
+    return std::all_of(rows.begin(), rows.end(),
+                       [&](const TAlarmRow& r) { return std::binary_search(ids.begin(), ids.end(), int64_t{r.id}); });
+}
+
+} // namespace
+
+bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
 {
     lookup_ = tables::Statement();
     alarmAppender_ = tables::Appender();
     const tables::TableLayout layout = archive::alarmLayout();
     const std::string fileName = archive::tableFileName(archive::kAlarmTable);
-    const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
+    const auto found = tableEntry(folder_, fileName);
+    const fs::path file = found.value_or(folder_ / fileName);
+    bool setAside = false;
+    if (found) {
+        // A damaged or foreign table would leave the list closed and the window dark: the
+        // program writes this table whole at "Zapisz", so it can build it again. It is small:
+        // checked here.
+        TTableCheck check;
+        check.Start(file, {}, layout);
+        if (check.Wait(INT32_MAX) == TTableCheck::Verdict::Damaged) {
+            if (!SetAside(file, check.Why())) {
+                alarm_.close();
+                return false;
+            }
+            setAside = true;
+        }
+    }
+    if (configRows && (setAside || !found || !HasEveryId(file, *configRows))) {
+        // Rows of the configuration the table lacks (one copied without its data folder, or
+        // written by another tool) would show alarms without group, name or description.
+        std::string why;
+        if (!rewriteTable(file, layout, AlarmRowFiller(*configRows), &why)) {
+            error_ = why;
+        } else if (setAside) {
+            setAside_.back().rebuilt = true;
+        } else if (found) {
+            TTableSetAside rebuilt;
+            rebuilt.original = file;
+            rebuilt.kept = true;
+            setAside_.push_back(std::move(rebuilt));
+        }
+    }
     if (!tables::openTableFile(alarm_, file, tables::Database::Mode::Create, &layout) ||
         !alarm_.prepare("SELECT \"Pr\",\"Group\",\"Name\",\"Descript\" FROM \"Alarm\" WHERE \"Id\"=?1 "
                         "ORDER BY rowid LIMIT 1",
@@ -102,9 +169,8 @@ bool TAlarmTables::OpenCurrent(bool anew)
 
 bool TAlarmTables::SetAside(const fs::path& file, std::string why)
 {
-    const auto movedTo = moveTableAside(file, clock_.now(), why);
-    setAside_.push_back({file, movedTo.value_or(fs::path())});
-    if (!movedTo) {
+    setAside_.push_back(setTableAside(file, clock_.now(), why));
+    if (setAside_.back().movedTo.empty()) {
         error_ = why;
         return false;
     }
@@ -209,7 +275,7 @@ bool TAlarmTables::FinishHistoryCheck(bool wait)
 
 bool TAlarmTables::PollHistory() { return FinishHistoryCheck(false); }
 
-bool TAlarmTables::OpenTables(const fs::path& dataFolder)
+bool TAlarmTables::OpenTables(const fs::path& dataFolder, const std::vector<TAlarmRow>* configRows)
 {
     CloseTables();
     folder_ = dataFolder;
@@ -217,7 +283,7 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder)
     rows_.clear();
     active_ = 0;
     error_.clear();
-    if (OpenAlarmTable())
+    if (OpenAlarmTable(configRows))
         OpenCurrent(true);
     const double now = clock_.now();
     if (!EnsureHistory(now))
@@ -417,21 +483,10 @@ bool TAlarmTables::RebuildAlarmTable(std::span<const TAlarmRow> rows)
     const std::string fileName = archive::tableFileName(archive::kAlarmTable);
     const fs::path file = tables::findFileNoCase(folder_, fileName).value_or(folder_ / fileName);
     std::string why;
-    const bool ok = rewriteTable(
-        file, archive::alarmLayout(),
-        [rows](tables::Appender& out) {
-            for (const TAlarmRow& r : rows) {
-                const tables::Value v[] = {int64_t{r.id}, int64_t{r.pr}, tables::Ansi{r.group},
-                                           tables::Ansi{r.name}, tables::Ansi{r.descript}};
-                if (!out.append(v))
-                    return false;
-            }
-            return true;
-        },
-        &why);
+    const bool ok = rewriteTable(file, archive::alarmLayout(), AlarmRowFiller(rows), &why);
     if (!ok)
         error_ = why;
-    OpenAlarmTable();
+    OpenAlarmTable(nullptr);
     if (!current_.isOpen() && alarm_.isOpen())
         OpenCurrent(false);
     for (auto& row : rows_)

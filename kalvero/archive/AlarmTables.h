@@ -68,7 +68,12 @@ public:
     // history (created when missing); then writes the program-start event (10, set). False
     // when the history could not be opened or written; error() says why. A failed Alarm table
     // or current list leaves the list closed: events then reach only the history.
-    bool OpenTables(const std::filesystem::path& dataFolder);
+    //
+    // A damaged or foreign Alarm table (no database, other fields, a folder or a link loop in
+    // its place) is moved aside and made anew. With the configuration's rows (BuildAlarmRows) a
+    // table made anew, or one that lacks an Id of them, is filled with them; both are told
+    // through TakeSetAside.
+    bool OpenTables(const std::filesystem::path& dataFolder, const std::vector<TAlarmRow>* configRows = nullptr);
     void CloseTables();
     bool CurrentOpen() const { return current_.isOpen(); }
     const std::filesystem::path& DataFolder() const { return folder_; }
@@ -84,7 +89,8 @@ public:
     // Whether events wait for the check of the history file.
     bool HistoryChecking() const { return !checkingName_.empty(); }
     // The damaged files moved aside since the last call, oldest first; movedTo is empty when
-    // the file could not be moved, and that table stays closed.
+    // the file could not be moved, and that table stays closed (or, with kept, when an Alarm
+    // table that only lacked rows was filled in place).
     std::vector<TArchiveWriter::SetAside> TakeSetAside();
 
     struct EventResult {
@@ -125,7 +131,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool OpenAlarmTable();
+    bool OpenAlarmTable(const std::vector<TAlarmRow>* configRows);
     bool OpenCurrent(bool anew);
     // Opens the history of the clock's month, or starts the check of its file (true, with
     // HistoryChecking()); false when it cannot be opened.

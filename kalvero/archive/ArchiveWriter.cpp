@@ -39,10 +39,16 @@ TArchiveWriter::TArchiveWriter(const platform::Clock& clock, Options options)
     options_.queueCapacity = std::max<size_t>(options_.queueCapacity, 2);
 }
 
-TArchiveWriter::~TArchiveWriter() { Close(); }
+TArchiveWriter::~TArchiveWriter()
+{
+    // What was carried so far stays; the rest is still in the file set aside.
+    EndSalvage(2000);
+    Close();
+}
 
 void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
 {
+    EndSalvage(10'000);
     Close();
     check_.Cancel();
     checkedFile_.clear();
@@ -113,6 +119,15 @@ void TArchiveWriter::Collect(TSlownik& list, double now)
 bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why)
 {
     const auto found = tableEntry(folder_, fileName);
+    if (found && !tableFileTrouble(*found).empty()) {
+        // A link loop or a link to nothing put in the file's place, even after its check: no
+        // table can be opened there, and it is not a passing outage.
+        check_.Cancel();
+        if (!MoveAside(month, why))
+            return false;
+        checkedFile_ = folder_ / fileName;
+        return true;
+    }
     if (!found || *found == checkedFile_) {
         checkedFile_ = found.value_or(folder_ / fileName); // a file made now needs no check
         return true;
@@ -200,15 +215,39 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
     const auto found = tableEntry(folder_, fileName);
     if (!found)
         return true; // gone already: a new table is made in its place
-    const auto target = moveTableAside(*found, clock_.now(), why);
-    if (!target)
+    SetAside moved = setTableAside(*found, clock_.now(), why);
+    if (moved.movedTo.empty())
         return false;
-    setAside_.push_back({*found, *target});
+    if (!moved.reason.empty() || !fs::is_regular_file(moved.movedTo)) {
+        // A link or a folder holds no rows to carry.
+        setAside_.push_back(std::move(moved));
+        return true;
+    }
+    EndSalvage(10'000); // one at a time; a second damaged month in one run is rare
+    salvage_.Start(moved.movedTo, folder_ / fileName, archive::dataTableName(monthOfKey(month)));
+    salvaging_ = std::move(moved);
     return true;
+}
+
+void TArchiveWriter::EndSalvage(int waitMs)
+{
+    if (!salvaging_)
+        return;
+    if (waitMs > 0 || !salvage_.Poll()) {
+        if (waitMs == 0)
+            return;
+        salvage_.Finish(waitMs);
+    }
+    salvaging_->rowsCarried = salvage_.Result().rows;
+    setAside_.push_back(std::move(*salvaging_));
+    salvaging_.reset();
+    // Counted again with the rows carried when the table is next opened.
+    Close();
 }
 
 std::vector<TArchiveWriter::SetAside> TArchiveWriter::TakeSetAside()
 {
+    EndSalvage(0);
     std::vector<SetAside> out;
     out.swap(setAside_);
     return out;

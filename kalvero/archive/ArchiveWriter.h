@@ -17,8 +17,10 @@
 // A month's file that SQLite finds damaged or no database at all, on opening or on writing, is
 // no passing outage: appending to it would only bury the samples. It is moved aside under a
 // name that says so ("D2026-12.damaged-20261214-120500.DB", its -wal and -shm beside it, for
-// recovery with the sqlite3 shell), a new table is started for the queued rows, and the move is
-// reported through TakeSetAside. A file that was there before is not trusted on its first
+// recovery with the sqlite3 shell), a new table is started for the queued rows, the rows that
+// can still be read from the damaged file are carried into it (TTableSalvage, off this thread),
+// and then the move is reported through TakeSetAside with their count. A link loop or a link to
+// nothing in the file's place is moved aside the same way. A file that was there before is not trusted on its first
 // opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
 // when no insert would have met the damage; so is a folder in its place or a table of other
@@ -26,11 +28,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/TableCheck.h"
+#include "kalvero/archive/TableFiles.h"
+#include "kalvero/archive/TableSalvage.h"
 
 namespace platform {
 class Clock;
@@ -81,11 +86,9 @@ public:
     // Closes the month's table (program end, configuration closed). Queued rows stay.
     void Close();
 
-    struct SetAside {
-        std::filesystem::path original; // the damaged month's file
-        std::filesystem::path movedTo;  // where it went
-    };
-    // The damaged tables moved aside since the last call, oldest first.
+    using SetAside = TTableSetAside;
+    // The damaged tables moved aside since the last call, oldest first; a month's file is
+    // reported once the rows that could still be read from it are in its new table.
     std::vector<SetAside> TakeSetAside();
 
     int32_t Status() const { return status_; }
@@ -112,8 +115,11 @@ private:
     bool OpenMonth(int32_t month, std::string& why, bool& waiting);
     // Whether the file of the month may be written; starts or polls its check.
     bool Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why);
-    // Moves the damaged file of the month's table aside; false (reason in why) when it cannot.
+    // Moves the damaged file of the month's table aside and starts carrying its readable rows
+    // into the new one; false (reason in why) when it cannot be moved.
     bool MoveAside(int32_t month, std::string& why);
+    // Takes the end of the carrying of rows (waiting at most `waitMs`).
+    void EndSalvage(int waitMs);
     std::string Fail(TSlownik& list, const std::string& why);
 
     const platform::Clock& clock_;
@@ -136,6 +142,9 @@ private:
     int64_t retryAtMs_ = 0, retryDelayMs_ = 0;
     std::string reported_; // the failure last reported; empty after a success
     std::vector<SetAside> setAside_;
+    // The move whose rows are being carried into the new table; told when that is done.
+    std::optional<SetAside> salvaging_;
+    TTableSalvage salvage_;
 
     TTableCheck check_;
     std::filesystem::path checkedFile_; // the last month's file found sound (or made) in this run

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/TableFiles.h"
@@ -103,7 +105,12 @@ void TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
-    eventsFile_ = tables::findFileNoCase(programFolder, fileName).value_or(programFolder / fileName);
+    eventsFile_ = tableEntry(programFolder, fileName).value_or(programFolder / fileName);
+    // A link loop or a link to nothing would leave the log unwritten without a word.
+    if (std::string trouble = tableFileTrouble(eventsFile_); !trouble.empty()) {
+        ReplaceDamagedEvents(std::move(trouble));
+        return;
+    }
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
     bool damaged = false;
@@ -148,14 +155,12 @@ void TDM1::ReplaceDamagedEvents(std::string why)
 {
     eventsAppender_ = tables::Appender();
     events_.close();
-    const auto movedTo = moveTableAside(eventsFile_, clock_.now(), why);
-    eventsSetAside_.push_back({eventsFile_, movedTo.value_or(fs::path())});
+    TTableSetAside moved = setTableAside(eventsFile_, clock_.now(), why);
+    eventsSetAside_.push_back(moved);
     bool damaged = false;
-    if (!movedTo || !OpenEventsTable(damaged))
+    if (moved.movedTo.empty() || !OpenEventsTable(damaged))
         return;
-    // File names are ours ("Events.damaged-....DB"): plain ASCII in any code page.
-    AppendEvent(clock_.now(), archive::kEventDamagedFile, "System",
-                "Uszkodzona tabela: " + movedTo->filename().string());
+    AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }
 
 void TDM1::AppendEvent(double time, int32_t id, std::string_view user, std::string_view description)
@@ -227,27 +232,68 @@ void TDM1::CloseEvents()
 bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
 {
     writer_.SetDataFolder(dataFolder);
+    variableRebuild_ = false;
     std::error_code ec;
     fs::create_directories(dataFolder, ec);
     if (!fs::is_directory(dataFolder, ec))
         return false;
     const std::string fileName = archive::tableFileName(archive::kVariableTable);
-    if (tables::findFileNoCase(dataFolder, fileName))
-        return true;
-    tables::Database db;
     const tables::TableLayout layout = archive::variableLayout();
-    return tables::openTableFile(db, dataFolder / fileName, tables::Database::Mode::Create, &layout);
+    fs::path file = dataFolder / fileName;
+    if (const auto found = tableEntry(dataFolder, fileName)) {
+        file = *found;
+        // Raport names the archived variables from it: a damaged one or one of other fields
+        // would leave every report without names, so it is set aside and built again. It is
+        // small: checked here.
+        TTableCheck check;
+        check.Start(file, {}, layout);
+        if (check.Wait(INT32_MAX) != TTableCheck::Verdict::Damaged)
+            return true;
+        std::string why = check.Why();
+        TTableSetAside moved = setTableAside(file, clock_.now(), why);
+        const bool movedAway = !moved.movedTo.empty();
+        moved.rebuilt = movedAway;
+        dataSetAside_.push_back(std::move(moved));
+        if (!movedAway)
+            return false;
+        variableRebuild_ = true;
+    }
+    tables::Database db;
+    return tables::openTableFile(db, file, tables::Database::Mode::Create, &layout);
+}
+
+bool TDM1::RebuildSetAsideVariableTable(TSystem& system)
+{
+    if (!std::exchange(variableRebuild_, false))
+        return true;
+    return WriteVariableTable(system).empty();
+}
+
+std::vector<TTableSetAside> TDM1::TakeDataSetAside()
+{
+    std::vector<TTableSetAside> out;
+    out.swap(dataSetAside_);
+    return out;
+}
+
+std::string TDM1::WriteVariableTable(TSystem& system)
+{
+    TZmienna* list = system.FindList(kKindArchiveList);
+    TZmienna* first = list ? list->FirstChild(0) : nullptr;
+    const std::string fileName = archive::tableFileName(archive::kVariableTable);
+    const fs::path file = tableEntry(DataFolder(), fileName).value_or(DataFolder() / fileName);
+    std::string why;
+    if (!rewriteTable(file, archive::variableLayout(),
+                      [first](tables::Appender& out) { return AppendVariableRows(out, first); }, &why))
+        return why.empty() ? std::string("Variable table not written") : why;
+    return {};
 }
 
 TRebuildResult TDM1::RebuildVariableTable(TSystem& system, const fs::path& configFolder)
 {
     TZmienna* list = system.FindList(kKindArchiveList);
-    TZmienna* first = list ? list->FirstChild(0) : nullptr;
-    if (first) {
-        const fs::path file = DataFolder() / archive::tableFileName(archive::kVariableTable);
-        std::string why;
-        if (!rewriteTable(file, archive::variableLayout(),
-                          [first](tables::Appender& out) { return AppendVariableRows(out, first); }, &why))
+    if (list && list->FirstChild(0)) {
+        if (std::string why = WriteVariableTable(system); !why.empty())
             return {kMsgVariableTableBusy, why, {}};
     }
     return RebuildDeviceTables(system, configFolder);

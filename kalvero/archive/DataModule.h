@@ -100,8 +100,17 @@ public:
 
     // --- Data folder ---
     // Points the archive at a configuration's data folder; creates the folder and an empty
-    // Variable table when missing. False when the folder cannot be made.
+    // Variable table when missing. A damaged Variable table (no database, a table of other
+    // fields, a link loop or a folder in its place) is moved aside and made anew, to be filled
+    // by RebuildSetAsideVariableTable once the configuration is loaded; the move is told
+    // through TakeDataSetAside. False when the folder cannot be made or the damaged table
+    // cannot be moved.
     bool PrepareDataFolder(const std::filesystem::path& dataFolder);
+    // Fills the Variable table made anew for a damaged one from the archive list; nothing when
+    // none was made. False when it cannot be written.
+    bool RebuildSetAsideVariableTable(TSystem& system);
+    // The damaged tables of the data folder set aside by PrepareDataFolder since the last call.
+    std::vector<TTableSetAside> TakeDataSetAside();
     const std::filesystem::path& DataFolder() const { return writer_.DataFolder(); }
     TArchiveWriter& Archive() { return writer_; }
 
@@ -134,6 +143,9 @@ private:
     void AppendEvent(double time, int32_t id, std::string_view user, std::string_view description);
     // Moves the damaged log aside and starts a new one that says so first.
     void ReplaceDamagedEvents(std::string why);
+    // The Variable table's rows from the archive list, in place of what it held; the reason
+    // when it cannot be written, else empty.
+    std::string WriteVariableTable(TSystem& system);
 
     platform::tables::Database events_;
     platform::tables::Appender eventsAppender_;
@@ -141,6 +153,8 @@ private:
     TTableCheck eventsCheck_;
     std::vector<PendingEvent> pendingEvents_;
     std::vector<TArchiveWriter::SetAside> eventsSetAside_;
+    std::vector<TTableSetAside> dataSetAside_;
+    bool variableRebuild_ = false; // a damaged Variable table was made anew, empty
     TArchiveWriter writer_;
 };
 

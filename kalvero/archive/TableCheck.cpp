@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "common/archive/Archive.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
 
@@ -114,12 +115,12 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
     std::string why;
     int64_t rows = -1;
     tables::Database db;
-    std::error_code ec;
-    const auto type = std::filesystem::status(file, ec).type();
-    if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
-        // A folder (or a device) where the table's file belongs: no table can be kept there.
+    const platform::FileProblem problem = platform::fileProblem(file);
+    if (problem != platform::FileProblem::None && problem != platform::FileProblem::Missing) {
+        // A folder, a link loop or a link to nothing where the table's file belongs: no table
+        // can be kept there.
         verdict = Verdict::Damaged;
-        why = file.filename().string() + " is not a file";
+        why = file.filename().string() + ": " + platform::fileProblemText(problem);
     } else if (!db.open(file, tables::Database::Mode::ReadOnly)) {
         if (db.damaged()) {
             verdict = Verdict::Damaged;

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "common/archive/Archive.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
 
@@ -29,6 +31,12 @@ std::optional<fs::path> tableEntry(const fs::path& folder, const std::string& fi
     const fs::path exact = folder / fileName;
     if (entryExists(exact))
         return exact;
+    // A link loop or a link to nothing under another case is no regular file either.
+    const std::string wanted = platform::utf8ToCp1250(fileName);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (platform::ansiSameText(platform::utf8ToCp1250(it->path().filename().string()), wanted))
+            return it->path();
     return std::nullopt;
 }
 
@@ -43,10 +51,16 @@ int lastErrorCode(const tables::Database& db)
     return db.handle() ? sqlite3_extended_errcode(db.handle()) : SQLITE_CANTOPEN;
 }
 
+std::string tableFileTrouble(const fs::path& file)
+{
+    return platform::fileProblemText(platform::fileProblem(file, true));
+}
+
 std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why)
 {
+    // The entry itself: a link loop or a link to nothing is there though nothing can be opened.
     std::error_code ec;
-    if (!fs::exists(file, ec))
+    if (!entryExists(file))
         return file;
     const archive::CivilTime c = archive::civilOf(archive::daysToMs(now));
     char stamp[32];
@@ -56,7 +70,7 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     const std::string stem = file.stem().string();
     const std::string ext = file.extension().string();
     fs::path target = folder / (stem + stamp + ext);
-    for (int n = 2; fs::exists(target, ec) || fs::exists(target.string() + "-wal", ec); ++n)
+    for (int n = 2; entryExists(target) || entryExists(target.string() + "-wal"); ++n)
         target = folder / (stem + stamp + "-" + std::to_string(n) + ext);
     fs::rename(file, target, ec);
     if (ec) {
@@ -67,10 +81,53 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     // SQLite looks for beside the moved file.
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
         const fs::path from = file.string() + companion;
-        if (fs::exists(from, ec))
+        if (entryExists(from))
             fs::rename(from, target.string() + companion, ec);
     }
     return target;
+}
+
+TTableSetAside setTableAside(const fs::path& file, double now, std::string& why)
+{
+    TTableSetAside moved;
+    moved.original = file;
+    moved.reason = tableFileTrouble(file);
+    if (auto target = moveTableAside(file, now, why))
+        moved.movedTo = std::move(*target);
+    return moved;
+}
+
+std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
+{
+    const std::string original = m.original.filename().string();
+    std::string text;
+    if (m.kept)
+        return "Tabela " + original + " nie zawierała wszystkich wierszy konfiguracji: zbudowano ją od nowa";
+    if (!m.reason.empty())
+        text = "Nie można otworzyć pliku " + original + " (" + m.reason + ")";
+    else
+        text = "Uszkodzona tabela " + original;
+    if (m.movedTo.empty()) {
+        text += m.reason.empty() ? " nie może być przeniesiona" : "; nie można go przenieść";
+        if (!whenStuck.empty())
+            text += "; " + std::string(whenStuck);
+        return text;
+    }
+    text += (m.reason.empty() ? " przeniesiona do " : "; przeniesiony do ") + m.movedTo.filename().string();
+    if (m.rowsCarried >= 0)
+        text += "; odczytane wiersze przeniesione do nowej tabeli: " + std::to_string(m.rowsCarried);
+    if (m.rebuilt)
+        text += "; tabelę zbudowano od nowa z konfiguracji";
+    return text;
+}
+
+std::string setAsideEventText(const TTableSetAside& m)
+{
+    if (m.kept)
+        return "Tabela " + m.original.filename().string() + " zbudowana od nowa";
+    if (m.movedTo.empty())
+        return "Uszkodzona tabela: " + m.original.filename().string();
+    return "Uszkodzona tabela: " + m.movedTo.filename().string();
 }
 
 namespace {

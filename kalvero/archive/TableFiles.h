@@ -27,8 +27,9 @@ bool rewriteTable(const std::filesystem::path& file, const platform::tables::Tab
                   const RowFiller& fill, std::string* error);
 
 // The file of a table in its folder: the regular file of that name in any case, else an entry
-// of that exact name of another kind (a folder, which holds no table and is set aside as a
-// damaged file is); nothing when there is neither.
+// of that name of another kind (a folder, a link loop, a link to nothing: no table can be kept
+// there, so it is set aside as a damaged file is), the exact name first; nothing when there is
+// neither.
 std::optional<std::filesystem::path> tableEntry(const std::filesystem::path& folder, const std::string& fileName);
 // Whether anything is at the path: a file, a folder, even a link to nothing.
 bool entryExists(const std::filesystem::path& path);
@@ -36,12 +37,38 @@ bool entryExists(const std::filesystem::path& path);
 // The extended SQLite result code of the connection's last failure.
 int lastErrorCode(const platform::tables::Database& db);
 
+// Why a table file that is there cannot be opened as a file at all (a link loop, a link to
+// nothing, a folder, no access), in Polish (UTF-8); empty when it is a file the program may
+// write, or when nothing is there.
+std::string tableFileTrouble(const std::filesystem::path& file);
+
 // Moves a damaged table file aside under a name that says so and when (now, a date-time):
 // "D2026-12.DB" becomes "D2026-12.damaged-20261214-120500.DB" ("-2" and on when taken), its
-// -wal, -shm and -journal going along so that the sqlite3 shell can still recover it. The new
-// path; nothing with the reason appended to `why` when it cannot be moved. A file already gone
-// gives its own path back.
+// -wal, -shm and -journal going along so that the sqlite3 shell can still recover it. A link is
+// moved itself, not what it points to. The new path; nothing with the reason appended to `why`
+// when it cannot be moved. A file already gone gives its own path back.
 std::optional<std::filesystem::path> moveTableAside(const std::filesystem::path& file, double now,
                                                     std::string& why);
+
+// A table file the program found unusable and what became of it, for the user's message.
+struct TTableSetAside {
+    std::filesystem::path original; // the file found
+    std::filesystem::path movedTo;  // where it went; empty when it was not moved (see kept)
+    std::string reason;             // why the file could not be opened (tableFileTrouble), or
+                                    // empty: SQLite found it damaged or a table of other fields
+    int64_t rowsCarried = -1;       // rows read from it into the new table; -1: none tried
+    bool rebuilt = false;           // the new table was built again from the configuration
+    bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
+};
+
+// Moves the file aside (moveTableAside) and tells what it found there: the record of the move
+// (movedTo empty when the file could not be moved, the reason then appended to `why`).
+TTableSetAside setTableAside(const std::filesystem::path& file, double now, std::string& why);
+
+// The user's message of a set-aside table, in Polish (UTF-8), naming the file and where it went;
+// `whenStuck` ends the message of a file that could not be moved ("alarmy nie są zapisywane").
+std::string setAsideText(const TTableSetAside& moved, std::string_view whenStuck);
+// The event log's description of it (Windows-1250 safe: file names are ours, plain ASCII).
+std::string setAsideEventText(const TTableSetAside& moved);
 
 } // namespace kalvero

@@ -68,35 +68,33 @@ void TDataModulePart::WriteArchive(double now)
     const std::string error = writer.WriteArchive(host_->System(), now);
     if (!error.empty())
         tickMessage_.Show(QString::fromStdString(error));
-    // A month's table moved aside is no outage: no box, but the status bar and the log say so.
-    // A damaged event log is told in a box as a damaged users file is, and in the new log's
-    // first row.
+    // A damaged Variable table set aside when the data folder was prepared is built again now
+    // that the configuration is loaded.
+    if (!dm_.RebuildSetAsideVariableTable(host_->System()))
+        qCWarning(lcArchive) << "Variable table not rebuilt";
+    // Every damaged table set aside is told in a box, on the status bar and in the event log
+    // (a damaged event log in the new log's first row).
     dm_.PollEvents();
-    std::vector<TArchiveWriter::SetAside> moved = dm_.TakeEventsSetAside();
-    const size_t eventLogs = moved.size();
-    for (TArchiveWriter::SetAside& m : writer.TakeSetAside())
+    const std::vector<TTableSetAside> eventLogs = dm_.TakeEventsSetAside();
+    std::vector<TTableSetAside> moved = dm_.TakeDataSetAside();
+    for (TTableSetAside& m : writer.TakeSetAside())
         moved.push_back(std::move(m));
-    for (size_t i = 0; i < moved.size(); ++i) {
-        // File names are ours ("D2026-12.damaged-....DB"): plain ASCII in any code page.
-        const std::string original = moved[i].original.filename().string();
-        const std::string movedTo = moved[i].movedTo.filename().string();
-        QString text;
-        if (movedTo.empty()) {
-            text = QStringLiteral("Uszkodzona tabela %1 nie może być przeniesiona; zdarzenia nie są zapisywane")
-                       .arg(QString::fromStdString(original));
-        } else {
-            text = QStringLiteral("Uszkodzona tabela %1 przeniesiona do %2")
-                       .arg(QString::fromStdString(original), QString::fromStdString(movedTo));
-            if (i >= eventLogs)
-                dm_.LogEvent(archive::kEventDamagedFile, "System", "Uszkodzona tabela: " + movedTo);
-        }
-        qCWarning(lcArchive) << text;
-        host_->ShowStatusText(text);
-        if (i < eventLogs)
-            tickMessage_.Show(text);
-    }
+    for (const TTableSetAside& m : eventLogs)
+        TellSetAside(m, "zdarzenia nie są zapisywane", false);
+    for (const TTableSetAside& m : moved)
+        TellSetAside(m, "tabela nie jest zapisywana", true);
     if (writer.Status() != host_->ArchiveStatus())
         host_->SetArchiveStatus(writer.Status());
+}
+
+void TDataModulePart::TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log)
+{
+    const QString text = QString::fromStdString(setAsideText(moved, whenStuck));
+    qCWarning(lcArchive) << text;
+    host_->ShowStatusText(text);
+    tickMessage_.Show(text);
+    if (log)
+        dm_.LogEvent(archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }
 
 void TDataModulePart::ShowArchiveInfo()

@@ -33,6 +33,9 @@ public:
     TDM1& DataModule() { return dm_; }
 
 private:
+    // A damaged table set aside: a box, the status bar and (when `log`) the event log say so.
+    void TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log);
+
     const platform::Clock& clock_;
     TTickMessage& tickMessage_;
     TShellHost* host_ = nullptr;

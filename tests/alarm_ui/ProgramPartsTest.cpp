@@ -21,6 +21,7 @@
 #include "common/archive/Archive.h"
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/WAlarms.h"
+#include "kalvero/archive/TableFiles.h"
 #include "kalvero/app/MainForm.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
@@ -40,6 +41,7 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -245,31 +247,250 @@ TEST_F(ProgramPartsTest, FailuresOfOneTickShareOneBox)
     EXPECT_EQ(messages.texts, (std::vector<QString>{"pierwszy\ndrugi", "trzeci"}));
 }
 
-TEST_F(ProgramPartsTest, DamagedMonthTableIsLoggedAndShownOnce)
+// A month table damaged in one page: the rows that can still be read go into the new table,
+// and the move is told with their count in a box, on the status bar and in the event log.
+TEST_F(ProgramPartsTest, DamagedMonthTableKeepsItsReadableRowsAndIsTold)
 {
     fs::create_directories(Data());
-    std::ofstream(Data() / "D2024-03.DB") << std::string(8192, 'Z');
+    constexpr int kOldRows = 20000;
+    {
+        archive::DataTableWriter old;
+        ASSERT_TRUE(old.open(Data(), {2024, 3}));
+        ASSERT_TRUE(old.begin());
+        for (int i = 0; i < kOldRows; ++i)
+            ASSERT_TRUE(old.append(archive::msOf(2024, 3, 1) + int64_t(i) * 10'000, 4, i));
+        ASSERT_TRUE(old.commit());
+    }
+    ASSERT_TRUE(test_support::DamageMiddlePage(Data() / "D2024-03.DB"));
     SampleDue(clock.now());
-    // The file that was there is checked on a thread of its own first; the sample waits.
+    // The file that was there is checked on a thread of its own first, then its rows are
+    // carried on another; the sample waits for neither.
     const std::string aside = "D2024-03.damaged-20240311-120000.DB";
     ASSERT_TRUE(test_support::WaitUntil(
         [&] {
             main->EvTimer(); // the clock stands: the moved file's name tells the time of the move
             QApplication::processEvents();
-            return fs::exists(Data() / aside);
+            return !messages.texts.empty();
         },
-        std::chrono::seconds(5)));
-    clock.advanceMs(100);
-    SampleDue(clock.now());
-    Tick();
-    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03"), 3); // marker and both samples
+        std::chrono::seconds(20)));
+    const int64_t rows = Count(Data() / "D2024-03.DB", "D2024-03");
+    const int64_t carried = rows - 2; // the marker and the sample are new
+    EXPECT_GT(carried, kOldRows - 400) << "one page holds about two hundred rows";
+    EXPECT_LT(carried, kOldRows);
+    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03", "WHERE Id = 4 AND Time < " +
+                                                          std::to_string(archive::msOf(2024, 3, 11))),
+              carried);
+    const QString text = QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside +
+                                                "; odczytane wiersze przeniesione do nowej tabeli: " +
+                                                std::to_string(carried));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], text);
+    EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
+    EXPECT_EQ(main->HintText(), text);
     EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
                     "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = 'Uszkodzona tabela: " +
                         aside + "'"),
               1);
-    EXPECT_EQ(main->HintText(), QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside));
-    EXPECT_TRUE(messages.texts.empty()); // not an outage: no box
-    EXPECT_EQ(main->ArchiveStatus(), 3);
+    EXPECT_TRUE(fs::exists(Data() / aside)); // kept for recovery
+    Tick();
+    EXPECT_EQ(messages.texts.size(), 1u) << "told once";
+}
+
+// A damaged, unreadable or foreign Alarm table found at start is moved aside and built again
+// from the loaded configuration; one that only lacks rows of the configuration is rebuilt in
+// place. Either way the user is told, and the alarm window opens with the alarm's texts when the
+// alarm comes.
+TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(const fs::path& file);
+        const char* told; // the box's text; %1 the moved file's name
+    };
+    const Case cases[] = {
+        {"text", [](const fs::path& f) { std::ofstream(f, std::ios::trunc) << "not a database\n"; },
+         "Uszkodzona tabela Alarm.DB przeniesiona do %1; tabelę zbudowano od nowa z konfiguracji"},
+        {"other columns",
+         [](const fs::path& f) {
+             fs::remove(f);
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::Create));
+             ASSERT_TRUE(db.exec("CREATE TABLE \"Alarm\" (Nr INTEGER, Tekst TEXT)"));
+         },
+         "Uszkodzona tabela Alarm.DB przeniesiona do %1; tabelę zbudowano od nowa z konfiguracji"},
+        {"a folder",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_directories(f);
+         },
+         "Nie można otworzyć pliku Alarm.DB (w miejscu pliku jest folder); przeniesiony do %1; tabelę "
+         "zbudowano od nowa z konfiguracji"},
+        {"a symlink loop",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::create_symlink("Alarm.DB", f);
+         },
+         "Nie można otworzyć pliku Alarm.DB (pętla dowiązań symbolicznych); przeniesiony do %1; tabelę "
+         "zbudowano od nowa z konfiguracji"},
+        {"only the fixed rows, as a data folder of another configuration",
+         [](const fs::path& f) {
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::ReadWrite));
+             ASSERT_TRUE(db.exec("DELETE FROM \"Alarm\" WHERE Id >= 100"));
+         },
+         "Tabela Alarm.DB nie zawierała wszystkich wierszy konfiguracji: zbudowano ją od nowa"}};
+    int64_t logged[2] = {}; // the event log's rows so far of a rebuild in place, of a move
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->CloseConfig();
+        messages.texts.clear();
+        for (const auto& entry : fs::directory_iterator(Data()))
+            if (entry.path().filename().string().starts_with("Alarm.damaged"))
+                fs::remove_all(entry.path());
+        c.damage(Data() / "Alarm.DB");
+        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        QApplication::processEvents();
+        const std::string aside = "Alarm.damaged-20240311-120000.DB";
+        const bool moved = !QString(c.told).startsWith("Tabela");
+        EXPECT_EQ(entryExists(Data() / aside), moved);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], QString::fromUtf8(c.told).replace("%1", QString::fromStdString(aside)));
+        EXPECT_EQ(main->HintText(), messages.texts[0]);
+        // Every row of the configuration: 0, 1, 2, 10, the hundred ports, the archive list, the alarm.
+        EXPECT_TRUE(fs::is_regular_file(Data() / "Alarm.DB"));
+        EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm"), 4 + 100 + 1 + 1);
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = '" +
+                            (moved ? "Uszkodzona tabela: " + aside : std::string("Tabela Alarm.DB zbudowana od nowa")) +
+                            "'"),
+                  ++logged[moved]);
+
+        TWAlarms* w = alarms.AlarmWindow();
+        ASSERT_NE(w, nullptr);
+        w->hide();
+        auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+        alarm->SetState(1);
+        alarm->SetFlags(zfChanged, 1);
+        List(kKindAlarmList).SetFlags(zfChanged, 1);
+        main->EvTimer();
+        QApplication::processEvents();
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_EQ(w->Tables().Rows().size(), 1u);
+        EXPECT_EQ(w->Tables().Rows()[0].name, "Awaria");
+        EXPECT_EQ(w->Tables().Rows()[0].pr, 2);
+        alarm->SetState(0);
+    }
+}
+
+// A damaged Variable table (garbage, a bad header, a table of other fields) is moved aside and
+// built again from the archive list, and the user is told.
+TEST_F(ProgramPartsTest, DamagedVariableTableIsBuiltAgain)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"garbage", [](const fs::path& f) { test_support::OverwriteWithGarbage(f); }},
+        {"a bad header",
+         [](const fs::path& f) {
+             std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+             io.seekp(0);
+             io << "SQLite format 9";
+         }},
+        {"other columns", [](const fs::path& f) {
+             fs::remove(f);
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::Create));
+             ASSERT_TRUE(db.exec("CREATE TABLE \"Variable\" (Nazwa TEXT)"));
+         }}};
+    int64_t logged = 0; // the event log's rows so far of a move (each case moves at the same time)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->CloseConfig();
+        messages.texts.clear();
+        for (const auto& entry : fs::directory_iterator(Data()))
+            if (entry.path().filename().string().starts_with("Variable.damaged"))
+                fs::remove_all(entry.path());
+        c.damage(Data() / "Variable.DB");
+        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        main->EvTimer();
+        QApplication::processEvents();
+        const std::string aside = "Variable.damaged-20240311-120000.DB";
+        EXPECT_TRUE(fs::exists(Data() / aside));
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], QString::fromStdString("Uszkodzona tabela Variable.DB przeniesiona do " + aside +
+                                                            "; tabelę zbudowano od nowa z konfiguracji"));
+        EXPECT_EQ(Count(Data() / "Variable.DB", "Variable"), 1);
+        EXPECT_EQ(Count(Data() / "Variable.DB", "Variable", "WHERE Id = 4 AND Name = 'Moc' AND Unit = 'kW'"), 1);
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
+                            " AND Description = 'Uszkodzona tabela: " + aside + "'"),
+                  ++logged);
+    }
+}
+
+// A symlink loop or a link to nothing in place of any table Kalvero writes is not taken for a
+// missing file: the link is moved aside, the file named in Polish with the reason and where the
+// link went, and a new table is made.
+TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
+{
+    enum class When { EventsOpen, ConfigOpen, Archive };
+    struct Table {
+        const char* file;
+        When when; // the Events table is in the program folder, the others in the data folder
+    };
+    const Table tables[] = {{"Events.DB", When::EventsOpen}, {"A2024-03.DB", When::ConfigOpen},
+                            {"alrtmp.DB", When::ConfigOpen}, {"Alarm.DB", When::ConfigOpen},
+                            {"Variable.DB", When::ConfigOpen}, {"D2024-03.DB", When::Archive}};
+    struct Link {
+        const char* target;
+        const char* reason;
+    };
+    const Link links[] = {{nullptr, "pętla dowiązań symbolicznych"},
+                          {"nowhere/x.DB", "dowiązanie symboliczne do nieistniejącego pliku"}};
+    for (const Table& table : tables) {
+        for (const Link& link : links) {
+            SCOPED_TRACE(std::string(table.file) + ": " + link.reason);
+            const fs::path folder = table.when == When::EventsOpen ? program.path() : Data();
+            const fs::path file = folder / table.file;
+            const std::string stem = fs::path(table.file).stem().string();
+            const std::string aside = stem + ".damaged-20240311-120000.DB";
+            if (table.when == When::ConfigOpen)
+                main->CloseConfig();
+            fs::remove_all(folder / aside);
+            for (const char* companion : {"", "-wal", "-shm"})
+                fs::remove(file.string() + companion);
+            fs::create_symlink(link.target ? fs::path(link.target) : fs::path(table.file), file);
+            messages.texts.clear();
+            if (table.when == When::EventsOpen)
+                data.OpenEvents(program.path());
+            else if (table.when == When::ConfigOpen)
+                main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+            else
+                SampleDue(clock.now());
+            const QString told = QString::fromStdString("Nie można otworzyć pliku " + std::string(table.file) + " (" +
+                                                        link.reason + "); przeniesiony do " + aside);
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] {
+                    main->EvTimer(); // the clock stands: the moved file's name tells the time
+                    QApplication::processEvents();
+                    for (const QString& text : messages.texts)
+                        if (text.split('\n').filter(told).size() == 1)
+                            return true;
+                    return false;
+                },
+                std::chrono::seconds(5)))
+                << QStringList(messages.texts.begin(), messages.texts.end()).join('|').toStdString();
+            EXPECT_TRUE(fs::is_symlink(folder / aside));
+            EXPECT_TRUE(fs::is_regular_file(file)) << "a new table in its place";
+            EXPECT_FALSE(fs::exists(folder / "nowhere"));
+        }
+    }
+    // The event log made anew after its link still logs.
+    data.LogEvent(3, "Jan", "Zalogowany");
+    data.CloseTables();
+    EXPECT_EQ(Count(program.path() / "Events.DB", "Events", "WHERE Id = 3"), 1);
 }
 
 // Damaged alarm tables found when a configuration opens are moved aside and a new history and

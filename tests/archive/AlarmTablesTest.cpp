@@ -201,20 +201,24 @@ TEST_F(AlarmTablesTest, ReopeningEmptiesTheListAndItsCounts)
     EXPECT_EQ(all, (std::vector<std::string>{"10|1", "1001|1", "1002|1", "10|1"}));
 }
 
-TEST_F(AlarmTablesTest, ClosedListStillFeedsTheHistory)
+// A folder in the Alarm table's place held no table, and the list stayed closed: the window
+// showed nothing. It is set aside and a new table made, so the list works.
+TEST_F(AlarmTablesTest, FolderInTheAlarmTablesPlaceIsSetAside)
 {
     tables.CloseTables();
-    // An Alarm table that cannot be opened leaves the list closed.
     fs::remove(folder.path() / "Alarm.DB");
     fs::create_directories(folder.path() / "Alarm.DB" / "blocked");
     ASSERT_TRUE(tables.OpenTables(folder.path()));
-    EXPECT_FALSE(tables.CurrentOpen());
+    EXPECT_TRUE(tables.CurrentOpen());
+    const auto moved = tables.TakeSetAside();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].movedTo, folder.path() / "Alarm.damaged-20240311-120000.DB");
+    EXPECT_EQ(moved[0].reason, "w miejscu pliku jest folder");
+    EXPECT_TRUE(fs::is_directory(moved[0].movedTo / "blocked"));
     const auto r = tables.AlarmEvent(1001, 1, clock.now());
     EXPECT_TRUE(r.historyOk);
-    EXPECT_FALSE(r.listChanged);
-    EXPECT_EQ(r.setRow, -1);
-    EXPECT_TRUE(tables.Rows().empty());
-    // Both openings logged their start event.
+    EXPECT_TRUE(r.listChanged);
+    EXPECT_EQ(List(), (std::vector<IdEvent>{{1001, 1}}));
     EXPECT_EQ(DumpTable(folder.path() / "A2024-03.DB", "A2024-03", "Id,Event"),
               (std::vector<std::string>{"10|1", "10|1", "1001|1"}));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "ArchiveWorld.h"
@@ -231,25 +232,31 @@ TEST_F(ArchiveWriterTest, RetriesWaitForTheBackoff)
 }
 
 // A month's file that SQLite finds damaged is moved aside whole, and the samples go into a new
-// table of the month: no outage, nothing lost, nothing appended to the damaged file. Damage that
-// neither reading the rows nor appending meets is found by the check at the first opening.
-TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
+// table of the month: no outage, nothing appended to the damaged file. The rows that can still be
+// read from it are carried into the new table, and the move is told with their count once that
+// is done. Damage that neither reading the rows nor appending meets is found by the check at the
+// first opening.
+TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndItsReadableRowsCarried)
 {
     struct Case {
         const char* what;
         bool (*damage)(const fs::path&);
+        int64_t fewestCarried, mostCarried; // rowsCarried -1: no rows to read (not a file)
     };
     const Case cases[] = {
-        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
-        {"a good file with one damaged page", test_support::DamageMiddlePage},
-        {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount},
+        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }, 0, 0},
+        // One page of about two hundred rows is lost, the rest before and after it is carried.
+        {"a good file with one damaged page", test_support::DamageMiddlePage, 4500, 4999},
+        {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount, 5000, 5000},
         {"a table of other fields, which would refuse every row",
          [](const fs::path& f) {
              fs::remove(f);
              return Shell("sqlite3 -batch '" + f.string() +
                           "' 'create table \"D2024-03\" (Czas integer, Numer integer, Wartosc real);'") == "";
-         }},
-        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); }}};
+         },
+         0, 0},
+        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); },
+         -1, -1}};
     auto& a = world.AddTrigger(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,14 +265,17 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
         w.SetDataFolder(dir.path() / "DANE");
         fs::create_directories(w.DataFolder());
         const fs::path file = w.DataFolder() / "D2024-03.DB";
+        std::vector<DataRow> old;
         {
             // Last week's samples, one a minute.
-            archive::DataTableWriter old;
-            ASSERT_TRUE(old.open(w.DataFolder(), march));
-            ASSERT_TRUE(old.begin());
-            for (int i = 0; i < 5000; ++i)
-                ASSERT_TRUE(old.append(Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, i));
-            ASSERT_TRUE(old.commit());
+            archive::DataTableWriter writer;
+            ASSERT_TRUE(writer.open(w.DataFolder(), march));
+            ASSERT_TRUE(writer.begin());
+            for (int i = 0; i < 5000; ++i) {
+                old.push_back({Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, double(i)});
+                ASSERT_TRUE(writer.append(old.back().time, 1, i));
+            }
+            ASSERT_TRUE(writer.commit());
         }
         ASSERT_TRUE(c.damage(file));
         const bool folder = fs::is_directory(file);
@@ -275,7 +285,13 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
         EXPECT_EQ(Drain(w), ""); // not an outage
 
         const fs::path aside = w.DataFolder() / "D2024-03.damaged-20240311-120000.DB";
-        const auto moved = w.TakeSetAside();
+        std::vector<TArchiveWriter::SetAside> moved;
+        ASSERT_TRUE(test_support::WaitUntil(
+            [&] {
+                moved = w.TakeSetAside();
+                return !moved.empty();
+            },
+            std::chrono::seconds(10)));
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_EQ(moved[0].original, file);
         EXPECT_EQ(moved[0].movedTo, aside);
@@ -285,12 +301,61 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndANewOneStarted)
         } else {
             EXPECT_EQ(Shell("cat '" + aside.string() + "' | md5sum"), damagedBytes); // kept as it was
         }
-        const std::vector<DataRow> expected = {{Ms(At(2024, 3, 11, 12)), 5, 1.5}};
-        EXPECT_EQ(ReadMonth(w.DataFolder(), march), expected);
+        EXPECT_GE(moved[0].rowsCarried, c.fewestCarried);
+        EXPECT_LE(moved[0].rowsCarried, c.mostCarried);
+        // The rows carried are rows of the damaged file as they were, and the new sample.
+        const std::vector<DataRow> rows = ReadMonth(w.DataFolder(), march);
+        ASSERT_EQ(int64_t(rows.size()), std::max<int64_t>(moved[0].rowsCarried, 0) + 1);
+        EXPECT_EQ(rows.back(), (DataRow{Ms(At(2024, 3, 11, 12)), 5, 1.5}));
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            EXPECT_TRUE(std::binary_search(old.begin(), old.end(), rows[i],
+                                           [](const DataRow& x, const DataRow& y) { return x.time < y.time; }))
+                << rows[i];
         EXPECT_EQ(w.Pending(), 0u);
-        EXPECT_EQ(w.Status(), 1);
         EXPECT_EQ(world.List().CommState(), kCommOk);
         EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n");
+        // The record number counts the rows carried once the table is opened again.
+        world.Due(a, At(2024, 3, 11, 12, 0, 1), 2.5);
+        EXPECT_EQ(w.WriteArchive(world.sys, world.clock.now()), "");
+        EXPECT_EQ(w.Status(), int64_t(rows.size()) + 1);
+    }
+}
+
+// Symbolic links in a month table's place that lead nowhere are no table: the link itself is
+// moved aside (not taken for a missing file, nor followed), named with the reason, and a new
+// table takes the samples.
+TEST_F(ArchiveWriterTest, LinkLoopOrDanglingLinkInAMonthTablesPlaceIsMovedAside)
+{
+    struct Case {
+        const char* what;
+        const char* target; // relative to the data folder
+        const char* reason;
+    };
+    const Case cases[] = {{"a link to itself", "D2024-03.DB", "pętla dowiązań symbolicznych"},
+                          {"a link to nothing", "gone/D2024-03.DB", "dowiązanie symboliczne do nieistniejącego pliku"}};
+    auto& a = world.AddTrigger(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        TArchiveWriter w(world.clock);
+        w.SetDataFolder(dir.path() / "DANE");
+        fs::create_directories(w.DataFolder());
+        const fs::path file = w.DataFolder() / "D2024-03.DB";
+        fs::create_symlink(c.target, file);
+        world.Due(a, At(2024, 3, 11, 12), 1.5);
+        EXPECT_EQ(Drain(w), "");
+        const auto moved = w.TakeSetAside();
+        ASSERT_EQ(moved.size(), 1u);
+        const fs::path aside = w.DataFolder() / "D2024-03.damaged-20240311-120000.DB";
+        EXPECT_EQ(moved[0].movedTo, aside);
+        EXPECT_EQ(moved[0].reason, c.reason);
+        EXPECT_TRUE(fs::is_symlink(aside));
+        EXPECT_EQ(fs::read_symlink(aside), c.target);
+        EXPECT_FALSE(fs::exists(w.DataFolder() / "gone"));
+        EXPECT_EQ(setAsideText(moved[0], ""),
+                  std::string("Nie można otworzyć pliku D2024-03.DB (") + c.reason +
+                      "); przeniesiony do D2024-03.damaged-20240311-120000.DB");
+        EXPECT_EQ(ReadMonth(w.DataFolder(), march), (std::vector<DataRow>{{Ms(At(2024, 3, 11, 12)), 5, 1.5}}));
     }
 }
 
