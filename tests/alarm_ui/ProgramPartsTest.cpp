@@ -349,6 +349,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
                 fs::remove_all(entry.path());
         c.damage(Data() / "Alarm.DB");
         main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        main->Zadanie()->Stop(); // the test plays the polling thread
         QApplication::processEvents();
         const std::string aside = "Alarm.damaged-20240311-120000.DB";
         const bool moved = !QString(c.told).startsWith("Tabela");
@@ -414,6 +415,7 @@ TEST_F(ProgramPartsTest, DamagedVariableTableIsBuiltAgain)
                 fs::remove_all(entry.path());
         c.damage(Data() / "Variable.DB");
         main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        main->Zadanie()->Stop();
         main->EvTimer();
         QApplication::processEvents();
         const std::string aside = "Variable.damaged-20240311-120000.DB";
@@ -463,12 +465,14 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
                 fs::remove(file.string() + companion);
             fs::create_symlink(link.target ? fs::path(link.target) : fs::path(table.file), file);
             messages.texts.clear();
-            if (table.when == When::EventsOpen)
+            if (table.when == When::EventsOpen) {
                 data.OpenEvents(program.path());
-            else if (table.when == When::ConfigOpen)
+            } else if (table.when == When::ConfigOpen) {
                 main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
-            else
+                main->Zadanie()->Stop();
+            } else {
                 SampleDue(clock.now());
+            }
             const QString told = QString::fromStdString("Nie można otworzyć pliku " + std::string(table.file) + " (" +
                                                         link.reason + "); przeniesiony do " + aside);
             EXPECT_TRUE(test_support::WaitUntil(
