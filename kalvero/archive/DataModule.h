@@ -78,8 +78,9 @@ public:
 
     // --- Event log ---
     // Opens the Events table of the program folder, created when missing. A file SQLite finds
-    // damaged is no log to go on with: it is moved aside as a damaged month table is, and a new
-    // one started whose first row says so. One that was there is first checked on a thread of
+    // damaged, or a link loop, a link to nothing or a folder in its place, is no log to go on
+    // with: it is moved aside as a damaged month table is, and a new one started whose first row
+    // says so. One that was there is first checked on a thread of
     // its own; the events logged meanwhile wait in memory. Other failures are swallowed: the
     // table stays closed and nothing is logged.
     void OpenEvents(const std::filesystem::path& programFolder);
