@@ -488,10 +488,18 @@ void TDesigner::CancelDrag()
 
 void TDesigner::FollowSelection(QWidget& moved)
 {
-    QWidget* page = ActivePage();
-    if (moved.parentWidget() != page || IsDesignAid(moved) || !(DesignInfo(moved) & kSelected))
+    if (moved.parentWidget() != ActivePage() || IsDesignAid(moved) || !(DesignInfo(moved) & kSelected))
         return;
-    if (panels_[0]->isVisible()) {
+    FollowSelection();
+}
+
+void TDesigner::FollowSelection()
+{
+    QWidget* page = ActivePage();
+    if (!page)
+        return;
+    // Shown: not hidden by the designer (the window itself may be out of sight).
+    if (!panels_[0]->isHidden()) {
         // A list of its own: an align command may be going through Selection right now.
         QList<QWidget*> marked;
         CollectSelection(page, marked);

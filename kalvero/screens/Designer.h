@@ -116,6 +116,9 @@ public:
     void FreeListControls(QList<QWidget*>& list);
     // Takes the marks off the elements of every page of the window.
     void ClearAllMarks();
+    // The handles (when shown) and the marks go where the selected elements of the active page
+    // are now, after something other than a drag moved or sized them.
+    void FollowSelection();
     // Maps the list from its bounding rectangle onto r; anchored elements stay.
     static void ScaleSelection(const QList<QWidget*>& list, const design::DRect& r);
     // The elements placed on a page, in stacking order (handles and overlay left out).

@@ -9,7 +9,8 @@
 // "OK" has the page check every field before it writes anything, so a number that does not
 // convert leaves the element as it was and the dialog open. A page writes a property back only
 // when its field was changed: "OK" on an untouched page leaves the element (and the saved
-// screens) as they were.
+// screens) as they were. The one exception is a picture's anchor flag: its Tag is stored as the
+// hidden "Zakotwicz" box shows it, 1 or 0, so a Tag of 5 becomes 1.
 #include <memory>
 #include <optional>
 #include <string>

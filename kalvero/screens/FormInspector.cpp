@@ -1,5 +1,6 @@
 #include "kalvero/screens/FormInspector.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -342,9 +344,14 @@ public:
         // Sub-property keys: the property's own name, indented by its depth, in blue.
         const int depth = int(keyText.left(keyText.size() - 1).count(QLatin1Char('.')));
         if (index.column() == 0 && depth > 0) {
+            // The cell's own background and state without its text. Never through an invalid
+            // index: the delegate would fill it from the cell painted before (its value).
             QStyleOptionViewItem plain = option;
+            initStyleOption(&plain, index);
             plain.text.clear();
-            QStyledItemDelegate::paint(p, plain, QModelIndex());
+            plain.features &= ~QStyleOptionViewItem::HasDisplay;
+            const QWidget* view = option.widget;
+            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &plain, p, view);
             p->save();
             p->setPen(Qt::blue);
             p->drawText(option.rect.adjusted(10 * depth, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,

@@ -298,11 +298,14 @@ void TOkno::Skaluj1Click()
     }
     if (percent <= 0)
         return;
+    // The designer's handles and marks layer are no elements: the handles keep their size and
+    // go round the scaled selection.
     for (int i = 0; i < pages_->count(); ++i)
         if (TPTabSheet* page = Page(i))
-            for (QWidget* w : PageElements(*page))
+            for (QWidget* w : designer_->PageControls(page))
                 if (!qobject_cast<TKeptComponent*>(w))
                     ScaleElement(*w, percent);
+    designer_->FollowSelection();
 }
 
 void TOkno::Poka1Click()

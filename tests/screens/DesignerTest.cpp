@@ -159,6 +159,50 @@ TEST_F(DesignerTest, AnchoredElementStaysInAMovedSelection)
     EXPECT_EQ(b->geometry(), QRect(100, 10, 50, 20));
 }
 
+// "Skaluj.." scales the elements: the handles keep their size and go round the scaled selection,
+// the marks layer still covers the page, and hidden handles stay hidden.
+TEST_F(DesignerTest, ScaleTakesTheHandlesAlong)
+{
+    // A band over all three.
+    Drag(page, {0, 0}, {{1, 1}, {199, 149}}, Qt::ShiftModifier);
+    ASSERT_TRUE(Selected(a) && Selected(b) && Selected(c));
+    ASSERT_TRUE(D().Panel(0)->isVisible());
+    const struct {
+        const char* answer;
+        QRect a;
+        QRect bounds; // of the three, what the handles must frame
+    } cases[] = {
+        {"200", QRect(20, 20, 100, 40), QRect(QPoint(20, 20), QPoint(299, 239))},
+        {"50", QRect(10, 10, 50, 20), QRect(QPoint(10, 10), QPoint(149, 119))},
+        {"0", QRect(10, 10, 50, 20), QRect(QPoint(10, 10), QPoint(149, 119))},
+        {"150", QRect(15, 15, 75, 30), QRect(QPoint(15, 15), QPoint(224, 179))},
+    };
+    for (const auto& k : cases) {
+        prompts.answers = {QString(k.answer)};
+        Action("Skaluj1")->trigger();
+        EXPECT_EQ(a->geometry(), k.a) << k.answer;
+        EXPECT_EQ(a->geometry().united(b->geometry()).united(c->geometry()), k.bounds) << k.answer;
+        const QRect r = k.bounds;
+        const QPoint corners[] = {r.topLeft() - QPoint(12, 12), QPoint(r.right() + 1, r.top() - 12),
+                                  r.bottomRight() + QPoint(1, 1), QPoint(r.left() - 12, r.bottom() + 1)};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(D().Panel(i)->isVisible()) << k.answer << " Panel" << i + 1;
+            EXPECT_EQ(D().Panel(i)->geometry(), QRect(corners[i], QSize(12, 12))) << k.answer << " Panel" << i + 1;
+        }
+        ASSERT_TRUE(D().Overlay());
+        EXPECT_EQ(D().Overlay()->geometry(), page->rect()) << k.answer;
+    }
+    // Selected with Ctrl, the handles are hidden; scaling does not show them.
+    Click(a);
+    Click(b, Qt::ControlModifier);
+    ASSERT_FALSE(D().Panel(0)->isVisible());
+    prompts.answers = {QString("200")};
+    Action("Skaluj1")->trigger();
+    EXPECT_EQ(a->geometry(), QRect(30, 30, 150, 60));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(D().Panel(i)->isVisible()) << "Panel" << i + 1;
+}
+
 TEST_F(DesignerTest, ResizeByHandleRefusesBelowTenPixels)
 {
     Click(a);

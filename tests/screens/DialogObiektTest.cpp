@@ -393,23 +393,28 @@ TEST_F(DialogObiektTest, PictureButtonFramesAndPictureAnchor)
     dlg.OKBtnClick();
     EXPECT_EQ(Text(*box, "plik"), "pompa.bmp");
 
-    // The hidden anchor box writes Tag only when it changes, then as 1 or 0.
-    QWidget* image = Stored("TPImage", {{"Tag", screens::StreamValue::Int(5)}});
+    // The hidden anchor box shows any Tag but 0 ticked and OK stores it as 1 or 0, touched or
+    // not: the box and the designer's anchoring then agree.
+    QWidget* image = Stored("TPImage");
     struct Anchor {
+        int64_t was;
         std::optional<bool> tick; // nothing: left alone
         int64_t tag;
-    } anchors[] = {{std::nullopt, 5}, {false, 0}, {true, 1}};
+    } anchors[] = {{5, std::nullopt, 1}, {2, std::nullopt, 1}, {-1, std::nullopt, 1}, {0, std::nullopt, 0},
+                   {1, std::nullopt, 1}, {5, false, 0},        {0, true, 1}};
     for (const Anchor& k : anchors) {
+        ASSERT_TRUE(SetStoredProperty(*image, "Tag", screens::StreamValue::Int(k.was)));
         TDialogObiekt pic;
         pic.Element = image;
         pic.FormShow();
+        EXPECT_EQ(Field<QCheckBox>(pic, "CheckBox1")->isChecked(), k.was != 0) << k.was;
         if (k.tick)
             Field<QCheckBox>(pic, "CheckBox1")->setChecked(*k.tick);
         pic.Page<TPicturePage>()->Choose(QStringLiteral("/no/such/file.bmp"));
         EXPECT_EQ(Field<QLabel>(pic, "Image1")->text(), "(brak)");
         pic.OKBtnClick();
-        EXPECT_EQ(Int(*image, "Tag"), k.tag);
-        EXPECT_EQ(Anchored(*image), (k.tag & 1) != 0);
+        EXPECT_EQ(Int(*image, "Tag"), k.tag) << k.was;
+        EXPECT_EQ(Anchored(*image), k.tag == 1) << k.was;
     }
 }
 

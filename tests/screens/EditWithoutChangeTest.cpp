@@ -72,8 +72,9 @@ protected:
         PictureFile(pictures + "rysunek.png", "PNG", Qt::gray);
     }
 
-    // One window whose page holds each edited class with values away from its defaults.
-    std::vector<uint8_t> ScreensFile()
+    // One window whose page holds each edited class with values away from its defaults; the
+    // JPEG picture's Tag is pictureTag.
+    std::vector<uint8_t> ScreensFile(int pictureTag = 5)
     {
         auto* w = new TOkno(area);
         w->setObjectName("Hala");
@@ -121,7 +122,7 @@ protected:
         jpeg->setGeometry(300, 10, 60, 30);
         jpeg->SetPicture(PictureFile(dir + "/logo.jpg", "JPG", Qt::yellow));
         jpeg->plik = "logo.jpg";
-        jpeg->Anchor = 5;
+        jpeg->Anchor = pictureTag;
         jpeg->Stretch = true;
         auto* metafile = new TPImage(page);
         metafile->setGeometry(300, 50, 60, 30);
@@ -199,9 +200,12 @@ protected:
     QTemporaryDir folder;
 };
 
+// Save one: a picture's Tag of 5 is stored as 1, as its hidden anchor box shows it.
 TEST_F(EditWithoutChangeTest, ElementDialogOkChangesNothing)
 {
     const std::vector<uint8_t> file = ScreensFile();
+    const std::vector<uint8_t> anchored = ScreensFile(1);
+    ASSERT_NE(file, anchored);
     TOkno* w = Load(file);
     ASSERT_EQ(Save(*w), file) << "read and written again unchanged";
     TDesigner& d = w->Designer();
@@ -221,17 +225,25 @@ TEST_F(EditWithoutChangeTest, ElementDialogOkChangesNothing)
         return dlg.result();
     };
     QAction* edit = w->PopupMenu1()->findChild<QAction*>("Edycja1");
+    const std::vector<uint8_t>* expected = &file;
     for (QWidget* e : d.PageControls(w->Page(0))) {
+        auto* picture = qobject_cast<TPImage*>(e);
+        const bool tag5 = picture && picture->Anchor == 5;
         d.Panel1Click(e);
         edit->trigger();
-        EXPECT_EQ(Save(*w), file) << "after OK on " << StoredClassName(*e);
+        if (tag5) {
+            EXPECT_EQ(picture->Anchor, 1);
+            expected = &anchored;
+        }
+        EXPECT_EQ(Save(*w), *expected) << "after OK on " << StoredClassName(*e);
     }
+    EXPECT_EQ(expected, &anchored) << "the picture with Tag 5 was among them";
     // The page, then the window itself.
     d.Panel1Click(nullptr);
     for (QWidget* target : std::initializer_list<QWidget*>{w->Page(0), w}) {
         d.PopupTarget = target;
         edit->trigger();
-        EXPECT_EQ(Save(*w), file) << "after OK on " << StoredClassName(*target);
+        EXPECT_EQ(Save(*w), anchored) << "after OK on " << StoredClassName(*target);
     }
     EXPECT_EQ(modes, (std::vector<int>{2, 20, 4, 1, 1, 1, 6, 9, 7, 8, 13, 11, 1, 3, 10}));
     EXPECT_TRUE(prompts.errors.empty());
@@ -351,7 +363,7 @@ TEST_F(EditWithoutChangeTest, OnlyTheChangedFieldIsWrittenBack)
     edit->trigger();
     EXPECT_EQ(jpeg->Picture().className, "TJPEGImage");
     EXPECT_EQ(jpeg->Picture().data, chosen.data);
-    EXPECT_EQ(jpeg->Anchor, 5) << "the anchor box was not touched";
+    EXPECT_EQ(jpeg->Anchor, 1) << "the untouched anchor box stores Tag 5 as it shows it";
 
     // The table opens as rows whatever its line breaks, and a changed row is written with the
     // table's own lone CR.

@@ -8,8 +8,10 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "kalvero/screens/Designer.h"
+#include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/FormInspector.h"
 
 #include <QScrollBar>
@@ -119,6 +121,67 @@ TEST_F(FormInspectorTest, LabelPropertiesInTableOrderAndFontExpands)
     EXPECT_EQ(grid->item(fontRow + 4, 0)->data(Qt::UserRole + 2).toString(), "Name");
     release();
     EXPECT_EQ(Keys(in), keys);
+}
+
+// Each expanded row is named by its own property, in its item and in what the grid paints: the
+// blue indented name alone, never another cell's text beside it.
+TEST_F(FormInspectorTest, ExpandedFontRowsPaintTheirOwnNames)
+{
+    TFormInspector in;
+    in.Inspect(label);
+    in.show();
+    QTableWidget* grid = in.ValueListEditor1();
+    const int fontRow = Row(in, "Font");
+    grid->scrollToItem(grid->item(fontRow, 0));
+    const QPoint at = grid->visualItemRect(grid->item(fontRow, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    const QStringList names{"Charset", "Color", "Height", "Name", "Style"};
+    ASSERT_EQ(Keys(in).mid(fontRow + 1, names.size()), QStringList({"Font.Charset", "Font.Color", "Font.Height",
+                                                                     "Font.Name", "Font.Style"}));
+    const QImage painted = grid->viewport()->grab().toImage();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QTableWidgetItem* key = grid->item(fontRow + 1 + int(i), 0);
+        EXPECT_EQ(key->data(Qt::UserRole + 2).toString(), names[i]);
+        const QRect cell = grid->visualItemRect(key).adjusted(1, 1, -2, -2);
+        ASSERT_TRUE(painted.rect().contains(cell)) << names[i].toStdString();
+        int blue = 0, plain = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60)
+                    ++blue;
+                else if (std::abs(c.red() - c.blue()) < 24 && std::abs(c.green() - c.blue()) < 24 && c.blue() < 160)
+                    ++plain; // text in the ordinary colour
+            }
+        EXPECT_GT(blue, 0) << names[i].toStdString() << ": its name in blue";
+        EXPECT_EQ(plain, 0) << names[i].toStdString() << ": no other text in its name cell";
+    }
+}
+
+// A picture element lists the file and the paths it adds, empty ones too, and takes them typed.
+TEST_F(FormInspectorTest, PictureElementsListTheirFileAndPaths)
+{
+    struct Case {
+        const char* cls;
+        QStringList added;
+    } const cases[] = {
+        {"TPImage", {"plik"}},
+        {"TPImgButton", {"plik", "in", "out"}},
+        {"TPImgBox", {"plik", "in", "out"}},
+    };
+    for (const Case& c : cases) {
+        QWidget* element = FindElementClass(c.cls)->create(page);
+        TFormInspector in;
+        in.Inspect(element);
+        for (const QString& key : c.added) {
+            ASSERT_GE(Row(in, key), 0) << c.cls << " " << key.toStdString();
+            EXPECT_EQ(Value(in, key), "") << c.cls << " " << key.toStdString();
+            EXPECT_EQ(in.ValueListEditor1()->item(Row(in, key), 0)->data(Qt::UserRole + 3).toInt(),
+                      TFormInspector::esSimple);
+        }
+        Type(in, "plik", "pompa.bmp");
+        EXPECT_EQ(StoreComponent(*element, false).TextOf("plik"), "pompa.bmp") << c.cls;
+    }
 }
 
 // The inspector opens with both columns beside its scroll bar: a value taken for editing does

@@ -39,6 +39,13 @@ std::optional<StreamValue> BoolOr(bool v, bool def)
 
 std::optional<StreamValue> TextAlways(const QString& s) { return StreamValue::Str(s.toStdString()); }
 
+std::optional<StreamValue> TextOrEmpty(const QString& s)
+{
+    if (s.isEmpty() && !StoringEveryValue())
+        return std::nullopt;
+    return TextAlways(s);
+}
+
 std::optional<StreamValue> ColorOr(TColor c, std::optional<TColor> def)
 {
     if (def && c == *def && !StoringEveryValue())

@@ -31,6 +31,9 @@ std::optional<StreamValue> BoolOr(bool v, bool def);
 
 std::optional<StreamValue> TextAlways(const QString& s);
 
+// A text stored unless empty (the inspector still lists an empty one).
+std::optional<StreamValue> TextOrEmpty(const QString& s);
+
 std::optional<StreamValue> ColorOr(TColor c, std::optional<TColor> def);
 
 std::optional<int64_t> ToInt(const StreamValue& v);
@@ -110,11 +113,7 @@ template <class W> void AddBounds(std::vector<PropertyDesc>& props)
 template <class W> PropertyDesc HintProp()
 {
     return Typed<W, QString>(
-        "Hint", [](const W& w) -> std::optional<StreamValue> {
-            if (w.Hint.isEmpty() && !StoringEveryValue())
-                return std::nullopt;
-            return TextAlways(w.Hint);
-        },
+        "Hint", [](const W& w) { return TextOrEmpty(w.Hint); },
         ToText, [](W& w, QString v) { w.Hint = v; });
 }
 

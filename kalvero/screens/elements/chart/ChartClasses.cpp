@@ -32,11 +32,7 @@ template <class W> ElementClass SeriesClass(const char* name)
         },
         [](W&, const StreamValue& v) { return v.type == screens::vaIdent; }));
     p.push_back(Typed<W, QString>(
-        "Title", [](const W& w) -> std::optional<StreamValue> {
-            if (w.data.title.isEmpty())
-                return std::nullopt;
-            return TextAlways(w.data.title);
-        },
+        "Title", [](const W& w) { return TextOrEmpty(w.data.title); },
         ToText, [](W& w, QString v) { w.data.title = v; }));
     p.push_back(Typed<W, TColor>("SeriesColor",
                                  [](const W& w) { return ColorOr(FromQColor(w.data.color), std::nullopt); },

@@ -30,12 +30,8 @@ std::optional<TPicture> ToPicture(const StreamValue& v)
 template <class W> PropertyDesc TextProp(std::string name, QString W::*member)
 {
     return Typed<W, QString>(
-        std::move(name), [member](const W& w) -> std::optional<StreamValue> {
-            if ((w.*member).isEmpty())
-                return std::nullopt;
-            return TextAlways(w.*member);
-        },
-        ToText, [member](W& w, QString v) { w.*member = v; });
+        std::move(name), [member](const W& w) { return TextOrEmpty(w.*member); }, ToText,
+        [member](W& w, QString v) { w.*member = v; });
 }
 
 template <class W> void AddStripPaths(std::vector<PropertyDesc>& p)

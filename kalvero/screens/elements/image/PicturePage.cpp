@@ -21,6 +21,15 @@ namespace kalvero {
 
 using screens::StreamValue;
 
+namespace {
+
+int64_t StoredTag(const QWidget& el)
+{
+    return qobject_cast<const TKeptComponent*>(&el) ? StoredInt(el, "Tag", 0) : el.property("Tag").toInt();
+}
+
+} // namespace
+
 void TPicturePage::Build(QWidget& page)
 {
     QWidget* p = &page;
@@ -87,7 +96,7 @@ void TPicturePage::Choose(const QString& path)
 void TPicturePage::FillFrom(QWidget& el)
 {
     const QString& folder = dialog_.PictureFolder;
-    anchor_->setChecked((qobject_cast<TKeptComponent*>(&el) ? StoredInt(el, "Tag", 0) : el.property("Tag").toInt()) != 0);
+    anchor_->setChecked(StoredTag(el) != 0);
     stretch_->setChecked(StoredBool(el, "Stretch"));
     files_->blockSignals(true);
     files_->clear();
@@ -110,8 +119,10 @@ void TPicturePage::FillFrom(QWidget& el)
 
 void TPicturePage::WriteTo(QWidget& el)
 {
-    if (Changed(anchor_)) {
-        const int tag = anchor_->isChecked() ? 1 : 0;
+    // The hidden box is the anchor flag: OK stores it as 1 or 0 even untouched, so a Tag such
+    // as 5 or 2 (shown ticked) becomes 1 and the box and the anchoring agree. 0 and 1 stay.
+    const int tag = anchor_->isChecked() ? 1 : 0;
+    if (StoredTag(el) != tag) {
         el.setProperty("Tag", tag);
         SetStoredProperty(el, "Tag", StreamValue::Int(tag));
     }
