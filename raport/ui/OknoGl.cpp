@@ -336,15 +336,17 @@ QWidget* TOknoGl::buildParametersPage()
     ComboWart = new QComboBox(StringGridPkt);
     ComboWart->setObjectName(QStringLiteral("ComboWart"));
     ComboWart->addItems(itemsOf(kValueKindNames));
-    ComboWart->setMaxVisibleItems(5);
     ComboWykres = new QComboBox(StringGridPkt);
     ComboWykres->setObjectName(QStringLiteral("ComboWykres"));
     ComboWykres->addItems(itemsOf(text::SeriesStyles));
     ComboColor = new QComboBox(StringGridPkt);
     ComboColor->setObjectName(QStringLiteral("ComboColor"));
     ComboColor->addItems(itemsOf(text::ColorNames));
-    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor})
+    // Lists of five lines, as the value kinds' list has, so that a list stays near its cell.
+    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor}) {
+        c->setMaxVisibleItems(5);
         c->hide();
+    }
 
     auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
     auto* dl = new QHBoxLayout(data);
