@@ -980,6 +980,7 @@ void TOknoGl::applyReportCommands()
     set(BtnTabela, mTabela, c.table);
     set(BtnWykres, mWykres, c.chart);
     set(BtnAlarm, mZdarzenia, c.events);
+    set(BtnEdit, TemplEditm, c.editTemplate);
 }
 
 void TOknoGl::RapTreeClick()
@@ -1003,8 +1004,7 @@ void TOknoGl::RapTreeClick()
     };
     if (ConfigMode == 1) {
         // 2.-3.
-        BtnEdit->setEnabled(report);
-        TemplEditm->setEnabled(report);
+        applyReportCommands();
         if (!report) {
             Memo2->clear();
             RapTree->setToolTip(QString());
