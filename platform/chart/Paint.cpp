@@ -381,10 +381,11 @@ QPolygonF ClipPolygon(const QPolygonF& poly, const QRectF& r)
     const auto atY = [](const QPointF& a, const QPointF& b, double y) {
         return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
     };
-    edge([&](const QPointF& p) { return p.x() >= r.left(); }, [&](const QPointF& a, const QPointF& b) { return atX(a, b, r.left()); });
-    edge([&](const QPointF& p) { return p.x() <= r.right(); }, [&](const QPointF& a, const QPointF& b) { return atX(a, b, r.right()); });
-    edge([&](const QPointF& p) { return p.y() >= r.top(); }, [&](const QPointF& a, const QPointF& b) { return atY(a, b, r.top()); });
-    edge([&](const QPointF& p) { return p.y() <= r.bottom(); }, [&](const QPointF& a, const QPointF& b) { return atY(a, b, r.bottom()); });
+    using P = const QPointF&;
+    edge([&](P p) { return p.x() >= r.left(); }, [&](P a, P b) { return atX(a, b, r.left()); });
+    edge([&](P p) { return p.x() <= r.right(); }, [&](P a, P b) { return atX(a, b, r.right()); });
+    edge([&](P p) { return p.y() >= r.top(); }, [&](P a, P b) { return atY(a, b, r.top()); });
+    edge([&](P p) { return p.y() <= r.bottom(); }, [&](P a, P b) { return atY(a, b, r.bottom()); });
     return in;
 }
 

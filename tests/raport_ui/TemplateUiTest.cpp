@@ -563,8 +563,10 @@ TEST_F(DemoTemplatesTest, TheYAxisOptionsFollowTheAutomaticScaleOfEachTemplateLo
     const int demoReports = demoGroup->childCount();
     ASSERT_GT(demoReports, 0);
     const QString dane = q(demoConfig / "DANE") + '/';
-    QTreeWidgetItem* fixedNode = TOknoGl::addReportNode(demoGroup, QStringLiteral("Stała skala"), QStringLiteral("stala.rap"), dane);
-    QTreeWidgetItem* autoNode = TOknoGl::addReportNode(demoGroup, QStringLiteral("Automatyczna skala"), QStringLiteral("auto.rap"), dane);
+    QTreeWidgetItem* fixedNode =
+        TOknoGl::addReportNode(demoGroup, QStringLiteral("Stała skala"), QStringLiteral("stala.rap"), dane);
+    QTreeWidgetItem* autoNode =
+        TOknoGl::addReportNode(demoGroup, QStringLiteral("Automatyczna skala"), QStringLiteral("auto.rap"), dane);
     std::vector<QTreeWidgetItem*> order;
     for (int i = 0; i < demoReports; ++i)
         order.push_back(demoGroup->child(i));
