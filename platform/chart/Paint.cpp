@@ -294,18 +294,120 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
     return pl;
 }
 
-void PaintLines(QPainter& p, const Series& s, const Frame& f, const QColor& color)
+// Geometric clipping. Not every device keeps a painter's clip (an SVG generator drops it, and
+// the report engine replays its charts from SVG), so what is drawn of a series is cut to the
+// plot rectangle before it is drawn.
+
+// Liang-Barsky: the part of the segment a-b inside `r`, false when none is.
+bool ClipSegment(QPointF& a, QPointF& b, const QRectF& r)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF from = a;
+    if (t1 < 1.0)
+        b = from + QPointF(dx, dy) * t1;
+    if (t0 > 0.0)
+        a = from + QPointF(dx, dy) * t0;
+    return true;
+}
+
+// The pieces of a polyline inside `r`, each one unbroken polyline.
+std::vector<std::vector<QPointF>> ClipPolyline(const QPointF* pts, size_t n, const QRectF& r)
+{
+    std::vector<std::vector<QPointF>> pieces;
+    std::vector<QPointF> piece;
+    for (size_t i = 1; i < n; ++i) {
+        QPointF a = pts[i - 1], b = pts[i];
+        if (!ClipSegment(a, b, r)) {
+            if (!piece.empty())
+                pieces.push_back(std::move(piece));
+            piece.clear();
+            continue;
+        }
+        if (!piece.empty() && piece.back() != a) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+        if (piece.empty())
+            piece.push_back(a);
+        piece.push_back(b);
+        // A segment cut at its end leaves the rectangle there.
+        if (b != pts[i]) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+// Sutherland-Hodgman against the four edges of `r`: a filled shape cut to the rectangle (a shape
+// with parts on both sides keeps them joined along its edge, which the fill does not show).
+QPolygonF ClipPolygon(const QPolygonF& poly, const QRectF& r)
+{
+    QPolygonF in = poly, out;
+    const auto edge = [&](auto inside, auto cross) {
+        out.clear();
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF cur = in[i], prev = in[(i + in.size() - 1) % in.size()];
+            const bool ci = inside(cur), pi = inside(prev);
+            if (ci != pi)
+                out << cross(prev, cur);
+            if (ci)
+                out << cur;
+        }
+        std::swap(in, out);
+    };
+    const auto atX = [](const QPointF& a, const QPointF& b, double x) {
+        return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+    };
+    const auto atY = [](const QPointF& a, const QPointF& b, double y) {
+        return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+    };
+    using P = const QPointF&;
+    edge([&](P p) { return p.x() >= r.left(); }, [&](P a, P b) { return atX(a, b, r.left()); });
+    edge([&](P p) { return p.x() <= r.right(); }, [&](P a, P b) { return atX(a, b, r.right()); });
+    edge([&](P p) { return p.y() >= r.top(); }, [&](P a, P b) { return atY(a, b, r.top()); });
+    edge([&](P p) { return p.y() <= r.bottom(); }, [&](P a, P b) { return atY(a, b, r.bottom()); });
+    return in;
+}
+
+void DrawClippedPolyline(QPainter& p, const QPointF* pts, size_t n, const QRectF& clip)
+{
+    for (const std::vector<QPointF>& piece : ClipPolyline(pts, n, clip))
+        p.drawPolyline(piece.data(), static_cast<int>(piece.size()));
+}
+
+void PaintLines(QPainter& p, const Series& s, const Frame& f, const QColor& color, const QRectF& clip)
 {
     QPen pen(color, 1.5);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     for (const std::vector<QPointF>& run : Decimate(s, f)) {
         if (run.size() == 1) {
-            p.drawPoint(run.front());
+            if (clip.contains(run.front()))
+                p.drawPoint(run.front());
             continue;
         }
         if (!s.stairs) {
-            p.drawPolyline(run.data(), static_cast<int>(run.size()));
+            DrawClippedPolyline(p, run.data(), run.size(), clip);
             continue;
         }
         std::vector<QPointF> steps;
@@ -315,11 +417,11 @@ void PaintLines(QPainter& p, const Series& s, const Frame& f, const QColor& colo
                 steps.emplace_back(run[i].x(), run[i - 1].y());
             steps.push_back(run[i]);
         }
-        p.drawPolyline(steps.data(), static_cast<int>(steps.size()));
+        DrawClippedPolyline(p, steps.data(), steps.size(), clip);
     }
 }
 
-void PaintArea(QPainter& p, const Series& s, const Frame& f)
+void PaintArea(QPainter& p, const Series& s, const Frame& f, const QRectF& clip)
 {
     const double base = f.toPixelY(std::clamp(0.0, f.yMin, f.yMax));
     p.setPen(QPen(s.color.darker(130), 1));
@@ -327,33 +429,51 @@ void PaintArea(QPainter& p, const Series& s, const Frame& f)
     for (const std::vector<QPointF>& run : Decimate(s, f)) {
         QPolygonF poly(run.begin(), run.end());
         poly << QPointF(run.back().x(), base) << QPointF(run.front().x(), base);
-        p.drawPolygon(poly);
+        const QPolygonF inside = ClipPolygon(poly, clip);
+        if (inside.size() >= 3)
+            p.drawPolygon(inside);
     }
     p.setBrush(Qt::NoBrush);
 }
 
-void PaintPoints(QPainter& p, const Series& s, const Frame& f)
+void PaintPoints(QPainter& p, const Series& s, const Frame& f, const QRectF& clip)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(s.color);
     const double r = s.pointSize;
+    const QRectF whole = clip.adjusted(r, r, -r, -r); // a diamond centred here is inside
     for (const std::vector<QPointF>& run : Decimate(s, f))
         for (const QPointF& c : run) {
             const QPointF diamond[4] = {{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}};
-            p.drawPolygon(diamond, 4);
+            if (whole.contains(c)) {
+                p.drawPolygon(diamond, 4);
+                continue;
+            }
+            if (!clip.adjusted(-r, -r, r, r).contains(c))
+                continue;
+            const QPolygonF cut = ClipPolygon(QPolygonF({diamond[0], diamond[1], diamond[2], diamond[3]}), clip);
+            if (cut.size() >= 3)
+                p.drawPolygon(cut);
         }
     p.setBrush(Qt::NoBrush);
 }
 
-void PaintBars(QPainter& p, const Series& s, const Frame& f)
+void PaintBars(QPainter& p, const Series& s, const Frame& f, const QRectF& clip)
 {
     for (size_t i = 0; i < s.size(); ++i) {
         if (!f.drawable(s.y(i)))
             continue;
+        const QRectF whole = BarRect(s, f, i);
+        if (whole.right() < clip.left() || whole.left() > clip.right() || whole.bottom() < clip.top() ||
+            whole.top() > clip.bottom())
+            continue;
+        // A bar of height 0 stays a line on its base.
+        const QRectF bar(QPointF(std::max(whole.left(), clip.left()), std::max(whole.top(), clip.top())),
+                         QPointF(std::min(whole.right(), clip.right()), std::min(whole.bottom(), clip.bottom())));
         const QColor c = s.colorAt(i);
         p.setPen(QPen(c.darker(150), 1));
         p.setBrush(c);
-        p.drawRect(BarRect(s, f, i));
+        p.drawRect(bar);
     }
     p.setBrush(Qt::NoBrush);
 }
@@ -428,9 +548,11 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
             p.drawLine(QPointF(x, f.plot.top()), QPointF(x, f.plot.bottom()));
         }
 
-    // Series and level lines, clipped to the plot.
+    // Series and level lines, inside the plot: cut to it where they are drawn, and clipped by
+    // the painter as well where the device keeps a clip.
     p.save();
-    p.setClipRect(f.plot.adjusted(-1, -1, 1, 1));
+    const QRectF clip = f.plot;
+    p.setClipRect(clip.adjusted(-1, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing, false);
     for (size_t i = 0; i < chart.seriesCount(); ++i) {
         const Series& s = chart.series(i);
@@ -441,20 +563,22 @@ void Paint(QPainter& p, const QRectF& area, const Chart& chart)
             // The 3D view draws a line as a ribbon: its shadow at the back wall first.
             Frame back = sf;
             back.plot.translate(kDepth / 2, -kDepth / 2);
-            PaintLines(p, s, back, s.color.darker(160));
+            PaintLines(p, s, back, s.color.darker(160), clip);
         }
         switch (s.kind) {
-        case SeriesKind::Line: PaintLines(p, s, sf, s.color); break;
-        case SeriesKind::Area: PaintArea(p, s, sf); break;
-        case SeriesKind::Point: PaintPoints(p, s, sf); break;
-        case SeriesKind::Bar: PaintBars(p, s, sf); break;
+        case SeriesKind::Line: PaintLines(p, s, sf, s.color, clip); break;
+        case SeriesKind::Area: PaintArea(p, s, sf, clip); break;
+        case SeriesKind::Point: PaintPoints(p, s, sf, clip); break;
+        case SeriesKind::Bar: PaintBars(p, s, sf, clip); break;
         }
     }
     for (const LevelLine& l : chart.levels) {
         if (!l.visible || !f.drawable(l.value))
             continue;
-        p.setPen(QPen(l.color, 1, Qt::DashLine));
         const double y = f.toPixelY(l.value);
+        if (y < clip.top() || y > clip.bottom())
+            continue;
+        p.setPen(QPen(l.color, 1, Qt::DashLine));
         p.drawLine(QPointF(f.plot.left(), y), QPointF(f.plot.right(), y));
     }
     p.restore();

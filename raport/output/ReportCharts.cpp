@@ -313,14 +313,13 @@ QByteArray chartSvg(const chart::Chart& c, QSize size)
     return buffer.data();
 }
 
-bool preparePrintCharts(const std::array<ChartSetup, 2>& setup, const ChartRows& rows, ChartPictures& out,
-                        std::vector<Message>& messages, const platform::FormatSettings& fs)
+bool buildPrintCharts(chart::Chart& a, chart::Chart& b, const std::array<ChartSetup, 2>& setup, const ChartRows& rows,
+                      std::vector<Message>& messages, const platform::FormatSettings& fs)
 {
-    chart::Chart a, b;
     chart::Chart* charts[2] = {&a, &b};
-    QSize sizes[2] = {{500, 280}, {500, 280}};
     for (size_t i = 0; i < 2; ++i) {
         chart::Chart& c = *charts[i];
+        c.clearSeries();
         c.background = c.wall = Qt::white;
         c.title = setup[i].showTitle ? setup[i].title : QString();
         // Axes and frame appear only on a chart that gets a series.
@@ -363,6 +362,16 @@ bool preparePrintCharts(const std::array<ChartSetup, 2>& setup, const ChartRows&
         c.bottom.step = xAxisStepDays(s.stepIndex);
         setTimeLabels(c.bottom, s.formatX, fs);
     }
+    return true;
+}
+
+bool preparePrintCharts(const std::array<ChartSetup, 2>& setup, const ChartRows& rows, ChartPictures& out,
+                        std::vector<Message>& messages, const platform::FormatSettings& fs)
+{
+    chart::Chart a, b;
+    if (!buildPrintCharts(a, b, setup, rows, messages, fs))
+        return false;
+    QSize sizes[2] = {{500, 280}, {500, 280}};
     // One chart only: it takes chart B's room as well.
     const bool withB = b.seriesCount() > 0;
     if (!withB)

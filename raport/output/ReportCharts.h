@@ -93,6 +93,13 @@ struct ChartPictures {
     QSizeF sizeA{500, 280}, sizeB{500, 280};
 };
 
+// The two print charts as the template sets them up, with their series loaded. False after the
+// message for a chart whose maximum, minimum or increment is not a number, or a work table that
+// cannot be read.
+bool buildPrintCharts(platform::chart::Chart& a, platform::chart::Chart& b, const std::array<ChartSetup, 2>& setup,
+                      const ChartRows& rows, std::vector<Message>& messages,
+                      const platform::FormatSettings& fs = platform::defaultFormatSettings());
+
 // Builds the print charts and draws them. False after the message for a chart whose maximum,
 // minimum or increment is not a number: the report is not run.
 bool preparePrintCharts(const std::array<ChartSetup, 2>& setup, const ChartRows& rows, ChartPictures& out,

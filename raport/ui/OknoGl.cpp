@@ -336,15 +336,17 @@ QWidget* TOknoGl::buildParametersPage()
     ComboWart = new QComboBox(StringGridPkt);
     ComboWart->setObjectName(QStringLiteral("ComboWart"));
     ComboWart->addItems(itemsOf(kValueKindNames));
-    ComboWart->setMaxVisibleItems(5);
     ComboWykres = new QComboBox(StringGridPkt);
     ComboWykres->setObjectName(QStringLiteral("ComboWykres"));
     ComboWykres->addItems(itemsOf(text::SeriesStyles));
     ComboColor = new QComboBox(StringGridPkt);
     ComboColor->setObjectName(QStringLiteral("ComboColor"));
     ComboColor->addItems(itemsOf(text::ColorNames));
-    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor})
+    // Lists of five lines, as the value kinds' list has, so that a list stays near its cell.
+    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor}) {
+        c->setMaxVisibleItems(5);
         c->hide();
+    }
 
     auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
     auto* dl = new QHBoxLayout(data);
@@ -978,6 +980,7 @@ void TOknoGl::applyReportCommands()
     set(BtnTabela, mTabela, c.table);
     set(BtnWykres, mWykres, c.chart);
     set(BtnAlarm, mZdarzenia, c.events);
+    set(BtnEdit, TemplEditm, c.editTemplate);
 }
 
 void TOknoGl::RapTreeClick()
@@ -1001,8 +1004,7 @@ void TOknoGl::RapTreeClick()
     };
     if (ConfigMode == 1) {
         // 2.-3.
-        BtnEdit->setEnabled(report);
-        TemplEditm->setEnabled(report);
+        applyReportCommands();
         if (!report) {
             Memo2->clear();
             RapTree->setToolTip(QString());

@@ -315,6 +315,9 @@ private:
     void showTypeTabs(int type);
     // The end pickers and the period fields follow the time mode chosen.
     void applyTimeMode(bool busy);
+    // The Y-axis options of a chart follow "automatyczna skala", "auto maks" and "auto min": after
+    // a click on one of them (`sender`), and with no sender after a template was put in.
+    static void applyAxisOptions(ChartControls& c, const QObject* sender);
     raport::TemplateError loadTemplateFrom(const QString& path);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 

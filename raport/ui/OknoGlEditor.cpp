@@ -116,9 +116,7 @@ void TOknoGl::RadioCzasClick()
     applyTimeMode(false);
 }
 
-namespace {
-
-void axisOptions(ChartControls& c, QObject* sender)
+void TOknoGl::applyAxisOptions(ChartControls& c, const QObject* sender)
 {
     const bool automatic = c.Auto->isChecked();
     if (sender == c.Auto && automatic) {
@@ -141,6 +139,8 @@ void axisOptions(ChartControls& c, QObject* sender)
     c.AutoMin->setEnabled(!automatic);
 }
 
+namespace {
+
 void reportTimeLimits(ChartControls& c)
 {
     c.DMax->setEnabled(c.CMax->isChecked());
@@ -152,13 +152,13 @@ void reportTimeLimits(ChartControls& c)
 void TOknoGl::CheckAAutoClick(QObject* sender)
 {
     TemplateModified = true;
-    axisOptions(ChartA, sender);
+    applyAxisOptions(ChartA, sender);
 }
 
 void TOknoGl::CheckBAutoClick(QObject* sender)
 {
     TemplateModified = true;
-    axisOptions(ChartB, sender);
+    applyAxisOptions(ChartB, sender);
 }
 
 void TOknoGl::CheckAMinMaxClick()

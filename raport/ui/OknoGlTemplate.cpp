@@ -141,8 +141,10 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         header << fromAnsi(l);
     Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
-    // The same rule as a click on the time mode.
+    // The same rules as a click on the time mode and on the Y-axis options.
     applyTimeMode(false);
+    for (ChartControls* c : {&ChartA, &ChartB})
+        applyAxisOptions(*c, nullptr);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used

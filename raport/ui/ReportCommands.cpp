@@ -12,10 +12,14 @@ constexpr CommandState kOff{false, false};
 
 ReportCommandStates reportCommandStates(const ReportSelection& s)
 {
-    ReportCommandStates c{kOff, kOff, kOff, kOff};
+    ReportCommandStates c{kOff, kOff, kOff, kOff, kOff};
     // No report selected: nothing that needs one, the menu entries of the views included.
-    if (!s.reporting || s.node != ReportSelection::Node::Report)
+    if (s.node != ReportSelection::Node::Report)
         return c;
+    if (!s.reporting) {
+        c.editTemplate = {true, true};
+        return c;
+    }
     c.events = {true, true};
     // Without its template a report has nothing to generate, and the views of another report's
     // results would read this report's empty grid.

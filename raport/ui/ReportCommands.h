@@ -1,7 +1,8 @@
 #pragma once
-// Which of the report commands (Generate, the two views, the event viewer) the tree's selection
-// allows, in one place: the selection handling, a changed time parameter and the choice of
-// another configuration folder all ask here. The views a generated report has are its kind's.
+// Which of the report commands (Generate, the two views, the event viewer, and "Edytuj szablon"
+// of configuration mode) the tree's selection allows, in one place: the selection handling, a
+// changed time parameter and the choice of another configuration folder all ask here. The views a
+// generated report has are its kind's.
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,8 @@ struct CommandState {
 
 struct ReportCommandStates {
     CommandState generate, table, chart, events;
+    // The configuration tool bar's button and the tree menu's entry.
+    CommandState editTemplate;
 };
 
 ReportCommandStates reportCommandStates(const ReportSelection& s);

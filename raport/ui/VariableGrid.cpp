@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -56,9 +58,7 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() == gcNumber) {
-            QStyleOptionViewItem o = option;
-            initStyleOption(&o, index);
-            o.text = QString::number(index.row());
+            const QStyleOptionViewItem o = numberOption(option, index);
             o.widget->style()->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
             return;
         }
@@ -70,6 +70,16 @@ public:
             p->drawRect(option.rect.adjusted(2, 2, -3, -3));
             p->restore();
         }
+    }
+
+    // Column 0 is measured by the number it shows, so the grid's column fitting makes room for it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.column() != gcNumber)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QStyleOptionViewItem o = numberOption(option, index);
+        const QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), o.widget);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -89,7 +99,32 @@ public:
     }
 
 private:
+    QStyleOptionViewItem numberOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        // A row added in the editor has no text of its own in this column.
+        o.text = QString::number(index.row());
+        o.features |= QStyleOptionViewItem::HasDisplay;
+        return o;
+    }
+
     VariableGrid& grid_;
+};
+
+// The selectors' lists drop down below the cell with a few rows and a scroll bar; a style that
+// opens a list as a pop-up over the selector would show every item, past the grid's rows.
+class SelectorStyle : public QProxyStyle {
+public:
+    SelectorStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 // The row header is only the handle a row is dragged by. Column 0 numbers the rows, counted from
@@ -165,8 +200,12 @@ VariableGrid::VariableGrid(RaportHost& host, const GridControls& controls, std::
     QObject::connect(g->verticalHeader(), &QHeaderView::sectionMoved, g,
                      [this](int, int from, int to) { host_.guarded([this, from, to] { rowMoved(from, to); }); });
     g->horizontalHeader()->setSectionsMovable(false);
-    for (QComboBox* s : {c_.kind, c_.style, c_.colour})
+    for (QComboBox* s : {c_.kind, c_.style, c_.colour}) {
         s->setParent(g->viewport());
+        auto* style = new SelectorStyle;
+        style->setParent(s);
+        s->setStyle(style);
+    }
     colourItemIcons(c_.colour);
     auto run = [this](void (VariableGrid::*h)()) { return [this, h] { host_.guarded([this, h] { (this->*h)(); }); }; };
     QObject::connect(c_.kind, &QComboBox::activated, g, run(&VariableGrid::kindChosen));
@@ -207,7 +246,7 @@ void VariableGrid::setRows(const std::vector<TemplateRow>& rows)
         for (int c = 1; c < kGridColumns; ++c)
             g->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
     }
-    c_.count->setText(QString::number(rows.size()));
+    updateRowCount();
     fitColumns(g);
 }
 
@@ -286,7 +325,21 @@ void VariableGrid::hideSelectors()
         s->hide();
 }
 
-void VariableGrid::updateRowCount() { c_.count->setText(QString::number(c_.grid->rowCount())); }
+void VariableGrid::updateRowCount()
+{
+    QTableWidget* g = c_.grid;
+    c_.count->setText(QString::number(g->rowCount()));
+    // Column 0 numbers the rows: as wide as the last row's number needs.
+    if (g->rowCount() == 0)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(g);
+    option.font = g->font();
+    const QModelIndex last = g->model()->index(g->rowCount() - 1, gcNumber);
+    const int wanted = g->itemDelegateForIndex(last)->sizeHint(option, last).width() + 4;
+    if (g->columnWidth(gcNumber) < wanted)
+        g->setColumnWidth(gcNumber, wanted);
+}
 
 void VariableGrid::cellAboutToBeEdited(int col, int row)
 {
@@ -296,8 +349,9 @@ void VariableGrid::cellAboutToBeEdited(int col, int row)
     hideSelectors();
     const QTableWidgetItem* it = c_.grid->item(row, col);
     const QString cell = it ? it->text() : QString();
+    // Over the cell and within it, so the next row stays in sight.
     const QRect r = c_.grid->visualRect(c_.grid->model()->index(row, col));
-    selector->setGeometry(r.left() + 1, r.top() + 1, r.width() + 1, std::max(r.height(), selector->sizeHint().height()));
+    selector->setGeometry(r.left() + 1, r.top() + 1, r.width() - 1, r.height() - 1);
     if (selector == c_.colour)
         selector->setCurrentIndex(colourIndex(cell));
     else

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <QSvgRenderer>
 
 #include <cmath>
 
@@ -502,6 +503,62 @@ TEST_F(PixelCase, AZoomShowsTheSameShareOfTheRightAxis)
     const Frame g = LayoutOf(chart);
     EXPECT_NEAR(g.y2Min, 10, 1e-9);
     EXPECT_NEAR(g.y2Max, 10000, 1e-6);
+}
+
+// An SVG generator keeps no clip: what a series draws outside the plot is cut off before it is
+// drawn. Each kind against a zoom narrower than its data in both directions, a line in the 3D
+// view with its shadow, and a level line outside the zoom: no red outside the plot rectangle.
+TEST_F(PixelCase, ASeriesStaysInsideThePlotOnADeviceWithoutClipping)
+{
+    const QColor red(255, 0, 0);
+    const struct {
+        const char* what;
+        SeriesKind kind;
+        bool stairs, view3D;
+    } cases[] = {{"line", SeriesKind::Line, false, false}, {"stairs", SeriesKind::Line, true, false},
+                 {"3D line", SeriesKind::Line, false, true}, {"area", SeriesKind::Area, false, false},
+                 {"points", SeriesKind::Point, false, false}, {"bars", SeriesKind::Bar, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart.clearSeries();
+        chart.levels = {LevelLine{8.0, red, QStringLiteral("Poziom1"), true}};
+        chart.view3D = c.view3D;
+        chart.window = ValueWindow{20, 80, 3, 7};
+        Series& s = chart.addSeries(c.kind);
+        s.color = red;
+        s.stairs = c.stairs;
+        for (int x = 0; x <= 100; x += 2)
+            s.add(x, 5 + 5 * std::sin(x / 6.0)); // 0 to 10
+        const QSize size(400, 300);
+        QBuffer svg;
+        QSvgGenerator gen;
+        gen.setOutputDevice(&svg);
+        gen.setSize(size);
+        gen.setViewBox(QRect(QPoint(0, 0), size));
+        QRectF plot;
+        {
+            QPainter p(&gen);
+            plot = Layout(chart, p, QRectF(QPointF(0, 0), QSizeF(size))).plot;
+            Paint(p, QRectF(QPointF(0, 0), QSizeF(size)), chart);
+        }
+        QSvgRenderer renderer(svg.data());
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            renderer.render(&p);
+        }
+        const QRectF allowed = plot.adjusted(-2, -2, 2, 2);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.red() > 180 && px.green() < 90 && px.blue() < 90)
+                    ++(allowed.contains(QPointF(x + 0.5, y + 0.5)) ? inside : outside);
+            }
+        EXPECT_GT(inside, 30);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST(ChartWidgetMouse, DragsZoomScrollAndUnzoom)

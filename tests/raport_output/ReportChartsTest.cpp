@@ -2,18 +2,22 @@
 // with its no-value gaps, the view's level lines and axes, and the print charts as SVG.
 #include "raport/output/NamedReports.h"
 #include "raport/output/ReportCharts.h"
+#include "platform/reportengine/Render.h"
 
 #include "TestSupport.h"
 #include "platform/ansi/Cp1250.h"
 #include "raport/core/WorkTable.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace raport;
@@ -270,6 +274,109 @@ TEST(ReportCharts, AChartReportWithBadScaleFieldsRunsNothing)
     ASSERT_FALSE(ok.doc.body.empty());
     EXPECT_EQ(ok.doc.body.back().kind, platform::reportengine::Block::Kind::Picture);
     EXPECT_EQ(ok.doc.body.back().size, QSizeF(500, 420));
+}
+
+// The plot rectangle of a chart as chartSvg lays it out on a picture of `size`.
+QRectF svgPlot(const chart::Chart& c, QSize size)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator gen;
+    gen.setOutputDevice(&buffer);
+    gen.setSize(size);
+    gen.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter p(&gen);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 6));
+    return chart::Layout(c, p, QRectF(QPointF(0, 0), QSizeF(size))).plot;
+}
+
+struct RedPixels {
+    int inside = 0, outside = 0;
+    QPoint firstOutside;
+};
+
+// Pixels of the red series (antialiased edges blend towards white and do not count), inside
+// and outside `plot` widened by `slack` pixels for the pen's half width and the edge.
+RedPixels redPixels(const QImage& image, const QRectF& plot, double slack)
+{
+    RedPixels n;
+    const QRectF allowed = plot.adjusted(-slack, -slack, slack, slack);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (!(c.red() > 180 && c.green() < 90 && c.blue() < 90))
+                continue;
+            if (allowed.contains(QPointF(x + 0.5, y + 0.5))) {
+                ++n.inside;
+            } else if (n.outside++ == 0) {
+                n.firstOutside = QPoint(x, y);
+            }
+        }
+    return n;
+}
+
+// A fixed value scale narrower than the data, below and above it: every kind of series stays
+// inside the plot on the SVG picture and on the PDF page the report engine makes of it, clear
+// of the title, the value and time labels.
+TEST(ReportCharts, AFixedScaleKeepsTheSeriesInsideThePlotOnSvgAndPdf)
+{
+    TempFolder dir;
+    std::vector<std::vector<std::optional<double>>> wave;
+    for (int m = 0; m < 180; ++m)
+        wave.push_back({110 + 100 * std::sin(m / 12.0)}); // 10 to 210 against a scale of 20 to 120
+    writeTableB(dir.path(), wave);
+    ReportTemplate t = newTemplate();
+    t.head.reportType = rtWykres;
+    std::array<ChartSetup, 2> setups = chartSetupsOf(t);
+    ChartSetup& a = setups[0];
+    a.showTitle = true;
+    a.title = QStringLiteral("Wykres fali");
+    a.autoScale = a.autoMax = a.autoMin = false;
+    a.max = QStringLiteral("120");
+    a.min = QStringLiteral("20");
+    namespace re = platform::reportengine;
+    for (const char* kind : {"A-liniowy", "A-schodkowy", "A-słupkowy", "A-powierzchniowy", "A-punktowy"}) {
+        SCOPED_TRACE(kind);
+        t.rows = {chartRow("Fala", kind, "9")};
+        // The legend's colour boxes are the series colour outside the plot by design.
+        chart::Chart chartA, chartB;
+        std::vector<Message> messages;
+        ASSERT_TRUE(buildPrintCharts(chartA, chartB, setups, {&t.rows, 1, dir.path()}, messages));
+        chartA.legendVisible = false;
+        const QSize size(500, 420);
+        const QByteArray svg = chartSvg(chartA, size);
+        const QRectF plot = svgPlot(chartA, size);
+        ASSERT_GT(plot.height(), 100);
+
+        const RedPixels onSvg = redPixels(rasterise(svg, size), plot, 2);
+        EXPECT_GT(onSvg.inside, 50);
+        EXPECT_EQ(onSvg.outside, 0) << "first at " << onSvg.firstOutside.x() << "," << onSvg.firstOutside.y();
+
+        // The same picture through the report engine onto a PDF page, rendered at 144 dpi.
+        re::Document doc;
+        doc.body.push_back(re::Block::paragraph(QStringLiteral("Od: 2026-12-01 10:00:00  Do: 2026-12-01 13:00:00")));
+        doc.body.push_back(re::Block::picture(svg, QSizeF(size)));
+        const re::PagedDocument paged = re::paginate(doc);
+        ASSERT_FALSE(paged.pages.empty());
+        QRectF picture;
+        for (const re::DrawOp& op : paged.pages[0].ops)
+            if (op.kind == re::DrawOp::Kind::Picture)
+                picture = op.rect;
+        ASSERT_FALSE(picture.isEmpty());
+        const fs::path pdf = dir.path() / "fala.pdf";
+        QString error;
+        ASSERT_TRUE(re::writePdf(paged, QString::fromStdString(pdf.string()), &error)) << error.toStdString();
+        const fs::path png = dir.path() / "fala";
+        ASSERT_EQ(run("pdftoppm -r 144 -f 1 -l 1 -singlefile -png " + quote(pdf) + " " + quote(png)).status, 0);
+        const QImage page(QString::fromStdString(png.string() + ".png"));
+        ASSERT_FALSE(page.isNull());
+        const double scale = 2.0 * picture.width() / size.width(); // pixels per chart pixel
+        const QRectF plotOnPage(picture.left() * 2 + plot.left() * scale, picture.top() * 2 + plot.top() * scale,
+                                plot.width() * scale, plot.height() * scale);
+        const RedPixels onPdf = redPixels(page, plotOnPage, 2 * scale);
+        EXPECT_GT(onPdf.inside, 100);
+        EXPECT_EQ(onPdf.outside, 0) << "first at " << onPdf.firstOutside.x() << "," << onPdf.firstOutside.y();
+    }
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "raport/ui/DlgBaza.h"
 #include "tests/raport_ui/UiTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace uitest {
@@ -340,6 +343,72 @@ TEST_F(EditorUiTest, EditsAreSavedAsTheGoldenTemplate)
     if (saved != golden) // for a reviewed update of the golden file
         std::ofstream(fs::path(KALVERO_BINARY_DIR) / "edited.rap.actual", std::ios::binary)
             .write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+}
+
+// The number column 0 shows in a row, as the grid's style draws it: whole, not elided.
+bool numberShownWhole(QTableWidget* g, int row)
+{
+    QStyleOptionViewItem o;
+    o.initFrom(g);
+    o.widget = g;
+    o.font = g->font();
+    o.fontMetrics = QFontMetrics(o.font);
+    o.rect = g->visualRect(g->model()->index(row, gcNumber));
+    o.text = QString::number(row);
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QRect text = g->style()->subElementRect(QStyle::SE_ItemViewItemText, &o, g);
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    return o.fontMetrics.elidedText(o.text, Qt::ElideRight, text.width() - 2 * margin) == o.text;
+}
+
+// A template of three rows grown to thirteen by the row commands: every number in column 0 is
+// drawn whole; a selector stands within its cell, clear of the next row, and its list shows a few
+// rows with a scroll bar.
+TEST_F(EditorUiTest, GrownRowsShowTheirNumbersAndSelectorsStayInTheirCells)
+{
+    ReportTemplate t = fresh();
+    t.head.reportType = rtWykres;
+    for (int i = 0; i < 3; ++i)
+        t.rows.push_back(cells(std::to_string(i + 1), "średnia"));
+    for (TemplateRow& r : t.rows)
+        r[gcWykres] = "A-liniowy", r[gcKolor] = "3";
+    editReport(t);
+    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    QCoreApplication::processEvents();
+    QTableWidget* g = w->StringGridPkt;
+    ASSERT_EQ(g->rowCount(), 3);
+    for (int i = 0; i < 9; ++i)
+        w->pmDodaj->trigger();
+    g->setCurrentCell(1, gcId);
+    w->pmKopiuj->trigger();
+    ASSERT_EQ(g->rowCount(), 13);
+    for (int r = 0; r < g->rowCount(); ++r)
+        EXPECT_TRUE(numberShownWhole(g, r)) << "row " << r << ", column 0 " << g->columnWidth(gcNumber) << " wide";
+
+    for (auto [col, selector] : {std::pair{gcWartosc, w->ComboWart}, std::pair{gcWykres, w->ComboWykres},
+                                 std::pair{gcKolor, w->ComboColor}}) {
+        SCOPED_TRACE(selector->objectName().toStdString());
+        g->setCurrentCell(4, col);
+        g->editItem(g->item(4, col));
+        ASSERT_TRUE(selector->isVisible());
+        const QRect cell = g->visualRect(g->model()->index(4, col));
+        EXPECT_TRUE(cell.contains(selector->geometry())) << "cell " << cell.top() << "-" << cell.bottom()
+                                                         << ", selector " << selector->geometry().top() << "-"
+                                                         << selector->geometry().bottom();
+        selector->showPopup();
+        QAbstractItemView* list = selector->view();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 5000));
+        const int rowHeight = list->sizeHintForRow(0);
+        ASSERT_GT(rowHeight, 0);
+        const int rowsShown = list->viewport()->height() / rowHeight;
+        EXPECT_LE(rowsShown, selector->maxVisibleItems());
+        EXPECT_LT(rowsShown, selector->count());
+        EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+        selector->hidePopup();
+        g->setCurrentCell(4, gcId);
+    }
+    EXPECT_EQ(w->ComboWart->maxVisibleItems(), 5);
 }
 
 } // namespace uitest

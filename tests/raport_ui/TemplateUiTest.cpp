@@ -526,6 +526,76 @@ TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
     }
 }
 
+// The Y-axis options of a chart as a click on "automatyczna skala", "auto maks" or "auto min"
+// leaves them (within the chart pages, which only a chart report enables).
+void expectAxisOptions(const ChartControls& c, QWidget* pages)
+{
+    SCOPED_TRACE(c.Auto->objectName().toStdString());
+    const bool automatic = c.Auto->isChecked();
+    const bool maxFree = !automatic && !c.AutoMax->isChecked();
+    const bool minFree = !automatic && !c.AutoMin->isChecked();
+    EXPECT_EQ(c.AutoMax->isEnabledTo(pages), !automatic);
+    EXPECT_EQ(c.AutoMin->isEnabledTo(pages), !automatic);
+    EXPECT_EQ(c.Max->isEnabledTo(pages), maxFree);
+    EXPECT_EQ(c.CMax->isEnabledTo(pages), maxFree);
+    EXPECT_EQ(c.Min->isEnabledTo(pages), minFree);
+    EXPECT_EQ(c.CMin->isEnabledTo(pages), minFree);
+}
+
+// Each template loaded sets the Y-axis options of both charts as a click would, whatever the
+// template before it or a click left: in the report list and in the editor.
+TEST_F(DemoTemplatesTest, TheYAxisOptionsFollowTheAutomaticScaleOfEachTemplateLoaded)
+{
+    layOutDemo();
+    const fs::path demoConfig = demo / "Demo";
+    ReportTemplate automatic = newTemplate();
+    automatic.head.reportType = rtWykres;
+    automatic.rows = {cells("1", "średnia")};
+    ReportTemplate fixed = automatic;
+    for (TemplateFlag f : {tfCheckAAuto, tfCheckAAutoMax, tfCheckBAuto, tfCheckBAutoMax, tfCheckBAutoMin})
+        fixed.set(f, false); // chart A keeps "auto min"
+    fixed.head.aMax = 120;
+    ASSERT_TRUE(saveTemplateFile(demoConfig / "stala.rap", fixed).ok());
+    ASSERT_TRUE(saveTemplateFile(demoConfig / "auto.rap", automatic).ok());
+    start();
+    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* demoGroup = w->RapTree->topLevelItem(0);
+    const int demoReports = demoGroup->childCount();
+    ASSERT_GT(demoReports, 0);
+    const QString dane = q(demoConfig / "DANE") + '/';
+    QTreeWidgetItem* fixedNode =
+        TOknoGl::addReportNode(demoGroup, QStringLiteral("Stała skala"), QStringLiteral("stala.rap"), dane);
+    QTreeWidgetItem* autoNode =
+        TOknoGl::addReportNode(demoGroup, QStringLiteral("Automatyczna skala"), QStringLiteral("auto.rap"), dane);
+    std::vector<QTreeWidgetItem*> order;
+    for (int i = 0; i < demoReports; ++i)
+        order.push_back(demoGroup->child(i));
+    for (QTreeWidgetItem* n : {fixedNode, autoNode, fixedNode, demoGroup->child(0)})
+        order.push_back(n);
+    auto expectBoth = [this] {
+        expectAxisOptions(w->ChartA, w->PageControl2);
+        expectAxisOptions(w->ChartB, w->PageControl2);
+    };
+    for (QTreeWidgetItem* node : order) {
+        SCOPED_TRACE(node->text(0).toStdString());
+        select(node);
+        EXPECT_EQ(w->ChartA.Auto->isChecked(), node != fixedNode);
+        expectBoth();
+    }
+    w->mTrybKonfig->trigger();
+    for (QTreeWidgetItem* node : order) {
+        SCOPED_TRACE("editing " + node->text(0).toStdString());
+        inEditor(node, [&] {
+            expectBoth();
+            if (node == fixedNode) {
+                // A click on "auto min" frees the minimum; the next template loaded rules again.
+                w->ChartA.AutoMin->click();
+                EXPECT_TRUE(w->ChartA.Min->isEnabled());
+            }
+        });
+    }
+}
+
 // A new template covers every alarm and every kind of event; so does every template the demo
 // lays out, so a new template started from one of them inherits nothing less.
 TEST_F(DemoTemplatesTest, ANewTemplateCoversEveryKindOfEvent)

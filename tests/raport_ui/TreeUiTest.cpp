@@ -440,6 +440,12 @@ TEST_F(TreeUiTest, WithoutASelectedReportTheReportCommandsAreDisabled)
             std::ofstream(other / "raport.drz", std::ios::binary) << *c.tree;
         std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\n";
         start();
+        // "Edytuj szablon" offered for the report in configuration mode.
+        configMode();
+        select(report(0, 0));
+        ASSERT_TRUE(w->TemplEditm->isEnabled());
+        ASSERT_TRUE(w->BtnEdit->isEnabled());
+        w->mTrybRaport->trigger();
         select(report(0, 0));
         setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
         w->BtnRaport->click();
@@ -463,6 +469,10 @@ TEST_F(TreeUiTest, WithoutASelectedReportTheReportCommandsAreDisabled)
         w->FTimePicker->setFocus();
         QTest::keyClick(w->FTimePicker, Qt::Key_Up);
         expectNothingOffered();
+        // Nor is there a template to edit in configuration mode.
+        configMode();
+        EXPECT_FALSE(w->TemplEditm->isEnabled());
+        EXPECT_FALSE(w->BtnEdit->isEnabled());
         windows = RaportWindows();
         group = nullptr;
     }
@@ -499,6 +509,12 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
         writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=a.rap\nR01Data=" + data.string() + "\nR02Name=B\nR02File=" +
                   c.file + "\nR02Data=" + data.string() + "\n");
         start();
+        // "Edytuj szablon" offered for the report in configuration mode.
+        configMode();
+        select(report(0, 0));
+        ASSERT_TRUE(w->TemplEditm->isEnabled());
+        ASSERT_TRUE(w->BtnEdit->isEnabled());
+        w->mTrybRaport->trigger();
         select(report(0, 0));
         setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
         w->BtnRaport->click();
