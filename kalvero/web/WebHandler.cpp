@@ -160,14 +160,26 @@ TWebHandler::TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle
 {
 }
 
-std::optional<bool> TWebHandler::CheckLogin(const TWebRequest& request, int64_t& wait)
+bool TWebHandler::ChecksPassword(const TWebRequest& request)
+{
+    if (!request.rawBody || request.rawBody->empty() ||
+        (request.document != "/" && !IEquals(request.document, "/login.html")))
+        return false;
+    if (!request.sessionId.empty() && sessions_.LoggedIn(request.sessionId))
+        return false;
+    return !logins_.MustWait(request.remote);
+}
+
+bool TWebHandler::CheckLogin(const TWebRequest& request)
 {
     const auto lines = BodyLines(*request.rawBody);
     const std::string user = platform::utf8ToCp1250(LineValue(lines, "user"));
     const std::string pass = platform::utf8ToCp1250(LineValue(lines, "pass"));
-    wait = logins_.Admit(request.remote);
-    if (wait > 0)
-        return std::nullopt;
+    // Answered at once: a login that waited for its time would hold a connection meanwhile.
+    if (!request.checkAllowed || logins_.Admit(request.remote) > 0) {
+        logins_.Refused(request.remote, user);
+        return false;
+    }
     bool good = false;
     try {
         good = host_.Authenticate(user, pass);
@@ -189,16 +201,13 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
             doc = "/login.html";
         if (IEquals(doc, "/login.html")) {
             if (request.rawBody && !request.rawBody->empty()) {
-                int64_t wait = 0;
-                const std::optional<bool> good = CheckLogin(request, wait);
-                if (!good) {
-                    response.deferMs = wait;
-                    return response;
-                }
-                // A failed login changes nothing: the login page again.
-                if (*good) {
+                if (CheckLogin(request)) {
                     response.setSessionId = sessions_.Login();
                     doc = "/";
+                } else {
+                    // A refused login changes nothing: the login page again, and the guesser's
+                    // connection is not kept.
+                    response.close = true;
                 }
             }
         } else if (!IEquals(doc, "/main_logo.gif") && !IEquals(doc, "/favicon.ico")) {
