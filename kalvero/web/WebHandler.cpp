@@ -170,7 +170,7 @@ bool TWebHandler::ChecksPassword(const TWebRequest& request)
     return !logins_.MustWait(request.remote);
 }
 
-bool TWebHandler::CheckLogin(const TWebRequest& request)
+TWebHandler::Login TWebHandler::CheckLogin(const TWebRequest& request)
 {
     const auto lines = BodyLines(*request.rawBody);
     const std::string user = platform::utf8ToCp1250(LineValue(lines, "user"));
@@ -178,7 +178,7 @@ bool TWebHandler::CheckLogin(const TWebRequest& request)
     // Answered at once: a login that waited for its time would hold a connection meanwhile.
     if (!request.checkAllowed || logins_.Admit(request.remote) > 0) {
         logins_.Refused(request.remote, user);
-        return false;
+        return Login::Unchecked;
     }
     bool good = false;
     try {
@@ -188,7 +188,7 @@ bool TWebHandler::CheckLogin(const TWebRequest& request)
         throw;
     }
     logins_.Finish(request.remote, good, user);
-    return good;
+    return good ? Login::Good : Login::Wrong;
 }
 
 TWebResponse TWebHandler::Handle(const TWebRequest& request)
@@ -201,13 +201,17 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
             doc = "/login.html";
         if (IEquals(doc, "/login.html")) {
             if (request.rawBody && !request.rawBody->empty()) {
-                if (CheckLogin(request)) {
+                const Login login = CheckLogin(request);
+                if (login == Login::Good) {
                     response.setSessionId = sessions_.Login();
                     doc = "/";
                 } else {
                     // A refused login changes nothing: the login page again, and the guesser's
-                    // connection is not kept.
+                    // connection is not kept. One too early is told apart, so that the page can
+                    // say to wait rather than that the password is wrong.
                     response.close = true;
+                    if (login == Login::Unchecked)
+                        response.status = 429;
                 }
             }
         } else if (!IEquals(doc, "/main_logo.gif") && !IEquals(doc, "/favicon.ico")) {

@@ -76,9 +76,10 @@ public:
     bool ChecksPassword(const TWebRequest& request);
 
 private:
-    // The login body's check; false, unchecked, when the address must wait or the server's
-    // checks are all taken.
-    bool CheckLogin(const TWebRequest& request);
+    enum class Login { Good, Wrong, Unchecked };
+    // The login body's check; unchecked when the address must wait or the server's checks are
+    // all taken.
+    Login CheckLogin(const TWebRequest& request);
     void Serve(const std::string& doc, const TWebRequest& request, TWebResponse& response);
     void Image(const TWebRequest& request, TWebResponse& response);
     void Values(const TWebRequest& request, TWebResponse& response);

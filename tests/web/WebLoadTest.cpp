@@ -208,7 +208,8 @@ TEST_F(WebLoadTest, AFloodOfWrongLoginsDelaysNoLoggedInBrowser)
             }
             for (int a = 0; a < kAddresses; ++a) {
                 const auto r = wrong[a]->ReadReply(10s);
-                if (!r || r->status != 200 || r->body != "LOGIN" || r->headers.count("set-cookie"))
+                if (!r || (r->status != 200 && r->status != 429) || r->body != "LOGIN" ||
+                    r->headers.count("set-cookie"))
                     floodFaults.push_back("wave " + std::to_string(wave) + " from " + address(a));
                 else if (!wrong[a]->ClosedByPeer(2s))
                     floodFaults.push_back("kept open: wave " + std::to_string(wave) + " from " + address(a));
@@ -244,7 +245,7 @@ TEST_F(WebLoadTest, AFloodOfWrongLoginsDelaysNoLoggedInBrowser)
 }
 
 // Thirty wrong passwords sent at once from one address: the first is checked and the others,
-// before that address's delay, are refused unchecked, so all are answered with the login page at
+// before that address's delay, are refused unchecked (429), so all are answered with the login page at
 // once and their connections closed; a good login from another address meanwhile is answered at
 // once too; the event log gets one row for them with their count.
 TEST_F(WebLoadTest, WrongLoginsAtOnceFromOneAddressAreAnsweredAndClosed)
@@ -279,7 +280,7 @@ TEST_F(WebLoadTest, WrongLoginsAtOnceFromOneAddressAreAnsweredAndClosed)
 
     for (int i = 0; i < kGuesses; ++i) {
         ASSERT_TRUE(answers[i]) << "guess " << i;
-        EXPECT_EQ(answers[i]->status, 200);
+        EXPECT_TRUE(answers[i]->status == 200 || answers[i]->status == 429) << answers[i]->status;
         EXPECT_EQ(answers[i]->body, "LOGIN") << "the same answer as ever";
         EXPECT_EQ(answers[i]->headers.count("set-cookie"), 0u);
         EXPECT_TRUE(closed[i]) << "guess " << i << ": the connection is not kept";

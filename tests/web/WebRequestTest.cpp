@@ -286,9 +286,10 @@ TEST_F(WebRequestTest, LoggedIn)
 
 // Bursts of wrong logins, thirty at once from one address and a few from each of several
 // others: an address's first is checked and the others, coming before its delay has passed,
-// are refused unchecked, so every one is answered at once with the login page and its
-// connection closed; all are counted for the log, and a logged-in browser is served meanwhile.
-// The right password from a guessing address is refused too until the delay has passed.
+// are refused unchecked (429, so that the page can say to wait), so every one is answered at
+// once with the login page and its connection closed; all are counted for the log, and a
+// logged-in browser is served meanwhile. The right password from a guessing address is refused
+// too until the delay has passed.
 TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAnsweredAtOnceAndCheckedOncePerDelay)
 {
     using namespace std::chrono_literals;
@@ -313,15 +314,18 @@ TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAnsweredAtOnceAndCheckedOncePerDela
         EXPECT_EQ(served->status, 200);
         EXPECT_EQ(served->body, "CSS");
     }
+    int checked = 0;
     for (size_t i = 0; i < clients.size(); ++i) {
         const auto r = clients[i]->ReadReply(2s);
         ASSERT_TRUE(r) << "login " << i;
-        EXPECT_EQ(r->status, 200) << "login " << i;
+        checked += r->status == 200;
+        EXPECT_TRUE(r->status == 200 || r->status == 429) << "login " << i << ": " << r->status;
         EXPECT_EQ(r->body, "LOGIN") << "login " << i;
         EXPECT_EQ(r->headers.count("set-cookie"), 0u) << "login " << i;
         EXPECT_TRUE(clients[i]->ClosedByPeer(2s)) << "login " << i << ": the connection is not kept";
     }
     EXPECT_EQ(host.checks - checksBefore, static_cast<int>(std::size(bursts))) << "one check per address";
+    EXPECT_EQ(checked, static_cast<int>(std::size(bursts))) << "the others told to wait";
     const auto reports = logins.TakeReports(true);
     ASSERT_EQ(reports.size(), std::size(bursts));
     for (size_t i = 0; i < reports.size(); ++i) {
@@ -332,7 +336,8 @@ TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAnsweredAtOnceAndCheckedOncePerDela
     const std::string right = test_support::HttpRequest("POST", "/", {}, "user=ADMIN\r\npass=tajne", "text/plain");
     const auto early = test_support::HttpExchange(server->Port(), right, 2s, "127.0.0.2");
     ASSERT_TRUE(early);
-    EXPECT_EQ(early->body, "LOGIN") << "before the delay has passed";
+    EXPECT_EQ(early->status, 429) << "before the delay has passed";
+    EXPECT_EQ(early->body, "LOGIN");
     EXPECT_EQ(early->headers.count("set-cookie"), 0u);
     EXPECT_EQ(host.checks - checksBefore, static_cast<int>(std::size(bursts))) << "no check before its time";
     loginClock.advanceMs(TLoginThrottle::kFirstDelayMs);
