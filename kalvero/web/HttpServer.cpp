@@ -3,7 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <map>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,31 @@ uint64_t DeclaredLength(std::string_view text)
     return std::stoull(std::string(text));
 }
 
+// Whether every Content-Length of the request gives the same length. Two that differ leave
+// the body's end in doubt, the way requests are smuggled past a proxy; the same one repeated
+// may be taken (RFC 9110, 8.6).
+bool OneLength(MHD_Connection* c)
+{
+    struct Lengths {
+        const char* first = nullptr;
+        bool same = true;
+    } lengths;
+    MHD_get_connection_values(
+        c, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+            auto* l = static_cast<Lengths*>(cls);
+            if (key && value && ::strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+                if (!l->first)
+                    l->first = value;
+                else if (std::strcmp(l->first, value) != 0)
+                    l->same = false;
+            }
+            return MHD_YES;
+        },
+        &lengths);
+    return lengths.same;
+}
+
 MHD_Response* TextResponse(const std::string& text, const char* type)
 {
     MHD_Response* r =
@@ -131,6 +157,8 @@ MHD_Response* BuildResponse(const TWebResponse& out)
         MHD_add_response_header(
             r, MHD_HTTP_HEADER_SET_COOKIE,
             (std::string(THttpServer::kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict").c_str());
+    if (out.close)
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
     // A refused image has neither body nor type.
     if (!out.file.empty() || !out.body.empty() || out.status != 403)
         MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE,
@@ -193,9 +221,10 @@ struct THttpServer::Job {
 };
 
 // The threads that run the handler. They outlive a stop, so that a restart never has more
-// than kWorkers handler calls at once; a job of a stopped run is dropped.
+// than kWorkers handler calls at once; a job of a stopped run is dropped. Password checks wait
+// in a queue of their own and take at most kCheckWorkers workers, ahead of other jobs.
 struct THttpServer::Workers {
-    explicit Workers(Handler h) : handler(std::move(h))
+    Workers(Handler h, Classifier c) : handler(std::move(h)), checksPassword(std::move(c))
     {
         for (int i = 0; i < kWorkers; ++i)
             threads.emplace_back([this] { Loop(); });
@@ -210,11 +239,23 @@ struct THttpServer::Workers {
         for (auto& t : threads)
             t.join();
     }
-    void Submit(Job job, Clock::time_point due)
+    void Submit(Job job)
     {
+        bool check = false;
+        if (checksPassword) {
+            try {
+                check = checksPassword(job.request);
+            } catch (...) {
+            }
+        }
         {
             std::lock_guard g(lock);
-            jobs.emplace(due, std::move(job));
+            if (check && checks.size() < kMaxWaitingChecks) {
+                checks.push_back(std::move(job));
+            } else {
+                job.request.checkAllowed = !check;
+                jobs.push_back(std::move(job));
+            }
         }
         wake.notify_one();
     }
@@ -222,10 +263,12 @@ struct THttpServer::Workers {
     void Serve(Job& job);
 
     Handler handler;
+    Classifier checksPassword;
     std::mutex lock;
     std::condition_variable wake;
-    // By the time each may run; equal times keep their order.
-    std::multimap<Clock::time_point, Job> jobs;
+    std::deque<Job> jobs;
+    std::deque<Job> checks;
+    int checking = 0;
     bool quit = false;
     std::vector<std::thread> threads;
 };
@@ -265,23 +308,25 @@ void THttpServer::Workers::Loop()
 {
     std::unique_lock g(lock);
     while (!quit) {
-        if (jobs.empty()) {
+        Job job;
+        const bool check = !checks.empty() && checking < kCheckWorkers;
+        if (check) {
+            job = std::move(checks.front());
+            checks.pop_front();
+            ++checking;
+        } else if (!jobs.empty()) {
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        } else {
             wake.wait(g);
             continue;
         }
-        const auto first = jobs.begin();
-        // A copy: while this worker waits, another may take that job and free its key.
-        const Clock::time_point due = first->first;
-        if (due > Clock::now()) {
-            wake.wait_until(g, due);
-            continue;
-        }
-        Job job = std::move(first->second);
-        jobs.erase(first);
         g.unlock();
         Serve(job);
         job = Job{};
         g.lock();
+        if (check)
+            --checking;
     }
 }
 
@@ -289,33 +334,18 @@ void THttpServer::Workers::Serve(Job& job)
 {
     if (job.run->stopped)
         return;
-    TWebResponse out;
-    std::string error;
-    bool failed = false;
-    // An error of the handler is answered with its message, as the HTTP layer always did.
-    try {
-        out = handler(job.request);
-    } catch (const std::exception& e) {
-        failed = true;
-        error = e.what();
-    } catch (...) {
-        failed = true;
-        error = "Internal error";
-    }
-    if (!failed && out.deferMs > 0) {
-        const auto due = Clock::now() + std::chrono::milliseconds(out.deferMs);
-        Submit(std::move(job), due);
-        return;
-    }
     MHD_Response* answer = nullptr;
     unsigned status = 500;
-    if (!failed) {
-        try {
-            answer = BuildResponse(out);
-            status = static_cast<unsigned>(out.status);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+    std::string error;
+    // An error of the handler is answered with its message, as the HTTP layer always did.
+    try {
+        const TWebResponse out = handler(job.request);
+        answer = BuildResponse(out);
+        status = static_cast<unsigned>(out.status);
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "Internal error";
     }
     if (!answer)
         answer = TextResponse(error, "text/plain; charset=utf-8");
@@ -419,6 +449,8 @@ MHD_Result THttpServer::Run::Access(void* cls, MHD_Connection* c, const char*, c
         MHD_Response* r = TextResponse("", nullptr);
         if (!r)
             return MHD_NO;
+        // Whatever of the request follows is not read.
+        MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
         const MHD_Result rc = MHD_queue_response(c, status, r);
         MHD_destroy_response(r);
         return rc;
@@ -448,6 +480,8 @@ MHD_Result THttpServer::Run::Access(void* cls, MHD_Connection* c, const char*, c
         // The header bytes are bounded by the connection's memory; their count is not.
         if (MHD_get_connection_values(c, MHD_HEADER_KIND, nullptr, nullptr) > static_cast<int>(kMaxHeaders))
             return refuse(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+        if (!OneLength(c))
+            return refuse(MHD_HTTP_BAD_REQUEST);
         if (DeclaredLength(Header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) > kMaxBody)
             return refuse(MHD_HTTP_CONTENT_TOO_LARGE);
         return MHD_YES;
@@ -501,11 +535,14 @@ MHD_Result THttpServer::Run::Submit(MHD_Connection* c, Request& req)
         MHD_suspend_connection(c);
     }
     job.run = shared_from_this();
-    workers.Submit(std::move(job), Clock::now());
+    workers.Submit(std::move(job));
     return MHD_YES;
 }
 
-THttpServer::THttpServer(Handler handler) : workers_(std::make_unique<Workers>(std::move(handler))) {}
+THttpServer::THttpServer(Handler handler, Classifier checksPassword)
+    : workers_(std::make_unique<Workers>(std::move(handler), std::move(checksPassword)))
+{
+}
 
 THttpServer::~THttpServer()
 {

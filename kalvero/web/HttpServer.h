@@ -5,8 +5,10 @@
 // a request's header bytes and count, its body, the time to send it whole (headers and body),
 // the connections of one address and of all. The handler runs on kWorkers threads while its
 // connection is suspended, so at most that many requests wait on the program (a page painted
-// on the GUI thread) at once. A stop returns at once whatever the clients do. The session id
-// travels in an HttpOnly, SameSite cookie.
+// on the GUI thread) at once. Password checks, slow on purpose, take at most kCheckWorkers of
+// them and queue apart, so that a flood of logins never delays a logged-in browser. A stop
+// returns at once whatever the clients do. The session id travels in an HttpOnly, SameSite
+// cookie.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,9 @@ namespace kalvero::web {
 class THttpServer {
 public:
     static constexpr int kWorkers = 5;
+    static constexpr int kCheckWorkers = 1;
+    // Password checks waiting for their worker; past it a login is refused unchecked.
+    static constexpr size_t kMaxWaitingChecks = 8;
     static constexpr size_t kMaxBody = 1 << 20;
     // Per connection, for the request line, the headers and the read buffer.
     static constexpr size_t kHeaderMemory = 32 * 1024;
@@ -36,8 +41,10 @@ public:
     static constexpr const char* kCookie = "KalveroSession";
 
     using Handler = std::function<TWebResponse(const TWebRequest&)>;
+    // Whether the handler will check a password for the request; asked on the polling thread.
+    using Classifier = std::function<bool(const TWebRequest&)>;
 
-    explicit THttpServer(Handler handler);
+    explicit THttpServer(Handler handler, Classifier checksPassword = {});
     // Stops, then waits for a handler call in progress.
     ~THttpServer();
     THttpServer(const THttpServer&) = delete;

@@ -53,9 +53,28 @@ void TLoginThrottle::Finish(const std::string& address, bool good, const std::st
     ++e.failures;
     const int shift = std::min(e.failures - 1, 15);
     e.notBefore = now + std::min(kMaxDelayMs, kFirstDelayMs << shift);
+    Count(e, now, user);
+}
+
+void TLoginThrottle::Count(Entry& e, int64_t now, const std::string& user)
+{
     if (e.counted++ == 0)
         e.windowStart = now;
     e.user = user;
+}
+
+bool TLoginThrottle::MustWait(const std::string& address)
+{
+    std::lock_guard g(lock_);
+    const auto it = entries_.find(address);
+    return it != entries_.end() && (it->second.checking || clock_.monotonicMs() < it->second.notBefore);
+}
+
+void TLoginThrottle::Refused(const std::string& address, const std::string& user)
+{
+    std::lock_guard g(lock_);
+    const int64_t now = clock_.monotonicMs();
+    Count(Find(address, now), now, user);
 }
 
 void TLoginThrottle::Release(const std::string& address)

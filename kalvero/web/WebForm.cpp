@@ -71,7 +71,8 @@ TWebForm::TWebForm(TShellHost& host, QWidget* parent)
       gui_(caller_, SourcesOf(host, *this)),
       handler_(gui_, sessions_, logins_,
                std::filesystem::path(QDir(host.ProgramFolder()).filePath(QStringLiteral("HTML1")).toStdString())),
-      server_([this](const web::TWebRequest& r) { return handler_.Handle(r); })
+      server_([this](const web::TWebRequest& r) { return handler_.Handle(r); },
+              [this](const web::TWebRequest& r) { return handler_.ChecksPassword(r); })
 {
     setWindowTitle(QStringLiteral("Serwer www"));
     setObjectName(QStringLiteral("WebForm"));

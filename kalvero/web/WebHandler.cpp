@@ -160,14 +160,26 @@ TWebHandler::TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle
 {
 }
 
-std::optional<bool> TWebHandler::CheckLogin(const TWebRequest& request, int64_t& wait)
+bool TWebHandler::ChecksPassword(const TWebRequest& request)
+{
+    if (!request.rawBody || request.rawBody->empty() ||
+        (request.document != "/" && !IEquals(request.document, "/login.html")))
+        return false;
+    if (!request.sessionId.empty() && sessions_.LoggedIn(request.sessionId))
+        return false;
+    return !logins_.MustWait(request.remote);
+}
+
+TWebHandler::Login TWebHandler::CheckLogin(const TWebRequest& request)
 {
     const auto lines = BodyLines(*request.rawBody);
     const std::string user = platform::utf8ToCp1250(LineValue(lines, "user"));
     const std::string pass = platform::utf8ToCp1250(LineValue(lines, "pass"));
-    wait = logins_.Admit(request.remote);
-    if (wait > 0)
-        return std::nullopt;
+    // Answered at once: a login that waited for its time would hold a connection meanwhile.
+    if (!request.checkAllowed || logins_.Admit(request.remote) > 0) {
+        logins_.Refused(request.remote, user);
+        return Login::Unchecked;
+    }
     bool good = false;
     try {
         good = host_.Authenticate(user, pass);
@@ -176,7 +188,7 @@ std::optional<bool> TWebHandler::CheckLogin(const TWebRequest& request, int64_t&
         throw;
     }
     logins_.Finish(request.remote, good, user);
-    return good;
+    return good ? Login::Good : Login::Wrong;
 }
 
 TWebResponse TWebHandler::Handle(const TWebRequest& request)
@@ -189,16 +201,17 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
             doc = "/login.html";
         if (IEquals(doc, "/login.html")) {
             if (request.rawBody && !request.rawBody->empty()) {
-                int64_t wait = 0;
-                const std::optional<bool> good = CheckLogin(request, wait);
-                if (!good) {
-                    response.deferMs = wait;
-                    return response;
-                }
-                // A failed login changes nothing: the login page again.
-                if (*good) {
+                const Login login = CheckLogin(request);
+                if (login == Login::Good) {
                     response.setSessionId = sessions_.Login();
                     doc = "/";
+                } else {
+                    // A refused login changes nothing: the login page again, and the guesser's
+                    // connection is not kept. One too early is told apart, so that the page can
+                    // say to wait rather than that the password is wrong.
+                    response.close = true;
+                    if (login == Login::Unchecked)
+                        response.status = 429;
                 }
             }
         } else if (!IEquals(doc, "/main_logo.gif") && !IEquals(doc, "/favicon.ico")) {

@@ -21,6 +21,8 @@ struct TWebRequest {
     std::optional<std::string> rawBody;  // a body of any other content type
     std::string sessionId;               // from the session cookie
     std::string remote;                  // the client's address: logins are throttled by it
+    // False when the server's password checks are all taken: a login body is refused unchecked.
+    bool checkAllowed = true;
 };
 
 struct TWebResponse {
@@ -32,8 +34,8 @@ struct TWebResponse {
     std::string cacheControl;
     std::string setSessionId; // a new session id for the cookie
     bool clearSession = false;
-    // Not answered yet: the same request is to be handed in again after this many ms.
-    int64_t deferMs = 0;
+    // The connection ends with this answer.
+    bool close = false;
 };
 
 struct TImageRequest {
@@ -69,10 +71,15 @@ class TWebHandler {
 public:
     TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle& logins, std::filesystem::path root);
     TWebResponse Handle(const TWebRequest& request);
+    // Whether Handle would check a password now (slow on purpose): a login body of a session
+    // not logged in, from an address that need not wait.
+    bool ChecksPassword(const TWebRequest& request);
 
 private:
-    // The login body's check; nothing when the address must wait `wait` ms first.
-    std::optional<bool> CheckLogin(const TWebRequest& request, int64_t& wait);
+    enum class Login { Good, Wrong, Unchecked };
+    // The login body's check; unchecked when the address must wait or the server's checks are
+    // all taken.
+    Login CheckLogin(const TWebRequest& request);
     void Serve(const std::string& doc, const TWebRequest& request, TWebResponse& response);
     void Image(const TWebRequest& request, TWebResponse& response);
     void Values(const TWebRequest& request, TWebResponse& response);

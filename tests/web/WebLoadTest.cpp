@@ -1,8 +1,8 @@
 // The web window under slow and hostile clients on loopback, offscreen with real screen
 // windows: slow and silent connections delay no one's page or image; "Zastosuj" stopping the
-// server returns at once while they hold on and an image waits for the GUI thread; failed
-// logins of one address are spaced out while another address logs in at once, and are logged
-// once with their count.
+// server returns at once while they hold on and an image waits for the GUI thread; a flood of
+// wrong logins from many addresses delays no logged-in browser's pictures; wrong logins sent at
+// once from one address are answered and closed at once, and logged once with their count.
 #include <QCheckBox>
 #include <QPushButton>
 
@@ -146,23 +146,12 @@ TEST_F(WebLoadTest, SlowAndSilentClientsDelayNoOne)
     EXPECT_GE(holding, 60u) << "the hostile clients held on to the end";
 }
 
-// "Zastosuj" with "Aktywny" cleared, while slow clients hold on, an image waits for the GUI
-// thread (which is busy with the click) and a login waits for its address's delay.
+// "Zastosuj" with "Aktywny" cleared, while slow clients hold on and an image waits for the GUI
+// thread (which is busy with the click).
 TEST_F(WebLoadTest, ApplyStopsAtOnceWhateverTheClientsDo)
 {
     Hostile hostile(Port(), 20, 10);
     ASSERT_TRUE(Pump([&] { return form->Server().Connections() >= 30; }, 5s));
-    // Two failures, so that the next login from there waits two seconds.
-    const std::string badLogin = HttpRequest("POST", "/", "", "user=ADMIN\npass=zle", "text/plain");
-    for (int i = 0; i < 2; ++i) {
-        std::optional<test_support::HttpReply> refused;
-        std::thread first([&] { refused = test_support::HttpExchange(Port(), badLogin, 5s, "127.0.0.6"); });
-        Pump([&] { return refused.has_value(); }, 5s);
-        first.join();
-        ASSERT_TRUE(refused);
-    }
-    TcpClient waitingLogin(Port(), "127.0.0.6");
-    ASSERT_TRUE(waitingLogin.Send(badLogin));
     TcpClient waitingImage(Port());
     ASSERT_TRUE(waitingImage.Send(ImageRequest()));
     const auto t = Clock::now();
@@ -177,13 +166,11 @@ TEST_F(WebLoadTest, ApplyStopsAtOnceWhateverTheClientsDo)
     const auto took = Clock::now() - t0;
     EXPECT_LT(took, 100ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_FALSE(form->Server().Running());
-    for (TcpClient* c : {&waitingImage, &waitingLogin}) {
-        const auto r = c->ReadReply(1s);
-        if (r)
-            EXPECT_EQ(r->status, 503);
-        else
-            EXPECT_TRUE(c->ClosedByPeer(0ms)) << "no answer, and no hang";
-    }
+    const auto r = waitingImage.ReadReply(1s);
+    if (r)
+        EXPECT_EQ(r->status, 503);
+    else
+        EXPECT_TRUE(waitingImage.ClosedByPeer(0ms)) << "no answer, and no hang";
 
     // Ticked again, it serves on the same port.
     form->CheckBox1->setChecked(true);
@@ -197,72 +184,115 @@ TEST_F(WebLoadTest, ApplyStopsAtOnceWhateverTheClientsDo)
     EXPECT_EQ(page->body, "LOGIN");
 }
 
-// Fifty wrong passwords sent at once from one address: they are checked one at a time, each
-// after a delay twice the last, so after thirty seconds only a handful have been answered, with
-// the login page as ever; a good login from another address meanwhile is answered at once, not
-// after the guessers' delay;
-// the event log gets one row for them with their count.
-TEST_F(WebLoadTest, FailedLoginsAreSpacedOutAndCountedOnce)
+// Wrong logins from a hundred addresses, four waves of one from each, sent as fast as the
+// answers come, while a logged-in browser fetches pictures: the password checks (slow on
+// purpose) keep to their own worker, so every picture comes in well under half a second; every
+// login gets the login page and its connection is closed; the event log gets one row per
+// address with its count.
+TEST_F(WebLoadTest, AFloodOfWrongLoginsDelaysNoLoggedInBrowser)
 {
-    constexpr int kGuesses = 50;
-    const auto t0 = Clock::now();
+    constexpr int kAddresses = 100;
+    constexpr int kWaves = 4;
+    constexpr int kMinPictures = 20;
+    auto address = [](int a) { return "127.0.3." + std::to_string(a + 1); };
+    std::atomic<bool> flooded{false};
+    std::atomic<bool> done{false};
+    std::vector<std::string> floodFaults;
+    std::thread flood([&] {
+        for (int wave = 0; wave < kWaves; ++wave) {
+            std::vector<std::unique_ptr<TcpClient>> wrong;
+            for (int a = 0; a < kAddresses; ++a) {
+                wrong.push_back(std::make_unique<TcpClient>(Port(), address(a).c_str()));
+                wrong.back()->Send(HttpRequest("POST", "/login.html", "",
+                                               "user=ADMIN\npass=zle" + std::to_string(wave), "text/plain"));
+            }
+            for (int a = 0; a < kAddresses; ++a) {
+                const auto r = wrong[a]->ReadReply(10s);
+                if (!r || (r->status != 200 && r->status != 429) || r->body != "LOGIN" ||
+                    r->headers.count("set-cookie"))
+                    floodFaults.push_back("wave " + std::to_string(wave) + " from " + address(a));
+                else if (!wrong[a]->ClosedByPeer(2s))
+                    floodFaults.push_back("kept open: wave " + std::to_string(wave) + " from " + address(a));
+            }
+        }
+        flooded = true;
+    });
+    std::vector<Clock::duration> took;
+    std::vector<std::string> faults;
+    std::thread browser([&] {
+        while (!flooded || took.size() < static_cast<size_t>(kMinPictures)) {
+            const auto t0 = Clock::now();
+            const auto r = test_support::HttpExchange(Port(), ImageRequest(), 5s);
+            took.push_back(Clock::now() - t0);
+            if (!r || r->status != 200 || r->body.size() <= 100)
+                faults.push_back("picture " + std::to_string(took.size()));
+        }
+        done = true;
+    });
+    Pump([&] { return done.load(); }, 120s);
+    flood.join();
+    browser.join();
+
+    EXPECT_TRUE(floodFaults.empty()) << floodFaults.size() << " faults, the first: " << floodFaults.front();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+    const auto slowest = *std::max_element(took.begin(), took.end());
+    EXPECT_LT(slowest, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
+                              << " ms, of " << took.size() << " pictures";
+    form->LogFailedLogins(true);
+    ASSERT_EQ(host.events.size(), static_cast<size_t>(kAddresses));
+    for (const std::string& row : host.events)
+        EXPECT_EQ(row.rfind("3 ADMIN Nieudane logowania www: 4 (127.0.3.", 0), 0u) << row;
+}
+
+// Thirty wrong passwords sent at once from one address: the first is checked and the others,
+// before that address's delay, are refused unchecked (429), so all are answered with the login page at
+// once and their connections closed; a good login from another address meanwhile is answered at
+// once too; the event log gets one row for them with their count.
+TEST_F(WebLoadTest, WrongLoginsAtOnceFromOneAddressAreAnsweredAndClosed)
+{
+    constexpr int kGuesses = 30;
     std::vector<std::unique_ptr<TcpClient>> guessers;
     for (int i = 0; i < kGuesses; ++i) {
         guessers.push_back(std::make_unique<TcpClient>(Port(), "127.0.0.5"));
         ASSERT_TRUE(guessers.back()->Send(
             HttpRequest("POST", "/", "", "user=ADMIN\npass=zle" + std::to_string(i), "text/plain")));
     }
-    std::vector<std::optional<test_support::HttpReply>> answers(kGuesses);
-    std::vector<Clock::duration> answeredAt;
     std::optional<test_support::HttpReply> good;
-    Clock::duration goodTook{};
-    std::thread goodLogin;
+    std::thread goodLogin([&] {
+        good = test_support::HttpExchange(Port(), HttpRequest("POST", "/", "", "user=ADMIN\npass=tajne", "text/plain"),
+                                          5s, "127.0.0.1");
+    });
+    std::vector<std::optional<test_support::HttpReply>> answers(kGuesses);
+    std::vector<bool> closed(kGuesses, false);
+    // The one password check takes a good part of a second on a busy machine.
     Pump(
         [&] {
-            for (int i = 0; i < kGuesses; ++i)
-                if (!answers[i] && (answers[i] = guessers[i]->ReadReply(0ms)))
-                    answeredAt.push_back(Clock::now() - t0);
-            // While the guessers' address waits out its longest delay yet.
-            if (!goodLogin.joinable() && Clock::now() - t0 > 9s)
-                goodLogin = std::thread([&] {
-                    const auto start = Clock::now();
-                    good = test_support::HttpExchange(
-                        Port(), HttpRequest("POST", "/", "", "user=ADMIN\npass=tajne", "text/plain"), 5s, "127.0.0.1");
-                    goodTook = Clock::now() - start;
-                });
-            return Clock::now() - t0 >= 30s;
+            for (int i = 0; i < kGuesses; ++i) {
+                if (!answers[i])
+                    answers[i] = guessers[i]->ReadReply(0ms);
+                if (answers[i] && !closed[i])
+                    closed[i] = guessers[i]->ClosedByPeer(0ms);
+            }
+            return good.has_value() && std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
         },
-        40s);
-    ASSERT_TRUE(goodLogin.joinable());
+        3s);
     goodLogin.join();
 
+    for (int i = 0; i < kGuesses; ++i) {
+        ASSERT_TRUE(answers[i]) << "guess " << i;
+        EXPECT_TRUE(answers[i]->status == 200 || answers[i]->status == 429) << answers[i]->status;
+        EXPECT_EQ(answers[i]->body, "LOGIN") << "the same answer as ever";
+        EXPECT_EQ(answers[i]->headers.count("set-cookie"), 0u);
+        EXPECT_TRUE(closed[i]) << "guess " << i << ": the connection is not kept";
+    }
     ASSERT_TRUE(good);
     EXPECT_EQ(good->status, 302);
     EXPECT_EQ(good->headers.count("set-cookie"), 1u);
-    // The password check alone takes a good part of a second on a busy machine.
-    EXPECT_LT(goodTook, 3s) << "another address is not held back";
-
-    // Checked at about 0, 1, 3, 7 and 15 s; the next at 31 s.
-    ASSERT_GE(answeredAt.size(), 4u);
-    EXPECT_LE(answeredAt.size(), 6u) << "fifty guesses take far longer than thirty seconds";
-    for (size_t k = 1; k < answeredAt.size(); ++k)
-        EXPECT_GE(answeredAt[k], std::chrono::seconds((1 << k) - 1) - 200ms) << "answer " << k;
-    for (const auto& a : answers)
-        if (a) {
-            EXPECT_EQ(a->status, 200);
-            EXPECT_EQ(a->body, "LOGIN") << "the same answer as ever";
-            EXPECT_EQ(a->headers.count("set-cookie"), 0u);
-        }
 
     EXPECT_TRUE(host.events.empty()) << "no row before the minute ends";
     form->LogFailedLogins(true);
     ASSERT_EQ(host.events.size(), 1u);
-    const std::string row = host.events[0];
-    EXPECT_EQ(row.rfind("3 ADMIN Nieudane logowania www: ", 0), 0u) << row;
-    EXPECT_NE(row.find(" (127.0.0.5)"), std::string::npos) << row;
-    const int counted = std::stoi(row.substr(row.find(": ") + 2));
-    EXPECT_GE(counted, static_cast<int>(answeredAt.size())) << row;
-    EXPECT_LE(counted, static_cast<int>(answeredAt.size()) + 1) << row;
+    EXPECT_EQ(host.events[0], "3 ADMIN Nieudane logowania www: 30 (127.0.0.5)");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The web view's requests through curl against the real HTTP server: session state x method x
 // document x body type give the status, Location, content type and the exact body bytes. The
 // program behind the handler is a small fake; the GUI side has its own test.
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -27,8 +28,10 @@ class FakeHost : public TWebHost {
 public:
     bool Authenticate(const std::string& user, const std::string& password) override
     {
+        ++checks;
         return user == "ADMIN" && password == "tajne";
     }
+    std::atomic<int> checks{0};
     std::optional<std::string> ValueText(const std::string& path) override
     {
         if (path == "$Exp.Moc" || path == "Exp.Moc")
@@ -72,7 +75,8 @@ protected:
         Write(dir.path() / "secret.txt", "SECRET");
         fs::create_symlink(dir.path() / "secret.txt", root / "link.txt");
         handler = std::make_unique<TWebHandler>(host, sessions, logins, root);
-        server = std::make_unique<THttpServer>([this](const TWebRequest& r) { return handler->Handle(r); });
+        server = std::make_unique<THttpServer>([this](const TWebRequest& r) { return handler->Handle(r); },
+                                               [this](const TWebRequest& r) { return handler->ChecksPassword(r); });
         std::string error;
         ASSERT_TRUE(server->Start(0, &error)) << error;
     }
@@ -135,7 +139,9 @@ protected:
     FakeHost host;
     platform::ManualClock clock{46000.0};
     TSessionStore sessions{clock};
-    TLoginThrottle logins{platform::systemClock()};
+    // The login delays pass only when a test says so.
+    platform::ManualClock loginClock{46000.0};
+    TLoginThrottle logins{loginClock};
     std::unique_ptr<TWebHandler> handler;
     std::unique_ptr<THttpServer> server;
 };
@@ -188,8 +194,11 @@ TEST_F(WebRequestTest, LoggedOut)
         {"a login: field names in any case, a byte-order mark, LF lines", false, "POST", "/login.html",
          "text/plain", kBom + "USER=ADMIN\nPass=tajne\n", 302, "index.html", kHtmlUtf8, "INDEX"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        // Each case after the delay of the failures before.
+        loginClock.advanceMs(TLoginThrottle::kMaxDelayMs);
         Check(c, Curl(c.method, c.doc, {}, c.contentType, c.body));
+    }
     const auto reports = logins.TakeReports(true);
     ASSERT_EQ(reports.size(), 1u) << "failed logins are counted for the log";
     EXPECT_EQ(reports[0].address, "127.0.0.1");
@@ -275,50 +284,67 @@ TEST_F(WebRequestTest, LoggedIn)
               413);
 }
 
-// Bursts of wrong logins, from one address and from several at once: each address's checks
-// are spaced out, so its later logins wait in the server's queue, many of them due at the same
-// moment while idle workers wait for the first. Every one is answered with the login page and
-// counted once, and a logged-in browser is served at once meanwhile.
-TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAllAnsweredWhileOthersAreServed)
+// Bursts of wrong logins, thirty at once from one address and a few from each of several
+// others: an address's first is checked and the others, coming before its delay has passed,
+// are refused unchecked (429, so that the page can say to wait), so every one is answered at
+// once with the login page and its connection closed; all are counted for the log, and a
+// logged-in browser is served meanwhile. The right password from a guessing address is refused
+// too until the delay has passed.
+TEST_F(WebRequestTest, BurstsOfWrongLoginsAreAnsweredAtOnceAndCheckedOncePerDelay)
 {
     using namespace std::chrono_literals;
-    using Clock = std::chrono::steady_clock;
     const std::string session = Login();
     ASSERT_FALSE(session.empty());
-    const char* const addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-    constexpr int kRounds = 3;
-    const std::string wrong =
-        test_support::HttpRequest("POST", "/", {}, "user=ADMIN\r\npass=zle", "text/plain");
+    const int checksBefore = host.checks;
+    const struct {
+        const char* from;
+        int count;
+    } bursts[] = {{"127.0.0.2", 30}, {"127.0.0.3", 4}, {"127.0.0.4", 4}, {"127.0.0.5", 4}};
+    const std::string wrong = test_support::HttpRequest("POST", "/", {}, "user=ADMIN\r\npass=zle", "text/plain");
     const std::string page = test_support::HttpRequest(
         "GET", "/css/style.css", "Cookie: " + std::string(THttpServer::kCookie) + "=" + session + "\r\n");
     std::vector<std::unique_ptr<test_support::TcpClient>> clients;
-    const Clock::time_point start = Clock::now();
-    for (int round = 0; round < kRounds; ++round) {
-        // The pace of the burst: a login from every address each 0.3 s.
-        std::this_thread::sleep_until(start + round * 300ms);
-        for (const char* from : addresses) {
-            clients.push_back(std::make_unique<test_support::TcpClient>(server->Port(), from));
-            ASSERT_TRUE(clients.back()->Send(wrong)) << from;
+    for (const auto& burst : bursts) {
+        for (int i = 0; i < burst.count; ++i) {
+            clients.push_back(std::make_unique<test_support::TcpClient>(server->Port(), burst.from));
+            ASSERT_TRUE(clients.back()->Send(wrong)) << burst.from;
         }
         const auto served = test_support::HttpExchange(server->Port(), page, 2s);
-        ASSERT_TRUE(served) << "round " << round;
+        ASSERT_TRUE(served) << "after the burst from " << burst.from;
         EXPECT_EQ(served->status, 200);
         EXPECT_EQ(served->body, "CSS");
     }
+    int checked = 0;
     for (size_t i = 0; i < clients.size(); ++i) {
-        const auto r = clients[i]->ReadReply(15s);
+        const auto r = clients[i]->ReadReply(2s);
         ASSERT_TRUE(r) << "login " << i;
-        EXPECT_EQ(r->status, 200) << "login " << i;
+        checked += r->status == 200;
+        EXPECT_TRUE(r->status == 200 || r->status == 429) << "login " << i << ": " << r->status;
         EXPECT_EQ(r->body, "LOGIN") << "login " << i;
+        EXPECT_EQ(r->headers.count("set-cookie"), 0u) << "login " << i;
+        EXPECT_TRUE(clients[i]->ClosedByPeer(2s)) << "login " << i << ": the connection is not kept";
     }
-    // The later logins of an address waited for its earlier failures: a second, then two.
-    EXPECT_GE(Clock::now() - start, 3s);
+    EXPECT_EQ(host.checks - checksBefore, static_cast<int>(std::size(bursts))) << "one check per address";
+    EXPECT_EQ(checked, static_cast<int>(std::size(bursts))) << "the others told to wait";
     const auto reports = logins.TakeReports(true);
-    ASSERT_EQ(reports.size(), std::size(addresses));
+    ASSERT_EQ(reports.size(), std::size(bursts));
     for (size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].address, addresses[i]);
-        EXPECT_EQ(reports[i].failures, kRounds) << reports[i].address;
+        EXPECT_EQ(reports[i].address, bursts[i].from);
+        EXPECT_EQ(reports[i].failures, bursts[i].count) << reports[i].address;
     }
+
+    const std::string right = test_support::HttpRequest("POST", "/", {}, "user=ADMIN\r\npass=tajne", "text/plain");
+    const auto early = test_support::HttpExchange(server->Port(), right, 2s, "127.0.0.2");
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 429) << "before the delay has passed";
+    EXPECT_EQ(early->body, "LOGIN");
+    EXPECT_EQ(early->headers.count("set-cookie"), 0u);
+    EXPECT_EQ(host.checks - checksBefore, static_cast<int>(std::size(bursts))) << "no check before its time";
+    loginClock.advanceMs(TLoginThrottle::kFirstDelayMs);
+    const auto inTime = test_support::HttpExchange(server->Port(), right, 2s, "127.0.0.2");
+    ASSERT_TRUE(inTime);
+    EXPECT_EQ(inTime->status, 302);
+    EXPECT_EQ(inTime->headers.count("set-cookie"), 1u);
 }
 
 TEST(WebHelpers, ImageRequestAndBase64)

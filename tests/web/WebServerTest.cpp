@@ -134,6 +134,49 @@ TEST(WebServerBounds, OversizedRequestsAreRefusedWithoutTheirMemory)
     EXPECT_LT(after.peak - before.rss, 20 * 1024) << "kB at the peak";
 }
 
+// Two Content-Length headers that differ leave the body's end in doubt, and what follows
+// could pass for a request of its own: refused with 400 and the connection closed. The same
+// length twice is one length.
+TEST(WebServerBounds, ContentLengthsThatDifferAreRefused)
+{
+    THttpServer server([](const TWebRequest& r) {
+        TWebResponse out;
+        out.body = r.document + ":" + r.rawBody.value_or("");
+        return out;
+    });
+    ASSERT_TRUE(server.Start(0));
+    struct Case {
+        const char* what;
+        const char* lengths;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"the shorter first", "Content-Length: 5\r\nContent-Length: 41\r\n", 400, ""},
+        {"the longer first", "Content-Length: 41\r\nContent-Length: 5\r\n", 400, ""},
+        {"the same twice", "Content-Length: 5\r\ncontent-length: 5\r\n", 200, "/a:hello"},
+    };
+    // 41 bytes: the body and the request behind it.
+    const std::string behind = HttpRequest("GET", "/b");
+    ASSERT_EQ(5 + behind.size(), 41u);
+    for (const Case& c : cases) {
+        TcpClient client(server.Port());
+        ASSERT_TRUE(client.Send(std::string("POST /a HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n") +
+                                c.lengths + "\r\nhello" + behind))
+            << c.what;
+        const auto r = client.ReadReply(5s);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        EXPECT_EQ(r->body, c.body) << c.what;
+        if (c.status == 400) {
+            EXPECT_TRUE(client.ClosedByPeer(2s)) << c.what << ": nothing more is read";
+        } else {
+            const auto next = client.ReadReply(5s);
+            ASSERT_TRUE(next) << c.what;
+            EXPECT_EQ(next->body, "/b:") << c.what;
+        }
+    }
+}
+
 // A request must arrive whole within the deadline, counted from the connection's start or the
 // end of the previous answer; a client that trickles it, or sends nothing, is cut then.
 TEST(WebServerBounds, RequestsThatDoNotArriveInTimeAreCut)
@@ -287,50 +330,76 @@ TEST(WebServerWorkers, AtMostTheWorkersCountOfCallsAtOnceWhileConnectionsGoOn)
     EXPECT_EQ(gate.most, THttpServer::kWorkers);
 }
 
-TEST(WebServerWorkers, AnAnswerCanBeDeferredWithoutHoldingAWorker)
+// Password checks are slow on purpose: they take one worker at a time and queue apart, so
+// that other requests keep the other workers; past the queue's room a login is handed over
+// as refused unchecked and answered at once.
+TEST(WebServerWorkers, PasswordChecksTakeOneWorkerAndQueueApart)
 {
-    std::atomic<int> calls{0};
-    THttpServer server([&](const TWebRequest& r) {
-        TWebResponse out;
-        if (r.document == "/later" && calls++ == 0) {
-            out.deferMs = 700;
-            return out;
-        }
-        out.body = r.document;
-        return out;
-    });
+    Gate gate;
+    std::atomic<int> unchecked{0};
+    THttpServer server(
+        [&](const TWebRequest& r) {
+            if (r.document != "/check")
+                return Ok(r);
+            if (!r.checkAllowed) {
+                ++unchecked;
+                TWebResponse out;
+                out.body = "refused";
+                return out;
+            }
+            return gate.Enter(r);
+        },
+        [](const TWebRequest& r) { return r.document == "/check"; });
+    OpenAtEnd openAtEnd{gate};
     ASSERT_TRUE(server.Start(0));
-    const auto start = std::chrono::steady_clock::now();
-    TcpClient later(server.Port());
-    ASSERT_TRUE(later.Send(HttpRequest("GET", "/later")));
-    ASSERT_TRUE(test_support::WaitUntil([&] { return calls == 1; }, 2s));
-    // Meanwhile more requests than workers are answered.
+    std::vector<std::unique_ptr<TcpClient>> checks;
+    auto check = [&] {
+        checks.push_back(std::make_unique<TcpClient>(server.Port()));
+        return checks.back()->Send(HttpRequest("GET", "/check"));
+    };
+    ASSERT_TRUE(check());
+    ASSERT_TRUE(gate.WaitInside(1));
+    constexpr int kOver = 3;
+    for (size_t i = 0; i < THttpServer::kMaxWaitingChecks + kOver; ++i)
+        ASSERT_TRUE(check());
+    // Those past the queue's room are answered while the checks wait.
+    std::vector<bool> refused(checks.size(), false);
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            for (size_t i = 0; i < checks.size(); ++i)
+                if (const auto r = refused[i] ? std::nullopt : checks[i]->ReadReply(0ms)) {
+                    EXPECT_EQ(r->body, "refused");
+                    refused[i] = true;
+                }
+            return std::count(refused.begin(), refused.end(), true) == kOver;
+        },
+        5s));
+    // The other workers serve everything else meanwhile.
     for (int i = 0; i < 2 * THttpServer::kWorkers; ++i) {
-        const auto r = test_support::HttpExchange(server.Port(), HttpRequest("GET", "/now"), 1s);
+        const auto r = test_support::HttpExchange(server.Port(), HttpRequest("GET", "/now"), 2s);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->body, "/now");
+        EXPECT_EQ(r->body, "ok");
     }
-    const auto r = later.ReadReply(5s);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->body, "/later");
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 700ms);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(gate.most, THttpServer::kCheckWorkers);
+    gate.Open();
+    for (size_t i = 0; i < checks.size(); ++i)
+        if (!refused[i]) {
+            const auto r = checks[i]->ReadReply(5s);
+            ASSERT_TRUE(r) << i;
+            EXPECT_EQ(r->body, "/check");
+        }
+    EXPECT_EQ(unchecked, kOver);
+    EXPECT_EQ(gate.most, THttpServer::kCheckWorkers) << "one check at a time";
 }
 
 // The stop closes everything at once: the slow clients, a request whose handler call is in
-// progress (no answer, and the call's answer dropped when it ends) and a deferred one; the
-// port is free for a new start right away.
+// progress (no answer, and the call's answer dropped when it ends) and a password check
+// waiting for its worker; the port is free for a new start right away.
 TEST(WebServerStop, ReturnsAtOnceWhateverClientsAndHandlerDo)
 {
     Gate gate;
-    THttpServer server([&](const TWebRequest& r) {
-        if (r.document == "/later") {
-            TWebResponse out;
-            out.deferMs = 60000;
-            return out;
-        }
-        return gate.Enter(r);
-    });
+    THttpServer server([&](const TWebRequest& r) { return gate.Enter(r); },
+                       [](const TWebRequest& r) { return r.document == "/check"; });
     OpenAtEnd openAtEnd{gate};
     ASSERT_TRUE(server.Start(0));
     const uint16_t port = server.Port();
@@ -340,16 +409,16 @@ TEST(WebServerStop, ReturnsAtOnceWhateverClientsAndHandlerDo)
         ASSERT_TRUE(slow.back()->Send("GET / HTTP/1.1\r\nX-"));
     }
     TcpClient busy(port);
-    ASSERT_TRUE(busy.Send(HttpRequest("GET", "/busy")));
-    TcpClient deferred(port);
-    ASSERT_TRUE(deferred.Send(HttpRequest("GET", "/later")));
+    ASSERT_TRUE(busy.Send(HttpRequest("GET", "/check")));
     ASSERT_TRUE(gate.WaitInside(1));
+    TcpClient waiting(port);
+    ASSERT_TRUE(waiting.Send(HttpRequest("GET", "/check")));
 
     const auto t0 = std::chrono::steady_clock::now();
     server.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms);
     EXPECT_FALSE(server.Running());
-    for (TcpClient* c : {&busy, &deferred})
+    for (TcpClient* c : {&busy, &waiting})
         EXPECT_TRUE(c->ClosedByPeer(1s)) << "no answer, and no hang";
     EXPECT_TRUE(slow.front()->ClosedByPeer(1s));
 

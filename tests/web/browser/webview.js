@@ -19,8 +19,22 @@ function check(ok, what) {
     await page.click('#go');
     await page.waitForSelector('#message:has-text("Nieprawidłowy")');
     await page.fill('#pass', pass);
-    await page.click('#go');
-    await page.waitForURL(/index\.html$/);
+    // Right after a failure a login is refused unchecked until the address's delay (a second)
+    // has passed, and the page says to try again in a moment: the user does.
+    let waited = 0;
+    for (;;) {
+      await page.evaluate(() => { document.getElementById('message').textContent = ''; });
+      await page.click('#go');
+      // The page's context ends when the login leads on to the start page.
+      await page.waitForFunction(() => location.pathname.endsWith('/index.html') ||
+                                       document.getElementById('message').textContent !== '').catch(() => {});
+      await page.waitForLoadState();
+      if (page.url().endsWith('/index.html'))
+        break;
+      const message = await page.textContent('#message');
+      check(message.includes('Spróbuj ponownie') && ++waited < 20, 'login refused: ' + message);
+      await page.waitForTimeout(300);
+    }
     await page.waitForSelector('#menu dd[name]');
     const names = await page.$$eval('#menu dd[name]', (d) => d.map((e) => e.getAttribute('name')));
     check(names.length > 0 && names[0].endsWith('.0'), 'menu entries: ' + names.join(','));
