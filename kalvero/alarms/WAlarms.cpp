@@ -231,7 +231,9 @@ void TWAlarms::Refresh()
 
 void TWAlarms::OpenTables(const std::filesystem::path& dataFolder)
 {
-    Report(tables_.OpenTables(dataFolder));
+    // Without a configuration there is no data folder: the list stays empty, nothing is written.
+    if (!dataFolder.empty())
+        Report(tables_.OpenTables(dataFolder));
     Refresh();
 }
 
