@@ -134,8 +134,9 @@ protected:
         s.FindList(kKindTableList)->FirstChild(0)->ConfigText(table, 0);
         std::string trend = "zX=0:10\r\nk0=$Archive.Moc";
         s.FindList(kKindTrendList)->FirstChild(0)->ConfigText(trend, 0);
-        if (withConfig)
+        if (withConfig) {
             EXPECT_TRUE(SaveConfigFile(s, (program.path() / "Vavizoz.cfg").string(), DefaultPortRecords()));
+        }
 
         TShellEnvironment env;
         env.messages = &messages;
