@@ -388,11 +388,13 @@ TEST_F(WithoutConfigurationTest, AlarmyShowsAnEmptyAlarmWindow)
     ASSERT_EQ(alarms.AlarmWindow(), nullptr);
     // Tables and folders of tables, in the working folder and the program folder.
     auto tables = [](const QDir& dir) {
-        return dir.entryList({QStringLiteral("*.DB"), QStringLiteral("*.db"), QStringLiteral("DANE")}, QDir::AllEntries);
+        return dir.entryList({QStringLiteral("*.DB"), QStringLiteral("*.db"), QStringLiteral("DANE")}, QDir::AllEntries)
+            .join(QLatin1Char(' '))
+            .toStdString();
     };
     const QDir programDir(QString::fromStdString(program.path().string()));
-    const QStringList workingBefore = tables(QDir::current());
-    const QStringList programBefore = tables(programDir);
+    const std::string workingBefore = tables(QDir::current());
+    const std::string programBefore = tables(programDir);
     auto alarmWindows = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -410,7 +412,7 @@ TEST_F(WithoutConfigurationTest, AlarmyShowsAnEmptyAlarmWindow)
     EXPECT_EQ(w->CountLabel(), "0/0");
 
     // A list's state changed: nothing is written, the window stays empty.
-    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    List(kKindArchiveList).SetFlags(zfChanged, 1);
     for (int i = 0; i < 3; ++i)
         Tick();
     EXPECT_EQ(w->Grid()->model()->rowCount(), 0);
