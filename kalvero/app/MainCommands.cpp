@@ -182,7 +182,7 @@ void TMainForm::ListWindows(QMenu* menu)
         delete a;
     }
     windowEntries_.clear();
-    // The one last active stays current while the menu has the focus.
+    // The window last active, also while the menu has the focus.
     QMdiSubWindow* current = mdi_->currentSubWindow();
     int number = 0;
     for (QMdiSubWindow* frame : mdi_->subWindowList(QMdiArea::CreationOrder)) {
