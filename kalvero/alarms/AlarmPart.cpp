@@ -31,9 +31,14 @@ TAlarmWindowPart::~TAlarmWindowPart() { delete alarms_.data(); }
 
 TWAlarms* TAlarmWindowPart::AlarmWindow() const { return alarms_; }
 
+TWAlarms* TAlarmWindowPart::WindowWithTables() const
+{
+    return alarms_ && !alarms_->Tables().DataFolder().empty() ? alarms_.data() : nullptr;
+}
+
 void TAlarmWindowPart::RebuildAlarmTable()
 {
-    if (!host_ || !alarms_)
+    if (!host_ || !WindowWithTables())
         return;
     if (!alarms_->RebuildAlarmTable(host_->System())) {
         qCWarning(lcArchive) << "Alarm table not written:" << alarms_->Tables().error().c_str();
@@ -45,7 +50,8 @@ void TAlarmWindowPart::RebuildAlarmTable()
 
 void TAlarmWindowPart::DispatchEvents(double now)
 {
-    if (!host_ || !alarms_)
+    // Events wait for a window with tables: the changed flags stay set until then.
+    if (!host_ || !WindowWithTables())
         return;
     try {
         alarms_->PollTables();
@@ -64,8 +70,8 @@ TAlarmBox& TAlarmWindowPart::AlarmBox()
 
 QWidget* TAlarmWindowPart::CreateAlarmWindow()
 {
-    // Without a configuration there is no data folder and so no alarm tables.
-    if (!host_ || host_->DataFolder().isEmpty())
+    // Without a configuration there is no data folder: the window is empty and writes nothing.
+    if (!host_)
         return nullptr;
     TWAlarms::Services services;
     services.alarmBox = [this] { return &AlarmBox(); };

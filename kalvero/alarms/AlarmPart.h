@@ -39,6 +39,8 @@ public:
     TWAlarms* AlarmWindow() const;
 
 private:
+    // The alarm window when it has the tables of a data folder; null without a configuration.
+    TWAlarms* WindowWithTables() const;
     // Damaged alarm tables moved aside: a box, the status bar and the event log say so.
     void TablesSetAside(const std::vector<TArchiveWriter::SetAside>& moved);
 

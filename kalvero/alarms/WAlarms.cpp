@@ -231,6 +231,11 @@ void TWAlarms::Refresh()
 
 void TWAlarms::OpenTables(const std::filesystem::path& dataFolder)
 {
+    // Without a configuration there is no data folder: the list stays empty, nothing is written.
+    if (dataFolder.empty()) {
+        Refresh();
+        return;
+    }
     std::vector<TAlarmRow> rows;
     if (services_.alarmRows)
         rows = services_.alarmRows();

@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolBar>
 
 #include "kalvero/app/AboutBox.h"
@@ -31,7 +33,7 @@ constexpr TMenuRow kMenus[] = {
     {.id = TMenu::Edit, .title = "&Edycja", .objectName = "Edycja1"},
     {.id = TMenu::EditSettings, .title = "Ustawienia", .parent = TMenu::Edit, .separatorBefore = true},
     {.id = TMenu::Options, .title = "&Opcje", .objectName = "Opcje1"},
-    {.id = TMenu::Window, .title = "Ok&no", .objectName = "Window1"},
+    {.id = TMenu::Window, .title = "Ok&no", .objectName = "Window1", .listsWindows = true},
     {.id = TMenu::Help, .title = "Po&moc", .objectName = "Pomoc1"},
 };
 
@@ -167,8 +169,43 @@ QMenu* TMainForm::MenuFor(TMenu id)
         }
         if (row.objectName)
             menu->setObjectName(QString::fromLatin1(row.objectName));
+        if (row.listsWindows)
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListWindows(menu); });
     }
     return menu;
+}
+
+void TMainForm::ListWindows(QMenu* menu)
+{
+    for (QAction* a : windowEntries_) {
+        menu->removeAction(a);
+        delete a;
+    }
+    windowEntries_.clear();
+    // The window last active, also while the menu has the focus.
+    QMdiSubWindow* current = mdi_->currentSubWindow();
+    int number = 0;
+    for (QMdiSubWindow* frame : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (frame->isHidden())
+            continue;
+        if (number == 0)
+            windowEntries_.push_back(menu->addSeparator());
+        ++number;
+        QString caption = frame->windowTitle();
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* entry = new QAction(number <= 9 ? QStringLiteral("&%1 %2").arg(number).arg(caption) : caption, menu);
+        entry->setCheckable(true);
+        entry->setChecked(frame == current);
+        menu->addAction(entry);
+        windowEntries_.push_back(entry);
+        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(frame)] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            BringToFront(target->widget());
+        });
+    }
 }
 
 void TMainForm::BuildActions()
@@ -280,7 +317,14 @@ void TMainForm::PortDialogCommand()
         NoteChange();
 }
 
-void TMainForm::AlarmsCommand() { parts_.alarms->ShowAlarmWindow(); }
+void TMainForm::AlarmsCommand()
+{
+    // Without a configuration there is none yet: an empty one, freed with the next configuration
+    // opened.
+    if (!alarmWindow_)
+        alarmWindow_ = parts_.alarms->CreateAlarmWindow();
+    parts_.alarms->ShowAlarmWindow();
+}
 
 void TMainForm::TableCommand() { BringToFront(tableWindow_); }
 

@@ -58,6 +58,9 @@ struct TMenuRow {
     const char* objectName = nullptr; // what tests and help pages find it by
     std::optional<TMenu> parent = std::nullopt;
     bool separatorBefore = false;
+    // The window menu: below its commands it lists the open MDI children, the active one
+    // checked; choosing one activates it.
+    bool listsWindows = false;
 };
 
 // When a command is enabled, besides its part and the rights. A row has a mode rule or a rights

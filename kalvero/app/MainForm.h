@@ -190,6 +190,8 @@ private:
     // The menus, their actions and the tool bar, from the command table.
     void BuildActions();
     QMenu* MenuFor(TMenu id);
+    // The window menu's list of the MDI children, read afresh each time the menu opens.
+    void ListWindows(QMenu* menu);
     // A damaged users file: one event and one message at start.
     void ReportDamagedUsersFile();
     // Menu entries, check mark and tool bar colour of a mode.
@@ -255,6 +257,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     std::array<QAction*, size_t(TCommand::Count)> actions_{};
     std::array<QMenu*, size_t(TMenu::Count)> menus_{};
+    std::vector<QAction*> windowEntries_; // the window list's separator and entries
     QMenu* editMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QWidget* statusPanel_ = nullptr;

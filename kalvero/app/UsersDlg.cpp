@@ -174,15 +174,20 @@ void TUsersDlg::ShowLoggedIn()
     labelUser->setText(u ? Text(u->Name()) : QString());
 }
 
+void TUsersDlg::ClearAccountFields()
+{
+    filledFrom_ = nullptr;
+    editAccName->clear();
+    editAccPassword->clear();
+    comboLevel->setCurrentIndex(4);
+}
+
 void TUsersDlg::FillAccounts()
 {
     QSignalBlocker block(listUsers);
     listUsers->clear();
     // The list is new: the fields belong to no account until one is clicked.
-    filledFrom_ = nullptr;
-    editAccName->clear();
-    editAccPassword->clear();
-    comboLevel->setCurrentIndex(4);
+    ClearAccountFields();
     for (size_t i = 0; i < users_->Count(); ++i)
         listUsers->addItem(Text(users_->At(i)->Name()));
     const int level = users_->DefaultLevel();
@@ -301,13 +306,13 @@ void TUsersDlg::UsunClick()
     TUser* u = row >= 0 ? users_->At(static_cast<size_t>(row)) : nullptr;
     if (!u || !users_->Remove(u))
         return;
-    if (u == filledFrom_) {
-        filledFrom_ = nullptr;
-        editAccName->clear();
-        editAccPassword->clear();
-    }
+    // The list would move on to the next account while the fields were blank, and a second
+    // "Usuń" would remove an account nobody looked at: nothing stays selected, the fields are
+    // empty, until the next click.
     QSignalBlocker block(listUsers);
     delete listUsers->takeItem(row);
+    listUsers->setCurrentRow(-1);
+    ClearAccountFields();
 }
 
 void TUsersDlg::ZachowajClick()

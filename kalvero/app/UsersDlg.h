@@ -80,6 +80,8 @@ protected:
 private:
     void ShowLoggedIn();
     void FillAccounts();
+    // The fields of "Konta" belong to no account: empty, the level preset to 4.
+    void ClearAccountFields();
     void Message(int stringId);
 
     QString programFolder_;

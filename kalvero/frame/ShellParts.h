@@ -98,9 +98,10 @@ class TAlarmPart {
 public:
     virtual ~TAlarmPart();
     // The window is freed by the main window when the configuration closes; null when it
-    // cannot be made.
+    // cannot be made. Without a configuration (no data folder) it is empty and writes nothing.
     virtual QWidget* CreateAlarmWindow() = 0;
-    // "Alarmy": creates the window when there is none and shows it.
+    // "Alarmy": shows the window made by CreateAlarmWindow (the main window makes one first
+    // when there is none).
     virtual void ShowAlarmWindow() = 0;
     virtual void AlarmWindowReopenTables(QWidget* alarmWindow) = 0;
     virtual void RebuildAlarmTable() = 0;

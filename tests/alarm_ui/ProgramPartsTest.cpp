@@ -113,7 +113,8 @@ protected:
             ConstructPorts();
     }
 
-    ProgramPartsTest()
+    // withConfig false: the program starts without a configuration.
+    explicit ProgramPartsTest(bool withConfig = true)
         : clock(platform::EncodeDateTime(2024, 3, 11, 12, 0, 0, 0)), data(clock, tickMessage), alarms(clock, tickMessage),
           views(clock)
     {
@@ -135,7 +136,9 @@ protected:
         s.FindList(kKindTableList)->FirstChild(0)->ConfigText(table, 0);
         std::string trend = "zX=0:10\r\nk0=$Archive.Moc";
         s.FindList(kKindTrendList)->FirstChild(0)->ConfigText(trend, 0);
-        EXPECT_TRUE(SaveConfigFile(s, (program.path() / "Vavizoz.cfg").string(), DefaultPortRecords()));
+        if (withConfig) {
+            EXPECT_TRUE(SaveConfigFile(s, (program.path() / "Vavizoz.cfg").string(), DefaultPortRecords()));
+        }
 
         TShellEnvironment env;
         env.messages = &messages;
@@ -597,19 +600,59 @@ TEST_F(ProgramPartsTest, SavingRebuildsTheVariableAndAlarmTables)
     EXPECT_EQ(Count(Data() / "Alarm.DB", "Alarm", "WHERE Id = 1000 AND Pr = 2 AND Name = 'Awaria'"), 1);
 }
 
-TEST_F(ProgramPartsTest, AlarmyWithoutAConfigurationMakesNoWindow)
+class WithoutConfigurationTest : public ProgramPartsTest {
+protected:
+    WithoutConfigurationTest() : ProgramPartsTest(false) {}
+};
+
+// "Alarmy" with no configuration open shows the alarm window, empty, and writes no table
+// anywhere: there is no data folder. Events wait for a configuration.
+TEST_F(WithoutConfigurationTest, AlarmyShowsAnEmptyAlarmWindow)
 {
-    main->CloseConfig();
+    ASSERT_TRUE(main->DataFolder().isEmpty());
     ASSERT_EQ(alarms.AlarmWindow(), nullptr);
-    const QStringList before = QDir::current().entryList(QDir::Files);
-    for (int i = 0; i < 2; ++i)
-        main->Action("OptionAlarm")->trigger();
-    EXPECT_EQ(alarms.AlarmWindow(), nullptr);
-    EXPECT_EQ(main->AlarmWindow(), nullptr);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<TWAlarms*>(w) && w->isVisible());
-    // Nothing was opened in the working folder.
-    EXPECT_EQ(QDir::current().entryList(QDir::Files), before);
+    // Tables and folders of tables, in the working folder and the program folder.
+    auto tables = [](const QDir& dir) {
+        return dir.entryList({QStringLiteral("*.DB"), QStringLiteral("*.db"), QStringLiteral("DANE")}, QDir::AllEntries)
+            .join(QLatin1Char(' '))
+            .toStdString();
+    };
+    const QDir programDir(QString::fromStdString(program.path().string()));
+    const std::string workingBefore = tables(QDir::current());
+    const std::string programBefore = tables(programDir);
+    auto alarmWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TWAlarms*>(w) ? 1 : 0;
+        return n;
+    };
+
+    main->Action("OptionAlarm")->trigger();
+    TWAlarms* w = alarms.AlarmWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(main->AlarmWindow(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("Lista alarmów"));
+    EXPECT_EQ(w->Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(w->CountLabel(), "0/0");
+
+    // A list's state changed: nothing is written, the window stays empty.
+    List(kKindArchiveList).SetFlags(zfChanged, 1);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    EXPECT_EQ(w->Grid()->model()->rowCount(), 0);
+    EXPECT_EQ(w->CountLabel(), "0/0");
+
+    // Closed, it is only hidden; "Alarmy" shows the same window again.
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    main->Action("OptionAlarm")->trigger();
+    EXPECT_EQ(alarms.AlarmWindow(), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(alarmWindows(), 1);
+
+    EXPECT_EQ(tables(QDir::current()), workingBefore);
+    EXPECT_EQ(tables(programDir), programBefore);
 }
 
 TEST_F(ProgramPartsTest, TableAndTrendWindowsFollowTheMainWindowsCommands)

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "kalvero/screens/Okno.h"
 #include "platform/fileio/AtomicFile.h"
@@ -607,6 +608,80 @@ TEST_F(CommandsTest, CascadeKeepsEveryWindowAtAUsableSize)
         EXPECT_EQ(area->activeSubWindow(), front);
         main.reset();
     }
+}
+
+// "Okno" lists the open windows below its commands, with their captions in the order they
+// were opened, the active one checked; choosing one activates it, a minimised one included.
+// The list is read when the menu opens: a window closed meanwhile is gone from it.
+TEST_F(CommandsTest, WindowMenuListsTheWindowsAndActivatesTheOneChosen)
+{
+    WriteTestConfig(program.path());
+    Start(); // the table and trend windows
+    main->resize(900, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->EditAddOknoExecute();
+    main->EditAddOknoExecute();
+    QMdiArea* area = main->MdiArea();
+    const QList<QMdiSubWindow*> frames = area->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(frames.size(), 4);
+    ASSERT_NE(ScreenWindowOf(frames[2]), nullptr);
+    ASSERT_NE(ScreenWindowOf(frames[3]), nullptr);
+    ScreenWindowOf(frames[2])->setWindowTitle(QString::fromUtf8("Kotłownia"));
+    ScreenWindowOf(frames[3])->setWindowTitle(QStringLiteral("Pompy & zawory"));
+    ASSERT_EQ(area->activeSubWindow(), frames[3]);
+
+    auto* menu = main->findChild<QMenu*>(QStringLiteral("Window1"));
+    ASSERT_NE(menu, nullptr);
+    // Opens "Okno" from the menu bar; its entries below "Sąsiadująco", a checked one marked.
+    auto open = [&](QList<QAction*>& entries) {
+        QMenuBar* bar = main->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+        entries.clear();
+        bool below = false;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String("WindowTile1"))
+                below = true;
+            else if (below && !a->isSeparator())
+                entries << a;
+        }
+    };
+    auto texts = [](const QList<QAction*>& entries) {
+        QStringList t;
+        for (QAction* a : entries)
+            t << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+        return t.join(QLatin1Char('|')).toStdString();
+    };
+    auto choose = [&](QAction* entry) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        EXPECT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+    };
+
+    QList<QAction*> entries;
+    open(entries);
+    EXPECT_EQ(texts(entries), "&1 Wykresy|&2 Tabela|&3 Kotłownia|&4 Pompy && zawory *");
+    ASSERT_EQ(entries.size(), 4);
+    choose(entries[1]);
+    EXPECT_TRUE(WaitFor([&] { return area->activeSubWindow() == frames[1]; }));
+
+    open(entries);
+    EXPECT_EQ(texts(entries), "&1 Wykresy|&2 Tabela *|&3 Kotłownia|&4 Pompy && zawory");
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !menu->isVisible(); }));
+
+    // A minimised window comes back when chosen; a deleted one is no longer listed.
+    frames[0]->showMinimized();
+    area->setActiveSubWindow(frames[3]);
+    main->EditDeleteExecute();
+    ASSERT_EQ(area->subWindowList().size(), 3);
+    open(entries);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2]->text(), QString::fromUtf8("&3 Kotłownia"));
+    choose(entries[0]);
+    EXPECT_TRUE(WaitFor([&] { return area->activeSubWindow() == frames[0]; }));
+    EXPECT_FALSE(frames[0]->isMinimized());
+    EXPECT_TRUE(frames[0]->isVisible());
 }
 
 // The menus and the tool bar as the user and the help pages know them: order, texts, separators,

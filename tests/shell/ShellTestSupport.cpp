@@ -10,10 +10,12 @@ namespace kalvero::test {
 
 namespace {
 
-QWidget* MdiChild(TMainForm* main, const char* name)
+// Named and captioned as the real window.
+QWidget* MdiChild(TMainForm* main, const char* name, const char* caption)
 {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(name));
+    w->setWindowTitle(QString::fromUtf8(caption));
     if (main)
         main->MdiArea()->addSubWindow(w)->show();
     return w;
@@ -32,13 +34,13 @@ QWidget* RecordingParts::CreateAlarmWindow()
 QWidget* RecordingParts::CreateTrendWindow()
 {
     Note("CreateTrendWindow");
-    return MdiChild(main_, "Wykresy");
+    return MdiChild(main_, "Wykresy", "Wykresy");
 }
 
 QWidget* RecordingParts::CreateTableWindow()
 {
     Note("CreateTableWindow");
-    return MdiChild(main_, "Tabele");
+    return MdiChild(main_, "Tabele", "Tabela");
 }
 
 void RecordingParts::Attach(TMainForm& main)

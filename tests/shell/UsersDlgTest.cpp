@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -344,6 +345,60 @@ TEST_F(UsersDlgTest, AddedAccountIsTheSelectedOne)
     d->UsunClick();
     EXPECT_EQ(ListNames(*d), (std::vector<QString>{"Operator", "Programista", "ADMIN"}));
     EXPECT_NE(d->Users().FindUser("Operator", "op"), nullptr);
+}
+
+// After "Usuń" the list and the fields agree: no account is highlighted and none is shown, so
+// a second "Usuń" removes nothing until the next click, whose account it then removes.
+TEST_F(UsersDlgTest, RemovalLeavesNoAccountSelected)
+{
+    WriteUsers();
+    auto d = Make();
+    Login(*d, QStringLiteral("ADMIN"), QStringLiteral("adm"));
+    d->show();
+    d->pages->setCurrentIndex(TUsersDlg::PageAccounts);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QPushButton* usun = nullptr;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8("Usuń"))
+            usun = b;
+    ASSERT_NE(usun, nullptr);
+    auto click = [&](int row) {
+        QListWidgetItem* item = d->listUsers->item(row);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(d->listUsers->viewport(), Qt::LeftButton, {}, d->listUsers->visualItemRect(item).center());
+    };
+    auto nothingSelected = [&] {
+        EXPECT_TRUE(d->listUsers->selectedItems().isEmpty());
+        EXPECT_EQ(d->listUsers->currentRow(), -1);
+        EXPECT_TRUE(d->editAccName->text().isEmpty());
+        EXPECT_TRUE(d->editAccPassword->text().isEmpty());
+        EXPECT_EQ(d->comboLevel->currentIndex(), 4);
+    };
+
+    click(0);
+    ASSERT_EQ(d->editAccName->text(), QStringLiteral("Operator"));
+    QTest::mouseClick(usun, Qt::LeftButton);
+    EXPECT_EQ(ListNames(*d), (std::vector<QString>{"Programista", "ADMIN"}));
+    nothingSelected();
+    QTest::mouseClick(usun, Qt::LeftButton);
+    EXPECT_EQ(ListNames(*d), (std::vector<QString>{"Programista", "ADMIN"}));
+    EXPECT_EQ(d->Users().Count(), 2u);
+    nothingSelected();
+
+    // The last row removed: the one above it is not taken up either.
+    d->editAccName->setText(QStringLiteral("Nowy"));
+    d->DodajClick();
+    ASSERT_EQ(d->listUsers->currentRow(), 2);
+    QTest::mouseClick(usun, Qt::LeftButton);
+    EXPECT_EQ(ListNames(*d), (std::vector<QString>{"Programista", "ADMIN"}));
+    nothingSelected();
+
+    click(0);
+    EXPECT_EQ(d->editAccName->text(), QStringLiteral("Programista"));
+    QTest::mouseClick(usun, Qt::LeftButton);
+    EXPECT_EQ(ListNames(*d), (std::vector<QString>{"ADMIN"}));
+    nothingSelected();
+    d->hide();
 }
 
 } // namespace
