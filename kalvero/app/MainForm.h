@@ -20,6 +20,7 @@
 #include "kalvero/frame/Settings.h"
 #include "kalvero/frame/ShellParts.h"
 #include "kalvero/frame/ShellServices.h"
+#include "platform/fileio/FileProblem.h"
 #include "platform/ini/IniFile.h"
 
 class QAction;
@@ -190,8 +191,10 @@ private:
     // The menus, their actions and the tool bar, from the command table.
     void BuildActions();
     QMenu* MenuFor(TMenu id);
-    // A damaged users file: one event and one message at start.
+    // A damaged or unreadable users file: one event and one message at start.
     void ReportDamagedUsersFile();
+    // Kalvero.ini there but not readable: one message at start.
+    void ReportSettingsFileProblem();
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
     // A command whose part is not built is disabled and says so in its tooltip; otherwise it
@@ -228,6 +231,7 @@ private:
     TShellEnvironment env_;
     TKalveroSettings settings_;
     platform::IniFile settingsFile_;
+    platform::FileProblem settingsProblem_ = platform::FileProblem::None;
     QString programFolder_;
     QString configFolder_;
     QString dataFolder_;
