@@ -5,7 +5,6 @@
 #include <QMdiSubWindow>
 #include <QStatusTipEvent>
 
-#include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FileBlockers.h"
@@ -428,7 +427,7 @@ TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
     }
 }
 
-// The description of the first Events row of an id, in Windows-1250; empty when there is none.
+// The description of the first Events row of an id; empty when there is none.
 std::string EventText(const std::string& programFolder, int id)
 {
     platform::tables::Database db;
@@ -486,9 +485,10 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
 
             Start();
             EXPECT_EQ(MessageTexts(), std::vector<QString>{QString::fromUtf8(f.opening).arg(path, reason)});
-            if (f.event)
+            if (f.event) {
                 EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile),
-                          platform::utf8ToCp1250(f.event + platform::fileProblemText(b.problem)));
+                          f.event + platform::fileProblemText(b.problem));
+            }
             EXPECT_EQ(main->EditMode(), 0);
             EXPECT_TRUE(main->Zadanie()->Active());
             ASSERT_EQ(users->Users().Count(), 1u);
@@ -497,9 +497,10 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
             // The values every 10 s: a values file that cannot be replaced is said where the
             // hints go.
             main->EvTimer();
-            if (std::string(f.name) == "Exp.dat")
+            if (std::string(f.name) == "Exp.dat") {
                 EXPECT_EQ(main->HintText(), QString::fromUtf8("Nie można zapisać pliku zapamiętanych wartości %1: %2")
                                                 .arg(path, reason));
+            }
             messages.shown.clear();
             main->SetEditMode(1);
             main->Zapisz1Click();
