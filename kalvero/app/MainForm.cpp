@@ -462,15 +462,17 @@ void TMainForm::PortsFromRecords() { kalvero::PortsFromRecords(StoredPortRecords
 
 void TMainForm::PortsToRecords() { kalvero::PortsToRecords(StoredPortRecords()); }
 
-void TMainForm::SaveConfigFile()
+bool TMainForm::SaveConfigFile()
 {
     PortsToRecords();
     std::string error;
-    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
+    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error)) {
         configLoaded_ = true;
-    else
-        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
-                         .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
+        return true;
+    }
+    ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
+                     .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
+    return false;
 }
 
 void TMainForm::SaveValuesFile()
@@ -703,12 +705,14 @@ void TMainForm::LoadScreens()
     UpdateMenuItems();
 }
 
-void TMainForm::SaveScreens()
+bool TMainForm::SaveScreens()
 {
     std::string error;
-    if (!parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
-        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
-                         .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
+    if (parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
+        return true;
+    ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
+                     .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
+    return false;
 }
 
 // --- Commands ------------------------------------------------------------------------------------
@@ -755,14 +759,15 @@ void TMainForm::Nowy1Click()
 }
 
 // "Nowy..." and "Zapisz jako..." both move the configuration to a chosen folder and write it there.
-void TMainForm::SaveConfigTo(const QString& folder)
+bool TMainForm::SaveConfigTo(const QString& folder)
 {
     configFolder_ = folder;
     dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
     if (!QDir().mkpath(configFolder_))
         qCWarning(lcMain) << "Cannot create" << configFolder_;
-    SaveConfigFile();
+    const bool saved = SaveConfigFile();
     PrepareDataFolder();
+    return saved;
 }
 
 void TMainForm::Zapisz1Click()
@@ -776,11 +781,15 @@ void TMainForm::SaveAll()
 {
     // What was typed in the table designer goes with the configuration.
     ZapiszTab1Click();
-    SaveConfigFile();
-    parts_.data->RebuildVariableTable();
-    parts_.alarms->RebuildAlarmTable();
-    SaveScreens();
-    MarkSaved();
+    // The Variable and Alarm tables describe the configuration as saved: when it could not be
+    // written they stay as they are, and the configuration counts as unsaved.
+    const bool saved = SaveConfigFile();
+    if (saved) {
+        parts_.data->RebuildVariableTable();
+        parts_.alarms->RebuildAlarmTable();
+    }
+    if (SaveScreens() && saved)
+        MarkSaved();
 }
 
 void TMainForm::ZapiszJako1Click()
@@ -788,13 +797,15 @@ void TMainForm::ZapiszJako1Click()
     const auto folder = env_.folders->Choose(this, Str(40034), configFolder_);
     if (!folder)
         return;
-    SaveConfigTo(*folder);
+    const bool saved = SaveConfigTo(*folder);
     if (alarmWindow_)
         parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
-    parts_.data->RebuildVariableTable();
-    parts_.alarms->RebuildAlarmTable();
-    SaveScreens();
-    MarkSaved();
+    if (saved) {
+        parts_.data->RebuildVariableTable();
+        parts_.alarms->RebuildAlarmTable();
+    }
+    if (SaveScreens() && saved)
+        MarkSaved();
 }
 
 void TMainForm::TrybEdycji1Click()

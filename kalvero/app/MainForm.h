@@ -137,11 +137,13 @@ public:
     int OpenConfig(const QString& path);
     void CloseConfig();
     void PrepareDataFolder();
-    void SaveConfigTo(const QString& folder);
+    // False when the configuration file could not be written (the message was shown).
+    bool SaveConfigTo(const QString& folder);
     void SetEditMode(int edit);
     void ApplyRights(int level);
     void LoadScreens();
-    void SaveScreens();
+    // False when the screens file could not be written (the message was shown).
+    bool SaveScreens();
 
     // --- Menu commands ---
     void Odczyt1Click();
@@ -206,7 +208,7 @@ private:
     void ClosePorts();
     void PortsFromRecords();
     void PortsToRecords();
-    void SaveConfigFile();
+    bool SaveConfigFile();
     void SaveValuesFile();
     // "Zapisz" without its question: the table designer's grid, the configuration, the tables'
     // lists and the screens.

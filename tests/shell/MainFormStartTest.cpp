@@ -503,7 +503,13 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
             }
             messages.shown.clear();
             main->SetEditMode(1);
+            parts.calls.clear();
             main->Zapisz1Click();
+            // The Variable and Alarm tables describe the configuration as saved: an empty one
+            // that could not be saved leaves them as they are.
+            const bool configSaved = std::string(f.name) != "Vavizoz.cfg";
+            EXPECT_EQ(parts.Called("RebuildVariableTable"), configSaved);
+            EXPECT_EQ(parts.Called("RebuildAlarmTable"), configSaved);
             users->ZachowajClick();
             if (f.saving) {
                 const QString saving = QString::fromUtf8(f.saving).arg(path, reason);
