@@ -34,6 +34,7 @@
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
+#include "platform/fileio/FileProblem.h"
 
 Q_LOGGING_CATEGORY(lcMain, "kalvero.shell.main")
 
@@ -46,6 +47,24 @@ constexpr double kOneSecondDays = 1.0 / 86400.0;
 QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 QString Str(int id) { return QString::fromStdString(LoadStrUtf8(id)); }
+
+// Something stands at the path that cannot be read: not a missing file.
+bool Unreadable(platform::FileProblem problem)
+{
+    return problem != platform::FileProblem::None && problem != platform::FileProblem::Missing;
+}
+
+QString ProblemText(platform::FileProblem problem)
+{
+    return QString::fromStdString(platform::fileProblemText(problem));
+}
+
+// "Nie można otworzyć pliku konfiguracji /x/Vavizoz.cfg: pętla dowiązań symbolicznych."
+QString CannotOpenText(const char* whose, const QString& path, platform::FileProblem problem)
+{
+    return QString::fromUtf8("Nie można otworzyć pliku %1 %2: %3.")
+        .arg(QString::fromUtf8(whose), QDir::toNativeSeparators(path), ProblemText(problem));
+}
 
 // Panel 0 of the status bar: the archive status, drawn one pixel below the panel's top.
 class TArchivePanel final : public QWidget {
@@ -127,8 +146,13 @@ TMainForm::TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvi
 
     programFolder_ = ProgramFolderOf(env_);
     const QString iniPath = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
-    if (!settingsFile_.loadFile(Native(iniPath).c_str()))
-        qCWarning(lcMain) << "Cannot read" << iniPath;
+    // Only a missing file leaves the defaults without a word; the start says why the file
+    // could not be read.
+    settingsProblem_ = platform::fileProblem(Native(iniPath));
+    if (!Unreadable(settingsProblem_) && !settingsFile_.loadFile(Native(iniPath).c_str()))
+        settingsProblem_ = platform::FileProblem::Unreadable;
+    if (Unreadable(settingsProblem_))
+        qCWarning(lcMain) << "Cannot read" << iniPath << ProblemText(settingsProblem_);
     ReadSettings(settingsFile_, settings_);
     if (settings_.usersKeyInvalid)
         qCWarning(lcMain) << "[Users] Key is not 34 hexadecimal digits; the built-in key is used";
@@ -233,11 +257,33 @@ void TMainForm::ReportDamagedUsersFile()
 {
     if (!usersDlg_ || !IsDamaged(usersDlg_->LoadResult()))
         return;
-    parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
-    const QString text = QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. Do czasu zapisania kont przez "
-                                        "administratora obowiązuje konto ADMIN bez hasła.");
+    const QString fallback =
+        QStringLiteral("Do czasu zapisania kont przez administratora obowiązuje konto ADMIN bez hasła.");
+    const platform::FileProblem problem = usersDlg_->Users().LoadProblem();
+    QString text;
+    if (Unreadable(problem)) {
+        // A link loop, a link to nothing or a folder: the same fallback as for a damaged file.
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System",
+                              platform::utf8ToCp1250("secure.zzz: " + platform::fileProblemText(problem)));
+        text = CannotOpenText("użytkowników", QString::fromStdString(usersDlg_->UsersFilePath()), problem) +
+               QLatin1Char(' ') + fallback;
+    } else {
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
+        text = QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. ") + fallback;
+    }
     qCWarning(lcMain) << text;
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
+}
+
+void TMainForm::ReportSettingsFileProblem()
+{
+    if (!Unreadable(settingsProblem_))
+        return;
+    const QString path = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
+    env_.messages->Show(this, Utf8(kAppTitle),
+                        CannotOpenText("ustawień", path, settingsProblem_) +
+                            QStringLiteral(" Obowiązują ustawienia domyślne."),
+                        MsgIcon::Warning, MsgButtons::Ok);
 }
 
 namespace {
@@ -267,6 +313,7 @@ void TMainForm::FormShow()
     for (const std::string& problem : pendingProblems_)
         parts_.data->LogEvent(archive::kEventPortUnavailable, "System", problem);
     pendingProblems_.clear();
+    ReportSettingsFileProblem();
     ReportDamagedUsersFile();
     startMarker_ = 1;
     parts_.links->CreateDdeServer();
@@ -415,15 +462,17 @@ void TMainForm::PortsFromRecords() { kalvero::PortsFromRecords(StoredPortRecords
 
 void TMainForm::PortsToRecords() { kalvero::PortsToRecords(StoredPortRecords()); }
 
-void TMainForm::SaveConfigFile()
+bool TMainForm::SaveConfigFile()
 {
     PortsToRecords();
     std::string error;
-    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error))
+    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error)) {
         configLoaded_ = true;
-    else
-        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
-                         .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
+        return true;
+    }
+    ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
+                     .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
+    return false;
 }
 
 void TMainForm::SaveValuesFile()
@@ -438,7 +487,11 @@ void TMainForm::SaveValuesFile()
     } else if (!valuesSaveFailed_) {
         // Reported once per run of failures: the timer tries again every 10 s.
         valuesSaveFailed_ = true;
-        qCWarning(lcMain) << "Exp.dat not saved:" << error.c_str();
+        const QString text = QString::fromUtf8("Nie można zapisać pliku zapamiętanych wartości %1: %2")
+                                 .arg(QDir::toNativeSeparators(ConfigFile(kValuesFileName)),
+                                      QString::fromStdString(error));
+        qCWarning(lcMain).noquote() << text;
+        ShowStatusText(text);
     }
 }
 
@@ -503,7 +556,9 @@ int TMainForm::OpenConfig(const QString& path)
     const BusyScope busy(busy_);
     // The tree is replaced below: no polling step may walk it meanwhile.
     zadanie_->Stop();
-    if (!QFileInfo::exists(path)) {
+    // Only a missing file means no configuration: a link loop, a link to nothing or a folder in
+    // its place is a configuration that does not load, and is said so.
+    if (platform::fileProblem(Native(path)) == platform::FileProblem::Missing) {
         system_.NewProject();
         configLoaded_ = true;
         SetEditMode(0);
@@ -515,7 +570,8 @@ int TMainForm::OpenConfig(const QString& path)
     scheduler_->RequestRebuild();
     system_.Clear();
     const PortRecords portsBefore = StoredPortRecords();
-    const int loaded = system_.LoadConfig(Native(ConfigFile(kConfigFileName)));
+    platform::FileProblem problem = platform::FileProblem::None;
+    const int loaded = system_.LoadConfig(Native(ConfigFile(kConfigFileName)), &problem);
     configLoaded_ = loaded == 0;
     if (!configLoaded_) {
         // Nothing of a damaged file stays, not even while its message is on screen: neither
@@ -526,10 +582,19 @@ int TMainForm::OpenConfig(const QString& path)
     PortsFromRecords();
     if (!configLoaded_) {
         qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << loaded;
-        env_.messages->Show(this, Utf8(kAppTitle), Str(40014), MsgIcon::None, MsgButtons::Ok);
+        QString text = Str(40014);
+        if (Unreadable(problem))
+            text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", ConfigFile(kConfigFileName), problem);
+        env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
     }
     system_.InvalidateAllValues();
-    system_.LoadValues(Native(ConfigFile(kValuesFileName)));
+    platform::FileProblem valuesProblem = platform::FileProblem::None;
+    system_.LoadValues(Native(ConfigFile(kValuesFileName)), &valuesProblem);
+    if (Unreadable(valuesProblem))
+        env_.messages->Show(this, Utf8(kAppTitle),
+                            CannotOpenText("zapamiętanych wartości", ConfigFile(kValuesFileName), valuesProblem) +
+                                QStringLiteral(" Wartości zadane nie zostały odtworzone."),
+                            MsgIcon::Warning, MsgButtons::Ok);
     CreateViewWindows();
     alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     ShowMaximised(tableWindow_);
@@ -640,12 +705,14 @@ void TMainForm::LoadScreens()
     UpdateMenuItems();
 }
 
-void TMainForm::SaveScreens()
+bool TMainForm::SaveScreens()
 {
     std::string error;
-    if (!parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
-        ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
-                         .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
+    if (parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
+        return true;
+    ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
+                     .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
+    return false;
 }
 
 // --- Commands ------------------------------------------------------------------------------------
@@ -656,8 +723,13 @@ void TMainForm::Odczyt1Click()
     if (!folder)
         return;
     const QString path = *folder + QLatin1Char('/') + QString::fromLatin1(kConfigFileName);
-    if (!QFileInfo::exists(path)) {
-        Message(40014, MsgIcon::None);
+    // The current configuration stays when the chosen one cannot be read at all.
+    const platform::FileProblem problem = platform::fileProblem(Native(path));
+    if (problem != platform::FileProblem::None) {
+        QString text = Str(40014);
+        if (Unreadable(problem))
+            text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", path, problem);
+        env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
         return;
     }
     timer1_.stop();
@@ -687,14 +759,15 @@ void TMainForm::Nowy1Click()
 }
 
 // "Nowy..." and "Zapisz jako..." both move the configuration to a chosen folder and write it there.
-void TMainForm::SaveConfigTo(const QString& folder)
+bool TMainForm::SaveConfigTo(const QString& folder)
 {
     configFolder_ = folder;
     dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
     if (!QDir().mkpath(configFolder_))
         qCWarning(lcMain) << "Cannot create" << configFolder_;
-    SaveConfigFile();
+    const bool saved = SaveConfigFile();
     PrepareDataFolder();
+    return saved;
 }
 
 void TMainForm::Zapisz1Click()
@@ -708,11 +781,15 @@ void TMainForm::SaveAll()
 {
     // What was typed in the table designer goes with the configuration.
     ZapiszTab1Click();
-    SaveConfigFile();
-    parts_.data->RebuildVariableTable();
-    parts_.alarms->RebuildAlarmTable();
-    SaveScreens();
-    MarkSaved();
+    // The Variable and Alarm tables describe the configuration as saved: when it could not be
+    // written they stay as they are, and the configuration counts as unsaved.
+    const bool saved = SaveConfigFile();
+    if (saved) {
+        parts_.data->RebuildVariableTable();
+        parts_.alarms->RebuildAlarmTable();
+    }
+    if (SaveScreens() && saved)
+        MarkSaved();
 }
 
 void TMainForm::ZapiszJako1Click()
@@ -720,13 +797,15 @@ void TMainForm::ZapiszJako1Click()
     const auto folder = env_.folders->Choose(this, Str(40034), configFolder_);
     if (!folder)
         return;
-    SaveConfigTo(*folder);
+    const bool saved = SaveConfigTo(*folder);
     if (alarmWindow_)
         parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
-    parts_.data->RebuildVariableTable();
-    parts_.alarms->RebuildAlarmTable();
-    SaveScreens();
-    MarkSaved();
+    if (saved) {
+        parts_.data->RebuildVariableTable();
+        parts_.alarms->RebuildAlarmTable();
+    }
+    if (SaveScreens() && saved)
+        MarkSaved();
 }
 
 void TMainForm::TrybEdycji1Click()

@@ -20,6 +20,7 @@
 #include "kalvero/frame/Settings.h"
 #include "kalvero/frame/ShellParts.h"
 #include "kalvero/frame/ShellServices.h"
+#include "platform/fileio/FileProblem.h"
 #include "platform/ini/IniFile.h"
 
 class QAction;
@@ -136,11 +137,13 @@ public:
     int OpenConfig(const QString& path);
     void CloseConfig();
     void PrepareDataFolder();
-    void SaveConfigTo(const QString& folder);
+    // False when the configuration file could not be written (the message was shown).
+    bool SaveConfigTo(const QString& folder);
     void SetEditMode(int edit);
     void ApplyRights(int level);
     void LoadScreens();
-    void SaveScreens();
+    // False when the screens file could not be written (the message was shown).
+    bool SaveScreens();
 
     // --- Menu commands ---
     void Odczyt1Click();
@@ -192,8 +195,10 @@ private:
     QMenu* MenuFor(TMenu id);
     // The window menu's list of the MDI children, read afresh each time the menu opens.
     void ListWindows(QMenu* menu);
-    // A damaged users file: one event and one message at start.
+    // A damaged or unreadable users file: one event and one message at start.
     void ReportDamagedUsersFile();
+    // Kalvero.ini there but not readable: one message at start.
+    void ReportSettingsFileProblem();
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
     // A command whose part is not built is disabled and says so in its tooltip; otherwise it
@@ -205,7 +210,7 @@ private:
     void ClosePorts();
     void PortsFromRecords();
     void PortsToRecords();
-    void SaveConfigFile();
+    bool SaveConfigFile();
     void SaveValuesFile();
     // "Zapisz" without its question: the table designer's grid, the configuration, the tables'
     // lists and the screens.
@@ -230,6 +235,7 @@ private:
     TShellEnvironment env_;
     TKalveroSettings settings_;
     platform::IniFile settingsFile_;
+    platform::FileProblem settingsProblem_ = platform::FileProblem::None;
     QString programFolder_;
     QString configFolder_;
     QString dataFolder_;

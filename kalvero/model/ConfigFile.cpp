@@ -189,14 +189,15 @@ int DecodeValues(TSystem& system, std::span<const uint8_t> bytes)
     }
 }
 
-int LoadConfigFile(TSystem& system, const std::string& path, PortRecords& ports, ConfigHeader* header)
+int LoadConfigFile(TSystem& system, const std::string& path, PortRecords& ports, ConfigHeader* header,
+                   platform::FileProblem* problem)
 {
-    if (!platform::fileExists(path))
+    const platform::FileContent file = platform::readFileOrProblem(path);
+    if (problem)
+        *problem = file.problem;
+    if (file.problem != platform::FileProblem::None)
         return kConfigCannotOpen;
-    std::optional<std::vector<uint8_t>> bytes = platform::readFile(path);
-    if (!bytes)
-        return kConfigCannotOpen;
-    return DecodeConfig(system, *bytes, ports, header);
+    return DecodeConfig(system, file.bytes, ports, header);
 }
 
 bool SaveConfigFile(TSystem& system, const std::string& path, const PortRecords& ports, std::string* error,
@@ -213,7 +214,10 @@ bool TSystem::SaveConfig(const std::string& path, std::string* error)
     return SaveConfigFile(*this, path, StoredPortRecords(), error);
 }
 
-int TSystem::LoadConfig(const std::string& path) { return LoadConfigFile(*this, path, StoredPortRecords()); }
+int TSystem::LoadConfig(const std::string& path, platform::FileProblem* problem)
+{
+    return LoadConfigFile(*this, path, StoredPortRecords(), nullptr, problem);
+}
 
 bool TSystem::SaveValues(const std::string& path, std::string* error)
 {
@@ -223,16 +227,24 @@ bool TSystem::SaveValues(const std::string& path, std::string* error)
     return platform::writeFileAtomic(path, *bytes, error);
 }
 
-int TSystem::LoadValues(const std::string& path)
+int TSystem::LoadValues(const std::string& path, platform::FileProblem* problem)
 {
-    if (!platform::fileExists(path))
+    const platform::FileProblem found = platform::fileProblem(path);
+    if (problem)
+        *problem = found;
+    if (found == platform::FileProblem::Missing)
         return kValuesCannotOpen;
-    if (!ValuesList(*this))
+    if (!ValuesList(*this)) {
+        if (problem)
+            *problem = platform::FileProblem::None; // not read: nothing stood in the way
         return kValuesNoList;
-    std::optional<std::vector<uint8_t>> bytes = platform::readFile(path);
-    if (!bytes)
+    }
+    const platform::FileContent file = platform::readFileOrProblem(path);
+    if (problem)
+        *problem = file.problem;
+    if (file.problem != platform::FileProblem::None)
         return kValuesCannotOpen;
-    return DecodeValues(*this, *bytes);
+    return DecodeValues(*this, file.bytes);
 }
 
 } // namespace kalvero

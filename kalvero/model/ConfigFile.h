@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kalvero/model/PortRecord.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
 
@@ -78,9 +79,10 @@ std::optional<std::vector<uint8_t>> EncodeValues(TSystem& system);
 // Restores the values; see ValuesLoadResult (kValuesCannotOpen is left to the file reader).
 int DecodeValues(TSystem& system, std::span<const uint8_t> bytes);
 
-// The files behind the TSystem members, with explicit port records.
+// The files behind the TSystem members, with explicit port records. *problem: what stood in
+// the way when the result is kConfigCannotOpen (Missing: no file), None otherwise.
 int LoadConfigFile(TSystem& system, const std::string& path, PortRecords& ports,
-                   ConfigHeader* header = nullptr);
+                   ConfigHeader* header = nullptr, platform::FileProblem* problem = nullptr);
 bool SaveConfigFile(TSystem& system, const std::string& path, const PortRecords& ports,
                     std::string* error = nullptr, const ConfigHeader* header = nullptr);
 

@@ -12,6 +12,7 @@
 
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/TemplateCatalogue.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
 
@@ -57,11 +58,12 @@ public:
 
     // Vavizoz.cfg and Exp.dat (ConfigFile.h; the port records are StoredPortRecords()).
     // The writers replace a file whole or leave it unchanged; false with the reason in *error
-    // when the file could not be written. The readers return the codes of ConfigFile.h.
+    // when the file could not be written. The readers return the codes of ConfigFile.h; with
+    // "cannot open", *problem tells a missing file from one that is there but cannot be read.
     bool SaveConfig(const std::string& path, std::string* error = nullptr);
-    int LoadConfig(const std::string& path);
+    int LoadConfig(const std::string& path, platform::FileProblem* problem = nullptr);
     bool SaveValues(const std::string& path, std::string* error = nullptr);
-    int LoadValues(const std::string& path);
+    int LoadValues(const std::string& path, platform::FileProblem* problem = nullptr);
 
     TTemplateCatalogue& Catalogue() { return catalogue_; }
 

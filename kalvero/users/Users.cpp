@@ -310,24 +310,20 @@ UsersFileResult TUsersList::Decode(std::span<const uint8_t> bytes)
 
 UsersFileResult TUsersList::LoadFromFile(const std::string& path)
 {
-    if (!platform::fileExists(path)) {
+    // A link loop, a link to nothing or a folder in place of the file is no missing file: the
+    // fallback is the same, but the program says why.
+    platform::FileContent file = platform::readFileOrProblem(path);
+    loadProblem_ = file.problem;
+    if (file.problem != platform::FileProblem::None) {
         std::unique_lock lock(mutex_);
         users_.clear();
         loggedIn_ = nullptr;
         reserved_ = 0;
         AddFallbackAdmin(kLevelFull);
-        return UsersFileResult::Missing;
+        return file.problem == platform::FileProblem::Missing ? UsersFileResult::Missing
+                                                              : UsersFileResult::Unreadable;
     }
-    const auto bytes = platform::readFile(path);
-    if (!bytes) {
-        std::unique_lock lock(mutex_);
-        users_.clear();
-        loggedIn_ = nullptr;
-        reserved_ = 0;
-        AddFallbackAdmin(kLevelFull);
-        return UsersFileResult::Unreadable;
-    }
-    return Decode(*bytes);
+    return Decode(file.bytes);
 }
 
 std::vector<uint8_t> TUsersList::Encode() const

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileio/FileProblem.h"
+
 namespace kalvero {
 
 inline constexpr uint32_t kUsersFileTag = 20482; // 0x5002
@@ -94,7 +96,8 @@ void Scramble(std::span<uint8_t> bytes, const ScrambleKey& key);
 enum class UsersFileResult {
     Read,        // the right tag and every record the count promised (with none: ADMIN of level 40)
     Missing,     // no file: the protected ADMIN of level 4
-    Unreadable,  // damaged: the file exists but cannot be read
+    Unreadable,  // damaged: something is there that cannot be read (a link loop, a link to
+                 // nothing, a folder, no permission: see LoadProblem)
     BadTag,      // damaged: wrong tag, or not even a tag
     Truncated,   // damaged: right tag, the header cut or fewer complete records than the count
     BadValues,   // damaged: every record there, but a value no save writes: a level outside the
@@ -140,6 +143,9 @@ public:
     // value unless the file gives one; the reserved word becomes 0 or the file's. A logged-in
     // user stays logged in when a user of that name is read again.
     UsersFileResult LoadFromFile(const std::string& path);
+    // Why the last LoadFromFile could not read the file (Missing: there was none); None after
+    // a read.
+    platform::FileProblem LoadProblem() const { return loadProblem_; }
     // Replaces the file (written whole or not at all). An empty list writes nothing and
     // returns true. False with the reason in *error when the file could not be written.
     bool SaveToFile(const std::string& path, std::string* error = nullptr) const;
@@ -171,6 +177,7 @@ private:
     TUser* loggedIn_ = nullptr;
     int32_t defaultLevel_ = 0;
     uint32_t reserved_ = 0;
+    platform::FileProblem loadProblem_ = platform::FileProblem::None;
 };
 
 // The effective-level tests of the program.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,17 +14,6 @@
 namespace platform {
 
 namespace {
-
-void setError(std::string* error, const char* what, int err)
-{
-    if (!error)
-        return;
-    *error = what;
-    if (err) {
-        error->append(": ");
-        error->append(std::strerror(err));
-    }
-}
 
 bool writeAll(int fd, const uint8_t* p, size_t n, int& err)
 {
@@ -81,13 +71,29 @@ void removeStaleTemporaries(const std::filesystem::path& dir)
     }
 }
 
+// The errno that stands for what is at a path in place of a file.
+int ProblemErrno(FileProblem problem)
+{
+    switch (problem) {
+    case FileProblem::None: return 0;
+    case FileProblem::Missing: return ENOENT;
+    case FileProblem::LinkLoop: return ELOOP;
+    case FileProblem::DanglingLink: return ENOENT;
+    case FileProblem::Folder: return EISDIR;
+    case FileProblem::NotAFile: return EINVAL;
+    case FileProblem::NoAccess: return EACCES;
+    case FileProblem::Unreadable: return EIO;
+    }
+    return EIO;
+}
+
 } // namespace
 
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, AtomicWriteError& error)
 {
     using Step = AtomicWriteError::Step;
     auto fail = [&error](Step step, int err) {
-        error = {step, err};
+        error = AtomicWriteError{step, err, FileProblem::None};
         return false;
     };
     error = {};
@@ -95,6 +101,23 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
     std::string base = target.filename().string();
     if (base.empty())
         return fail(Step::NoFileName, 0);
+    // A rename would put the new file in place of whatever stands there: a link loop, a link to
+    // nothing or a folder would be lost without a word, so only a file (or nothing) is replaced.
+    const FileProblem problem = fileProblem(target, true);
+    if (problem != FileProblem::None && problem != FileProblem::Missing) {
+        error = AtomicWriteError{Step::Replace, ProblemErrno(problem), problem};
+        return false;
+    }
+    // A link to a file: the file it leads to is written and the link stays.
+    struct stat own {};
+    if (problem == FileProblem::None && ::lstat(target.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+        char* real = ::realpath(target.c_str(), nullptr);
+        if (!real)
+            return fail(Step::Replace, errno);
+        target = real;
+        std::free(real);
+        base = target.filename().string();
+    }
     std::filesystem::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
@@ -117,7 +140,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
         return fail(Step::CreateTemporary, EEXIST);
 
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         (void)::fchmod(fd, st.st_mode & 07777);
 
     int err = 0;
@@ -132,7 +155,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
         err = errno;
         failed = Step::Close;
     }
-    if (failed == Step::None && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (failed == Step::None && ::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         failed = Step::Replace;
     }
@@ -157,14 +180,38 @@ const char* StepText(AtomicWriteError::Step step)
     using Step = AtomicWriteError::Step;
     switch (step) {
     case Step::None: break;
-    case Step::NoFileName: return "no file name";
-    case Step::CreateTemporary: return "cannot create a temporary file";
-    case Step::Write: return "cannot write";
-    case Step::Flush: return "cannot flush";
-    case Step::Close: return "cannot close";
-    case Step::Replace: return "cannot replace the file";
+    case Step::NoFileName: return "brak nazwy pliku";
+    case Step::CreateTemporary: return "nie można utworzyć pliku tymczasowego";
+    case Step::Write: return "błąd zapisu";
+    case Step::Flush: return "nie można zapisać danych na dysk";
+    case Step::Close: return "nie można zamknąć pliku tymczasowego";
+    case Step::Replace: return "nie można zastąpić pliku";
     }
     return "";
+}
+
+// The system's reason, in Polish where the user can act on it.
+std::string ReasonText(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return "brak uprawnień";
+    case ENOSPC:
+    case EDQUOT: return "brak miejsca na dysku";
+    case EROFS: return "dysk jest tylko do odczytu";
+    case ENOENT: return "folder nie istnieje";
+    default: return std::strerror(err);
+    }
+}
+
+std::string WriteErrorText(const AtomicWriteError& e)
+{
+    if (e.problem != FileProblem::None)
+        return fileProblemText(e.problem);
+    std::string text = StepText(e.step);
+    if (e.err)
+        text += ": " + ReasonText(e.err);
+    return text;
 }
 
 } // namespace
@@ -174,13 +221,15 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
     AtomicWriteError e;
     if (writeFileAtomic(path, bytes, e))
         return true;
-    setError(error, StepText(e.step), e.err);
+    if (error)
+        *error = WriteErrorText(e);
     return false;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a pipe must not wait for a writer; a regular file reads as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -205,6 +254,24 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path)
     }
     ::close(fd);
     return data;
+}
+
+FileContent readFileOrProblem(const std::string& path)
+{
+    FileContent content;
+    content.problem = fileProblem(path);
+    if (content.problem != FileProblem::None)
+        return content;
+    std::optional<std::vector<uint8_t>> bytes = readFile(path);
+    if (!bytes) {
+        // Changed since it was looked at, or a failure of the read itself.
+        content.problem = fileProblem(path);
+        if (content.problem == FileProblem::None)
+            content.problem = FileProblem::Unreadable;
+        return content;
+    }
+    content.bytes = std::move(*bytes);
+    return content;
 }
 
 bool fileExists(const std::string& path)

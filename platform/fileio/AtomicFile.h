@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileio/FileProblem.h"
+
 namespace platform {
 
 // Replaces the file at path with bytes. False on any failure, with the reason in *error when
-// given; the old file is then unchanged and no temporary file is left behind. A replaced file
-// keeps its permissions.
+// given (in Polish); the old file is then unchanged and no temporary file is left behind. A
+// replaced file keeps its permissions.
+//
+// Only a regular file that may be read and written, or nothing, is replaced: a link loop, a
+// link to nothing, a folder, a device or a file without permission at path fails the write and
+// stays as it is, never taken for a missing file. A link to a file writes the file it leads
+// to, so the link stays.
 //
 // Temporary files are named ".<name>.tmp<pid>-<n>". A process killed between creating one and
 // renaming it leaves it behind, so each write first removes the temporary files in its folder
@@ -26,11 +33,23 @@ struct AtomicWriteError {
     enum class Step : uint8_t { None, NoFileName, CreateTemporary, Write, Flush, Close, Replace };
     Step step = Step::None;
     int err = 0; // the errno of the step, 0 when there is none
+    // With Step::Replace: what stands at the path in place of a file that could be replaced
+    // (err then holds the matching errno); None when the rename itself failed.
+    FileProblem problem = FileProblem::None;
 };
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, AtomicWriteError& error);
 
 // The whole content of a regular file; nullopt when it does not exist or cannot be read.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+
+// The whole content of a regular file, or why there is none: problem is Missing when nothing
+// is at the path, another problem when something is there that cannot be read (the bytes are
+// then empty). A pipe or a device is never opened, so it cannot hold the caller.
+struct FileContent {
+    std::vector<uint8_t> bytes;
+    FileProblem problem = FileProblem::None;
+};
+FileContent readFileOrProblem(const std::string& path);
 
 // True when path names an existing file (of any kind).
 bool fileExists(const std::string& path);

@@ -13,6 +13,7 @@
 #include "ConfigTestSupport.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/FileProblem.h"
+#include "tests/support/FileBlockers.h"
 
 namespace {
 
@@ -165,6 +166,69 @@ TEST(FileProblem, TellsWhatStandsInPlaceOfTheFile)
     }
     // A loop in a folder on the way is a loop too, not a missing file.
     EXPECT_EQ(platform::fileProblem(root / "via-loop-dir" / "x"), platform::FileProblem::LinkLoop);
+}
+
+} // namespace
+
+namespace {
+
+// A write never replaces what stands in place of a file: the entry stays as it was and the
+// reason is told in Polish. A link to a file writes the file it leads to and stays a link.
+TEST(AtomicFile, ReplacesOnlyAFile)
+{
+    namespace fs = std::filesystem;
+    for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+        SCOPED_TRACE(b.what);
+        TempDir dir;
+        const fs::path entry = fs::path(dir.path()) / "Vavizoz.cfg";
+        b.make(entry);
+        const test_support::EntrySnapshot before = test_support::Snapshot(entry);
+        const std::vector<std::string> names = dir.Names();
+
+        std::string error;
+        EXPECT_FALSE(platform::writeFileAtomic(entry.string(), std::vector<uint8_t>{9}, &error));
+        EXPECT_EQ(error, platform::fileProblemText(b.problem));
+        platform::AtomicWriteError failure;
+        EXPECT_FALSE(platform::writeFileAtomic(entry.string(), std::vector<uint8_t>{9}, failure));
+        EXPECT_EQ(failure.step, platform::AtomicWriteError::Step::Replace);
+        EXPECT_EQ(failure.problem, b.problem);
+        EXPECT_NE(failure.err, 0);
+        EXPECT_EQ(test_support::Snapshot(entry), before);
+        EXPECT_EQ(dir.Names(), names) << "no temporary file is left";
+    }
+
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    WriteBytes(dir / "real/Exp.dat", {1, 2});
+    fs::create_symlink("real/Exp.dat", dir / "Exp.dat");
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomic(dir / "Exp.dat", std::vector<uint8_t>{7, 8, 9}, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "Exp.dat"));
+    EXPECT_EQ(ReadBytes(dir / "real/Exp.dat"), (std::vector<uint8_t>{7, 8, 9}));
+    EXPECT_EQ(dir.Names().size(), 2u);
+}
+
+TEST(AtomicFile, ReadFileOrProblemTellsWhyThereAreNoBytes)
+{
+    namespace fs = std::filesystem;
+    TempDir dir;
+    WriteBytes(dir / "plain", {4, 5});
+    const platform::FileContent plain = platform::readFileOrProblem(dir / "plain");
+    EXPECT_EQ(plain.problem, platform::FileProblem::None);
+    EXPECT_EQ(plain.bytes, (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(platform::readFileOrProblem(dir / "absent").problem, platform::FileProblem::Missing);
+    // A pipe without a writer must not hold the reader.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(platform::readFileOrProblem(dir / "fifo").problem, platform::FileProblem::NotAFile);
+    EXPECT_FALSE(platform::readFile(dir / "fifo").has_value());
+    for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+        SCOPED_TRACE(b.what);
+        const fs::path entry = fs::path(dir.path()) / b.what;
+        b.make(entry);
+        const platform::FileContent got = platform::readFileOrProblem(entry.string());
+        EXPECT_EQ(got.problem, b.problem);
+        EXPECT_TRUE(got.bytes.empty());
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "kalvero/screens/Okno.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
+#include "tests/support/FileBlockers.h"
 
 namespace kalvero::test {
 namespace {
@@ -61,6 +62,26 @@ TEST_F(CommandsTest, OpenChoosesAFolderAndEndsInRunMode)
     EXPECT_TRUE(parts.calls.empty());
     EXPECT_EQ(main->ConfigFolder(), program.qpath());
     EXPECT_EQ(main->EditMode(), 1);
+
+    // A folder whose configuration is a link loop, a link to nothing or a folder: the message
+    // names the file and the reason; the current configuration stays and the entry too.
+    for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+        SCOPED_TRACE(b.what);
+        TempFolder blocked;
+        b.make(blocked / "Vavizoz.cfg");
+        const test_support::EntrySnapshot before = test_support::Snapshot(blocked / "Vavizoz.cfg");
+        messages.shown.clear();
+        folders.answers.push_back(blocked.qpath());
+        main->Odczyt1Click();
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{QString::fromUtf8("Błąd w pliku konfiguracyjnym\n\nNie można "
+                                                                         "otworzyć pliku konfiguracji %1: %2.")
+                                                           .arg(blocked.qpath() + "/Vavizoz.cfg",
+                                                                QString::fromStdString(
+                                                                    platform::fileProblemText(b.problem)))});
+        EXPECT_TRUE(parts.calls.empty());
+        EXPECT_EQ(main->ConfigFolder(), program.qpath());
+        EXPECT_EQ(test_support::Snapshot(blocked / "Vavizoz.cfg"), before);
+    }
 
     // A configuration folder: closed, opened, run mode, polling again.
     folders.answers.push_back(other.qpath());
@@ -508,10 +529,10 @@ TEST_F(CommandsTest, ScreensFileEdgeCases)
         const char* says;
     } unreadable[] = {
         {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "okna"); },
-         "to folder"},
+         "w miejscu pliku jest folder"},
         {"a link that leads round in a circle",
          [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
-         "nie można go otworzyć"},
+         "pętla dowiązań symbolicznych"},
         {"a pipe, which must not hold the start",
          [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "nie jest zwykły plik"},
     };

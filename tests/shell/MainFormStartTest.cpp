@@ -7,6 +7,7 @@
 
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
+#include "tests/support/FileBlockers.h"
 
 namespace kalvero::test {
 namespace {
@@ -424,6 +425,104 @@ TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
         EXPECT_EQ(reread.LoadFromFile(path), UsersFileResult::Read);
         EXPECT_NE(reread.FindUser("ADMIN", "nowe"), nullptr);
     }
+}
+
+// The description of the first Events row of an id; empty when there is none.
+std::string EventText(const std::string& programFolder, int id)
+{
+    platform::tables::Database db;
+    if (!db.open(std::filesystem::path(programFolder) / "Events.DB", platform::tables::Database::Mode::ReadOnly))
+        return {};
+    platform::tables::Statement st;
+    if (!db.prepare("SELECT Description FROM Events WHERE Id = " + std::to_string(id) + " ORDER BY rowid", st) ||
+        st.step() != platform::tables::Statement::Step::Row)
+        return {};
+    return std::string(st.textAt(0));
+}
+
+// Each file that the start reads, with a link loop, a link to nothing, a folder (or, for a
+// user other than root, a file without permission) in its place. That is no missing file: the
+// start names the file and the reason and goes on as for a missing or damaged one, and nothing
+// that writes afterwards (the values every 10 s, "Zapisz", "Zachowaj", the end) puts a file in
+// its place.
+TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        const char* opening; // the start's message: %1 the file's path, %2 the reason
+        const char* saving;  // the message of "Zapisz" or "Zachowaj"; nullptr: neither writes it
+        const char* event;   // the Events row, after the file's name; nullptr: none
+    } files[] = {
+        {"Kalvero.ini", "Nie można otworzyć pliku ustawień %1: %2. Obowiązują ustawienia domyślne.", nullptr,
+         nullptr},
+        {"secure.zzz",
+         "Nie można otworzyć pliku użytkowników %1: %2. Do czasu zapisania kont przez administratora obowiązuje "
+         "konto ADMIN bez hasła.",
+         "Nie można zapisać pliku użytkowników %1: %2", "secure.zzz: "},
+        {"Vavizoz.cfg", "Błąd w pliku konfiguracyjnym\n\nNie można otworzyć pliku konfiguracji %1: %2.",
+         "Nie można zapisać pliku konfiguracji %1: %2", nullptr},
+        {"Exp.dat",
+         "Nie można otworzyć pliku zapamiętanych wartości %1: %2. Wartości zadane nie zostały odtworzone.", nullptr,
+         nullptr},
+        {"Obrazy.gfc", "Obrazy.gfc: nie odczytano żadnego okna, nie można otworzyć pliku %1: %2.",
+         "Nie można zapisać pliku obrazów synoptycznych %1: %2", nullptr},
+    };
+    for (const auto& f : files)
+        for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+            SCOPED_TRACE(std::string(f.name) + " is " + b.what);
+            main.reset();
+            messages = FakeMessages();
+            for (const auto& e : fs::directory_iterator(program.path()))
+                fs::remove_all(e.path());
+            WriteTestConfig(program.path());
+            const fs::path entry = program / f.name;
+            fs::remove(entry);
+            b.make(entry);
+            const test_support::EntrySnapshot before = test_support::Snapshot(entry);
+            const QString path = program.qpath() + "/" + f.name;
+            const QString reason = QString::fromStdString(platform::fileProblemText(b.problem));
+
+            Start();
+            EXPECT_EQ(MessageTexts(), std::vector<QString>{QString::fromUtf8(f.opening).arg(path, reason)});
+            if (f.event) {
+                EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile),
+                          f.event + platform::fileProblemText(b.problem));
+            }
+            EXPECT_EQ(main->EditMode(), 0);
+            EXPECT_TRUE(main->Zadanie()->Active());
+            ASSERT_EQ(users->Users().Count(), 1u);
+            EXPECT_EQ(users->Users().At(0)->Name(), "ADMIN");
+
+            // The values every 10 s: a values file that cannot be replaced is said where the
+            // hints go.
+            main->EvTimer();
+            if (std::string(f.name) == "Exp.dat") {
+                EXPECT_EQ(main->HintText(), QString::fromUtf8("Nie można zapisać pliku zapamiętanych wartości %1: %2")
+                                                .arg(path, reason));
+            }
+            messages.shown.clear();
+            main->SetEditMode(1);
+            parts.calls.clear();
+            main->Zapisz1Click();
+            // The Variable and Alarm tables describe the configuration as saved: an empty one
+            // that could not be saved leaves them as they are.
+            const bool configSaved = std::string(f.name) != "Vavizoz.cfg";
+            EXPECT_EQ(parts.Called("RebuildVariableTable"), configSaved);
+            EXPECT_EQ(parts.Called("RebuildAlarmTable"), configSaved);
+            users->ZachowajClick();
+            if (f.saving) {
+                const QString saving = QString::fromUtf8(f.saving).arg(path, reason);
+                const std::vector<QString> texts = MessageTexts();
+                EXPECT_NE(std::find(texts.begin(), texts.end(), saving), texts.end()) << saving.toStdString();
+            }
+            main->SetEditMode(0);
+            users->Users().SetDefaultLevel(2);
+            QCloseEvent close;
+            QApplication::sendEvent(main.get(), &close);
+            ASSERT_TRUE(close.isAccepted());
+            EXPECT_EQ(test_support::Snapshot(entry), before);
+        }
 }
 
 TEST_F(StartTest, ShutDownStopsPollingSavesValuesClosesPortsAndLogsTheEnd)

@@ -12,6 +12,7 @@
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/FileBlockers.h"
 
 namespace kalvero {
 namespace {
@@ -278,6 +279,39 @@ TEST(UsersFile, SaveWritesTheLayoutScrambledWithHashesOnly)
     EXPECT_EQ(again.Reserved(), 0x1234u);
     EXPECT_TRUE(again.At(1)->Protected());
     EXPECT_EQ(again.FindUser("Jan", "tajne"), again.At(0));
+}
+
+// A link loop, a link to nothing or a folder in place of secure.zzz is no missing file: the
+// same fallback, but the reason is kept for the start's message, and a save does not put a
+// file in its place.
+TEST(UsersFile, UnreadableEntryFallsBackAndStaysAsItIs)
+{
+    for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+        SCOPED_TRACE(b.what);
+        TempFolder dir;
+        const std::string path = dir / "secure.zzz";
+        b.make(path);
+        const test_support::EntrySnapshot before = test_support::Snapshot(path);
+        TUsersList list;
+        EXPECT_EQ(list.LoadFromFile(path), UsersFileResult::Unreadable);
+        EXPECT_TRUE(IsDamaged(list.LoadFromFile(path)));
+        EXPECT_EQ(list.LoadProblem(), b.problem);
+        ASSERT_EQ(Names(list), std::vector<std::string>{"ADMIN"});
+        EXPECT_EQ(list.At(0)->level, kLevelFull);
+        EXPECT_TRUE(list.At(0)->Protected());
+
+        std::string error;
+        EXPECT_FALSE(list.SaveToFile(path, &error));
+        EXPECT_EQ(error, platform::fileProblemText(b.problem));
+        EXPECT_EQ(test_support::Snapshot(path), before);
+    }
+    TempFolder dir;
+    TUsersList list;
+    EXPECT_EQ(list.LoadFromFile(dir / "secure.zzz"), UsersFileResult::Missing);
+    EXPECT_EQ(list.LoadProblem(), platform::FileProblem::Missing);
+    ASSERT_TRUE(list.SaveToFile(dir / "secure.zzz"));
+    EXPECT_EQ(list.LoadFromFile(dir / "secure.zzz"), UsersFileResult::Read);
+    EXPECT_EQ(list.LoadProblem(), platform::FileProblem::None);
 }
 
 TEST(UsersFile, EmptyListWritesNothing)
