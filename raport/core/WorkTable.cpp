@@ -105,6 +105,15 @@ bool SqliteWorkTable::append(std::span<const platform::tables::Value> values)
     return true;
 }
 
+void SqliteWorkTable::discard()
+{
+    // The rows went in inside the one transaction that create() began after making the table.
+    if (db_.inTransaction() && db_.rollback()) {
+        rows_ = 0;
+        db_.begin();
+    }
+}
+
 bool SqliteWorkTable::close()
 {
     if (!db_.isOpen())
