@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace raport::ui {
 
@@ -145,6 +146,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     const RaportIniSettings ini = readRaportIni(programFolder);
     ConfigDir = ini.configDir;
     HintOff = ini.hintOff;
+    if (!ini.problem.isEmpty())
+        tellFileProblem(ini.problem);
     // 7.
     DataDir.clear();
     BtnWykres->setEnabled(false);
@@ -725,6 +728,9 @@ void TOknoGl::FormShow()
     }
     // 2.
     PageControl1->setCurrentWidget(TabSheet1);
+    // What could not be read at start-up is said before anything is asked.
+    for (const QString& problem : std::exchange(fileProblems_, {}))
+        message(problem, u(text::Blad), MsgIcon::Error);
     // 3.
     DlgMode = new TDlgMode(*this);
     if (HintOff == 0)
@@ -738,6 +744,14 @@ void TOknoGl::FormShow()
     ToolBar1->hide();
     // 6.
     ReportProjectFile = WorkDir + u(text::ReportProject);
+}
+
+void TOknoGl::tellFileProblem(const QString& text)
+{
+    if (shown_)
+        message(text, u(text::Blad), MsgIcon::Error);
+    else
+        fileProblems_.push_back(text);
 }
 
 void TOknoGl::mShowClick()
