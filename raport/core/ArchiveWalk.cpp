@@ -215,8 +215,9 @@ ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, Work
     if (!out.create(layout)) {
         res.status = ReaderResult::Status::WorkTableFailed;
         res.generate = ReaderResult::Generate::Released;
-        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath(), std::string(text::Blad),
-                                Message::Icon::Error});
+        const std::string why = out.error();
+        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath() + (why.empty() ? "" : "\n" + why),
+                                std::string(text::Blad), Message::Icon::Error});
         return res;
     }
     const WalkOutcome o = w.run(sink);

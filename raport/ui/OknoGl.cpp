@@ -4,6 +4,7 @@
 
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
+#include "platform/fileio/FileProblem.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgAbout.h"
 #include "raport/ui/DlgMode.h"
@@ -1035,7 +1036,8 @@ void TOknoGl::RapTreeClick()
     if (report) {
         // 5. A template that cannot be read (a folder, a damaged file) counts as a missing one.
         takeNode();
-        if (QFileInfo::exists(TemplatePath)) {
+        // A link to nothing or a link loop stands there: it is named with why, not taken for a missing file.
+        if (platform::fileProblem(TemplatePath.toStdString()) != platform::FileProblem::Missing) {
             const TemplateError e = loadTemplateFrom(TemplatePath);
             templateLoaded_ = e.ok();
             if (e.code == TemplateError::CannotOpen)

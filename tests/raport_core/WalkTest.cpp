@@ -457,5 +457,6 @@ TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
     EXPECT_FALSE(r.tabela.has_value());
     ASSERT_EQ(a.result.messages.size(), 1u);
     EXPECT_EQ(a.result.messages[0].text,
-              "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string());
+              "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string() +
+                  "\nnie ma katalogu " + (dir.path() / "missing" / "deeper").string());
 }
