@@ -73,7 +73,7 @@ TreeRead parseReportTree(std::string_view bytes)
     t.complete = true;
     if (!platform::isIniText(bytes)) {
         t.complete = false;
-        t.problem = "plik nie jest tekstem (zawiera znaki sterujące)";
+        t.problem = platform::kNotIniTextReason;
     }
     for (size_t g = 1;; ++g) {
         const std::string sec = section(g);

@@ -52,7 +52,7 @@ RaportIniSettings readRaportIni(const fs::path& programFolder)
     else if (!ini.loadFile(path))
         why = platform::fileProblemText(platform::FileProblem::Unreadable);
     else if (!platform::isIniText(ini.bytes()))
-        why = text::IniNotText;
+        why = platform::kNotIniTextReason;
     if (!why.empty()) {
         ini = platform::IniFile();
         s.problem = u(text::IniReadFailed) + '\n' + q(path) + '\n' + u(why) + ".\n" + u(text::IniDefaultsUsed);

@@ -78,7 +78,6 @@ inline constexpr std::string_view TreeKeptUntilSaved = "Plik pozostaje bez zmian
 inline constexpr std::string_view IniReadFailed = "Nie można odczytać ustawień programu Raport:"; // followed by the path and why
 inline constexpr std::string_view IniDefaultsUsed = "Użyto ustawień domyślnych; plik pozostaje bez zmian.";
 inline constexpr std::string_view ConfigDirMissing = "Nie ma katalogu konfiguracji raportów podanego w pliku"; // the file, then the folder
-inline constexpr std::string_view IniNotText = "plik nie jest tekstem (zawiera znaki sterujące)";
 inline constexpr std::string_view ValueTooLong = "Tekst jest za długi: plik drzewka raportów przechowuje najwyżej 253 znaki.";
 inline constexpr std::string_view VariableTableMissing = "Nie można otworzyć pliku opisu zmiennych."; // 50028
 inline constexpr std::string_view ValueKindLast = "ostatnia";  // 50077
