@@ -571,7 +571,8 @@ bool Cursor::rowSound()
             fits = type == SQLITE_INTEGER;
             break;
         case Kind::Real:
-            fits = type == SQLITE_FLOAT || type == SQLITE_INTEGER;
+            // A NaN is stored as NULL: a program may have written it.
+            fits = type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL;
             break;
         case Kind::Text:
             fits = type == SQLITE_TEXT;

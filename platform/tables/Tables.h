@@ -203,8 +203,9 @@ bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mo
 // as if at the end of its range. So each row is checked as it comes: its leading order fields
 // (those of orderBy that are read, as integers) must not come before the previous row's nor
 // before the seek values, and each value must be of its column's declared type (INTEGER an
-// integer, REAL a number, TEXT text; NULL in none). A row that fails ends the walk as damaged
-// (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the reason in Polish in error().
+// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). A row that fails
+// ends the walk as damaged (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the
+// reason in Polish in error().
 class Cursor {
 public:
     bool open(Database& db, std::string_view table, std::span<const std::string> columns,

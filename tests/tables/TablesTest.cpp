@@ -266,7 +266,7 @@ TEST(TablesTest, ACursorTellsRowsThatCannotBeTheTablesAsDamage)
         const char* fault;
     } cases[] = {
         {"text in an integer field", insert(after + ", 'x', 1.5"), true, "pole Id"},
-        {"no value in a real field", insert(after + ", 1, NULL"), true, "pole Result"},
+        {"text in a real field", insert(after + ", 1, 'x'"), true, "pole Result"},
         {"a key garbled to zero in the middle",
          [](const fs::path& f) { ASSERT_TRUE(test_support::GarbleRecord(f, 5, 0, std::string(6, '\0'))); }, false,
          "według pola Time"},
