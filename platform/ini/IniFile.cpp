@@ -458,4 +458,14 @@ std::vector<std::string> IniFile::keys(std::string_view section) const
     return out;
 }
 
+bool isIniText(std::string_view bytes)
+{
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1a) || c == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -117,6 +117,13 @@ private:
     mutable bool modified_ = false;
 };
 
+// Whether bytes can be the text of such a file: no NUL and no other control character than tab,
+// CR, LF and the end-of-file mark 0x1A. Garbage or a binary file gives neither sections nor keys,
+// and must be told rather than taken for a file without settings.
+bool isIniText(std::string_view bytes);
+// What to tell of such bytes, in Polish (UTF-8), as fileProblemText() tells of a path.
+inline constexpr std::string_view kNotIniTextReason = "plik nie jest tekstem (zawiera znaki sterujące)";
+
 // The integer rule of IniFile::readInteger(), for other readers of the same kind of text.
 std::optional<int> parseIniInteger(std::string_view text);
 // The floating-point rule of IniFile::readFloat().

@@ -53,6 +53,24 @@ std::optional<fs::path> findFileNoCase(const fs::path& folder, std::string_view 
     return std::nullopt;
 }
 
+std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view fileName)
+{
+    if (auto file = findFileNoCase(folder, fileName))
+        return file;
+    std::error_code ec;
+    const fs::path exact = folder / fs::path(std::string(fileName));
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    const std::string wanted = utf8ToCp1250(fileName);
+    fs::directory_iterator it(folder, ec);
+    if (ec)
+        return std::nullopt;
+    for (const auto& entry : it)
+        if (ansiSameText(utf8ToCp1250(entry.path().filename().string()), wanted))
+            return entry.path();
+    return std::nullopt;
+}
+
 std::string tableNameOf(const fs::path& file)
 {
     return file.stem().string();
@@ -223,6 +241,18 @@ bool isDamageCode(int code)
 {
     const int primary = code & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string_view damageText(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+        return "uszkodzona struktura pliku bazy danych";
+    case SQLITE_NOTADB:
+        return "plik nie jest bazą danych";
+    default:
+        return {};
+    }
 }
 
 static void removeWithCompanions(const fs::path& file)
@@ -452,6 +482,7 @@ bool Cursor::open(Database& db, std::string_view table, std::span<const std::str
                   std::span<const std::string> orderBy, size_t seekFields)
 {
     failed_ = false;
+    rowFault_.clear();
     seekFields_ = std::min(seekFields, orderBy.size());
     std::string sql = "SELECT ";
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -485,28 +516,102 @@ bool Cursor::open(Database& db, std::string_view table, std::span<const std::str
         failed_ = true;
         return false;
     }
+    names_.assign(columns.begin(), columns.end());
+    kinds_.clear();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const char* decl = sqlite3_column_decltype(stmt_.stmt_, static_cast<int>(i));
+        const std::string_view d = decl ? decl : "";
+        kinds_.push_back(d == "INTEGER" ? Kind::Integer : d == "REAL" ? Kind::Real : d == "TEXT" ? Kind::Text : Kind::Any);
+    }
+    // Only a leading run of order fields orders the rows among themselves.
+    orderColumns_.clear();
+    for (const std::string& field : orderBy) {
+        const auto it = std::find(columns.begin(), columns.end(), field);
+        if (it == columns.end() || kinds_[static_cast<size_t>(it - columns.begin())] != Kind::Integer)
+            break;
+        orderColumns_.push_back(static_cast<int>(it - columns.begin()));
+    }
+    lastKey_.assign(orderColumns_.size(), 0);
+    lastKeyFields_ = 0;
     return true;
 }
 
 bool Cursor::start(std::span<const Value> seek)
 {
     failed_ = false;
+    rowFault_.clear();
     stmt_.reset();
+    lastKeyFields_ = 0;
     for (size_t i = 0; i < seekFields_; ++i) {
         const Value v = i < seek.size() ? seek[i] : Value();
         if (!stmt_.bind(static_cast<int>(i + 1), v)) {
             failed_ = true;
             return false;
         }
+        // The first row may not come before what was sought.
+        const auto* n = std::get_if<int64_t>(&v);
+        if (n && lastKeyFields_ == i && i < orderColumns_.size()) {
+            lastKey_[i] = *n;
+            lastKeyFields_ = i + 1;
+        }
     }
+    return true;
+}
+
+int Cursor::errorCode() const { return rowFault_.empty() ? stmt_.errorCode() : SQLITE_CORRUPT; }
+
+bool Cursor::rowSound()
+{
+    sqlite3_stmt* st = stmt_.stmt_;
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+        const int type = sqlite3_column_type(st, static_cast<int>(i));
+        bool fits = true;
+        switch (kinds_[i]) {
+        case Kind::Integer:
+            fits = type == SQLITE_INTEGER;
+            break;
+        case Kind::Real:
+            // A NaN is stored as NULL: a program may have written it.
+            fits = type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL;
+            break;
+        case Kind::Text:
+            fits = type == SQLITE_TEXT;
+            break;
+        case Kind::Any:
+            break;
+        }
+        if (!fits) {
+            rowFault_ = "pole " + names_[i] + " zawiera wartość innego rodzaju";
+            return false;
+        }
+    }
+    // Keys come in order: a row before the previous one (or before the sought start) was read
+    // from a damaged place.
+    for (size_t i = 0; i < lastKeyFields_; ++i) {
+        const int64_t v = sqlite3_column_int64(st, orderColumns_[i]);
+        if (v > lastKey_[i])
+            break;
+        if (v < lastKey_[i]) {
+            rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
+            return false;
+        }
+    }
+    for (size_t i = 0; i < orderColumns_.size(); ++i)
+        lastKey_[i] = sqlite3_column_int64(st, orderColumns_[i]);
+    lastKeyFields_ = orderColumns_.size();
     return true;
 }
 
 bool Cursor::next()
 {
+    if (failed_)
+        return false;
     switch (stmt_.step()) {
     case Statement::Step::Row:
-        return true;
+        if (rowSound())
+            return true;
+        failed_ = true;
+        return false;
     case Statement::Step::Done:
         return false;
     default:

@@ -62,12 +62,21 @@ std::string quoteIdentifier(std::string_view name);
 std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& folder,
                                                     std::string_view fileName);
 
+// The entry of `folder` named `fileName` without regard to case, whatever stands there: a
+// regular file as findFileNoCase() finds it, else any other entry (a folder, a link to nothing,
+// a link loop; the exact name first), so that such a thing is told as what it is rather than
+// taken for a missing file. Nothing when there is no such entry.
+std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path& folder,
+                                                     std::string_view fileName);
+
 // The table name a file holds: its name without the extension.
 std::string tableNameOf(const std::filesystem::path& file);
 
 // Whether an SQLite result code says the file is damaged (SQLITE_CORRUPT) or is no database
 // at all (SQLITE_NOTADB), as opposed to a passing condition such as a lock or a full disk.
 bool isDamageCode(int code);
+// What a damage code says, in Polish words for messages; empty for any other code.
+std::string_view damageText(int code);
 
 // A bound or stored value. Text is UTF-8, Ansi is Windows-1250 (converted on the way in).
 struct Ansi {
@@ -112,6 +121,7 @@ public:
 
 private:
     friend class Database;
+    friend class Cursor;
     bool failHere();
 
     sqlite3_stmt* stmt_ = nullptr;
@@ -187,6 +197,15 @@ bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mo
 //   SELECT columns FROM table [WHERE (k1..kn) >= (?..?)] ORDER BY orderBy
 // start() (re)positions at the first row whose leading n order fields are not before the values
 // given (a nearest match on those fields); next() then steps row by row.
+//
+// A few damaged bytes inside a page can leave SQLite reading on without an error, handing out a
+// key from another place or a value of another kind, and a walk that trusts them ends early
+// as if at the end of its range. So each row is checked as it comes: its leading order fields
+// (those of orderBy that are read, as integers) must not come before the previous row's nor
+// before the seek values, and each value must be of its column's declared type (INTEGER an
+// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). A row that fails
+// ends the walk as damaged (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the
+// reason in Polish in error().
 class Cursor {
 public:
     bool open(Database& db, std::string_view table, std::span<const std::string> columns,
@@ -195,8 +214,11 @@ public:
     // True with a row; false at the end or on an error (failed() tells).
     bool next();
     bool failed() const { return failed_; }
-    const std::string& error() const { return stmt_.error(); }
-    bool damaged() const { return failed_ && stmt_.damaged(); }
+    const std::string& error() const { return rowFault_.empty() ? stmt_.error() : rowFault_; }
+    int errorCode() const;
+    bool damaged() const { return failed_ && isDamageCode(errorCode()); }
+    // The reason a row was refused by the checks above (Polish); empty when SQLite failed.
+    const std::string& rowFault() const { return rowFault_; }
 
     int64_t int64At(int column) const { return stmt_.int64At(column); }
     double realAt(int column) const { return stmt_.realAt(column); }
@@ -205,9 +227,19 @@ public:
     bool isNull(int column) const { return stmt_.isNull(column); }
 
 private:
+    enum class Kind : uint8_t { Any, Integer, Real, Text };
+    // Whether the current row passes the checks above; else rowFault_ says why.
+    bool rowSound();
+
     Statement stmt_;
     size_t seekFields_ = 0;
     bool failed_ = false;
+    std::vector<std::string> names_;
+    std::vector<Kind> kinds_;        // per column read
+    std::vector<int> orderColumns_;  // the leading order fields that are read, as integers
+    std::vector<int64_t> lastKey_;   // of the previous row, or the seek values
+    size_t lastKeyFields_ = 0;       // how many of lastKey_ hold
+    std::string rowFault_;
 };
 
 // Appends rows with one prepared INSERT; values in layout column order, auto-increment columns

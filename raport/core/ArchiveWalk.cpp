@@ -1,5 +1,7 @@
 #include "raport/core/ArchiveWalk.h"
 
+#include "platform/fileio/FileProblem.h"
+
 #include <limits>
 
 namespace fs = std::filesystem;
@@ -19,14 +21,9 @@ std::optional<fs::path> MonthWalk::tableOf(archive::YearMonth m) const
 {
     const std::string name = p_.alarmTables ? archive::alarmTableName(m) : archive::dataTableName(m);
     const std::string fileName = archive::tableFileName(name);
-    if (auto file = platform::tables::findFileNoCase(dataDir_, fileName))
-        return file;
-    // Something else of that name (a folder) is no missing month: it is named as damaged.
-    std::error_code ec;
-    const fs::path entry = dataDir_ / fileName;
-    if (fs::symlink_status(entry, ec).type() != fs::file_type::not_found && !ec)
-        return entry;
-    return std::nullopt;
+    // Something else of that name (a folder, a broken link) is no missing month: it is named as
+    // damaged when the walk comes to it.
+    return platform::tables::findEntryNoCase(dataDir_, fileName);
 }
 
 bool MonthWalk::search()
@@ -44,7 +41,7 @@ bool MonthWalk::search()
     }
 }
 
-void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damaged) const
+void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code) const
 {
     // The message names the month's file: a report from part of a damaged table would look
     // like a complete one, and the user must know which file to recover.
@@ -52,9 +49,13 @@ void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damag
     out.damaged = damaged;
     const std::string file = current_.string();
     if (damaged) {
-        // SQLite's own words, without the path the table layer may have put before them.
-        const size_t colon = why.rfind(": ");
-        const std::string reason = colon == std::string::npos ? why : why.substr(colon + 2);
+        // SQLite's own words are English and may carry the path: its damage codes are said in
+        // Polish; the walk's own reasons stand as they are.
+        std::string reason(platform::tables::damageText(code));
+        if (reason.empty()) {
+            const size_t colon = why.rfind(": ");
+            reason = colon == std::string::npos ? why : why.substr(colon + 2);
+        }
         out.error = "Uszkodzona tabela " + file + (reason.empty() ? std::string() : " (" + reason + ")");
     }
     else if (why.find(file) != std::string::npos)
@@ -63,17 +64,24 @@ void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damag
         out.error = "cannot read " + file + (why.empty() ? std::string() : ": " + why);
 }
 
+void MonthWalk::cursorFailed(WalkOutcome& out) const
+{
+    const std::string& fault = cursor_.rowFault();
+    tableFailed(out, fault.empty() ? cursor_.error() : fault, cursor_.damaged(), fault.empty() ? cursor_.errorCode() : 0);
+}
+
 bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
 {
     cursor_ = Cursor();
     current_ = file;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
-        tableFailed(out, "to nie jest plik", true);
+        const std::string reason = platform::fileProblemText(platform::fileProblem(file));
+        tableFailed(out, reason.empty() ? "to nie jest plik" : reason, true);
         return false;
     }
     if (!db_.open(file, Database::Mode::ReadOnly)) {
-        tableFailed(out, db_.error(), db_.damaged());
+        tableFailed(out, db_.error(), db_.damaged(), db_.errorCode());
         return false;
     }
     // Another program's table of that name, or none, would read as no data at all.
@@ -82,7 +90,7 @@ bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
         p_.alarmTables ? archive::alarmHistoryLayout(table) : archive::dataTableLayout(table);
     if (!archive::hasLayoutFields(db_, layout)) {
         if (db_.damaged()) {
-            tableFailed(out, db_.error(), true);
+            tableFailed(out, db_.error(), true, db_.errorCode());
         } else {
             std::string fields;
             for (const auto& c : layout.columns)
@@ -93,7 +101,8 @@ bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
         return false;
     }
     if (!cursor_.open(db_, table, p_.columns, p_.orderBy, 1)) {
-        tableFailed(out, db_.error().empty() ? cursor_.error() : db_.error(), db_.damaged() || cursor_.damaged());
+        tableFailed(out, db_.error().empty() ? cursor_.error() : db_.error(), db_.damaged() || cursor_.damaged(),
+                    db_.damaged() ? db_.errorCode() : cursor_.errorCode());
         return false;
     }
     return true;
@@ -113,7 +122,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
             t = cursor_.int64At(0);
             atEnd = false;
         } else if (cursor_.failed()) {
-            tableFailed(out, cursor_.error(), cursor_.damaged());
+            cursorFailed(out);
             db_.close();
             return out;
         } else {
@@ -157,7 +166,7 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
                 if (cursor_.next()) {
                     atEnd = false;
                 } else if (cursor_.failed()) {
-                    tableFailed(out, cursor_.error(), cursor_.damaged());
+                    cursorFailed(out);
                     break;
                 }
             }
@@ -169,11 +178,16 @@ WalkOutcome MonthWalk::run(RecordSink& sink)
             }
         }
         ++out.records;
-        if (!sink.record(cursor_, t))
+        if (!sink.record(cursor_, t)) {
+            // A record past the range ends the walk; one more step tells a true end from a
+            // damaged key that only looked past it.
+            if (!cursor_.next() && cursor_.failed())
+                cursorFailed(out);
             break;
+        }
         if (!cursor_.next()) {
             if (cursor_.failed()) {
-                tableFailed(out, cursor_.error(), cursor_.damaged());
+                cursorFailed(out);
                 break;
             }
             atEnd = true;
@@ -201,8 +215,9 @@ ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, Work
     if (!out.create(layout)) {
         res.status = ReaderResult::Status::WorkTableFailed;
         res.generate = ReaderResult::Generate::Released;
-        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath(), std::string(text::Blad),
-                                Message::Icon::Error});
+        const std::string why = out.error();
+        res.messages.push_back({std::string(text::TempFileFailed) + out.displayPath() + (why.empty() ? "" : "\n" + why),
+                                std::string(text::Blad), Message::Icon::Error});
         return res;
     }
     const WalkOutcome o = w.run(sink);
@@ -211,6 +226,8 @@ ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, Work
         writeFailed = !finish();
     res.recordsRead = o.records;
     res.cancelled = o.cancelled;
+    if (o.dataFailed)
+        out.discard(); // no view or print may show the part read before the failure
     res.rowsWritten = out.rowCount();
     writeFailed |= !out.close();
     if (o.dataFailed || writeFailed) {

@@ -10,6 +10,11 @@
 // bound. The walk ends at a record past the range (by the reader's condition), at a missing or
 // empty month beyond the bound, or when the cancel flag is set.
 //
+// A table that exists but cannot be read as a whole ends the walk with its file named as
+// damaged: SQLite fails at opening or at any step, or a row comes out of key order or with a
+// value of another kind (the table layer's cursor checks each row). The report is then not
+// made from the part read before: the work table is left empty.
+//
 // The walk runs in the caller's thread. A progress object, when given, is called at the first
 // record and then at most every `progressEvery`; it may handle pending window messages and set
 // the cancel flag (Esc, the progress window's close box). That flag alone decides a stop, and a
@@ -89,7 +94,9 @@ public:
 private:
     std::optional<std::filesystem::path> tableOf(archive::YearMonth m) const;
     bool openTable(const std::filesystem::path& file, WalkOutcome& out);
-    void tableFailed(WalkOutcome& out, const std::string& why, bool damaged) const;
+    // `code`: SQLite's result code when `why` is SQLite's message, else 0.
+    void tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code = 0) const;
+    void cursorFailed(WalkOutcome& out) const;
 
     std::filesystem::path dataDir_;
     TimeMs start_;

@@ -2,6 +2,7 @@
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/FileProblem.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tables/Tables.h"
 
@@ -70,6 +71,10 @@ TreeRead parseReportTree(std::string_view bytes)
     TreeRead t;
     t.exists = true;
     t.complete = true;
+    if (!platform::isIniText(bytes)) {
+        t.complete = false;
+        t.problem = platform::kNotIniTextReason;
+    }
     for (size_t g = 1;; ++g) {
         const std::string sec = section(g);
         TreeGroup group;
@@ -103,18 +108,36 @@ TreeRead parseReportTree(std::string_view bytes)
         }
         t.groups.push_back(std::move(group));
     }
+    // An empty file is an empty tree (what is written for one); text without a single group is not.
+    if (t.groups.empty() && t.problem.empty() && bytes.find_first_not_of(" \t\r\n\x1a") != std::string_view::npos) {
+        t.complete = false;
+        t.problem = "brak grupy raportów (sekcja [WEZEL01] z kluczem WName)";
+    }
     return t;
 }
 
 TreeRead readReportTree(const fs::path& folder)
 {
-    const auto path = platform::tables::findFileNoCase(folder, std::string(kTreeFileName));
+    const auto path = platform::tables::findEntryNoCase(folder, std::string(kTreeFileName));
     if (!path)
         return {};
+    TreeRead t;
+    const platform::FileProblem problem = platform::fileProblem(*path);
+    if (problem == platform::FileProblem::Missing)
+        return t;
+    t.file = *path;
+    if (problem != platform::FileProblem::None) {
+        t.problem = platform::fileProblemText(problem);
+        return t;
+    }
     const auto bytes = platform::readFile(path->string());
-    if (!bytes)
-        return {};
-    return parseReportTree(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!bytes) {
+        t.problem = platform::fileProblemText(platform::FileProblem::Unreadable);
+        return t;
+    }
+    t = parseReportTree(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    t.file = *path;
+    return t;
 }
 
 bool encodeReportTree(const std::vector<TreeGroup>& groups, std::string& bytes, std::string* error)

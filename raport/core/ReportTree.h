@@ -31,6 +31,12 @@ struct TreeRead {
     bool exists = false;   // the file was found
     bool complete = false; // found, and no report entry lacked its file or data key
     std::vector<TreeGroup> groups;
+    // Why the file that stands there could not be read as a tree (Polish, for a message): it
+    // cannot be opened (a folder, a link loop or to nothing, no access), it is no text, or its
+    // text holds no group. Empty when it was read or is missing. A tree with a problem is not
+    // complete; the groups are those that could be read.
+    std::string problem;
+    std::filesystem::path file; // the file found, for the message
 };
 
 // The tree file of a folder (its name looked up without regard to case).

@@ -1,6 +1,7 @@
 #include "raport/core/Template.h"
 
 #include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/FileProblem.h"
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
@@ -272,22 +273,26 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
 
 TemplateError loadTemplateFile(const fs::path& path, ReportTemplate& out)
 {
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (!ec && fs::exists(st) && !fs::is_regular_file(st))
+    using platform::FileProblem;
+    const FileProblem problem = platform::fileProblem(path);
+    if (problem == FileProblem::Folder || problem == FileProblem::NotAFile)
         return {TemplateError::NotAFile, -1, -1, path.string()};
+    const TemplateError unreadable{TemplateError::CannotOpen, -1, -1,
+                                   platform::fileProblemText(problem == FileProblem::None ? FileProblem::Unreadable : problem)};
+    if (problem != FileProblem::None && problem != FileProblem::Missing)
+        return unreadable;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {TemplateError::CannotOpen, -1, -1, path.string()};
+        return problem == FileProblem::Missing ? TemplateError{TemplateError::CannotOpen, -1, -1, {}} : unreadable;
     std::vector<uint8_t> bytes;
     try {
         // The stream library reports a failed read as an exception, whatever the mask says.
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::ios_base::failure&) {
-        return {TemplateError::CannotOpen, -1, -1, path.string()};
+        return unreadable;
     }
     if (in.bad())
-        return {TemplateError::CannotOpen, -1, -1, path.string()};
+        return unreadable;
     return parseTemplate(bytes, out);
 }
 
@@ -463,7 +468,7 @@ std::string TemplateError::message() const
     case None:
         return {};
     case CannotOpen:
-        return "Nie można otworzyć pliku szablonu.";
+        return "Nie można otworzyć pliku szablonu" + (detail.empty() ? std::string(".") : ": " + detail + ".");
     case NotAFile:
         return "Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem.";
     case TooShort:

@@ -146,7 +146,7 @@ struct TemplateError {
     Code code = None;
     int line = -1;   // fixed line or header line index; row index for cells
     int column = -1; // grid column of a cell
-    std::string detail;
+    std::string detail; // CannotOpen: why, in Polish (empty for a missing file); CannotCreate: the failure
 
     bool ok() const { return code == None; }
     // A message for the user (UTF-8).

@@ -1,5 +1,7 @@
 #include "raport/core/WorkTable.h"
 
+#include "platform/fileio/FileProblem.h"
+
 namespace raport {
 
 using platform::tables::Column;
@@ -88,7 +90,15 @@ bool SqliteWorkTable::create(const TableLayout& layout)
     using Mode = platform::tables::Database::Mode;
     if (!platform::tables::openTableFile(db_, workDir_ / kWorkTableFile, Mode::CreateAnew, &layout) ||
         !appender_.open(db_, layout) || !db_.begin()) {
-        error_ = db_.error().empty() ? appender_.error() : db_.error();
+        // Why, in Polish where the file or its folder tells it; else SQLite's own words.
+        std::error_code ec;
+        const std::string problem = platform::fileProblemText(platform::fileProblem(file(), true));
+        if (!problem.empty())
+            error_ = problem;
+        else if (!std::filesystem::is_directory(workDir_, ec))
+            error_ = "nie ma katalogu " + workDir_.string();
+        else
+            error_ = db_.error().empty() ? appender_.error() : db_.error();
         db_.close();
         return false;
     }
@@ -103,6 +113,15 @@ bool SqliteWorkTable::append(std::span<const platform::tables::Value> values)
     }
     ++rows_;
     return true;
+}
+
+void SqliteWorkTable::discard()
+{
+    // The rows went in inside the one transaction that create() began after making the table.
+    if (db_.inTransaction() && db_.rollback()) {
+        rows_ = 0;
+        db_.begin();
+    }
 }
 
 bool SqliteWorkTable::close()

@@ -35,6 +35,8 @@ public:
     // Replaces the work table with an empty one of this layout; false when that fails.
     virtual bool create(const platform::tables::TableLayout& layout) = 0;
     virtual bool append(std::span<const platform::tables::Value> values) = 0;
+    // Drops every row written since create(): the table stays, empty.
+    virtual void discard() = 0;
     // Ends writing (commits); the table stays as written.
     virtual bool close() = 0;
     virtual int64_t rowCount() const = 0;
@@ -51,6 +53,7 @@ public:
 
     bool create(const platform::tables::TableLayout& layout) override;
     bool append(std::span<const platform::tables::Value> values) override;
+    void discard() override;
     bool close() override;
     int64_t rowCount() const override { return rows_; }
     std::string error() const override { return error_; }

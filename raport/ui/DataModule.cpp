@@ -1,5 +1,7 @@
 #include "raport/ui/DataModule.h"
 
+#include "platform/fileio/FileProblem.h"
+
 #include "raport/core/AlarmTable.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/WorkTable.h"
@@ -21,15 +23,25 @@ fs::path DmTable::file() const { return fs::path(folder_.toStdString()) / fileNa
 
 std::string DmTable::tableName() const { return platform::tables::tableNameOf(fileName_); }
 
+std::string DmTable::reason() const { return reason_.empty() ? error_ : reason_; }
+
 bool DmTable::open()
 {
     error_.clear();
+    reason_.clear();
     if (!db_.open(file(), readOnly_ ? Database::Mode::ReadOnly : Database::Mode::ReadWrite)) {
         error_ = db_.error();
+        const auto entry = platform::tables::findEntryNoCase(fs::path(folder_.toStdString()), fileName_);
+        reason_ = platform::fileProblemText(platform::fileProblem(entry ? *entry : file(), !readOnly_));
+        if (reason_.empty())
+            reason_ = platform::tables::damageText(db_.errorCode());
+        if (reason_.empty() && !entry)
+            reason_ = "brak pliku";
         return false;
     }
     if (!db_.tableExists(tableName())) {
         error_ = "no table " + tableName() + " in " + db_.path().string();
+        reason_ = "brak tabeli " + tableName() + " w pliku";
         db_.close();
         return false;
     }
@@ -47,6 +59,7 @@ bool DmTable::open()
         same = names[i] == layout_.columns[i].name;
     if (!same) {
         error_ = "the table " + tableName() + " in " + db_.path().string() + " has other fields";
+        reason_ = "tabela " + tableName() + " ma inne pola";
         db_.close();
         return false;
     }

@@ -38,6 +38,9 @@ public:
     platform::tables::Database& database() { return db_; }
     std::string tableName() const;
     const std::string& error() const { return error_; }
+    // Why open() failed, in Polish, for the user: what stands at the path, the damage SQLite
+    // found, or the missing table; SQLite's own words otherwise.
+    std::string reason() const;
 
 private:
     std::string fileName_;
@@ -46,6 +49,7 @@ private:
     QString folder_;
     platform::tables::Database db_;
     std::string error_;
+    std::string reason_;
 };
 
 // One row of the events work table with its lookup fields into the Alarm table: Eve is the

@@ -86,7 +86,8 @@ bool TDlgBaza::load()
         error = QString::fromStdString(variables_.database().error());
         return false;
     }
-    while (st.step() == t::Statement::Step::Row) {
+    t::Statement::Step step;
+    while ((step = st.step()) == t::Statement::Step::Row) {
         const int r = DBGrid->rowCount();
         DBGrid->insertRow(r);
         auto* id = new QTableWidgetItem;
@@ -95,6 +96,13 @@ bool TDlgBaza::load()
         for (int c = 1; c < 4; ++c)
             DBGrid->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(st.textAt(c).data(),
                                                                           static_cast<qsizetype>(st.textAt(c).size()))));
+    }
+    if (step == t::Statement::Step::Error) {
+        // A list cut short would pass for the whole table.
+        const std::string_view damage = t::damageText(st.errorCode());
+        error = damage.empty() ? QString::fromStdString(st.error()) : QString::fromUtf8(damage.data(), qsizetype(damage.size()));
+        DBGrid->setRowCount(0);
+        return false;
     }
     if (DBGrid->rowCount() > 0)
         DBGrid->selectRow(0);

@@ -4,6 +4,7 @@
 
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
+#include "platform/fileio/FileProblem.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgAbout.h"
 #include "raport/ui/DlgMode.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace raport::ui {
 
@@ -145,6 +147,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     const RaportIniSettings ini = readRaportIni(programFolder);
     ConfigDir = ini.configDir;
     HintOff = ini.hintOff;
+    if (!ini.problem.isEmpty())
+        tellFileProblem(ini.problem);
     // 7.
     DataDir.clear();
     BtnWykres->setEnabled(false);
@@ -727,6 +731,9 @@ void TOknoGl::FormShow()
     }
     // 2.
     PageControl1->setCurrentWidget(TabSheet1);
+    // What could not be read at start-up is said before anything is asked.
+    for (const QString& problem : std::exchange(fileProblems_, {}))
+        message(problem, u(text::Blad), MsgIcon::Error);
     // 3.
     DlgMode = new TDlgMode(*this);
     if (HintOff == 0)
@@ -740,6 +747,14 @@ void TOknoGl::FormShow()
     ToolBar1->hide();
     // 6.
     ReportProjectFile = WorkDir + u(text::ReportProject);
+}
+
+void TOknoGl::tellFileProblem(const QString& text)
+{
+    if (shown_)
+        message(text, u(text::Blad), MsgIcon::Error);
+    else
+        fileProblems_.push_back(text);
 }
 
 void TOknoGl::mShowClick()
@@ -1023,7 +1038,8 @@ void TOknoGl::RapTreeClick()
     if (report) {
         // 5. A template that cannot be read (a folder, a damaged file) counts as a missing one.
         takeNode();
-        if (QFileInfo::exists(TemplatePath)) {
+        // A link to nothing or a link loop stands there: it is named with why, not taken for a missing file.
+        if (platform::fileProblem(TemplatePath.toStdString()) != platform::FileProblem::Missing) {
             const TemplateError e = loadTemplateFrom(TemplatePath);
             templateLoaded_ = e.ok();
             if (e.code == TemplateError::CannotOpen)

@@ -330,6 +330,9 @@ private:
     // The tree's selection as the report commands see it, and those commands set by it.
     ReportSelection currentSelection() const;
     void applyReportCommands();
+    // A file read at start-up or with a new configuration folder that could not be used: told
+    // at once once the window is shown, until then kept for FormShow.
+    void tellFileProblem(const QString& text);
 
     RaportServices services_;
     std::unique_ptr<ReportOutputs> outputs_;
@@ -338,6 +341,7 @@ private:
     std::unique_ptr<EventListsPart> lists_;
     std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;
+    QStringList fileProblems_; // told by FormShow
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
     bool templateLoaded_ = false; // the selected report's template was read (reporting mode)

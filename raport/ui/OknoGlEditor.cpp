@@ -181,12 +181,16 @@ void TOknoGl::TabelaClick()
     t.close();
     t.setFolder(DataDir);
     if (!t.open()) {
-        message(u(text::VariableTableMissing) + '\n' + DataDir + QStringLiteral("variable.db"), u(text::Blad),
-                MsgIcon::Error);
+        message(u(text::VariableTableMissing) + '\n' + DataDir + QStringLiteral("variable.db") + '\n' +
+                    QString::fromStdString(t.reason()),
+                u(text::Blad), MsgIcon::Error);
         return;
     }
     TDlgBaza d(*this, t);
     if (!d.load()) {
+        message(u(text::VariableTableMissing) + '\n' + QString::fromStdString(t.database().path().string()) + '\n' +
+                    d.error,
+                u(text::Blad), MsgIcon::Error);
         t.close();
         return;
     }

@@ -61,6 +61,8 @@ bool TOknoGl::ReadReportTree(const QString& folder)
     // The generated node goes with the old tree; its twin in the new one was not generated.
     GeneratedNode = nullptr;
     const ReportTreePart::Read t = tree_->read(folder);
+    if (!t.problem.isEmpty())
+        tellFileProblem(t.problem);
     if (t.first) {
         const QSignalBlocker block(RapTree);
         RapTree->setCurrentItem(t.first);

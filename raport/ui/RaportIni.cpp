@@ -1,6 +1,7 @@
 #include "raport/ui/RaportIni.h"
 
 #include "platform/ansi/Cp1250.h"
+#include "platform/fileio/FileProblem.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tables/Tables.h"
 #include "raport/ui/UiTexts.h"
@@ -14,10 +15,13 @@ namespace {
 fs::path iniPath(const fs::path& programFolder)
 {
     const std::string name(text::IniFile);
-    if (auto found = platform::tables::findFileNoCase(programFolder, name))
+    if (auto found = platform::tables::findEntryNoCase(programFolder, name))
         return *found;
     return programFolder / name;
 }
+
+QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 } // namespace
 
@@ -38,15 +42,33 @@ QString folderFromIniText(const QString& text)
 RaportIniSettings readRaportIni(const fs::path& programFolder)
 {
     RaportIniSettings s;
+    const fs::path path = iniPath(programFolder);
     platform::IniFile ini;
-    ini.loadFile(iniPath(programFolder)); // missing or unreadable: empty, so the defaults hold
+    // Missing: the defaults hold. Standing there but unusable: the defaults hold and it is said.
+    const platform::FileProblem problem = platform::fileProblem(path);
+    std::string why;
+    if (problem != platform::FileProblem::Missing && problem != platform::FileProblem::None)
+        why = platform::fileProblemText(problem);
+    else if (!ini.loadFile(path))
+        why = platform::fileProblemText(platform::FileProblem::Unreadable);
+    else if (!platform::isIniText(ini.bytes()))
+        why = platform::kNotIniTextReason;
+    if (!why.empty()) {
+        ini = platform::IniFile();
+        s.problem = u(text::IniReadFailed) + '\n' + q(path) + '\n' + u(why) + ".\n" + u(text::IniDefaultsUsed);
+    }
     const std::string section(text::IniSection);
     const std::string dir = ini.readString(section, "Dir", "");
     s.hintOff = ini.readInteger(section, "Dlgoff", 0);
-    if (dir.empty())
+    if (dir.empty()) {
         s.configDir = withTrailingSlash(QString::fromStdString(programFolder.string()));
-    else
-        s.configDir = folderFromIniText(QString::fromStdString(platform::cp1250ToUtf8(dir)));
+        return s;
+    }
+    s.configDir = folderFromIniText(QString::fromStdString(platform::cp1250ToUtf8(dir)));
+    // A folder that is not there gives an empty tree; the user must know why.
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(s.configDir.toStdString()), ec))
+        s.problem = u(text::ConfigDirMissing) + ' ' + q(path) + ":\n" + s.configDir;
     return s;
 }
 

@@ -11,9 +11,13 @@ namespace raport::ui {
 struct RaportIniSettings {
     QString configDir; // with a trailing "/"; the program folder when Dir is empty or missing
     int hintOff = 0;
+    // The message when the file stands there but cannot be used (a folder, a link loop or to
+    // nothing, no access, no text: the defaults hold), or when Dir names no folder; empty
+    // otherwise. Nothing is written to the file here.
+    QString problem;
 };
 
-// The file is looked up without regard to case; a missing or unreadable file gives the defaults.
+// The file is looked up without regard to case; a missing or unusable file gives the defaults.
 RaportIniSettings readRaportIni(const std::filesystem::path& programFolder);
 // Writes [Raport] Dir (Windows-1250, as the original stored it); false when the file cannot
 // be written.

@@ -74,6 +74,9 @@ ReportTreePart::Read ReportTreePart::read(const QString& folder)
     }
     const TreeRead t = readReportTree(s8(folder));
     Read r;
+    if (!t.problem.empty())
+        r.problem = u(text::TreeReadFailed) + '\n' + q8(t.file.string()) + '\n' + q8(t.problem) + ".\n" +
+                    u(text::TreeKeptUntilSaved);
     if (!t.exists)
         return r;
     r.exists = true;

@@ -30,6 +30,8 @@ public:
         bool exists = false;   // the folder has a tree file
         bool complete = false; // and every line of it was read
         QTreeWidgetItem* first = nullptr; // the first group
+        // The message when a file stands there but could not be read whole; empty otherwise.
+        QString problem;
     };
     // The tree file of `folder` in place of the tree; the tree's signals are held while it is
     // cleared.

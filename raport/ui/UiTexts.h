@@ -71,6 +71,13 @@ inline constexpr std::string_view ImportSourceMissing = "Źródłowy plik nie is
 inline constexpr std::string_view ImportTitle = "Wybierz plik szablonu do importu";
 inline constexpr std::string_view ImportFailed = "Nie można skopiować pliku szablonu:"; // followed by the paths
 inline constexpr std::string_view TreeWriteFailed = "Nie można zapisać drzewka raportów:"; // followed by the path
+// Files read at start-up that stand there but cannot be used: named with what is wrong, and
+// left as they are until the user saves.
+inline constexpr std::string_view TreeReadFailed = "Nie można odczytać drzewka raportów:"; // followed by the path and why
+inline constexpr std::string_view TreeKeptUntilSaved = "Plik pozostaje bez zmian, dopóki drzewko nie zostanie zapisane.";
+inline constexpr std::string_view IniReadFailed = "Nie można odczytać ustawień programu Raport:"; // followed by the path and why
+inline constexpr std::string_view IniDefaultsUsed = "Użyto ustawień domyślnych; plik pozostaje bez zmian.";
+inline constexpr std::string_view ConfigDirMissing = "Nie ma katalogu konfiguracji raportów podanego w pliku"; // the file, then the folder
 inline constexpr std::string_view ValueTooLong = "Tekst jest za długi: plik drzewka raportów przechowuje najwyżej 253 znaki.";
 inline constexpr std::string_view VariableTableMissing = "Nie można otworzyć pliku opisu zmiennych."; // 50028
 inline constexpr std::string_view ValueKindLast = "ostatnia";  // 50077

@@ -85,6 +85,36 @@ TEST(ReportTreeTest, ReadingStopsAtGapsAndSkipsIncompleteEntries)
     }
 }
 
+// Bytes that cannot be a tree are told, and what could be read is kept; an empty file is the
+// tree written for no groups, and a tree of Polish names in Windows-1250 is text: neither is told.
+TEST(ReportTreeTest, GarbageIsToldAndAnEmptyTreeIsNot)
+{
+    const std::string oneGroup = crlf("[WEZEL01]\nWName=" + platform::utf8ToCp1250("Kotłownia") + "\n");
+    std::string empty;
+    ASSERT_TRUE(encodeReportTree({}, empty));
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string problem;
+        size_t groups;
+    } cases[] = {
+        {"the file of an empty tree", empty, "", 0},
+        {"blank lines", "\r\n \r\n", "", 0},
+        {"a group in Windows-1250", oneGroup, "", 1},
+        {"binary bytes around a group", std::string("\x89PNG\0\x01", 7) + "\r\n" + oneGroup,
+         "plik nie jest tekstem (zawiera znaki sterujące)", 1},
+        {"text without a group", "lista raportów\r\n[Inne]\r\nA=1\r\n",
+         "brak grupy raportów (sekcja [WEZEL01] z kluczem WName)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TreeRead t = parseReportTree(c.bytes);
+        EXPECT_EQ(t.problem, c.problem);
+        EXPECT_EQ(t.complete, c.problem.empty());
+        EXPECT_EQ(t.groups.size(), c.groups);
+    }
+}
+
 TEST(ReportTreeTest, NumbersGoPastNinetyNineAndLongValuesComeBackCut)
 {
     std::vector<TreeGroup> groups(100);

@@ -227,6 +227,8 @@ TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
 // A month table that SQLite finds damaged, or that is no table of the program's at all (a
 // folder, other fields, none inside the file), is named in the error; no report is made from the
 // part that could be read, and it is never taken for a month without data. So for every reader.
+// A few garbled bytes in the middle of a page may leave SQLite reading on without an error of
+// its own, handing out a key from another place: that is damage as well, not the end of the range.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 {
     using Damage = std::function<bool(const fs::path& file, const std::string& table)>;
@@ -239,33 +241,48 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             return db.open(f, platform::tables::Database::Mode::Create) && db.exec(statement);
         };
     };
+    // Cell 5 of the middle page; a month table's record values start with the 6-byte Time.
+    auto garbleRecord = [](size_t at, std::string bytes, bool inHeader = false) {
+        return [=](const fs::path& f, const std::string&) { return test_support::GarbleRecord(f, 5, at, bytes, inHeader); };
+    };
+    enum Readers { TabelaOnly, DataReaders, EveryReader };
     const struct {
         const char* what;
         Damage damage;
         int rows; // written before the damage: a page in the middle needs thousands
-        bool everyReader; // else tabela alone: the readers share the walk
+        Readers readers; // the readers share the walk; the byte damages need a month table's cells
     } damages[] = {
         {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
-         10, false},
+         10, TabelaOnly},
         {"one damaged page in the middle",
-         [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); }, 5000, false},
+         [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); }, 5000, EveryReader},
+        {"a cell pointer one byte off in the middle",
+         [](const fs::path& f, const std::string&) { return test_support::MoveCellPointer(f, 5, -1); }, 5000,
+         DataReaders},
+        {"a key from after the range in the middle", garbleRecord(0, std::string(6, '\x7f')), 5000, DataReaders},
+        {"a key from before the range in the middle", garbleRecord(0, std::string(6, '\0')), 5000, DataReaders},
+        {"a key of another kind in the middle", garbleRecord(1, "\x19", true), 5000, DataReaders},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
-         10, true},
+         10, EveryReader},
+        {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
+         10, TabelaOnly},
         {"a table of other fields", replaceBy("CREATE TABLE %T (Czas INTEGER, Numer INTEGER, Wartosc REAL)"), 10,
-         true},
+         EveryReader},
         {"a table of the fields in another order", replaceBy("CREATE TABLE %T (Id INTEGER, Time INTEGER, Result REAL)"),
-         10, false},
-        {"no table of the month inside the file", replaceBy("CREATE TABLE x (%T INTEGER)"), 10, false},
+         10, TabelaOnly},
+        {"no table of the month inside the file", replaceBy("CREATE TABLE x (%T INTEGER)"), 10, TabelaOnly},
     };
     const TimeMs s = msOf(2026, 9, 1);
     const struct {
         const char* what;
         int type;
         bool alarms; // the alarm history instead of the data tables
-    } readers[] = {{"tabela", rtTabela, false}, {"zmienne", rtZmienne, false}, {"zdarzenia", rtZdarzenia, true}};
+    } readers[] = {{"tabela", rtTabela, false},           {"N-tabela", rtNTabela, false},
+                   {"zmienne", rtZmienne, false},         {"zestawienie", rtZestawienie, false},
+                   {"zdarzenia", rtZdarzenia, true}};
     for (const auto& r : readers) {
         for (const auto& d : damages) {
-            if (r.type != rtTabela && !d.everyReader)
+            if ((d.readers == TabelaOnly && r.type != rtTabela) || (d.readers == DataReaders && r.alarms))
                 continue;
             SCOPED_TRACE(std::string(r.what) + ": " + d.what);
             TempFolder dir;
@@ -285,6 +302,14 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             }
             const fs::path file = dir.path() / (table + ".DB");
             ASSERT_TRUE(d.damage(file, table));
+            if (d.rows > 10 && fs::is_regular_file(file)) {
+                // SQLite's own check finds the damage.
+                platform::tables::Database db;
+                platform::tables::Statement check;
+                ASSERT_TRUE(db.open(file, platform::tables::Database::Mode::ReadOnly) &&
+                            db.prepare("PRAGMA integrity_check", check));
+                EXPECT_FALSE(check.step() == platform::tables::Statement::Step::Row && check.textAt(0) == "ok");
+            }
             const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), s,
                                     msOf(2026, 9, 30));
             EXPECT_EQ(w.status, 1);
@@ -432,5 +457,6 @@ TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
     EXPECT_FALSE(r.tabela.has_value());
     ASSERT_EQ(a.result.messages.size(), 1u);
     EXPECT_EQ(a.result.messages[0].text,
-              "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string());
+              "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string() +
+                  "\nnie ma katalogu " + (dir.path() / "missing" / "deeper").string());
 }

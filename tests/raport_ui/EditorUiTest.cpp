@@ -274,16 +274,34 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     EXPECT_TRUE(w->TemplateModified);
     EXPECT_FALSE(DM->TableVariable.active());
 
-    // Without a Variable table: the message names the file, no browser.
-    fs::remove(data / "Variable.DB");
-    messages.shown.clear();
-    modalShown.clear();
-    w->pmZmienne->trigger();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + q(data) + "/variable.db");
-    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
-    EXPECT_TRUE(modalShown.empty());
+    // Without a usable Variable table: the message names the file and why, no browser.
+    const fs::path variables = data / "Variable.DB";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"missing", [] {}, "brak pliku"},
+        {"garbage", [&] { std::ofstream(variables, std::ios::binary) << std::string(8192, '\x5a'); },
+         "plik nie jest bazą danych"},
+        {"a folder", [&] { fs::create_directories(variables / "x"); }, "w miejscu pliku jest folder"},
+        {"a link loop", [&] { fs::create_symlink("Variable.DB", variables); }, "pętla dowiązań symbolicznych"},
+        {"a link to nothing", [&] { fs::create_symlink("nie-ma.DB", variables); },
+         "dowiązanie symboliczne do nieistniejącego pliku"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(variables);
+        c.make();
+        messages.shown.clear();
+        modalShown.clear();
+        w->pmZmienne->trigger();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + q(data) +
+                                              "/variable.db\n" + QString::fromUtf8(c.reason));
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        EXPECT_TRUE(modalShown.empty());
+    }
 }
 
 TEST_F(EditorUiTest, EditingKeepsTheStoredEventSelection)

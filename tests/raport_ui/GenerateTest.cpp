@@ -3,6 +3,7 @@
 // close box, the tree selection that unlocks Generate again, and the generation part on a
 // scripted window.
 #include "UiTestSupport.h"
+#include "tests/support/DamagedFile.h"
 
 #include "raport/core/ReportTypes.h"
 
@@ -311,7 +312,9 @@ TEST_F(RaportUiTest, ARangeWithoutDataSaysSoAndStillRemembersTheNode)
     EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
 }
 
-// A month table the walk cannot read as one is named, not taken for a month without data.
+// A month table the walk cannot read as one is named, not taken for no data, and no report is
+// made from the part read before the damage: a few bytes garbled in the middle of a page let
+// SQLite read on without an error of its own.
 TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
 {
     ReportTemplate t = newTemplate();
@@ -321,27 +324,40 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
     start();
     QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
     const std::filesystem::path month = data / "D2026-03.DB";
+    // Thousands of minutes from kStart: a page in the middle lies well inside the range.
+    std::vector<Sample> minutes;
+    for (int i = 0; i < 5000; ++i)
+        minutes.push_back({kStart + i * 60'000, 1, double(i)});
     const struct {
         const char* what;
+        std::vector<Sample> samples;
         std::function<void()> damage;
     } damages[] = {
-        {"a folder", [&] { std::filesystem::create_directories(month / "x"); }},
-        {"a table of other fields",
+        {"a folder", twoVariables(),
          [&] {
+             std::filesystem::remove_all(month);
+             std::filesystem::create_directories(month / "x");
+         }},
+        {"a table of other fields", twoVariables(),
+         [&] {
+             std::filesystem::remove_all(month);
              platform::tables::Database db;
              ASSERT_TRUE(db.open(month, platform::tables::Database::Mode::Create));
              ASSERT_TRUE(db.exec("CREATE TABLE \"D2026-03\" (Czas INTEGER, Numer INTEGER, Wartosc REAL)"));
          }},
+        {"a cell pointer one byte off in the middle", minutes,
+         [&] { ASSERT_TRUE(test_support::MoveCellPointer(month, 5, -1)); }},
+        {"a key garbled past the range in the middle", minutes,
+         [&] { ASSERT_TRUE(test_support::GarbleRecord(month, 5, 0, std::string(6, '\x7f'))); }},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);
         std::filesystem::remove_all(month);
-        testsupport::writeSamples(data, twoVariables());
+        testsupport::writeSamples(data, d.samples);
         ASSERT_TRUE(std::filesystem::exists(month));
-        std::filesystem::remove_all(month);
         d.damage();
         select(node);
-        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        setRange(days(kStart), days(kStart + 5000 * 60'000));
         w->LockGenerate(false);
         messages.shown.clear();
         w->BtnRaportClick();
@@ -349,7 +365,7 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
         const std::string text = messages.shown[0].text.toStdString();
         EXPECT_EQ(text.rfind("Uszkodzona tabela " + month.string(), 0), 0u) << text;
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-        EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
+        EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty()) << "no rows of the part read before";
     }
 }
 

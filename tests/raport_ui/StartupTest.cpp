@@ -13,6 +13,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 using namespace uitest;
 
 TEST_F(RaportUiTest, RaportIniGivesTheConfigurationFolderAndTheHintSwitch)
@@ -91,6 +93,111 @@ TEST_F(RaportUiTest, FirstShowingFollowsTheTreeAndTheIniFile)
         EXPECT_EQ(w->ReportProjectFile.toStdString(), program.string() + "/DoveZaruzori.rav");
         windows = RaportWindows();
     }
+}
+
+// A tree file or RAPORT.INI that stands there but cannot be used is named with what is wrong,
+// once, before anything is asked; the tree is empty with its red label, and the file is left as
+// it was until the user saves.
+TEST_F(RaportUiTest, ADamagedTreeOrIniFileIsNamedAndLeftAsItWas)
+{
+    const fs::path tree = config / "raport.drz";
+    const fs::path ini = program / "RAPORT.INI";
+    const std::string goodIni = "[Raport]\r\nDir=" + config.string() + "\r\n";
+    const std::string garbage = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "[WEZEL01]\r\nWName=G\r\n";
+    auto file = [](const std::string& bytes) { return [bytes](const fs::path& p) { std::ofstream(p, std::ios::binary) << bytes; }; };
+    auto folder = [](const fs::path& p) { fs::create_directories(p / "x"); };
+    auto loop = [](const fs::path& p) { fs::create_symlink(p.filename(), p); };
+    auto dangling = [](const fs::path& p) { fs::create_symlink("nie-ma-takiego", p); };
+    struct Case {
+        const char* what;
+        bool inIni; // else the tree file
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"tree: binary garbage", false, file(garbage), "plik nie jest tekstem (zawiera znaki sterujące)"},
+        {"tree: text without a group", false, file("to nie jest drzewko\r\n[Inne]\r\nA=1\r\n"),
+         "brak grupy raportów (sekcja [WEZEL01] z kluczem WName)"},
+        {"tree: a folder", false, folder, "w miejscu pliku jest folder"},
+        {"tree: a link loop", false, loop, "pętla dowiązań symbolicznych"},
+        {"tree: a link to nothing", false, dangling, "dowiązanie symboliczne do nieistniejącego pliku"},
+        {"ini: binary garbage", true, file(garbage), "plik nie jest tekstem (zawiera znaki sterujące)"},
+        {"ini: a folder", true, folder, "w miejscu pliku jest folder"},
+        {"ini: a link loop", true, loop, "pętla dowiązań symbolicznych"},
+        {"ini: a link to nothing", true, dangling, "dowiązanie symboliczne do nieistniejącego pliku"},
+    };
+    // What stands at a path, to compare before and after: the bytes of a file, the target of a
+    // link, or a folder.
+    auto state = [](const fs::path& p) {
+        std::error_code ec;
+        if (fs::is_symlink(p, ec))
+            return "link " + fs::read_symlink(p, ec).string();
+        if (fs::is_directory(p, ec))
+            return std::string("folder");
+        const auto bytes = testsupport::readBytes(p);
+        return "file " + std::string(bytes.begin(), bytes.end());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {tree, ini})
+            fs::remove_all(p);
+        std::ofstream(ini, std::ios::binary) << goodIni;
+        const fs::path damaged = c.inIni ? ini : tree;
+        fs::remove(damaged);
+        c.make(damaged);
+        const std::string before = state(damaged);
+        messages.shown.clear();
+        size_t toldBeforeHint = 0;
+        onModal = [&](QDialog& d) {
+            if (d.objectName() == QStringLiteral("DlgMode"))
+                toldBeforeHint = messages.shown.size();
+            return int(QDialog::Rejected);
+        };
+        start();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(toldBeforeHint, 1u) << "told before the start-up hint asks anything";
+        const QString expected = (c.inIni ? QStringLiteral("Nie można odczytać ustawień programu Raport:\n")
+                                          : QStringLiteral("Nie można odczytać drzewka raportów:\n")) +
+                                 q(damaged) + '\n' + QString::fromStdString(c.reason) + ".\n" +
+                                 (c.inIni ? QStringLiteral("Użyto ustawień domyślnych; plik pozostaje bez zmian.")
+                                          : QStringLiteral("Plik pozostaje bez zmian, dopóki drzewko nie zostanie zapisane."));
+        EXPECT_EQ(messages.shown[0].text, expected);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        EXPECT_EQ(w->RapTree->topLevelItemCount(), 0);
+        EXPECT_FALSE(w->TreeReady);
+        EXPECT_TRUE(w->LabErrTree->isVisible());
+        EXPECT_EQ(w->ConfigDir.toStdString(), (c.inIni ? program : config).string() + "/");
+        // Through both modes and the end command: nothing is written without a change.
+        w->OpcjeKonfigExecute();
+        w->OpcjeRaportExecute();
+        w->BtnKoniecClick();
+        EXPECT_EQ(state(damaged), before);
+        EXPECT_FALSE(fs::exists(program / "raport.drz")) << "nothing written in its place";
+        windows = RaportWindows();
+        onModal = nullptr;
+        fs::remove_all(damaged);
+    }
+}
+
+// RAPORT.INI that names a configuration folder that is not there: said, with both names; the
+// file stays as it is.
+TEST_F(RaportUiTest, AMissingConfigurationFolderOfTheIniFileIsNamed)
+{
+    const fs::path gone = dir.path() / "Usunięty";
+    const std::string bytes = "[Raport]\r\nDir=" + platform::utf8ToCp1250(gone.string()) + "\r\nDlgoff=1\r\n";
+    std::ofstream(program / "RAPORT.INI", std::ios::binary) << bytes;
+    start();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie ma katalogu konfiguracji raportów podanego w pliku ") +
+                                          q(program / "RAPORT.INI") + QStringLiteral(":\n") + q(gone) + '/');
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(w->ConfigDir.toStdString(), gone.string() + "/");
+    EXPECT_TRUE(w->LabErrTree->isVisible());
+    w->BtnKoniecClick();
+    const auto after = testsupport::readBytes(program / "RAPORT.INI");
+    EXPECT_EQ(std::string(after.begin(), after.end()), bytes);
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)

@@ -489,6 +489,8 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
     writeTemplate("a.rap", t);
     fs::create_directories(config / "katalog.rap");
     std::ofstream(config / "krotki.rap", std::ios::binary) << "krótki";
+    fs::create_symlink("petla.rap", config / "petla.rap");
+    fs::create_symlink("nie-ma.rap", config / "donikad.rap");
     struct Case {
         const char* what;
         std::string file;
@@ -499,6 +501,13 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
          QStringLiteral("Uwaga")},
         {"a folder", "katalog.rap",
          QStringLiteral("Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem.\n") + q(config / "katalog.rap"),
+         QStringLiteral("Błąd")},
+        {"a link loop", "petla.rap",
+         QStringLiteral("Nie można otworzyć pliku szablonu: pętla dowiązań symbolicznych.\n") + q(config / "petla.rap"),
+         QStringLiteral("Błąd")},
+        {"a link to nothing", "donikad.rap",
+         QStringLiteral("Nie można otworzyć pliku szablonu: dowiązanie symboliczne do nieistniejącego pliku.\n") +
+             q(config / "donikad.rap"),
          QStringLiteral("Błąd")},
         {"shorter than a template", "krotki.rap",
          QStringLiteral("Plik nie jest szablonem raportu: jest krótszy niż nagłówek.\n") + q(config / "krotki.rap"),

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace test_support {
@@ -30,6 +31,89 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
     const std::string garbage(pageSize, '\x5a');
     f.write(garbage.data(), std::streamsize(garbage.size()));
     return bool(f);
+}
+
+// A b-tree page in the middle of an SQLite file (never the first two): where it starts and how
+// many cells it holds. Nothing when the file is too small.
+struct MiddlePage {
+    uint64_t start = 0;
+    uint32_t size = 0;
+    uint16_t cells = 0;
+};
+inline std::optional<MiddlePage> FindMiddlePage(const std::filesystem::path& file)
+{
+    std::ifstream f(file, std::ios::binary);
+    unsigned char header[18] = {};
+    if (!f.read(reinterpret_cast<char*>(header), sizeof header))
+        return std::nullopt;
+    uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    const uint64_t pages = pageSize ? std::filesystem::file_size(file) / pageSize : 0;
+    if (pages < 5)
+        return std::nullopt;
+    MiddlePage p{(pages / 2) * pageSize, pageSize, 0};
+    unsigned char head[5] = {};
+    f.seekg(std::streamoff(p.start));
+    if (!f.read(reinterpret_cast<char*>(head), sizeof head))
+        return std::nullopt;
+    p.cells = static_cast<uint16_t>((head[3] << 8) | head[4]);
+    return p;
+}
+
+// Where cell k of a leaf page lies in the file, from the page's cell pointer array (2 bytes
+// each, big-endian, after the 8-byte header of a leaf page).
+inline std::optional<uint64_t> CellOffset(const std::filesystem::path& file, const MiddlePage& p, uint16_t k)
+{
+    std::ifstream f(file, std::ios::binary);
+    unsigned char ptr[2] = {};
+    f.seekg(std::streamoff(p.start + 8 + 2u * k));
+    if (k >= p.cells || !f.read(reinterpret_cast<char*>(ptr), sizeof ptr))
+        return std::nullopt;
+    return p.start + ((uint32_t(ptr[0]) << 8) | ptr[1]);
+}
+
+inline bool OverwriteAt(const std::filesystem::path& file, uint64_t offset, const std::string& bytes)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(offset));
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(f);
+}
+
+// Moves the pointer of cell k of the middle page by `delta` bytes: SQLite then reads a record
+// from the wrong place, often without an error of its own (its quick check finds it).
+inline bool MoveCellPointer(const std::filesystem::path& file, uint16_t k, int delta)
+{
+    const auto page = FindMiddlePage(file);
+    const auto cell = page ? CellOffset(file, *page, k) : std::nullopt;
+    if (!cell)
+        return false;
+    const uint64_t to = *cell - page->start + static_cast<uint64_t>(static_cast<int64_t>(delta));
+    return OverwriteAt(file, page->start + 8 + 2u * k,
+                       std::string{static_cast<char>((to >> 8) & 0xff), static_cast<char>(to & 0xff)});
+}
+
+// Overwrites the bytes of a record of the middle page (a leaf of a table without rowids, whose
+// cells are a payload size and the record) from its header on: `at` counts from the start of
+// the record's values, or from its header when `inHeader`. For a month table the values start
+// with the Time field.
+inline bool GarbleRecord(const std::filesystem::path& file, uint16_t k, size_t at, const std::string& bytes,
+                         bool inHeader = false)
+{
+    const auto page = FindMiddlePage(file);
+    const auto cell = page ? CellOffset(file, *page, k) : std::nullopt;
+    if (!cell)
+        return false;
+    // A payload below 128 bytes has a one-byte size; so has the record's header.
+    std::ifstream f(file, std::ios::binary);
+    unsigned char sizes[2] = {};
+    f.seekg(std::streamoff(*cell));
+    if (!f.read(reinterpret_cast<char*>(sizes), sizeof sizes) || (sizes[0] & 0x80) || (sizes[1] & 0x80))
+        return false;
+    f.close();
+    const uint64_t record = *cell + 1;
+    return OverwriteAt(file, record + (inHeader ? 0 : sizes[1]) + at, bytes);
 }
 
 // Makes the free-page count in the file's header disagree with its free list: SQLite's quick

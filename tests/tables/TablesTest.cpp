@@ -1,5 +1,6 @@
 #include "common/archive/Archive.h"
 #include "platform/tables/Tables.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,75 @@ TEST(TablesTest, WalksInKeyOrderFromTheNearestKey)
     ASSERT_TRUE(c.next());
     EXPECT_EQ(c.int64At(0), t0);
     EXPECT_EQ(c.int64At(1), 3);
+}
+
+// A few damaged bytes can leave SQLite reading on without an error of its own. A row that cannot
+// be the table's (a value of a kind its column never holds, a key before the previous one) is
+// told as damage, neither handed out nor taken for the end of the table.
+TEST(TablesTest, ACursorTellsRowsThatCannotBeTheTablesAsDamage)
+{
+    const archive::YearMonth m{2026, 1};
+    const TimeMs t0 = msOf(2026, 1, 1);
+    constexpr int kRows = 5000; // a page in the middle needs thousands
+    auto insert = [](const std::string& values) {
+        return [values](const fs::path& file) {
+            Database db;
+            ASSERT_TRUE(db.open(file, Database::Mode::ReadWrite)) << db.error();
+            ASSERT_TRUE(db.exec("INSERT INTO \"D2026-01\" VALUES (" + values + ")")) << db.error();
+        };
+    };
+    const std::string after = std::to_string(t0 + kRows * 60000);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        bool readsAll; // every sound row comes before the damaged one
+        const char* fault;
+    } cases[] = {
+        {"text in an integer field", insert(after + ", 'x', 1.5"), true, "pole Id"},
+        {"text in a real field", insert(after + ", 1, 'x'"), true, "pole Result"},
+        {"a key garbled to zero in the middle",
+         [](const fs::path& f) { ASSERT_TRUE(test_support::GarbleRecord(f, 5, 0, std::string(6, '\0'))); }, false,
+         "według pola Time"},
+        {"a key from another record in the middle",
+         [](const fs::path& f) { ASSERT_TRUE(test_support::MoveCellPointer(f, 5, -1)); }, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        std::vector<Sample> rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.push_back({t0 + i * 60000, 1, double(i)});
+        writeMonth(dir.path(), m, rows);
+        const fs::path file = dir.path() / "D2026-01.DB";
+        c.damage(file);
+
+        Database db;
+        ASSERT_TRUE(db.open(file, Database::Mode::ReadOnly)) << db.error();
+        const std::vector<std::string> cols{"Time", "Id", "Result"};
+        const std::vector<std::string> order{"Time", "Id"};
+        Cursor cursor;
+        ASSERT_TRUE(cursor.open(db, "D2026-01", cols, order, 1)) << cursor.error();
+        const Value seek[1] = {t0};
+        ASSERT_TRUE(cursor.start(seek));
+        int read = 0;
+        TimeMs last = 0;
+        while (cursor.next()) {
+            EXPECT_GE(cursor.int64At(0), last);
+            last = cursor.int64At(0);
+            ++read;
+        }
+        EXPECT_TRUE(cursor.failed());
+        EXPECT_TRUE(cursor.damaged());
+        EXPECT_TRUE(isDamageCode(cursor.errorCode()));
+        EXPECT_NE(cursor.error().find(c.fault), std::string::npos) << cursor.error();
+        if (c.readsAll)
+            EXPECT_EQ(read, kRows);
+        else
+            EXPECT_LT(read, kRows);
+        // Once failed, the cursor stays so: no row of the rest is taken for more data.
+        EXPECT_FALSE(cursor.next());
+        EXPECT_TRUE(cursor.failed());
+    }
 }
 
 TEST(TablesTest, UniqueKeyRefusesADuplicateAndKeepsTheBatch)
