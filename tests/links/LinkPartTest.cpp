@@ -78,7 +78,7 @@ TEST(LinkPart, ServerPortSettingThatIsNoPortIsNamed)
         {"0", "Serwer LinkTCP nie działa: ustawienie portu „0" + notAPort},
         {"99999", "Serwer LinkTCP nie działa: ustawienie portu „99999" + notAPort},
         {"4001x", "Serwer LinkTCP nie działa: ustawienie portu „4001x" + notAPort},
-        {"\xB3\xF3" "d\xBC", "Serwer LinkTCP nie działa: ustawienie portu „łódź" + notAPort},
+        {"\xB3\xF3" "d\x9F", "Serwer LinkTCP nie działa: ustawienie portu „łódź" + notAPort},
         {std::string(60, '7'), "Serwer LinkTCP nie działa: ustawienie portu „" + std::string(40, '7') + "…" + notAPort},
     };
     for (const auto& c : cases) {
