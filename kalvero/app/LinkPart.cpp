@@ -91,7 +91,8 @@ std::string TLinkWindowPart::StartTcpServer(std::string_view portText)
         std::string shown = platform::cp1250ToUtf8(portText.substr(0, kShown));
         if (portText.size() > kShown)
             shown += "…";
-        problem = "Serwer LinkTCP nie działa: ustawienie portu „" + shown + "” nie jest numerem portu od 1 do 65535";
+        // Short, so the event log's description keeps the value.
+        problem = "Serwer LinkTCP nie działa: błędny numer portu „" + shown + "”";
     } else if (!tcp_->StartServer(*port)) {
         problem = "Serwer LinkTCP nie działa: nie można otworzyć portu " + std::to_string(*port);
     }

@@ -67,19 +67,19 @@ TEST(LinkPart, IdleLimitAndUnpublishedServiceReachTheirPlaces)
 TEST(LinkPart, ServerPortSettingThatIsNoPortIsNamed)
 {
     linktest::QtApp();
-    const std::string notAPort = "” nie jest numerem portu od 1 do 65535";
+    const std::string badPort = "Serwer LinkTCP nie działa: błędny numer portu „";
     const struct {
         std::string text;
         std::string problem; // empty: the server listens
     } cases[] = {
-        {"abc", "Serwer LinkTCP nie działa: ustawienie portu „abc" + notAPort},
-        {"", "Serwer LinkTCP nie działa: ustawienie portu „" + notAPort},
-        {"-1", "Serwer LinkTCP nie działa: ustawienie portu „-1" + notAPort},
-        {"0", "Serwer LinkTCP nie działa: ustawienie portu „0" + notAPort},
-        {"99999", "Serwer LinkTCP nie działa: ustawienie portu „99999" + notAPort},
-        {"4001x", "Serwer LinkTCP nie działa: ustawienie portu „4001x" + notAPort},
-        {"\xB3\xF3" "d\x9F", "Serwer LinkTCP nie działa: ustawienie portu „łódź" + notAPort},
-        {std::string(60, '7'), "Serwer LinkTCP nie działa: ustawienie portu „" + std::string(40, '7') + "…" + notAPort},
+        {"abc", badPort + "abc”"},
+        {"", badPort + "”"},
+        {"-1", badPort + "-1”"},
+        {"0", badPort + "0”"},
+        {"99999", badPort + "99999”"},
+        {"4001x", badPort + "4001x”"},
+        {"\xB3\xF3" "d\x9F", badPort + "łódź”"},
+        {std::string(60, '7'), badPort + std::string(40, '7') + "…”"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

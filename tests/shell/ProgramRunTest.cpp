@@ -253,7 +253,7 @@ TEST(ProgramStart, ServerPortSettingThatIsNoPortIsSaidInTheStatusLineAndTheEvent
             main.Action(TCommand::FileExit)->trigger();
         };
         EXPECT_EQ(RunProgram(r), 0);
-        const QString said = QString::fromUtf8("Serwer LinkTCP nie działa: ustawienie portu „%1” nie jest numerem portu od 1 do 65535")
+        const QString said = QString::fromUtf8("Serwer LinkTCP nie działa: błędny numer portu „%1”")
                                  .arg(QString::fromStdString(value));
         EXPECT_TRUE(status.contains(said)) << status.toStdString();
         const std::vector<std::string> events = EventTexts(demo.program, archive::kEventPortUnavailable);
