@@ -4,6 +4,8 @@
 #include "kalvero/links/OknoTcp.h"
 #include "kalvero/links/SvrDde.h"
 #include "kalvero/model/System.h"
+#include "platform/ansi/Cp1250.h"
+#include "platform/ini/IniFile.h"
 
 #include <QLoggingCategory>
 #include <QtGlobal>
@@ -77,12 +79,26 @@ void TLinkWindowPart::CloseDdeClientLinks() { ddeClients_->CloseDdeClientLinks()
 
 void TLinkWindowPart::PollDdeClientLinks(double now) { ddeClients_->PollDdeClientLinks(now); }
 
-bool TLinkWindowPart::StartTcpServer(int port)
+std::string TLinkWindowPart::StartTcpServer(std::string_view portText)
 {
-    if (tcp_->StartServer(port))
-        return true;
-    tcp_->AddMessage("LinkTCP: port " + std::to_string(port) + " could not be opened");
-    return false;
+    // Read as the settings' integers are read (blanks, a sign, hexadecimal), but only a port
+    // a client can be told passes: 0 would take any free port.
+    const std::optional<int> port = platform::parseIniInteger(portText);
+    std::string problem;
+    if (!port || *port < 1 || *port > 65535) {
+        // A few characters name the value; a line of rubbish need not be shown whole.
+        constexpr size_t kShown = 40;
+        std::string shown = platform::cp1250ToUtf8(portText.substr(0, kShown));
+        if (portText.size() > kShown)
+            shown += "…";
+        // Short, so the event log's description keeps the value.
+        problem = "Serwer LinkTCP nie działa: błędny numer portu „" + shown + "”";
+    } else if (!tcp_->StartServer(*port)) {
+        problem = "Serwer LinkTCP nie działa: nie można otworzyć portu " + std::to_string(*port);
+    }
+    if (!problem.empty())
+        tcp_->AddMessage(problem);
+    return problem;
 }
 
 void TLinkWindowPart::OpenTcpClients() { tcp_->OpenClients(); }

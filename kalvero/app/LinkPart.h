@@ -7,6 +7,8 @@
 // and FreeDdeServer; the DDE client lists are polled from the main window's 100 ms timer.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "kalvero/frame/ShellParts.h"
 
@@ -34,7 +36,7 @@ public:
     void OpenDdeClientLinks() override;
     void CloseDdeClientLinks() override;
     void PollDdeClientLinks(double now) override;
-    bool StartTcpServer(int port) override;
+    std::string StartTcpServer(std::string_view portText) override;
     void OpenTcpClients() override;
     void CloseTcpClients() override;
 

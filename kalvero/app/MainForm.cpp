@@ -337,8 +337,9 @@ void TMainForm::FormShow()
     timer1_.start();
     Action(TCommand::OptionEditMode)->setEnabled(settings_.edit != 0);
     ApplyRights(Users() ? Users()->DefaultLevel() : 0);
-    if (settings_.tcp != 0 && !parts_.links->StartTcpServer(settings_.tcpPort))
-        ReportProblem(QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu %1").arg(settings_.tcpPort));
+    if (settings_.tcp != 0)
+        if (const std::string problem = parts_.links->StartTcpServer(settings_.tcpPort); !problem.empty())
+            ReportProblem(QString::fromStdString(problem));
     zadanie_->Start();
 }
 

@@ -72,6 +72,8 @@ int TPort::Open(int index)
     }
     // The stored record becomes the effective one; the line it names opens with it.
     SetSettings(stored_);
+    if (LineModeTable[size_t(lineMode_)].line == TLineKind::Tcp)
+        return OpenTcp(index, t);
     const int opened = Line().Open({serialPorts_->DevicePath(index), host_, socketPort_});
     if (opened != LineOpened) {
         openState_ = PortClosed;
@@ -80,6 +82,28 @@ int TPort::Open(int index)
     openState_ = index;
     return index;
 }
+
+int TPort::OpenTcp(int index, int64_t t)
+{
+    // However often the callers come (a device's retries, a link's write at every visit of its
+    // list), a peer that refused is not asked again before the back-off.
+    if (!tcp_.Connecting() && !reconnect_.MayAttempt(t))
+        return PortClosed;
+    const uint64_t attempts = tcp_.Attempts();
+    const int opened = tcp_.Open({{}, host_, socketPort_});
+    if (tcp_.Attempts() != attempts)
+        reconnect_.Started(t);
+    if (opened == LineOpened) {
+        reconnect_.Connected(PeerName());
+        openState_ = index;
+        return index;
+    }
+    if (tcp_.Failure() != 0)
+        reconnect_.Failed(PeerName(), tcp_.FailureText());
+    return PortClosed;
+}
+
+std::string TPort::PeerName() const { return ComPortName(ownIndex_) + " (" + host_ + ":" + std::to_string(socketPort_) + ")"; }
 
 int TPort::Close()
 {
@@ -90,6 +114,8 @@ int TPort::Close()
     lastActivity_ = NoActivity;
     quietUntil_ = NoQuietDeadline;
     tcp_.Close();
+    // Closed on purpose or after a broken connection: the next Open connects at once.
+    reconnect_.Rearm();
     return PortClosed;
 }
 
@@ -124,7 +150,10 @@ int TPort::Send(std::span<const uint8_t> bytes)
         // The next call closes the handle and opens it again.
         openState_ = PortClosed;
         return 0;
-    case TLineFault::Broken: Close(); return psNotOpen;
+    case TLineFault::Broken:
+        reconnect_.Failed(PeerName(), "connection lost");
+        Close();
+        return psNotOpen;
     }
     return 0;
 }

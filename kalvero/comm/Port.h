@@ -20,6 +20,7 @@
 #include "kalvero/comm/PortEnvironment.h"
 #include "kalvero/comm/PortFrame.h"
 #include "kalvero/comm/PortSettings.h"
+#include "kalvero/comm/Reconnect.h"
 #include "kalvero/comm/TcpLine.h"
 
 namespace kalvero {
@@ -79,6 +80,8 @@ public:
     // Opens the COM port `index` (0 = COM1) or, when the stored line mode is 2, connects the
     // socket. Returns the open state (the index), -1 when the serial device cannot be opened,
     // -100 when no attempt was made (throttle) or the connection is not (yet) established.
+    // A connection attempt that failed is followed by a new one only after the back-off of
+    // Reconnect.h; the log tells the failure once, and the connection when it comes back.
     int Open(int index);
     int Close();
 
@@ -145,6 +148,8 @@ public:
     // The port is closed while its TCP connection is being made: a call refused with -2 just
     // now may go through at one of the next turns.
     bool Connecting() const { return openState_ == PortClosed && tcp_.Connecting(); }
+    // Connection attempts of the TCP line since construction.
+    uint64_t ConnectAttempts() const { return tcp_.Attempts(); }
     int TransactionState() const { return transactionState_; }
     int EffectiveTimeout() const { return effectiveTimeout_; }
     int BaudIndex() const { return baudIndex_; }
@@ -195,6 +200,11 @@ private:
     TLineKind CallLine() const;
     // Opens a closed port. True when it is open.
     bool EnsureOpen();
+    // Open's TCP side, from step 5 on: continues the attempt under way, or starts one when the
+    // back-off allows.
+    int OpenTcp(int index, int64_t t);
+    // "COM3 (host:port)": the port and its peer, as the log names them.
+    std::string PeerName() const;
     // Whether a call that needs `service` can be made now, opening the port if need be: 0, or
     // the status the call returns (`otherFraming` when the port's framing carries another
     // service).
@@ -226,6 +236,7 @@ private:
     const SerialPortMap* serialPorts_;
     TComLine com_;
     TTcpLine tcp_;
+    TReconnectGate reconnect_;
 
     int ownIndex_;
     int portIndex_;

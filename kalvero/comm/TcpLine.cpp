@@ -1,5 +1,9 @@
 #include "kalvero/comm/TcpLine.h"
 
+#include <cerrno>
+#include <poll.h>
+#include <system_error>
+
 #include "platform/serial/SerialLine.h"
 #include "platform/sockets/TcpSocket.h"
 
@@ -7,6 +11,8 @@ namespace kalvero {
 
 int TTcpLine::Open(const TLineTarget& target)
 {
+    failure_ = 0;
+    unresolved_ = false;
     if (socket_ >= 0) {
         platform::closeSocket(socket_);
         socket_ = -1;
@@ -23,30 +29,50 @@ int TTcpLine::Open(const TLineTarget& target)
 
 int TTcpLine::Connect(const std::string& host, int port)
 {
+    const bool fresh = connecting_ < 0;
+    if (fresh)
+        ++attempts_;
     sockaddr_in addr{};
-    if (!platform::resolveIpv4(host, port, addr))
-        return -1;
-    // A refused or failed attempt leaves its socket unusable: one more on a fresh socket.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool continued = connecting_ >= 0;
-        if (!continued) {
+    if (!platform::resolveIpv4(host, port, addr)) {
+        failure_ = EHOSTUNREACH;
+        unresolved_ = true;
+    } else {
+        if (fresh) {
             const int s = platform::tcpSocket();
-            if (s < 0)
+            if (s < 0) {
+                failure_ = -s;
                 return -1;
+            }
             connecting_ = s;
         }
-        switch (platform::tcpConnect(connecting_, addr)) {
+        int error = 0;
+        switch (platform::tcpConnect(connecting_, addr, &error)) {
         case platform::ConnectState::Connected: return connecting_;
         case platform::ConnectState::InProgress: return -1;
-        case platform::ConnectState::Failed:
-            platform::closeSocket(connecting_);
-            connecting_ = -1;
-            if (!continued)
-                return -1; // failed at once: nothing to wait for
-            break;
+        case platform::ConnectState::Failed: failure_ = error ? error : ECONNREFUSED; break;
         }
     }
+    // A failed attempt leaves its socket unusable; the next attempt takes a fresh one.
+    platform::closeSocket(connecting_);
+    connecting_ = -1;
     return -1;
+}
+
+bool TTcpLine::Connecting() const
+{
+    if (socket_ >= 0 || connecting_ < 0)
+        return false;
+    // A failed attempt reports an error or a hang-up; one under way nothing, one that
+    // succeeded only that it is writable.
+    pollfd p{connecting_, POLLOUT, 0};
+    return ::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLERR | POLLHUP));
+}
+
+std::string TTcpLine::FailureText() const
+{
+    if (unresolved_)
+        return "host name not found";
+    return failure_ ? std::system_category().message(failure_) : std::string();
 }
 
 void TTcpLine::Close()
@@ -54,6 +80,8 @@ void TTcpLine::Close()
     platform::closeSocket(socket_);
     platform::closeSocket(connecting_);
     socket_ = connecting_ = -1;
+    failure_ = 0;
+    unresolved_ = false;
 }
 
 TLineWrite TTcpLine::Write(std::span<const uint8_t> bytes)

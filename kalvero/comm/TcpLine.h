@@ -1,6 +1,9 @@
 #pragma once
 // A TCP connection as a port's line. Connecting never waits: an attempt under way goes on at
 // the next Open.
+#include <cstdint>
+#include <string>
+
 #include "kalvero/comm/Line.h"
 
 namespace kalvero {
@@ -13,15 +16,23 @@ public:
     TTcpLine& operator=(const TTcpLine&) = delete;
 
     // Connects to target.host:target.port; LineNotYet without a host or port, while the
-    // connection is being made and when it failed. An attempt found failed (the peer refused
-    // it, or it timed out) is followed by a new one at once, so that a peer that has come up
-    // since is reached by the next Open.
+    // connection is being made and when it failed. An attempt under way is continued; without
+    // one a new one starts. An attempt found failed (the peer refused it, or it timed out) is
+    // not followed by another in the same call: when the next one starts is the port's choice
+    // (see Reconnect.h).
     int Open(const TLineTarget& target) override;
     void Close() override;
     bool IsOpen() const override { return socket_ >= 0; }
-    // A connection is being made: the last Open started or continued an attempt that has
-    // neither succeeded nor failed.
-    bool Connecting() const { return socket_ < 0 && connecting_ >= 0; }
+    // A connection is being made: the last Open started or continued an attempt that has not
+    // failed since (asked of the socket, without taking its result: the next Open does that).
+    bool Connecting() const;
+    // Connection attempts started since construction (sockets that were asked to connect).
+    uint64_t Attempts() const { return attempts_; }
+    // Why the last Open found its attempt failed (an errno; EHOSTUNREACH for a host name that
+    // cannot be resolved), 0 when it did not.
+    int Failure() const { return failure_; }
+    // The failure as text.
+    std::string FailureText() const;
     int Fd() const override { return socket_; }
     TLineWrite Write(std::span<const uint8_t> bytes) override;
     // One non-blocking receive: nothing pending, the peer's end of stream and an error all give
@@ -30,11 +41,14 @@ public:
     int Read(std::span<uint8_t> into) override;
 
 private:
-    // The connected socket, or -1 while the attempt runs or has failed.
+    // The connected socket, or -1 while the attempt runs or has failed (failure_ set).
     int Connect(const std::string& host, int port);
 
     int socket_ = -1;
     int connecting_ = -1;
+    uint64_t attempts_ = 0;
+    int failure_ = 0;
+    bool unresolved_ = false; // the failure is a host name that cannot be resolved
 };
 
 } // namespace kalvero

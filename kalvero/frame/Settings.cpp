@@ -12,14 +12,14 @@ void ReadSettings(const platform::IniFile& ini, TKalveroSettings& s)
         s.test = ini.readInteger("Application", "Test", s.test);
         s.edit = ini.readInteger("Application", "Edit", s.edit);
         s.tcp = ini.readInteger("Application", "Tcp", s.tcp);
-        s.tcpPort = ini.readInteger("Application", "TcpPort", s.tcpPort);
+        s.tcpPort = ini.readString("Application", "TcpPort", s.tcpPort);
         s.exitDlg = ini.readInteger("Application", "ExitDlg", s.exitDlg);
         s.showMode = ini.readInteger("Application", "ShowMode", s.showMode);
         s.appDir = ini.readString("Application", "AppDir", s.appDir);
     }
     if (ini.hasSection("TcpServer")) {
         s.tcp = ini.readInteger("TcpServer", "Active", s.tcp);
-        s.tcpPort = ini.readInteger("TcpServer", "Port", s.tcpPort);
+        s.tcpPort = ini.readString("TcpServer", "Port", s.tcpPort);
         s.tcpIdleSeconds = std::max(1, ini.readInteger("TcpServer", "IdleTimeout", s.tcpIdleSeconds));
     }
     if (ini.hasKey("Users", "Key")) {

@@ -24,7 +24,9 @@ struct TKalveroSettings {
     int test = 0;       // non-zero: devices give simulated values instead of polling
     int edit = 1;       // non-zero: the switch to edit mode may be used
     int tcp = 1;        // non-zero: the LinkTCP server starts with the program
-    int tcpPort = 4001; // port of the LinkTCP server
+    // Port of the LinkTCP server as the settings write it: the server tells a text that is no
+    // port number.
+    std::string tcpPort = "4001";
     int tcpIdleSeconds = 600; // silence that closes a server connection; at least 1
     int exitDlg = 0;    // non-zero: closing asks "Czy zakończyć program?"
     int showMode = 0;   // 1: the main window starts maximised

@@ -123,8 +123,10 @@ public:
     virtual void OpenDdeClientLinks() = 0;
     virtual void CloseDdeClientLinks() = 0;
     virtual void PollDdeClientLinks(double now) = 0;
-    // False when the port could not be opened (the server then stays closed).
-    virtual bool StartTcpServer(int port) = 0;
+    // Opens the LinkTCP server on the port of the settings (the text as written). Empty when it
+    // listens; otherwise the server stays closed and the result is the problem in Polish,
+    // naming the port or the text that is no port number.
+    virtual std::string StartTcpServer(std::string_view portText) = 0;
     virtual void OpenTcpClients() = 0;
     virtual void CloseTcpClients() = 0;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kalvero/comm/CommLog.h"
+#include "kalvero/comm/Reconnect.h"
 #include "kalvero/links/ClientTcp.h"
 #include "kalvero/links/LinkText.h"
 #include "kalvero/model/System.h"
@@ -72,6 +73,7 @@ struct TOknoTCP::ClientLink {
     TZmienna* partFrom = nullptr;
     TZmienna* partNext = nullptr;
     bool refused = false; // the server refused the last request (logged once)
+    TReconnectGate reconnect;
 };
 
 TOknoTCP::TOknoTCP(TSystem& tree, const platform::Clock& clock, QObject* parent)
@@ -364,8 +366,23 @@ void TOknoTCP::OpenClients()
         QObject::connect(&link->socket, &QTcpSocket::readyRead, this, [this, raw] { ClientRead(*raw); });
         QObject::connect(&link->pause, &QTimer::timeout, this, [this, raw] { TakeReply(*raw, false); });
         clients_.push_back(std::move(link));
-        raw->socket.connectToHost(QString::fromStdString(list->host), quint16(list->remotePort));
+        Connect(*raw);
     }
+}
+
+void TOknoTCP::Connect(ClientLink& link)
+{
+    link.socket.abort();
+    link.in.clear();
+    link.reconnect.Started(clock_.monotonicMs());
+    ++connectAttempts_;
+    link.socket.connectToHost(QString::fromStdString(link.list->host), quint16(link.list->remotePort));
+}
+
+std::string TOknoTCP::PeerName(const ClientLink& link)
+{
+    return "LinkTCP list " + platform::cp1250ToUtf8(link.list->Name()) + " (" + link.list->host + ":"
+           + std::to_string(link.list->remotePort) + ")";
 }
 
 void TOknoTCP::CloseClients()
@@ -394,11 +411,9 @@ void TOknoTCP::PollClients(double now)
             list->SetReconnectFlag(1);
             TakeReply(*link, true); // what is left of the last reply is all that will come
             SendPart(*link, list->FirstChild());
-        } else if (list->ReconnectFlag() == 1) {
-            link->socket.abort();
-            link->in.clear();
+        } else if (list->ReconnectFlag() == 1 && link->reconnect.MayAttempt(clock_.monotonicMs())) {
             list->SetReconnectFlag(0);
-            link->socket.connectToHost(QString::fromStdString(list->host), quint16(list->remotePort));
+            Connect(*link);
         }
     }
 }
@@ -411,6 +426,7 @@ void TOknoTCP::ClientConnected(ClientLink& link)
     list->SetCommState(kCommOk);
     list->nextPoll = 0.0; // the next tick sends a request
     list->SetReconnectFlag(1);
+    link.reconnect.Connected(PeerName(link));
 }
 
 void TOknoTCP::ClientFailed(ClientLink& link)
@@ -424,6 +440,7 @@ void TOknoTCP::ClientFailed(ClientLink& link)
     }
     list->SetCommState(kCommNoLink);
     list->SetReconnectFlag(1);
+    link.reconnect.Failed(PeerName(link), link.socket.errorString().toStdString());
 }
 
 void TOknoTCP::ClientRead(ClientLink& link)

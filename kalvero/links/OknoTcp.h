@@ -93,9 +93,13 @@ public:
     // Edit mode begins or the configuration closes: every client socket closed and freed.
     void CloseClients();
     // The timer's work (and "Wyślij"): each list whose poll time has come sends its request
-    // when connected, or reopens a failed connection once per reconnect flag.
+    // when connected, or reopens a failed connection once per reconnect flag, no sooner than
+    // the back-off of Reconnect.h after a failed attempt. A connection that cannot be made or
+    // is lost is logged once, and again when it is made.
     void PollClients(double now);
     size_t ClientCount() const { return clients_.size(); }
+    // Connection attempts of the client lists since construction.
+    uint64_t ConnectAttempts() const { return connectAttempts_; }
 
     void SetPauseMs(int ms) { pauseMs_ = ms; }
     int PauseMs() const { return pauseMs_; }
@@ -113,6 +117,9 @@ private:
     void FlushConnection(Connection& c);
     void DropConnection(Connection* c);
 
+    // Starts a new connection attempt of the list's socket.
+    void Connect(ClientLink& link);
+    static std::string PeerName(const ClientLink& link);
     void ClientConnected(ClientLink& link);
     void ClientFailed(ClientLink& link);
     void ClientRead(ClientLink& link);
@@ -134,6 +141,7 @@ private:
     std::vector<std::string> messages_;
     bool runMode_ = false;
     int pauseMs_ = kDefaultPauseMs;
+    uint64_t connectAttempts_ = 0;
     std::string reply_;   // reused
     std::string request_; // reused
 };

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
 #include "platform/datetime/Clock.h"
+#include "platform/format/Format.h"
 
 namespace kalvero {
 
@@ -87,12 +89,15 @@ void TSvrDde::UpdateItems(double now)
     if (!updating_ || !haveList_ || now < nextUpdate_)
         return;
     nextUpdate_ = now;
+    // DDE clients read the number at the start of a text in the C form, as far as it goes: the
+    // value text is made with a decimal point and without grouping (a grouped 1,200,345.5 would
+    // read as 1), the display format's decimals, unit and literals kept.
+    platform::FormatSettings served = platform::defaultFormatSettings();
+    served.decimalSeparator = '.';
+    served.thousandSeparator = 0;
+    const platform::FormatSettingsScope scope(std::move(served));
     for (const Item& item : items_) {
         item.variable->GetValue(&text_);
-        // DDE clients read numbers in the C locale: the first comma (the decimal comma of the
-        // user's number format) becomes a point; any further comma stays.
-        if (const size_t comma = text_.find(','); comma != std::string::npos)
-            text_[comma] = '.';
         server_.SetItemText(item.id, text_);
     }
 }

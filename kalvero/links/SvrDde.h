@@ -2,8 +2,9 @@
 // TSvrDde: the program's DDE server. It publishes, under the program's file name without
 // extension, the topic "Dane" with one item per variable of the device dictionaries and of the
 // alarm and expression lists (item name: dictionary name, "_", variable name). Item texts are
-// the variables' value texts with their first comma turned into a point, refreshed every
-// second from five seconds after the items were built. Runs in the GUI thread; the serving
+// the variables' value texts in their display formats, with a decimal point and no grouping
+// whatever the user's number format, refreshed every second from five seconds after the items
+// were built. Runs in the GUI thread; the serving
 // itself is done by platform::dde::DdeServer on its own thread.
 #include <QObject>
 #include <QTimer>

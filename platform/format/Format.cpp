@@ -223,7 +223,7 @@ std::string layOut(std::string_view sec, const Layout& lay, const Decimal& dec, 
     auto intDigit = [&](int place) { // place 1 is the units
         const int idx = intDigits - place;
         out += place <= n && idx < dec.n ? dec.d[idx] : '0';
-        if (lay.thousands && place > 1 && (place - 1) % 3 == 0)
+        if (lay.thousands && fs.thousandSeparator && place > 1 && (place - 1) % 3 == 0)
             out += fs.thousandSeparator;
     };
 

@@ -19,6 +19,7 @@ public:
 
 struct FormatSettings {
     char decimalSeparator = '.';
+    // 0 prints no grouping.
     char thousandSeparator = ',';
     // What "/" and ":" of a date-time pattern print; 0 prints nothing.
     char dateSeparator = '-';
@@ -49,9 +50,25 @@ struct FormatSettings {
 FormatSettings formatSettingsFromLocale(const char* localeName = "");
 
 // The process-wide settings, taken from the user's locale at the first call. Not
-// synchronised: set them (tests) before other threads format.
+// synchronised: set them (tests) before other threads format. While a FormatSettingsScope
+// lives, its thread gets the scope's settings here instead.
 FormatSettings& defaultFormatSettings();
 void setDefaultFormatSettings(const FormatSettings& settings);
+
+// Gives the formats of the calling thread other settings for a while: for texts made for
+// other programs from the same formatting calls as the texts shown (the DDE items, which
+// other programs read as numbers). Scopes nest; each must end on the thread it began on.
+class FormatSettingsScope {
+public:
+    explicit FormatSettingsScope(FormatSettings settings);
+    ~FormatSettingsScope();
+    FormatSettingsScope(const FormatSettingsScope&) = delete;
+    FormatSettingsScope& operator=(const FormatSettingsScope&) = delete;
+
+private:
+    FormatSettings settings_;
+    FormatSettings* outer_;
+};
 
 // Number pattern:
 //   0        a digit, always printed

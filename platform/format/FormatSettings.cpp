@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/format/Format.h"
@@ -246,12 +247,28 @@ FormatSettings formatSettingsFromLocale(const char* localeName)
     return fs;
 }
 
-FormatSettings& defaultFormatSettings()
+namespace {
+
+FormatSettings& processSettings()
 {
     static FormatSettings settings = formatSettingsFromLocale("");
     return settings;
 }
 
-void setDefaultFormatSettings(const FormatSettings& settings) { defaultFormatSettings() = settings; }
+// The settings of the innermost scope of this thread, null outside any.
+thread_local FormatSettings* scopeSettings = nullptr;
+
+} // namespace
+
+FormatSettings& defaultFormatSettings() { return scopeSettings ? *scopeSettings : processSettings(); }
+
+void setDefaultFormatSettings(const FormatSettings& settings) { processSettings() = settings; }
+
+FormatSettingsScope::FormatSettingsScope(FormatSettings settings) : settings_(std::move(settings)), outer_(scopeSettings)
+{
+    scopeSettings = &settings_;
+}
+
+FormatSettingsScope::~FormatSettingsScope() { scopeSettings = outer_; }
 
 } // namespace platform

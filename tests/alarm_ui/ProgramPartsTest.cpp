@@ -88,7 +88,7 @@ public:
     void OpenDdeClientLinks() override {}
     void CloseDdeClientLinks() override {}
     void PollDdeClientLinks(double) override {}
-    bool StartTcpServer(int) override { return true; }
+    std::string StartTcpServer(std::string_view) override { return {}; }
     void OpenTcpClients() override {}
     void CloseTcpClients() override {}
 };

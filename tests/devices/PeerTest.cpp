@@ -311,9 +311,10 @@ TEST(ModbusPeer, DisplayLineLandsInTheRegistersOfSlave247)
 }
 
 // A TCP port is closed at start, and the first write on it goes out while its connection is
-// still being made. The clock synchroniser's first synchronisation and a link's first write are
-// made again at the next turn (not a period later) and reach a peer that only starts listening
-// after the first turn. The ports run on a manual clock; the turns are driven by hand.
+// still being made (a non-blocking connection is under way after the first call, even to a
+// peer that listens). The clock synchroniser's first synchronisation and a link's first write
+// are made again at the next turn (not a period later) and reach the peer. The ports run on a
+// manual clock; the turns are driven by hand.
 TEST(ModbusPeer, FirstWritesOnAPortStillConnectingReachThePeer)
 {
     const int tcpPort = test_support::FreeServerPort();
@@ -369,9 +370,9 @@ TEST(ModbusPeer, FirstWritesOnAPortStillConnectingReachThePeer)
         sync->Update(clock.now());
         links->Update(clock.now());
     };
-    turn(); // nobody listens yet
     auto slave = peers::ModbusSlave::StartTcp(1, tcpPort);
     ASSERT_NE(slave, nullptr);
+    turn(); // the connection is being made: the first write is refused for it
     modbus_t* reader = modbus_new_tcp("127.0.0.1", tcpPort);
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(modbus_connect(reader), 0);

@@ -146,27 +146,54 @@ TEST_F(DdeLinks, ServerPublishesItemsAfterFiveSeconds)
     EXPECT_TRUE(linktest::WaitFor([&] { return !c.Alive(); }, 3000));
 }
 
-TEST_F(DdeLinks, OnlyTheFirstCommaBecomesAPoint)
+// A value of a million in the default display format, whatever separators the user's number
+// format has: the item text carries a decimal point and no grouping, so the other program's
+// client list reads the number whole; the screens keep their grouping.
+TEST_F(DdeLinks, GroupedNumbersAreServedWhole)
 {
-    platform::FormatSettings odd;
-    odd.decimalSeparator = ',';
-    odd.thousandSeparator = ',';
-    platform::setDefaultFormatSettings(odd);
-    U->format = "#,##0.0";
-    U->Update(1234567.5);
-    std::string shown;
-    U->GetValue(&shown);
-    ASSERT_GE(std::count(shown.begin(), shown.end(), ','), 2);
-
-    platform::ManualClock clock(kStart);
-    TSvrDde svr(treeB, clock, "KalveroB");
+    const struct {
+        const char* what;
+        char decimal, thousands;
+        const char* shown;
+    } cases[] = {
+        {"point and comma", '.', ',', "1,200,345.5 kWh"},
+        {"comma and space", ',', ' ', "1 200 345,5 kWh"},
+        {"comma and point", ',', '.', "1.200.345,5 kWh"},
+        {"comma and no-break space", ',', '\xA0', "1\xA0" "200\xA0" "345,5 kWh"},
+    };
+    platform::ManualClock clockB(kStart);
+    TSvrDde svr(treeB, clockB, "KalveroB");
     svr.Start();
-    svr.UpdateItems(kStart + 6 * kOneSecond);
-    platform::dde::DdeConversation c;
-    ASSERT_TRUE(c.Connect("KalveroB", "Dane", 2000));
-    std::string expected = shown;
-    expected[expected.find(',')] = '.';
-    EXPECT_EQ(c.Request("Meter1_U", 2000), expected);
+    TClientDde* list = AddClientList("KalveroB");
+    TDdeClientLinks links(treeA);
+    links.OpenDdeClientLinks();
+    double now = kStart;
+    links.PollDdeClientLinks(now); // opens the link
+    ASSERT_EQ(list->CommState(), kCommOk);
+    U->format = kDefaultValueFormat;
+    U->unit = "kWh";
+    U->Update(1200345.5);
+    int tick = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FormatSettings fs;
+        fs.decimalSeparator = c.decimal;
+        fs.thousandSeparator = c.thousands;
+        platform::setDefaultFormatSettings(fs);
+        svr.UpdateItems(kStart + tick++ * kOneSecond);
+        std::string shown;
+        U->GetValue(&shown);
+        EXPECT_EQ(shown, c.shown);
+
+        platform::dde::DdeConversation probe;
+        ASSERT_TRUE(probe.Connect("KalveroB", "Dane", 2000));
+        EXPECT_EQ(probe.Request("Meter1_U", 2000), "1200345.5 kWh");
+        children[0]->Update(0.0);
+        now += kOneSecond;
+        links.PollDdeClientLinks(now);
+        EXPECT_EQ(children[0]->Value(), 1200345.5);
+    }
+    links.CloseDdeClientLinks();
 }
 
 TEST_F(DdeLinks, DuplicateItemNamesAreLeftOut)

@@ -18,7 +18,8 @@ TEST_F(StartTest, WithoutSettingsOrConfigurationAnEmptyConfigurationRuns)
 {
     Start();
     const TKalveroSettings& s = main->Settings();
-    EXPECT_EQ((std::vector<int>{s.test, s.edit, s.tcp, s.tcpPort, s.exitDlg}), (std::vector<int>{0, 1, 1, 4001, 0}));
+    EXPECT_EQ((std::vector<int>{s.test, s.edit, s.tcp, s.exitDlg}), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(s.tcpPort, "4001");
     EXPECT_EQ(parts.calls, (std::vector<std::string>{"OpenEvents", "LogEvent 1 System", "CreateDdeServer",
                                                      "CloseAlarmPopup", "OpenDdeClientLinks", "OpenTcpClients",
                                                      "DdeStart", "StartTcpServer 4001"}));

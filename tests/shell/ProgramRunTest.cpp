@@ -98,11 +98,16 @@ struct DemoFolder {
         fs::create_directories(run);
         laidOut = test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + program.string() + "' >/dev/null")
                       .status == 0;
+        WriteSettings(std::to_string(tcpPort), webPort);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    }
+    // [TcpServer] Port as written.
+    void WriteSettings(const std::string& tcpPort, int webPort)
+    {
         // The demo's default level may close the program; no question at the end.
         std::ofstream(program / "Kalvero.ini")
             << "[Application]\r\nTest=1\r\nAppDir=Demo\r\nExitDlg=0\r\n[TcpServer]\r\nActive=1\r\nPort=" << tcpPort
             << "\r\n[WebSvr]\r\nActive=1\r\nPort=" << webPort << "\r\n";
-        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     }
     ~DemoFolder() { ::unsetenv("XDG_RUNTIME_DIR"); }
 
@@ -229,6 +234,32 @@ TEST(ProgramStart, TakenServerPortsAreSaidInTheStatusLineAndTheEventLog)
     EXPECT_TRUE(status.contains(linkTcp)) << status.toStdString();
     EXPECT_TRUE(status.contains(www)) << status.toStdString();
     EXPECT_EQ(EventTexts(demo.program, archive::kEventPortUnavailable), (std::vector<std::string>{www.toStdString(), linkTcp.toStdString()}));
+}
+
+// A LinkTCP port setting that is no port a client can be told: the start goes on without the
+// server, and the status line and the event log name the value.
+TEST(ProgramStart, ServerPortSettingThatIsNoPortIsSaidInTheStatusLineAndTheEventLog)
+{
+    DemoFolder demo(0, 0);
+    ASSERT_TRUE(demo.laidOut);
+    for (const std::string value : {"abc", "", "-1", "0", "99999", "4001x"}) {
+        SCOPED_TRACE(value);
+        demo.WriteSettings(value, test_support::FreeServerPort());
+        QString status;
+        TProgramRun r;
+        r.programFolder = QString::fromStdString(demo.program.string());
+        r.started = [&](TMainForm& main, TProgramParts&) {
+            status = main.HintText();
+            main.Action(TCommand::FileExit)->trigger();
+        };
+        EXPECT_EQ(RunProgram(r), 0);
+        const QString said = QString::fromUtf8("Serwer LinkTCP nie działa: błędny numer portu „%1”")
+                                 .arg(QString::fromStdString(value));
+        EXPECT_TRUE(status.contains(said)) << status.toStdString();
+        const std::vector<std::string> events = EventTexts(demo.program, archive::kEventPortUnavailable);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), said.toStdString());
+    }
 }
 
 // The element dialog played by the test; every other prompt of the screens is refused.

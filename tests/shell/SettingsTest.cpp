@@ -10,7 +10,9 @@ namespace kalvero {
 namespace {
 
 struct Expected {
-    int test, edit, tcp, tcpPort, exitDlg, showMode;
+    int test, edit, tcp;
+    std::string tcpPort; // as written: the server tells a text that is no port
+    int exitDlg, showMode;
     std::string appDir;
 };
 
@@ -22,22 +24,23 @@ struct Case {
 
 TEST(Settings, SectionsKeysAndDefaults)
 {
-    const Expected defaults{0, 1, 1, 4001, 0, 0, ""};
+    const Expected defaults{0, 1, 1, "4001", 0, 0, ""};
     const Case cases[] = {
         {"missing file", nullptr, defaults},
         {"other sections only", "[WebSvr]\r\nPort=8080\r\nTcp=0\r\n", defaults},
         {"empty section", "[Application]\r\n", defaults},
         {"every key", "[Application]\r\nTest=1\r\nEdit=0\r\nTcp=0\r\nTcpPort=5000\r\nExitDlg=1\r\nShowMode=1\r\nAppDir=Demo\r\n",
-         {1, 0, 0, 5000, 1, 1, "Demo"}},
-        {"names without regard to case", "[application]\ntest=2\nappdir=Zak\xB3\x61\x64\n", {2, 1, 1, 4001, 0, 0, "Zak\xB3" "ad"}},
-        {"Active=0 beats Tcp=1", "[Application]\r\nTcp=1\r\n[TcpServer]\r\nActive=0\r\n", {0, 1, 0, 4001, 0, 0, ""}},
-        {"Active=1 beats Tcp=0", "[Application]\r\nTcp=0\r\n[TcpServer]\r\nActive=1\r\n", {0, 1, 1, 4001, 0, 0, ""}},
-        {"Port replaces TcpPort", "[Application]\r\nTcpPort=5000\r\n[TcpServer]\r\nPort=6001\r\n", {0, 1, 1, 6001, 0, 0, ""}},
+         {1, 0, 0, "5000", 1, 1, "Demo"}},
+        {"names without regard to case", "[application]\ntest=2\nappdir=Zak\xB3\x61\x64\n", {2, 1, 1, "4001", 0, 0, "Zak\xB3" "ad"}},
+        {"Active=0 beats Tcp=1", "[Application]\r\nTcp=1\r\n[TcpServer]\r\nActive=0\r\n", {0, 1, 0, "4001", 0, 0, ""}},
+        {"Active=1 beats Tcp=0", "[Application]\r\nTcp=0\r\n[TcpServer]\r\nActive=1\r\n", {0, 1, 1, "4001", 0, 0, ""}},
+        {"Port replaces TcpPort", "[Application]\r\nTcpPort=5000\r\n[TcpServer]\r\nPort=6001\r\n", {0, 1, 1, "6001", 0, 0, ""}},
         {"TcpServer without keys keeps Application's", "[Application]\r\nTcp=0\r\nTcpPort=5000\r\n[TcpServer]\r\n",
-         {0, 1, 0, 5000, 0, 0, ""}},
-        {"TcpServer alone", "[TcpServer]\r\nActive=0\r\nPort=7000\r\n", {0, 1, 0, 7000, 0, 0, ""}},
-        {"values that are no numbers keep the defaults", "[Application]\r\nEdit=yes\r\nTcpPort=\r\nTest=0x1\r\n",
-         {1, 1, 1, 4001, 0, 0, ""}},
+         {0, 1, 0, "5000", 0, 0, ""}},
+        {"TcpServer alone", "[TcpServer]\r\nActive=0\r\nPort=7000\r\n", {0, 1, 0, "7000", 0, 0, ""}},
+        {"values that are no numbers keep the defaults, but the port", "[Application]\r\nEdit=yes\r\nTcpPort=\r\nTest=0x1\r\n",
+         {1, 1, 1, "", 0, 0, ""}},
+        {"a port that is no number", "[TcpServer]\r\nPort=abc\r\n", {0, 1, 1, "abc", 0, 0, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

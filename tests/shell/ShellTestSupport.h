@@ -237,12 +237,11 @@ public:
     void FreeDdeServer() override { Note("FreeDdeServer"); }
     void OpenDdeClientLinks() override { Note("OpenDdeClientLinks"); }
     void CloseDdeClientLinks() override { Note("CloseDdeClientLinks"); }
-    bool StartTcpServer(int port) override
+    std::string StartTcpServer(std::string_view port) override
     {
-        Note("StartTcpServer " + std::to_string(port));
-        return tcpPortFree;
+        Note("StartTcpServer " + std::string(port));
+        return {};
     }
-    bool tcpPortFree = true;
     void OpenTcpClients() override { Note("OpenTcpClients"); }
     void CloseTcpClients() override { Note("CloseTcpClients"); }
     QWidget* CreateAlarmWindow() override;

@@ -1,5 +1,6 @@
 #pragma once
-// Counts the warnings of one logging category (and keeps the last) while it lives.
+// Counts the warnings of one logging category (and keeps the last), and its information lines,
+// while it lives.
 #include <QMessageLogContext>
 #include <QString>
 #include <QtGlobal>
@@ -25,13 +26,20 @@ public:
 
     int warnings = 0;
     std::string last;
+    int infos = 0;
+    std::string lastInfo;
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (current_ && type == QtWarningMsg && context.category && current_->category_ == context.category) {
+        if (!current_ || !context.category || current_->category_ != context.category)
+            return;
+        if (type == QtWarningMsg) {
             ++current_->warnings;
             current_->last = text.toStdString();
+        } else if (type == QtInfoMsg) {
+            ++current_->infos;
+            current_->lastInfo = text.toStdString();
         }
     }
     static inline LogCapture* current_ = nullptr;
