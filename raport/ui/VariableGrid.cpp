@@ -247,7 +247,7 @@ void VariableGrid::setRows(const std::vector<TemplateRow>& rows)
             g->setItem(r, c, new QTableWidgetItem(fromAnsi(cells[static_cast<size_t>(c)])));
     }
     updateRowCount();
-    fitColumns(g);
+    fitGrid();
 }
 
 std::vector<TemplateRow> VariableGrid::rows() const
@@ -280,7 +280,7 @@ void VariableGrid::setHeader()
     }
     g->setColumnHidden(gcWykres, true);
     g->setColumnHidden(gcKolor, true);
-    fitColumns(g);
+    fitGrid();
     fitSelectorColumns();
 }
 
@@ -296,7 +296,7 @@ void VariableGrid::showColumnsFor(int type)
     g->setColumnWidth(gcKolor, 40);
     for (int c = gcMin; c <= gcB; ++c)
         g->setColumnWidth(c, 60);
-    fitColumns(g);
+    fitGrid();
     fitSelectorColumns();
     g->viewport()->update();
 }
@@ -339,6 +339,19 @@ void VariableGrid::updateRowCount()
     const int wanted = g->itemDelegateForIndex(last)->sizeHint(option, last).width() + 4;
     if (g->columnWidth(gcNumber) < wanted)
         g->setColumnWidth(gcNumber, wanted);
+}
+
+void VariableGrid::fitGrid()
+{
+    QTableWidget* g = c_.grid;
+    fitColumns(g);
+    // A selector sits inside its cell: the column is as wide as the selector's longest item needs.
+    const std::pair<int, QComboBox*> selectors[] = {{gcWartosc, c_.kind}, {gcWykres, c_.style}, {gcKolor, c_.colour}};
+    for (const auto& [col, selector] : selectors) {
+        const int wanted = selector->sizeHint().width() + 1;
+        if (g->columnWidth(col) < wanted)
+            g->setColumnWidth(col, wanted);
+    }
 }
 
 void VariableGrid::cellAboutToBeEdited(int col, int row)
@@ -488,7 +501,7 @@ void VariableGrid::addVariableRow(int64_t id, const QString& name, const QString
     for (int c = gcId; c <= gcKolor; ++c)
         g->setItem(r, c, new QTableWidgetItem(cells[c - gcId]));
     updateRowCount();
-    fitColumns(g);
+    fitGrid();
 }
 
 } // namespace raport::ui

@@ -70,6 +70,8 @@ public:
 private:
     void hideSelectors();
     void updateRowCount();
+    // Fits the columns to their texts and to the selectors that stand in their cells.
+    void fitGrid();
 
     RaportHost& host_;
     GridControls c_;
