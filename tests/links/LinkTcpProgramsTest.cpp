@@ -31,6 +31,7 @@
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -44,23 +45,6 @@ constexpr const char* kList = "Zrodlo";
 
 double ValueOf(int n) { return n + 0.25; }
 std::string Name(int n) { return "V" + std::to_string(n); }
-
-// A port nobody listens on right now.
-int FreeTcpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 // A program folder whose configuration folder "Cfg" the program opens, with the LinkTCP server
 // on `serverPort`, no web server and no simulated devices.
@@ -222,8 +206,8 @@ TEST(LinkTcpPrograms, ADictionaryOf2000ValuesIsMirroredWhole)
 {
     RegisterDeviceClasses();
     test_support::TempDir folder("programs", fs::path(KALVERO_BINARY_DIR) / "tests" / "links");
-    const int servingPort = FreeTcpPort();
-    const int mirrorPort = FreeTcpPort();
+    const int servingPort = test_support::FreeServerPort();
+    const int mirrorPort = test_support::FreeServerPort();
     ASSERT_GT(servingPort, 0);
     ASSERT_GT(mirrorPort, 0);
     ASSERT_NE(servingPort, mirrorPort);
