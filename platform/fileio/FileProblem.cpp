@@ -7,36 +7,35 @@
 
 namespace platform {
 
+namespace {
+
+// A failed lstat or stat: `absent` is what "no such entry" means at that step (nothing at the
+// path, or a link whose target is missing).
+FileProblem problemOfErrno(int err, FileProblem absent)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return absent;
+    case ELOOP:
+        return FileProblem::LinkLoop; // the link, or a folder on the way, leads back to itself
+    case EACCES:
+        return FileProblem::NoAccess;
+    default:
+        return FileProblem::Unreadable;
+    }
+}
+
+} // namespace
+
 FileProblem fileProblem(const std::filesystem::path& path, bool forWriting)
 {
     struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return FileProblem::Missing;
-        case ELOOP:
-            return FileProblem::LinkLoop; // a loop in a folder on the way
-        case EACCES:
-            return FileProblem::NoAccess;
-        default:
-            return FileProblem::Unreadable;
-        }
-    }
+    if (::lstat(path.c_str(), &own) != 0)
+        return problemOfErrno(errno, FileProblem::Missing);
     struct stat target = own;
-    if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) != 0) {
-        switch (errno) {
-        case ELOOP:
-            return FileProblem::LinkLoop;
-        case ENOENT:
-        case ENOTDIR:
-            return FileProblem::DanglingLink;
-        case EACCES:
-            return FileProblem::NoAccess;
-        default:
-            return FileProblem::Unreadable;
-        }
-    }
+    if (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) != 0)
+        return problemOfErrno(errno, FileProblem::DanglingLink);
     if (S_ISDIR(target.st_mode))
         return FileProblem::Folder;
     if (!S_ISREG(target.st_mode))
