@@ -802,11 +802,20 @@ void TOknoGl::mousePressEvent(QMouseEvent* e)
 
 void TOknoGl::BtnKoniecClick() { close(); }
 
+void TOknoGl::offerTemplateSave()
+{
+    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
+        SaveTemplate(TemplatePath);
+}
+
 void TOknoGl::closeEvent(QCloseEvent* e)
 {
     // Every way of closing the window saves a changed tree, not only the Koniec command.
     if (!ending_) {
         ending_ = true;
+        // A template changed in the editor is offered for saving, as leaving the editor does.
+        if (TemplateEditing)
+            offerTemplateSave();
         if (TreeModified)
             WriteReportTree(ConfigDir);
         generation_->results().Rows.assign({});
@@ -915,10 +924,7 @@ void TOknoGl::SetConfigMode(int mode)
     }
     // 1.
     if (TemplateEditing) {
-        if (TemplateModified &&
-            ask(QStringLiteral("Szablon %1 został zmieniony. Czy zapisać zmiany?").arg(NodeName), MsgResult::Yes) ==
-                MsgResult::Yes)
-            SaveTemplate(TemplatePath);
+        offerTemplateSave();
         TemplateEditing = false;
         SetTemplateEditing(false);
     }

@@ -191,6 +191,8 @@ public:
     bool LoadTemplate(const QString& path);
     // False (after telling the user) when nothing was written.
     bool SaveTemplate(const QString& path);
+    // Asks whether to save a template changed in the editor, and saves it on "Tak".
+    void offerTemplateSave();
     void ResetTemplate();
     int LoadNodeTemplate(const QString& fileName);
     static std::string CheckListToText(const QListWidget* list) { return EventListsPart::checkListToText(list); }

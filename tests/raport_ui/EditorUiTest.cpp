@@ -433,6 +433,34 @@ TEST_F(EditorUiTest, GrownRowsShowTheirNumbersAndSelectorsStayInTheirCells)
 
 namespace uitest {
 
+// Ending the program while a changed template is being edited asks as leaving the editor does:
+// "Tak" saves it, "Nie" leaves the file as it was.
+TEST_F(EditorUiTest, ATemplateChangedWhenTheProgramEndsIsOfferedForSaving)
+{
+    for (const MsgResult answer : {MsgResult::Yes, MsgResult::No}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "Tak" : "Nie");
+        ReportTemplate t = fresh();
+        t.head.reportType = rtZestawienie;
+        t.periods = defaultPeakPeriods();
+        editReport(t);
+        const auto before = testsupport::readBytes(config / "r.rap");
+        w->PeakPickers[0]->setDate(QDate(2009, 5, 1));
+        ASSERT_TRUE(w->TemplateModified);
+
+        messages.answer = answer;
+        messages.shown.clear();
+        w->BtnKoniecClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Szablon R został zmieniony. Czy zapisać zmiany?"));
+        ReportTemplate saved;
+        ASSERT_TRUE(loadTemplateFile(config / "r.rap", saved).ok());
+        if (answer == MsgResult::Yes)
+            EXPECT_EQ(saved.periods.values[0], platform::EncodeDate(2009, 5, 1));
+        else
+            EXPECT_EQ(testsupport::readBytes(config / "r.rap"), before);
+    }
+}
+
 TEST_F(EditorUiTest, PeakEditsMoveTheWinterDatesAndAreOfferedForSavingOnLeaving)
 {
     ReportTemplate t = fresh();
