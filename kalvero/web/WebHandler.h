@@ -77,6 +77,8 @@ public:
     bool ChecksPassword(const TWebRequest& request);
 
 private:
+    // The request's session is logged in.
+    bool LoggedIn(const TWebRequest& request);
     enum class Login { Good, Wrong, Unchecked };
     // The login body's check; unchecked when the address must wait or the server's checks are
     // all taken.
