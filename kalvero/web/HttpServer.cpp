@@ -253,7 +253,10 @@ struct THttpServer::Workers {
             if (check && checks.size() < kMaxWaitingChecks) {
                 checks.push_back(std::move(job));
             } else {
-                job.request.checkAllowed = !check;
+                // A password is checked only on the checks' worker: a login that got no place
+                // there (its address had to wait, or the queue was full) is refused unchecked
+                // whenever a worker takes it, even after its address's delay has passed.
+                job.request.checkAllowed = !checksPassword;
                 jobs.push_back(std::move(job));
             }
         }

@@ -25,6 +25,13 @@ bool IEquals(std::string_view a, std::string_view b)
            });
 }
 
+// A login form's post: a body sent to the login page, or to "/", which is the login page
+// until the login.
+bool IsLoginPost(const TWebRequest& r)
+{
+    return r.rawBody && !r.rawBody->empty() && (r.document == "/" || IEquals(r.document, "/login.html"));
+}
+
 std::string NameOf(std::string_view line)
 {
     const size_t eq = line.find('=');
@@ -162,12 +169,12 @@ TWebHandler::TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle
 
 bool TWebHandler::ChecksPassword(const TWebRequest& request)
 {
-    if (!request.rawBody || request.rawBody->empty() ||
-        (request.document != "/" && !IEquals(request.document, "/login.html")))
-        return false;
-    if (!request.sessionId.empty() && sessions_.LoggedIn(request.sessionId))
-        return false;
-    return !logins_.MustWait(request.remote);
+    return IsLoginPost(request) && !LoggedIn(request) && !logins_.MustWait(request.remote);
+}
+
+bool TWebHandler::LoggedIn(const TWebRequest& request)
+{
+    return !request.sessionId.empty() && sessions_.LoggedIn(request.sessionId);
 }
 
 TWebHandler::Login TWebHandler::CheckLogin(const TWebRequest& request)
@@ -195,12 +202,11 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
 {
     TWebResponse response;
     std::string doc = request.document;
-    const bool loggedIn = !request.sessionId.empty() && sessions_.LoggedIn(request.sessionId);
-    if (!loggedIn) {
+    if (!LoggedIn(request)) {
         if (doc == "/")
             doc = "/login.html";
         if (IEquals(doc, "/login.html")) {
-            if (request.rawBody && !request.rawBody->empty()) {
+            if (IsLoginPost(request)) {
                 const Login login = CheckLogin(request);
                 if (login == Login::Good) {
                     response.setSessionId = sessions_.Login();

@@ -21,7 +21,8 @@ struct TWebRequest {
     std::optional<std::string> rawBody;  // a body of any other content type
     std::string sessionId;               // from the session cookie
     std::string remote;                  // the client's address: logins are throttled by it
-    // False when the server's password checks are all taken: a login body is refused unchecked.
+    // False when the server gave the request no password check (its address had to wait, or
+    // the checks were all taken): a login body is refused unchecked.
     bool checkAllowed = true;
 };
 
@@ -76,6 +77,8 @@ public:
     bool ChecksPassword(const TWebRequest& request);
 
 private:
+    // The request's session is logged in.
+    bool LoggedIn(const TWebRequest& request);
     enum class Login { Good, Wrong, Unchecked };
     // The login body's check; unchecked when the address must wait or the server's checks are
     // all taken.

@@ -392,6 +392,33 @@ TEST(WebServerWorkers, PasswordChecksTakeOneWorkerAndQueueApart)
     EXPECT_EQ(gate.most, THttpServer::kCheckWorkers) << "one check at a time";
 }
 
+// A password is checked only on the checks' worker: a request the classifier gives no check
+// (its address had to wait when it came) is handed over as refused unchecked, so that it is
+// not checked on another worker once its address's delay has passed. Without a classifier
+// the handler decides alone.
+TEST(WebServerWorkers, OnlyTheChecksQueueChecksPasswords)
+{
+    auto allowed = [](const TWebRequest& r) {
+        TWebResponse out;
+        out.body = r.checkAllowed ? "allowed" : "unchecked";
+        return out;
+    };
+    const struct {
+        bool classifier;
+        const char* document;
+        const char* body;
+    } cases[] = {{true, "/check", "allowed"}, {true, "/other", "unchecked"}, {false, "/other", "allowed"}};
+    for (const auto& c : cases) {
+        THttpServer server(allowed, c.classifier ? THttpServer::Classifier(
+                                                       [](const TWebRequest& r) { return r.document == "/check"; })
+                                                 : THttpServer::Classifier());
+        ASSERT_TRUE(server.Start(0));
+        const auto r = test_support::HttpExchange(server.Port(), HttpRequest("GET", c.document), 2s);
+        ASSERT_TRUE(r) << c.document;
+        EXPECT_EQ(r->body, c.body) << c.document << (c.classifier ? " with" : " without") << " a classifier";
+    }
+}
+
 // The stop closes everything at once: the slow clients, a request whose handler call is in
 // progress (no answer, and the call's answer dropped when it ends) and a password check
 // waiting for its worker; the port is free for a new start right away.
