@@ -590,17 +590,19 @@ bool Cursor::rowSound()
     }
     // Keys come in order: a row before the previous one (or before the sought start) was read
     // from a damaged place.
-    for (size_t i = 0; i < lastKeyFields_; ++i) {
+    // Each key field is read once, compared while the fields before it were equal, and kept.
+    bool after = false;
+    for (size_t i = 0; i < orderColumns_.size(); ++i) {
         const int64_t v = sqlite3_column_int64(st, orderColumns_[i]);
-        if (v > lastKey_[i])
-            break;
-        if (v < lastKey_[i]) {
-            rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
-            return false;
+        if (!after && i < lastKeyFields_) {
+            if (v < lastKey_[i]) {
+                rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
+                return false;
+            }
+            after = v > lastKey_[i];
         }
+        lastKey_[i] = v;
     }
-    for (size_t i = 0; i < orderColumns_.size(); ++i)
-        lastKey_[i] = sqlite3_column_int64(st, orderColumns_[i]);
     lastKeyFields_ = orderColumns_.size();
     return true;
 }
