@@ -33,7 +33,10 @@ std::string quoteIdentifier(std::string_view name)
     return q;
 }
 
-std::optional<fs::path> findFileNoCase(const fs::path& folder, std::string_view fileName)
+namespace {
+// One look through the folder for both lookups: a regular file of that name first; with
+// `anyEntry`, else whatever else stands there (the exact name first).
+std::optional<fs::path> findNoCase(const fs::path& folder, std::string_view fileName, bool anyEntry)
 {
     std::error_code ec;
     const fs::path exact = folder / fs::path(std::string(fileName));
@@ -42,33 +45,33 @@ std::optional<fs::path> findFileNoCase(const fs::path& folder, std::string_view 
     // Names are Windows-1250 in the original; here they are UTF-8 on disk, so compare those
     // letters through the code page's case rules.
     const std::string wanted = utf8ToCp1250(fileName);
+    std::optional<fs::path> other;
     fs::directory_iterator it(folder, ec);
-    if (ec)
+    if (!ec)
+        for (const auto& entry : it) {
+            if (!ansiSameText(utf8ToCp1250(entry.path().filename().string()), wanted))
+                continue;
+            if (entry.is_regular_file(ec))
+                return entry.path();
+            if (!other)
+                other = entry.path();
+        }
+    if (!anyEntry)
         return std::nullopt;
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (ansiSameText(utf8ToCp1250(name), wanted) && entry.is_regular_file(ec))
-            return entry.path();
-    }
-    return std::nullopt;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return exact;
+    return other;
+}
+} // namespace
+
+std::optional<fs::path> findFileNoCase(const fs::path& folder, std::string_view fileName)
+{
+    return findNoCase(folder, fileName, false);
 }
 
 std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view fileName)
 {
-    if (auto file = findFileNoCase(folder, fileName))
-        return file;
-    std::error_code ec;
-    const fs::path exact = folder / fs::path(std::string(fileName));
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return exact;
-    const std::string wanted = utf8ToCp1250(fileName);
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    for (const auto& entry : it)
-        if (ansiSameText(utf8ToCp1250(entry.path().filename().string()), wanted))
-            return entry.path();
-    return std::nullopt;
+    return findNoCase(folder, fileName, true);
 }
 
 std::string tableNameOf(const fs::path& file)
@@ -587,17 +590,19 @@ bool Cursor::rowSound()
     }
     // Keys come in order: a row before the previous one (or before the sought start) was read
     // from a damaged place.
-    for (size_t i = 0; i < lastKeyFields_; ++i) {
+    // Each key field is read once, compared while the fields before it were equal, and kept.
+    bool after = false;
+    for (size_t i = 0; i < orderColumns_.size(); ++i) {
         const int64_t v = sqlite3_column_int64(st, orderColumns_[i]);
-        if (v > lastKey_[i])
-            break;
-        if (v < lastKey_[i]) {
-            rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
-            return false;
+        if (!after && i < lastKeyFields_) {
+            if (v < lastKey_[i]) {
+                rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
+                return false;
+            }
+            after = v > lastKey_[i];
         }
+        lastKey_[i] = v;
     }
-    for (size_t i = 0; i < orderColumns_.size(); ++i)
-        lastKey_[i] = sqlite3_column_int64(st, orderColumns_[i]);
     lastKeyFields_ = orderColumns_.size();
     return true;
 }

@@ -66,8 +66,8 @@ void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damag
 
 void MonthWalk::cursorFailed(WalkOutcome& out) const
 {
-    const std::string& fault = cursor_.rowFault();
-    tableFailed(out, fault.empty() ? cursor_.error() : fault, cursor_.damaged(), fault.empty() ? cursor_.errorCode() : 0);
+    // A row the cursor refused carries its own reason, not SQLite's.
+    tableFailed(out, cursor_.error(), cursor_.damaged(), cursor_.rowFault().empty() ? cursor_.errorCode() : 0);
 }
 
 bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)

@@ -10,29 +10,6 @@
 
 namespace test_support {
 
-// Overwrites the page in the middle of an SQLite file (never the first two: the header and the
-// schema) with bytes that no page starts with, so that reading across it fails as damaged.
-// Returns false when the file is too small to have such a page.
-inline bool DamageMiddlePage(const std::filesystem::path& file)
-{
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    unsigned char header[18] = {};
-    if (!f.read(reinterpret_cast<char*>(header), sizeof header))
-        return false;
-    // The page size is a big-endian 16-bit field at offset 16; 1 stands for 65536.
-    uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
-    if (pageSize == 1)
-        pageSize = 65536;
-    const auto size = std::filesystem::file_size(file);
-    const uint64_t pages = pageSize ? size / pageSize : 0;
-    if (pages < 5)
-        return false;
-    f.seekp(std::streamoff((pages / 2) * pageSize));
-    const std::string garbage(pageSize, '\x5a');
-    f.write(garbage.data(), std::streamsize(garbage.size()));
-    return bool(f);
-}
-
 // A b-tree page in the middle of an SQLite file (never the first two): where it starts and how
 // many cells it holds. Nothing when the file is too small.
 struct MiddlePage {
@@ -46,6 +23,7 @@ inline std::optional<MiddlePage> FindMiddlePage(const std::filesystem::path& fil
     unsigned char header[18] = {};
     if (!f.read(reinterpret_cast<char*>(header), sizeof header))
         return std::nullopt;
+    // The page size is a big-endian 16-bit field at offset 16; 1 stands for 65536.
     uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
     if (pageSize == 1)
         pageSize = 65536;
@@ -79,6 +57,15 @@ inline bool OverwriteAt(const std::filesystem::path& file, uint64_t offset, cons
     f.seekp(std::streamoff(offset));
     f.write(bytes.data(), std::streamsize(bytes.size()));
     return bool(f);
+}
+
+// Overwrites the page in the middle of an SQLite file (never the first two: the header and the
+// schema) with bytes that no page starts with, so that reading across it fails as damaged.
+// Returns false when the file is too small to have such a page.
+inline bool DamageMiddlePage(const std::filesystem::path& file)
+{
+    const auto page = FindMiddlePage(file);
+    return page && OverwriteAt(file, page->start, std::string(page->size, '\x5a'));
 }
 
 // Moves the pointer of cell k of the middle page by `delta` bytes: SQLite then reads a record

@@ -76,25 +76,32 @@ TEST(TablesTest, FindsFilesWithoutRegardToCase)
     std::ofstream(dir.path() / "Variable.DB") << "x";
     std::ofstream(dir.path() / "d2026-01.db") << "x";
     fs::create_directory(dir.path() / "Alarm.DB"); // a folder is not a table file
+    fs::create_symlink(dir.path() / "nowhere", dir.path() / "Events.DB");
 
     const struct {
         const char* wanted;
-        const char* found; // nullptr: nothing
+        const char* file;  // what findFileNoCase finds; nullptr: nothing
+        const char* entry; // what findEntryNoCase finds
     } cases[] = {
-        {"Variable.DB", "Variable.DB"}, {"variable.db", "Variable.DB"}, {"VARIABLE.db", "Variable.DB"},
-        {"D2026-01.DB", "d2026-01.db"}, {"D2026-02.DB", nullptr},       {"Alarm.DB", nullptr},
-        {"Variable", nullptr},
+        {"Variable.DB", "Variable.DB", "Variable.DB"}, {"variable.db", "Variable.DB", "Variable.DB"},
+        {"VARIABLE.db", "Variable.DB", "Variable.DB"}, {"D2026-01.DB", "d2026-01.db", "d2026-01.db"},
+        {"D2026-02.DB", nullptr, nullptr},             {"Alarm.DB", nullptr, "Alarm.DB"},
+        {"alarm.db", nullptr, "Alarm.DB"},             {"events.db", nullptr, "Events.DB"},
+        {"Variable", nullptr, nullptr},
     };
-    for (const auto& c : cases) {
-        const auto f = findFileNoCase(dir.path(), c.wanted);
-        if (c.found) {
-            ASSERT_TRUE(f.has_value()) << c.wanted;
-            EXPECT_EQ(f->filename().string(), c.found) << c.wanted;
-        } else {
-            EXPECT_FALSE(f.has_value()) << c.wanted;
+    for (const auto& c : cases)
+        for (const bool entry : {false, true}) {
+            const auto f = entry ? findEntryNoCase(dir.path(), c.wanted) : findFileNoCase(dir.path(), c.wanted);
+            const char* found = entry ? c.entry : c.file;
+            if (found) {
+                ASSERT_TRUE(f.has_value()) << c.wanted << " entry " << entry;
+                EXPECT_EQ(f->filename().string(), found) << c.wanted << " entry " << entry;
+            } else {
+                EXPECT_FALSE(f.has_value()) << c.wanted << " entry " << entry;
+            }
         }
-    }
     EXPECT_FALSE(findFileNoCase(dir.path() / "missing", "Variable.DB").has_value());
+    EXPECT_FALSE(findEntryNoCase(dir.path() / "missing", "Variable.DB").has_value());
 }
 
 TEST(TablesTest, OpenModes)
