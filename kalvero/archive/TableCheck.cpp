@@ -92,6 +92,16 @@ TTableCheck::Verdict TTableCheck::Wait(int ms)
     return Take();
 }
 
+std::optional<std::string> TTableCheck::CheckNow(const std::filesystem::path& file,
+                                                 const tables::TableLayout& layout)
+{
+    const auto shared = std::make_shared<Shared>();
+    Run(shared, file, {}, layout);
+    if (shared->verdict != Verdict::Damaged)
+        return std::nullopt;
+    return std::move(shared->why);
+}
+
 void TTableCheck::Cancel()
 {
     if (shared_) {
