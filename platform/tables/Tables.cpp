@@ -61,13 +61,12 @@ std::optional<fs::path> findEntryNoCase(const fs::path& folder, std::string_view
     const fs::path exact = folder / fs::path(std::string(fileName));
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
         return exact;
+    // A link loop or a link to nothing under another case is no regular file either. Stepped
+    // with an error code: the archive write looks here, and a throw must not end it.
     const std::string wanted = utf8ToCp1250(fileName);
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return std::nullopt;
-    for (const auto& entry : it)
-        if (ansiSameText(utf8ToCp1250(entry.path().filename().string()), wanted))
-            return entry.path();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (ansiSameText(utf8ToCp1250(it->path().filename().string()), wanted))
+            return it->path();
     return std::nullopt;
 }
 
