@@ -126,7 +126,7 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
     int64_t rows = -1;
     tables::Database db;
     const platform::FileProblem problem = platform::fileProblem(file);
-    if (problem != platform::FileProblem::None && problem != platform::FileProblem::Missing) {
+    if (platform::blocksFile(problem)) {
         // A folder, a link loop or a link to nothing where the table's file belongs: no table
         // can be kept there.
         verdict = Verdict::Damaged;
