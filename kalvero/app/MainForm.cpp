@@ -48,12 +48,6 @@ QString Utf8(const char* s) { return QString::fromUtf8(s); }
 
 QString Str(int id) { return QString::fromStdString(LoadStrUtf8(id)); }
 
-// Something stands at the path that cannot be read: not a missing file.
-bool Unreadable(platform::FileProblem problem)
-{
-    return problem != platform::FileProblem::None && problem != platform::FileProblem::Missing;
-}
-
 QString ProblemText(platform::FileProblem problem)
 {
     return QString::fromStdString(platform::fileProblemText(problem));
@@ -149,9 +143,9 @@ TMainForm::TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvi
     // Only a missing file leaves the defaults without a word; the start says why the file
     // could not be read.
     settingsProblem_ = platform::fileProblem(Native(iniPath));
-    if (!Unreadable(settingsProblem_) && !settingsFile_.loadFile(Native(iniPath).c_str()))
+    if (!platform::blocksFile(settingsProblem_) && !settingsFile_.loadFile(Native(iniPath).c_str()))
         settingsProblem_ = platform::FileProblem::Unreadable;
-    if (Unreadable(settingsProblem_))
+    if (platform::blocksFile(settingsProblem_))
         qCWarning(lcMain) << "Cannot read" << iniPath << ProblemText(settingsProblem_);
     ReadSettings(settingsFile_, settings_);
     if (settings_.usersKeyInvalid)
@@ -261,7 +255,7 @@ void TMainForm::ReportDamagedUsersFile()
         QStringLiteral("Do czasu zapisania kont przez administratora obowiązuje konto ADMIN bez hasła.");
     const platform::FileProblem problem = usersDlg_->Users().LoadProblem();
     QString text;
-    if (Unreadable(problem)) {
+    if (platform::blocksFile(problem)) {
         // A link loop, a link to nothing or a folder: the same fallback as for a damaged file.
         parts_.data->LogEvent(archive::kEventDamagedFile, "System",
                               platform::utf8ToCp1250("secure.zzz: " + platform::fileProblemText(problem)));
@@ -277,7 +271,7 @@ void TMainForm::ReportDamagedUsersFile()
 
 void TMainForm::ReportSettingsFileProblem()
 {
-    if (!Unreadable(settingsProblem_))
+    if (!platform::blocksFile(settingsProblem_))
         return;
     const QString path = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
     env_.messages->Show(this, Utf8(kAppTitle),
@@ -584,14 +578,14 @@ int TMainForm::OpenConfig(const QString& path)
     if (!configLoaded_) {
         qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << loaded;
         QString text = Str(40014);
-        if (Unreadable(problem))
+        if (platform::blocksFile(problem))
             text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", ConfigFile(kConfigFileName), problem);
         env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
     }
     system_.InvalidateAllValues();
     platform::FileProblem valuesProblem = platform::FileProblem::None;
     system_.LoadValues(Native(ConfigFile(kValuesFileName)), &valuesProblem);
-    if (Unreadable(valuesProblem))
+    if (platform::blocksFile(valuesProblem))
         env_.messages->Show(this, Utf8(kAppTitle),
                             CannotOpenText("zapamiętanych wartości", ConfigFile(kValuesFileName), valuesProblem) +
                                 QStringLiteral(" Wartości zadane nie zostały odtworzone."),
@@ -728,7 +722,7 @@ void TMainForm::Odczyt1Click()
     const platform::FileProblem problem = platform::fileProblem(Native(path));
     if (problem != platform::FileProblem::None) {
         QString text = Str(40014);
-        if (Unreadable(problem))
+        if (platform::blocksFile(problem))
             text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", path, problem);
         env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
         return;

@@ -101,10 +101,8 @@ bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
         // A damaged or foreign table would leave the list closed and the window dark: the
         // program writes this table whole at "Zapisz", so it can build it again. It is small:
         // checked here.
-        TTableCheck check;
-        check.Start(file, {}, layout);
-        if (check.Wait(INT32_MAX) == TTableCheck::Verdict::Damaged) {
-            if (!SetAside(file, check.Why())) {
+        if (auto why = TTableCheck::CheckNow(file, layout)) {
+            if (!SetAside(file, std::move(*why))) {
                 alarm_.close();
                 return false;
             }
@@ -148,9 +146,7 @@ bool TAlarmTables::OpenCurrent(bool anew)
     if (entryExists(file)) {
         // The list is small: checked here, before it is emptied or written, so a damaged one is
         // kept for a look and the user told instead of being silently made anew.
-        TTableCheck check;
-        check.Start(file, {}, layout);
-        if (check.Wait(INT32_MAX) == TTableCheck::Verdict::Damaged && !SetAside(file, check.Why())) {
+        if (auto why = TTableCheck::CheckNow(file, layout); why && !SetAside(file, std::move(*why))) {
             current_.close();
             return false;
         }

@@ -218,8 +218,10 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
     SetAside moved = setTableAside(*found, clock_.now(), why);
     if (moved.movedTo.empty())
         return false;
-    if (!moved.reason.empty() || !fs::is_regular_file(moved.movedTo)) {
-        // A link or a folder holds no rows to carry.
+    // A file only refused for writing still has rows to read; a link to nothing, a link loop
+    // or a folder holds none. The error_code form: this runs on the timer's archive write.
+    std::error_code ec;
+    if (!fs::is_regular_file(moved.movedTo, ec)) {
         setAside_.push_back(std::move(moved));
         return true;
     }

@@ -245,11 +245,10 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
         // Raport names the archived variables from it: a damaged one or one of other fields
         // would leave every report without names, so it is set aside and built again. It is
         // small: checked here.
-        TTableCheck check;
-        check.Start(file, {}, layout);
-        if (check.Wait(INT32_MAX) != TTableCheck::Verdict::Damaged)
+        auto damage = TTableCheck::CheckNow(file, layout);
+        if (!damage)
             return true;
-        std::string why = check.Why();
+        std::string why = std::move(*damage);
         TTableSetAside moved = setTableAside(file, clock_.now(), why);
         const bool movedAway = !moved.movedTo.empty();
         moved.rebuilt = movedAway;

@@ -92,6 +92,16 @@ TTableCheck::Verdict TTableCheck::Wait(int ms)
     return Take();
 }
 
+std::optional<std::string> TTableCheck::CheckNow(const std::filesystem::path& file,
+                                                 const tables::TableLayout& layout)
+{
+    const auto shared = std::make_shared<Shared>();
+    Run(shared, file, {}, layout);
+    if (shared->verdict != Verdict::Damaged)
+        return std::nullopt;
+    return std::move(shared->why);
+}
+
 void TTableCheck::Cancel()
 {
     if (shared_) {
@@ -116,7 +126,7 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
     int64_t rows = -1;
     tables::Database db;
     const platform::FileProblem problem = platform::fileProblem(file);
-    if (problem != platform::FileProblem::None && problem != platform::FileProblem::Missing) {
+    if (platform::blocksFile(problem)) {
         // A folder, a link loop or a link to nothing where the table's file belongs: no table
         // can be kept there.
         verdict = Verdict::Damaged;

@@ -38,6 +38,10 @@ public:
     Verdict Poll();
     // Waits at most `ms` milliseconds for the verdict (the program's end).
     Verdict Wait(int ms);
+    // Checks a small table file on the caller's thread (the Alarm and Variable tables, the
+    // current alarm list): how it is damaged (as Why()), or nothing when it is not.
+    static std::optional<std::string> CheckNow(const std::filesystem::path& file,
+                                               const platform::tables::TableLayout& layout);
     // Abandons a running check (SQLite is interrupted) and waits for its thread; the verdict
     // becomes None.
     void Cancel();

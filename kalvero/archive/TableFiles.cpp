@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "common/archive/Archive.h"
-#include "platform/ansi/Cp1250.h"
 #include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
@@ -26,18 +25,7 @@ tables::TableLayout currentAlarmLayout()
 
 std::optional<fs::path> tableEntry(const fs::path& folder, const std::string& fileName)
 {
-    if (auto found = tables::findFileNoCase(folder, fileName))
-        return found;
-    const fs::path exact = folder / fileName;
-    if (entryExists(exact))
-        return exact;
-    // A link loop or a link to nothing under another case is no regular file either.
-    const std::string wanted = platform::utf8ToCp1250(fileName);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (platform::ansiSameText(platform::utf8ToCp1250(it->path().filename().string()), wanted))
-            return it->path();
-    return std::nullopt;
+    return tables::findEntryNoCase(folder, fileName);
 }
 
 bool entryExists(const fs::path& path)

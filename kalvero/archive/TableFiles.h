@@ -29,7 +29,7 @@ bool rewriteTable(const std::filesystem::path& file, const platform::tables::Tab
 // The file of a table in its folder: the regular file of that name in any case, else an entry
 // of that name of another kind (a folder, a link loop, a link to nothing: no table can be kept
 // there, so it is set aside as a damaged file is), the exact name first; nothing when there is
-// neither.
+// neither. As Raport finds its files (findEntryNoCase).
 std::optional<std::filesystem::path> tableEntry(const std::filesystem::path& folder, const std::string& fileName);
 // Whether anything is at the path: a file, a folder, even a link to nothing.
 bool entryExists(const std::filesystem::path& path);

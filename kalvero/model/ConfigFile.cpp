@@ -229,19 +229,13 @@ bool TSystem::SaveValues(const std::string& path, std::string* error)
 
 int TSystem::LoadValues(const std::string& path, platform::FileProblem* problem)
 {
-    const platform::FileProblem found = platform::fileProblem(path);
-    if (problem)
-        *problem = found;
-    if (found == platform::FileProblem::Missing)
-        return kValuesCannotOpen;
-    if (!ValuesList(*this)) {
-        if (problem)
-            *problem = platform::FileProblem::None; // not read: nothing stood in the way
-        return kValuesNoList;
-    }
     const platform::FileContent file = platform::readFileOrProblem(path);
+    // Without a list the file is not used: nothing stood in the way.
+    const bool noList = file.problem != platform::FileProblem::Missing && !ValuesList(*this);
     if (problem)
-        *problem = file.problem;
+        *problem = noList ? platform::FileProblem::None : file.problem;
+    if (noList)
+        return kValuesNoList;
     if (file.problem != platform::FileProblem::None)
         return kValuesCannotOpen;
     return DecodeValues(*this, file.bytes);

@@ -104,7 +104,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
     // A rename would put the new file in place of whatever stands there: a link loop, a link to
     // nothing or a folder would be lost without a word, so only a file (or nothing) is replaced.
     const FileProblem problem = fileProblem(target, true);
-    if (problem != FileProblem::None && problem != FileProblem::Missing) {
+    if (blocksFile(problem)) {
         error = AtomicWriteError{Step::Replace, ProblemErrno(problem), problem};
         return false;
     }

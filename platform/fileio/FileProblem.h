@@ -22,6 +22,13 @@ enum class FileProblem : uint8_t {
 // Looks at path without opening it; forWriting asks for write access as well.
 FileProblem fileProblem(const std::filesystem::path& path, bool forWriting = false);
 
+// Something stands at the path that cannot be used as the file: neither a usable file nor
+// nothing at all, so it must be told rather than taken for a missing file.
+inline bool blocksFile(FileProblem problem)
+{
+    return problem != FileProblem::None && problem != FileProblem::Missing;
+}
+
 // The reason in Polish (UTF-8), for messages like "Nie można otworzyć pliku X: <reason>";
 // empty for None and Missing.
 std::string fileProblemText(FileProblem problem);

@@ -46,16 +46,16 @@ std::optional<fs::path> findNoCase(const fs::path& folder, std::string_view file
     // letters through the code page's case rules.
     const std::string wanted = utf8ToCp1250(fileName);
     std::optional<fs::path> other;
-    fs::directory_iterator it(folder, ec);
-    if (!ec)
-        for (const auto& entry : it) {
-            if (!ansiSameText(utf8ToCp1250(entry.path().filename().string()), wanted))
-                continue;
-            if (entry.is_regular_file(ec))
-                return entry.path();
-            if (!other)
-                other = entry.path();
-        }
+    // Stepped with an error code: the archive write looks here, and a throw must not end it.
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!ansiSameText(utf8ToCp1250(it->path().filename().string()), wanted))
+            continue;
+        std::error_code kind;
+        if (it->is_regular_file(kind))
+            return it->path();
+        if (!other)
+            other = it->path();
+    }
     if (!anyEntry)
         return std::nullopt;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)

@@ -185,6 +185,21 @@ protected:
 
     fs::path Data() const { return program.path() / "DANE"; }
 
+    // Opens the configuration again with its table `file` of the data folder damaged, what
+    // earlier cases set aside of that table gone and no message yet.
+    void ReopenWithDamagedTable(const char* file, void (*damage)(const fs::path&))
+    {
+        main->CloseConfig();
+        messages.texts.clear();
+        const std::string aside = fs::path(file).stem().string() + ".damaged";
+        for (const auto& entry : fs::directory_iterator(Data()))
+            if (entry.path().filename().string().starts_with(aside))
+                fs::remove_all(entry.path());
+        damage(Data() / file);
+        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        main->Zadanie()->Stop(); // the test plays the polling thread
+    }
+
     Folder program;
     platform::ManualClock clock;
     Messages messages;
@@ -345,14 +360,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
     int64_t logged[2] = {}; // the event log's rows so far of a rebuild in place, of a move
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        main->CloseConfig();
-        messages.texts.clear();
-        for (const auto& entry : fs::directory_iterator(Data()))
-            if (entry.path().filename().string().starts_with("Alarm.damaged"))
-                fs::remove_all(entry.path());
-        c.damage(Data() / "Alarm.DB");
-        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
-        main->Zadanie()->Stop(); // the test plays the polling thread
+        ReopenWithDamagedTable("Alarm.DB", c.damage);
         QApplication::processEvents();
         const std::string aside = "Alarm.damaged-20240311-120000.DB";
         const bool moved = !QString(c.told).startsWith("Tabela");
@@ -411,14 +419,7 @@ TEST_F(ProgramPartsTest, DamagedVariableTableIsBuiltAgain)
     int64_t logged = 0; // the event log's rows so far of a move (each case moves at the same time)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        main->CloseConfig();
-        messages.texts.clear();
-        for (const auto& entry : fs::directory_iterator(Data()))
-            if (entry.path().filename().string().starts_with("Variable.damaged"))
-                fs::remove_all(entry.path());
-        c.damage(Data() / "Variable.DB");
-        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
-        main->Zadanie()->Stop();
+        ReopenWithDamagedTable("Variable.DB", c.damage);
         main->EvTimer();
         QApplication::processEvents();
         const std::string aside = "Variable.damaged-20240311-120000.DB";
