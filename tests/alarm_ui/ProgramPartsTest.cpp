@@ -291,13 +291,19 @@ TEST_F(ProgramPartsTest, DamagedMonthTableKeepsItsReadableRowsAndIsTold)
             return !messages.texts.empty();
         },
         std::chrono::seconds(20)));
-    const int64_t rows = Count(Data() / "D2024-03.DB", "D2024-03");
-    const int64_t carried = rows - 2; // the marker and the sample are new
+    // The carried rows are the old ones; the marker and the sample are new, and the sample may
+    // still wait for the carrying to let go of the table.
+    const int64_t carried = Count(Data() / "D2024-03.DB", "D2024-03",
+                                  "WHERE Id = 4 AND Time < " + std::to_string(archive::msOf(2024, 3, 11)));
     EXPECT_GT(carried, kOldRows - 400) << "one page holds about two hundred rows";
     EXPECT_LT(carried, kOldRows);
-    EXPECT_EQ(Count(Data() / "D2024-03.DB", "D2024-03", "WHERE Id = 4 AND Time < " +
-                                                          std::to_string(archive::msOf(2024, 3, 11))),
-              carried);
+    EXPECT_TRUE(test_support::WaitUntil(
+        [&] {
+            main->EvTimer();
+            return Count(Data() / "D2024-03.DB", "D2024-03") == carried + 2;
+        },
+        std::chrono::seconds(20)))
+        << Count(Data() / "D2024-03.DB", "D2024-03") << " rows, " << carried << " carried";
     const QString text = QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside +
                                                 "; odczytane wiersze przeniesione do nowej tabeli: " +
                                                 std::to_string(carried));
