@@ -6,7 +6,8 @@
 # on one floor do not include each other, so no two folders can come to need each other.
 # platform/ and common/ are the bottom of both programs. tests/, bench/, fuzz/ and tools/ stand
 # on top of everything and are not checked. A folder of kalvero/ or raport/ that holds sources
-# must be on a floor. Prints every include that breaks this and fails when there is one.
+# must be on a floor. A wall keeps a folder from headers of its own floor that it must not
+# reach. Prints every include that breaks this and fails when there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -23,6 +24,11 @@ kalvero/frame
 kalvero/alarms kalvero/events kalvero/harm kalvero/devdialogs kalvero/studio kalvero/screens
 kalvero/views kalvero/web
 kalvero/app
+'
+# Walls: a folder, then the headers that no file under it may include. The screen elements reach
+# their window through TDesignedWindow and the screens services, never the window or designer.
+kalvero_walls='
+kalvero/screens/elements kalvero/screens/Okno.h kalvero/screens/Designer.h
 '
 raport_floors='
 platform
@@ -44,7 +50,7 @@ fi
 # grep prints FILE:LINE:TEXT; a tree without includes is no fault.
 faults=$( { grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' --include='*.inc' \
     '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "${dirs[@]}" || true; } |
-  awk -v kalvero="$kalvero_floors" -v raport="$raport_floors" '
+  awk -v kalvero="$kalvero_floors" -v raport="$raport_floors" -v walls="$kalvero_walls" '
     function load(program, text,   lines, n, i, words, c, j, f) {
       n = split(text, lines, "\n")
       f = 0
@@ -66,9 +72,23 @@ faults=$( { grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --includ
       return best
     }
     function top(path,   t) { t = path; sub(/\/.*/, "", t); return t }
+    # The folder of a wall that keeps file from inc, or "".
+    function walled(file, inc,   key, parts) {
+      for (key in wall) {
+        split(key, parts, SUBSEP)
+        if (parts[2] == inc && index(file, parts[1] "/") == 1)
+          return parts[1]
+      }
+      return ""
+    }
     BEGIN {
       load("kalvero", kalvero)
       load("raport", raport)
+      n = split(walls, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        c = split(lines[i], words, " ")
+        for (j = 2; j <= c; j++) wall[words[1], words[j]] = 1
+      }
       project["platform"] = project["common"] = project["kalvero"] = project["raport"] = 1
     }
     {
@@ -91,6 +111,8 @@ faults=$( { grep -rnE --include='*.h' --include='*.hpp' --include='*.c' --includ
         print where from " includes " inc " of " to ", a folder on its own floor"
       } else if (floor[program, to] > floor[program, from]) {
         print where from " includes " inc " of " to ", a floor above it"
+      } else if (program == "kalvero" && (w = walled(file, inc)) != "") {
+        print where "includes " inc ", which a wall keeps from " w
       }
     }
   ' | sort -u | sort -t: -k1,1 -k2,2n)

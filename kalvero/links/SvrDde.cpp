@@ -11,8 +11,6 @@
 
 namespace kalvero {
 
-TSvrDde* SvrDde = nullptr;
-
 std::string ProgramServiceName()
 {
     std::error_code ec;
@@ -29,13 +27,10 @@ TSvrDde::TSvrDde(TSystem& tree, const platform::Clock& clock, const std::string&
     server_.Open(service_, &publishError_);
     timer_.setInterval(kTimerMs);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    SvrDde = this;
 }
 
 TSvrDde::~TSvrDde()
 {
-    if (SvrDde == this)
-        SvrDde = nullptr;
     FreeItems();
     server_.Close();
 }

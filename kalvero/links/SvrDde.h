@@ -22,10 +22,6 @@ namespace kalvero {
 
 class TSystem;
 class TZmienna;
-class TSvrDde;
-
-// The program-wide reference to the DDE server while it exists.
-extern TSvrDde* SvrDde;
 
 // The running program's file name without its extension ("Kalvero").
 std::string ProgramServiceName();
@@ -38,10 +34,10 @@ public:
     static constexpr double kFirstUpdateSeconds = 5.0;
 
     // Publishes the service at once (a name another server holds leaves it unpublished, see
-    // PublishError); no items, updating off. Sets SvrDde.
+    // PublishError); no items, updating off.
     TSvrDde(TSystem& tree, const platform::Clock& clock, const std::string& service = ProgramServiceName(),
             QObject* parent = nullptr);
-    // Clears SvrDde, frees the items and ends the service.
+    // Frees the items and ends the service.
     ~TSvrDde() override;
 
     // Run mode begins: FreeItems, then BuildItems.

@@ -2,17 +2,22 @@
 // What the designer sees of the screen window it works on: the window as a widget (its
 // handles, dialogs and mouse capture live there), its pages, the active page, the mode and the
 // design state, and the window's record, so that a command that changed the window is told to
-// the program.
+// the program. The elements reach their window through it as well: a navigation button finds a
+// window by name, brings its MDI frame forward and shows one of its pages.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include <QString>
+
+class QMdiSubWindow;
 class QWidget;
 
 namespace kalvero {
 
 class TPageControl;
+class TPTabSheet;
 
 class TDesignedWindow {
 public:
@@ -20,8 +25,14 @@ public:
 
     virtual QWidget& Surface() = 0;
     virtual TPageControl* PageControl1() const = 0;
+    // The MDI frame of the window; null outside an MDI area.
+    virtual QMdiSubWindow* SubWindow() const = 0;
     // The page shown; null without pages.
     QWidget* ActivePage() const;
+    // The last page of that name; null when none.
+    TPTabSheet* PageNamed(const QString& name) const;
+    // Makes page the active one.
+    void ShowPage(TPTabSheet& page);
     virtual bool EditMode() const = 0;
     // True while the window is the design surface: edit mode and the active screen window.
     virtual bool DesignState() const = 0;
@@ -36,5 +47,10 @@ public:
     // The same against a record taken earlier (a drag: when the button went down).
     void TrackedSince(std::optional<std::vector<uint8_t>> before, const std::function<void()>& command);
 };
+
+// The screen window that widget is, or null.
+TDesignedWindow* DesignedWindowOf(QWidget* widget);
+// A screen window by its name; null when none.
+TDesignedWindow* FindScreenWindow(const QString& name, Qt::CaseSensitivity cs);
 
 } // namespace kalvero

@@ -203,17 +203,6 @@ int TOkno::PageCount() const { return pages_->count(); }
 
 TPTabSheet* TOkno::Page(int index) const { return pages_->Page(index); }
 
-TPTabSheet* TOkno::PageNamed(const QString& name) const
-{
-    TPTabSheet* page = nullptr;
-    for (int i = 0; i < PageCount(); ++i)
-        if (Page(i) && Page(i)->objectName() == name)
-            page = Page(i);
-    return page;
-}
-
-void TOkno::ShowPage(TPTabSheet& page) { pages_->setCurrentWidget(&page); }
-
 QString TOkno::PageCaption(int index) const
 {
     const TPTabSheet* page = Page(index);

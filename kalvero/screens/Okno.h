@@ -81,15 +81,11 @@ public:
     QWidget& Surface() override { return *this; }
     bool EditMode() const override { return editMode_; }
     bool DesignState() const override { return design_; }
-    QMdiSubWindow* SubWindow() const { return frame_; }
+    QMdiSubWindow* SubWindow() const override { return frame_; }
     TPageControl* PageControl1() const override { return pages_; }
     int PageCount() const;
     TPTabSheet* Page(int index) const;
     QString PageCaption(int index) const;
-    // The last page of that name; null when none.
-    TPTabSheet* PageNamed(const QString& name) const;
-    // Makes page the active one.
-    void ShowPage(TPTabSheet& page);
     // The popup menu of edit mode (the designer's).
     QMenu* PopupMenu1() const;
     // The design surface of edit mode, with the popup's commands.

@@ -10,8 +10,8 @@
 
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
+#include "kalvero/screens/DesignedWindow.h"
 #include "kalvero/screens/Okno.h"
-#include "kalvero/screens/elements/navigation/PNavigation.h"
 #include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/users/Users.h"
@@ -183,9 +183,11 @@ std::optional<std::string> TWebGui::RenderPng(const TImageRequest& request)
         const int page = request.page;
         if (request.index >= 0 && request.index < windows.size())
             window = windows[request.index];
-        else if (!request.name.empty())
+        else if (!request.name.empty()) {
             // By name only screen windows: no other window of the program is served.
-            window = FindScreenWindow(QString::fromStdString(request.name), Qt::CaseInsensitive);
+            if (TDesignedWindow* found = FindScreenWindow(QString::fromStdString(request.name), Qt::CaseInsensitive))
+                window = &found->Surface();
+        }
         if (!window || !Shown(window))
             return {};
         QWidget* control = window;

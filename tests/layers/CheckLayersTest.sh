@@ -39,5 +39,9 @@ kalvero/screens/ScreenServices.cpp|"kalvero/studio/DialogStudio.h"|a folder on i
 kalvero/model/System.cpp|"kalvero/nowhere/Thing.h"|which is on no floor of kalvero
 raport/core/Template.cpp|"kalvero/model/System.h"|which is on no floor of raport
 kalvero/nowhere/Thing.cpp|"kalvero/model/System.h"|a folder on no floor of kalvero
+kalvero/screens/elements/TitlePage.cpp|"kalvero/screens/DesignedWindow.h"|ok
+kalvero/screens/ScreenPart.cpp|"kalvero/screens/Okno.h"|ok
+kalvero/screens/elements/navigation/PNavigation.cpp|"kalvero/screens/Okno.h"|which a wall keeps from kalvero/screens/elements
+kalvero/screens/elements/TitlePage.cpp|<kalvero/screens/Designer.h>|which a wall keeps from kalvero/screens/elements
 CASES
 exit $failed

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "kalvero/app/LinkPart.h"
 #include "kalvero/links/ClientDde.h"
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/links/SvrDde.h"
@@ -101,9 +102,13 @@ TEST_F(DdeLinks, ServerPublishesItemsAfterFiveSeconds)
     platform::setDefaultFormatSettings(polish);
 
     platform::ManualClock clock(kStart);
-    TSvrDde svr(treeB, clock, "KalveroB");
+    // The program reaches its server through the link part that makes it, while it exists.
+    TLinkWindowPart part(treeB, clock);
+    EXPECT_EQ(part.DdeServer(), nullptr);
+    part.CreateDdeServer();
+    ASSERT_NE(part.DdeServer(), nullptr);
+    TSvrDde& svr = *part.DdeServer();
     ASSERT_TRUE(svr.Published()) << svr.PublishError();
-    EXPECT_EQ(SvrDde, &svr);
     svr.Start();
     EXPECT_TRUE(svr.Updating());
     EXPECT_TRUE(svr.TimerActive());
@@ -112,7 +117,7 @@ TEST_F(DdeLinks, ServerPublishesItemsAfterFiveSeconds)
     EXPECT_EQ(svr.ItemCount(), 4u);
 
     platform::dde::DdeConversation c;
-    ASSERT_TRUE(c.Connect("KalveroB", "Dane", 2000));
+    ASSERT_TRUE(c.Connect(svr.Service(), "Dane", 2000));
     EXPECT_EQ(c.Request("Meter1_U", 2000), ""); // nothing set yet
     EXPECT_EQ(c.Request("Archive_X", 2000), std::nullopt);
     EXPECT_EQ(c.Request("CliTCP_Y", 2000), std::nullopt);
@@ -144,6 +149,8 @@ TEST_F(DdeLinks, ServerPublishesItemsAfterFiveSeconds)
     svr.FreeItems();
     EXPECT_EQ(svr.ItemCount(), 0u);
     EXPECT_TRUE(linktest::WaitFor([&] { return !c.Alive(); }, 3000));
+    part.FreeDdeServer();
+    EXPECT_EQ(part.DdeServer(), nullptr);
 }
 
 // A value of a million in the default display format, whatever separators the user's number

@@ -484,7 +484,12 @@ TEST_F(DialogObiektTest, NavigationButtonAndSlider)
     page->setObjectName("Strona");
     auto* second = new TOkno(area);
     second->Obraz1Click();
+    second->Obraz1Click(); // a page without a name is not offered
     second->Page(0)->setObjectName("Hala");
+    // Another MDI child is offered by its own name.
+    auto* tables = new QWidget;
+    tables->setObjectName("Tabele");
+    area.addSubWindow(tables)->show();
     QWidget* button = Stored("TPSpeedButton", {{"Caption", screens::StreamValue::Str("Start")},
                                                {"Hint", screens::StreamValue::Str("Okno_1.Hala")}});
     TDialogObiekt dlg;
@@ -496,7 +501,7 @@ TEST_F(DialogObiektTest, NavigationButtonAndSlider)
     QStringList listed;
     for (int i = 0; i < names->count(); ++i)
         listed << names->itemText(i);
-    EXPECT_EQ(listed, (QStringList{"Okno", "Okno.Strona", "Okno_1", "Okno_1.Hala"}));
+    EXPECT_EQ(listed, (QStringList{"Okno", "Okno.Strona", "Okno_1", "Okno_1.Hala", "Tabele"}));
     EXPECT_EQ(names->currentText(), "Okno_1.Hala");
     Edit(dlg, "Edit2")->setText("Do strony");
     names->setEditText("Okno.Strona");

@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 
 #include "kalvero/screens/ComponentNames.h"
-#include "kalvero/screens/Okno.h"
+#include "kalvero/screens/DesignedWindow.h"
 #include "kalvero/screens/PageFields.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "kalvero/screens/elements/page/PageControl.h"
@@ -82,15 +82,15 @@ void TNavigationPage::FillFrom(QWidget& el)
         top = top->parentWidget();
     if (QMdiArea* area = top ? static_cast<QMdiSubWindow*>(top)->mdiArea() : nullptr)
         for (QMdiSubWindow* frame : area->subWindowList(QMdiArea::CreationOrder)) {
-            TOkno* okno = ScreenWindowOf(frame);
-            QWidget* child = okno ? okno : frame->widget();
+            QWidget* child = frame->widget();
             if (!child)
                 continue;
             names_->addItem(child->objectName());
-            if (okno)
-                for (int i = 0; i < okno->PageCount(); ++i)
-                    if (!okno->Page(i)->objectName().isEmpty())
-                        names_->addItem(okno->objectName() + QLatin1Char('.') + okno->Page(i)->objectName());
+            TDesignedWindow* window = DesignedWindowOf(child);
+            if (TPageControl* pages = window ? window->PageControl1() : nullptr)
+                for (int i = 0; i < pages->PageCount(); ++i)
+                    if (!pages->Page(i)->objectName().isEmpty())
+                        names_->addItem(child->objectName() + QLatin1Char('.') + pages->Page(i)->objectName());
         }
     names_->setEditText(StoredText(el, "Hint"));
 }

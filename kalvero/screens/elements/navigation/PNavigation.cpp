@@ -7,9 +7,8 @@
 
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
-#include "kalvero/screens/Designer.h"
+#include "kalvero/screens/DesignedWindow.h"
 #include "kalvero/screens/ElementClasses.h"
-#include "kalvero/screens/Okno.h"
 #include "kalvero/screens/ScreenServices.h"
 
 namespace kalvero {
@@ -20,8 +19,8 @@ constexpr int kMaxPropertyName = 20;
 
 void BringToFront(QWidget& form)
 {
-    if (auto* okno = qobject_cast<TOkno*>(&form); okno && okno->SubWindow()) {
-        QMdiSubWindow* frame = okno->SubWindow();
+    if (TDesignedWindow* window = DesignedWindowOf(&form); window && window->SubWindow()) {
+        QMdiSubWindow* frame = window->SubWindow();
         frame->show();
         if (QMdiArea* area = frame->mdiArea())
             area->setActiveSubWindow(frame);
@@ -60,18 +59,18 @@ void TPSpeedButton::BnClick()
     if (!form)
         return;
     TPTabSheet* page = nullptr;
-    if (auto* okno = qobject_cast<TOkno*>(form); okno && !rest.isEmpty()) {
+    TDesignedWindow* window = DesignedWindowOf(form);
+    if (window && !rest.isEmpty()) {
         const QString prefix = QStringLiteral("PageControl1.");
         if (!rest.contains(prefix))
             rest = prefix + rest;
         // Only the window's own page control, and then one of its pages by name.
         if (rest.startsWith(prefix))
-            page = okno->PageNamed(rest.mid(prefix.size()));
+            page = window->PageNamed(rest.mid(prefix.size()));
     }
     BringToFront(*form);
     if (page)
-        if (auto* okno = qobject_cast<TOkno*>(form))
-            okno->ShowPage(*page);
+        window->ShowPage(*page);
 }
 
 void TPSpeedButton::paintEvent(QPaintEvent*)
@@ -142,20 +141,10 @@ void TPTrackBar::BnClick()
 
 // --- Lookup and painting -------------------------------------------------------------------------------
 
-TOkno* FindScreenWindow(const QString& name, Qt::CaseSensitivity cs)
-{
-    if (name.isEmpty())
-        return nullptr;
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* okno = qobject_cast<TOkno*>(w); okno && okno->objectName().compare(name, cs) == 0)
-            return okno;
-    return nullptr;
-}
-
 QWidget* FindForm(const QString& name)
 {
-    if (TOkno* okno = FindScreenWindow(name, Qt::CaseSensitive))
-        return okno;
+    if (TDesignedWindow* window = FindScreenWindow(name, Qt::CaseSensitive))
+        return &window->Surface();
     if (name.isEmpty())
         return nullptr;
     // The other windows: top-level ones and the contents of MDI frames.

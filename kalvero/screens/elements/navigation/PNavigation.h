@@ -40,10 +40,6 @@ public:
     void BnClick();
 };
 
-class TOkno;
-
-// A screen window by its name; null when none.
-TOkno* FindScreenWindow(const QString& name, Qt::CaseSensitivity cs);
 // A window by its name: a screen window, another MDI child or a top-level window.
 QWidget* FindForm(const QString& name);
 
