@@ -39,7 +39,6 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
     s.EndTime = req.EndTime;
     s.Interval = res.Interval;
     s.Gap = res.Gap;
-    s.reportType = t.head.reportType;
     s.grid = &t.rows;
     s.peaks = peakSettingsOf(t.periods);
     try {
@@ -51,6 +50,11 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
         res.reader.messages.push_back({e.what(), std::string(text::Blad), Message::Icon::Error});
     }
     res.stage = GenerateResult::Stage::Walked;
+    // A failed run leaves the views as they were.
+    if (res.reader.status == ReaderResult::Status::Rows || res.reader.status == ReaderResult::Status::NoData) {
+        res.tabela = kind.tableView;
+        res.wykres = kind.chartView;
+    }
     res.messages = res.reader.messages;
     return res;
 }

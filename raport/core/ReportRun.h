@@ -3,20 +3,12 @@
 // grid, and the reader of the report type writing the work table. The Generate command and the
 // raport-walk tool both run this.
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "raport/core/ArchiveWalk.h"
 
 namespace raport {
-
-struct GenerateRequest {
-    const ReportTemplate* tpl = nullptr;
-    std::filesystem::path DataDir;
-    TimeMs StartTime = 0;
-    TimeMs EndTime = 0;
-    char decimalSeparator = ','; // the user's separator for Min, Max, A and B
-    WalkControl control;
-};
 
 struct GenerateResult {
     enum class Stage : uint8_t {
@@ -29,10 +21,22 @@ struct GenerateResult {
     TimeMs Interval = 0;
     TimeMs Gap = 0;
     ReaderResult reader;
+    // Tabela and Wykres as the run leaves them: the views of the report kind after a walk that
+    // wrote rows or found none; untouched when not set.
+    std::optional<bool> tabela, wykres;
     std::vector<Message> messages; // in the order the user sees them
 
     // Rows written to the work table.
     bool hasRows() const { return stage == Stage::Walked && reader.status == ReaderResult::Status::Rows; }
+};
+
+struct GenerateRequest {
+    const ReportTemplate* tpl = nullptr;
+    std::filesystem::path DataDir;
+    TimeMs StartTime = 0;
+    TimeMs EndTime = 0;
+    char decimalSeparator = ','; // the user's separator for Min, Max, A and B
+    WalkControl control;
 };
 
 // `rows` are the row records the last generation left: rebuilt from the grid (except for

@@ -117,7 +117,7 @@ void ReportGenerationPart::generate()
         window_.lockGenerate(true);
     else if (g.reader.generate == ReaderResult::Generate::Released)
         window_.lockGenerate(false);
-    window_.showViews(g.reader.tabela, g.reader.wykres);
+    window_.showViews(g.tabela, g.wykres);
 }
 
 } // namespace raport::ui

@@ -415,8 +415,8 @@ TEST(WalkTest, TheCancelFlagAloneStopsTheWalkAndTheResultSaysItIsIncomplete)
     EXPECT_EQ(c.result.reader.rowsWritten, 2000);
     EXPECT_TRUE(c.result.messages.empty());
     EXPECT_EQ(c.result.reader.generate, ReaderResult::Generate::Locked);
-    EXPECT_EQ(c.result.reader.tabela, std::optional<bool>(true));
-    EXPECT_EQ(c.result.reader.wykres, std::optional<bool>(false));
+    EXPECT_EQ(c.result.tabela, std::optional<bool>(true));
+    EXPECT_EQ(c.result.wykres, std::optional<bool>(false));
 }
 
 TEST(WalkTest, ProgressCountsHundredthsOfADayFromTheFirstRecord)
@@ -454,7 +454,7 @@ TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
     const ReaderResult& r = a.result.reader;
     EXPECT_EQ(r.status, ReaderResult::Status::WorkTableFailed);
     EXPECT_EQ(r.generate, ReaderResult::Generate::Released);
-    EXPECT_FALSE(r.tabela.has_value());
+    EXPECT_FALSE(a.result.tabela.has_value());
     ASSERT_EQ(a.result.messages.size(), 1u);
     EXPECT_EQ(a.result.messages[0].text,
               "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string() +
