@@ -3,6 +3,7 @@
 // grid, and the reader of the report type writing the work table. The Generate command and the
 // raport-walk tool both run this.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,10 +38,15 @@ struct GenerateRequest {
     TimeMs EndTime = 0;
     char decimalSeparator = ','; // the user's separator for Min, Max, A and B
     WalkControl control;
+    // Called once the range and the row records are accepted, before anything is read (also when
+    // there is no reader for the type): the window shows its progress window here. `run` holds the
+    // interval and the gap of the new row records.
+    std::function<void(const GenerateResult& run)> accepted;
 };
 
 // `rows` are the row records the last generation left: rebuilt from the grid (except for
-// zdarzenia, which keeps them), then accumulated by the walk. Exceptions never leave this function.
+// zdarzenia, which keeps them), then accumulated by the walk. A refused range or grid leaves them
+// as they were. No exception leaves this function but those of `accepted`.
 GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, WorkTableWriter& out);
 
 } // namespace raport
