@@ -255,14 +255,12 @@ std::string_view gridText(const WalkSettings& s, size_t row, int column)
     return (*s.grid)[row][static_cast<size_t>(column)];
 }
 
-void tableOnly(ReaderResult& res, bool tabela)
+void releaseWhenEmpty(ReaderResult& res)
 {
     if (res.status != ReaderResult::Status::Rows && res.status != ReaderResult::Status::NoData)
         return;
     res.generate =
         res.status == ReaderResult::Status::Rows ? ReaderResult::Generate::Locked : ReaderResult::Generate::Released;
-    res.tabela = tabela;
-    res.wykres = false;
 }
 
 } // namespace readerwalk
@@ -373,18 +371,9 @@ ReaderResult readIntervals(ReportRows& rows, const WalkSettings& s, WorkTableWri
     });
     res.IntervalStart = sink.IntervalStart;
     res.NextBoundary = sink.NextBoundary;
-    if (res.status == ReaderResult::Status::WorkTableFailed || res.status == ReaderResult::Status::DataTableFailed)
-        return res;
     // After message 50023 Generate is left as it was.
     if (res.status == ReaderResult::Status::Rows)
         res.generate = ReaderResult::Generate::Locked;
-    if (nTable) {
-        res.tabela = true;
-        res.wykres = false;
-    } else {
-        res.tabela = s.reportType == rtTabela;
-        res.wykres = s.reportType == rtWykres;
-    }
     return res;
 }
 

@@ -115,7 +115,6 @@ struct WalkSettings {
     TimeMs EndTime = 0;
     TimeMs Interval = 0;
     TimeMs Gap = 0;
-    int reportType = rtTabela;
     // The template's grid rows: names, units and descriptions of the zmienne and zestawienie
     // rows (Windows-1250). Row record i is grid row i.
     const std::vector<TemplateRow>* grid = nullptr;
@@ -134,8 +133,6 @@ struct ReaderResult {
     // Left for the views: the last interval and its boundary.
     TimeMs IntervalStart = 0;
     TimeMs NextBoundary = 0;
-    // View commands as the reader leaves them; untouched when not set.
-    std::optional<bool> tabela, wykres;
     // What the user is told, in order.
     std::vector<Message> messages;
 };
@@ -160,13 +157,12 @@ namespace readerwalk {
 WalkParams dataTables();
 // Creates the work table, runs the walk and then `finish` (which writes the rows of the readers
 // that write after the walk; it may be empty), closes the table and reports: the status, the
-// rows written, the messages 50017, 50023 and the stopped-walk notice. Generate and the view
-// commands are the caller's.
+// rows written, the messages 50017, 50023 and the stopped-walk notice. Generate is the caller's.
 ReaderResult run(MonthWalk& w, const platform::tables::TableLayout& layout, WorkTableWriter& out,
                  RecordSink& sink, const std::function<bool()>& finish);
-// The report types shown as a table or not at all: generation stays locked when rows were
-// written and is released when there were no data; never a chart.
-void tableOnly(ReaderResult& res, bool tabela);
+// The readers that write after the walk: generation stays locked when rows were written and is
+// released when there were no data.
+void releaseWhenEmpty(ReaderResult& res);
 // The grid text of a row record, or empty.
 std::string_view gridText(const WalkSettings& s, size_t row, int column);
 } // namespace readerwalk

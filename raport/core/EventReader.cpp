@@ -77,7 +77,7 @@ ReaderResult ReadEventArchive(const WalkSettings& s, WorkTableWriter& out, const
     }
     EventSink sink(s, alarms, out);
     ReaderResult res = readerwalk::run(w, workTableTempAlr(), out, sink, [&sink] { return !sink.failed(); });
-    readerwalk::tableOnly(res, false);
+    readerwalk::releaseWhenEmpty(res);
     return res;
 }
 

@@ -71,7 +71,9 @@ struct ReportKind {
     WorkTableId workTable;
     ReportReader reader; // null: nothing can generate this type
     // Results.
-    bool tableView, chartView; // the views a generated report has
+    // The views a generated report has: Tabela and Wykres after a walk that wrote rows or found
+    // none (ReportRun.h), and while its report stays selected.
+    bool tableView, chartView;
     bool viewReadsDataModule;  // the table view reads the data module's table: a failure is told as
                                // its error, not as a work table to generate again
     OutputLayout output;

@@ -16,17 +16,21 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
     const ReportKind& kind = reportKind(t.head.reportType);
     if (kind.rowRecords) {
         RowBuild b = buildRowRecords(t, req.StartTime, req.decimalSeparator);
-        rows.assign(std::move(b.rows));
-        rows.Gap = b.Gap;
-        rows.EvalError = false;
-        res.Interval = b.Interval;
-        res.Gap = b.Gap;
+        // A refused grid keeps the row records of the report generated before: its views still
+        // read them.
         if (!b.ok()) {
             res.stage = GenerateResult::Stage::Rows;
             res.messages.push_back(std::move(b.message));
             return res;
         }
+        rows.assign(std::move(b.rows));
+        rows.Gap = b.Gap;
+        rows.EvalError = false;
+        res.Interval = b.Interval;
+        res.Gap = b.Gap;
     }
+    if (req.accepted)
+        req.accepted(res);
     if (!kind.reader) {
         res.stage = GenerateResult::Stage::NoReader;
         res.messages.push_back({std::string(text::NoReader), std::string(text::Blad), Message::Icon::Error});
@@ -39,7 +43,6 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
     s.EndTime = req.EndTime;
     s.Interval = res.Interval;
     s.Gap = res.Gap;
-    s.reportType = t.head.reportType;
     s.grid = &t.rows;
     s.peaks = peakSettingsOf(t.periods);
     try {
@@ -51,6 +54,11 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
         res.reader.messages.push_back({e.what(), std::string(text::Blad), Message::Icon::Error});
     }
     res.stage = GenerateResult::Stage::Walked;
+    // A failed run leaves the views as they were.
+    if (res.reader.status == ReaderResult::Status::Rows || res.reader.status == ReaderResult::Status::NoData) {
+        res.tabela = kind.tableView;
+        res.wykres = kind.chartView;
+    }
     res.messages = res.reader.messages;
     return res;
 }

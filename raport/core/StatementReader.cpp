@@ -62,7 +62,7 @@ ReaderResult ReadArchiveStatement(ReportRows& rows, const WalkSettings& s, WorkT
         }
         return true;
     });
-    readerwalk::tableOnly(res, true);
+    readerwalk::releaseWhenEmpty(res);
     return res;
 }
 

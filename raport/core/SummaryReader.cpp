@@ -58,7 +58,7 @@ ReaderResult ReadArchiveSummary(ReportRows& rows, const WalkSettings& s, WorkTab
         }
         return true;
     });
-    readerwalk::tableOnly(res, true);
+    readerwalk::releaseWhenEmpty(res);
     return res;
 }
 

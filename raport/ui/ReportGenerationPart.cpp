@@ -8,6 +8,7 @@
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/UiTexts.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace raport::ui {
@@ -31,39 +32,12 @@ void ReportGenerationPart::generate()
         host_.message(conversion, u(text::AppTitle).trimmed(), MsgIcon::Error);
         return;
     }
-    // 3.
-    if (const raport::Message m = checkTimeRange(start, end); !m.empty()) {
-        host_.tell(m);
-        window_.lockGenerate(true);
-        return;
-    }
     const char separator = platform::defaultFormatSettings().decimalSeparator;
     const ReportTemplate input = window_.generationInput();
-    // 4.-6. Zdarzenia keeps the row records of the previous generation. A refused grid keeps
-    // them too: the views of the report generated before still read them.
     const ReportKind& kind = reportKind(input.head.reportType);
-    if (kind.rowRecords) {
-        RowBuild b = buildRowRecords(input, start, separator);
-        if (!b.ok()) {
-            host_.tell(b.message);
-            return;
-        }
-        r.Rows.assign(std::move(b.rows));
-        r.Rows.Gap = b.Gap;
-        r.Rows.EvalError = false;
-        r.Interval = b.Interval;
-        r.Gap = b.Gap;
-    }
+    const QString& workDir = host_.programFolder();
 
-    r.StartTime = start;
-    r.EndTime = end;
-
-    // 8.
-    const bool generateBefore = window_.generateReleased();
-    DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
-    window_.setBusy(true);
-
-    // 9. The closing steps run whatever the reader did.
+    // 9. The closing steps run whatever the reader did, once the progress window was shown.
     struct Closing {
         GenerationWindow& w;
         ~Closing()
@@ -74,41 +48,62 @@ void ReportGenerationPart::generate()
             if (DM)
                 DM->CloseTables();
         }
-    } closing{window_};
+    };
+    std::optional<Closing> closing;
+    bool generateBefore = false;
 
-    const QString& workDir = host_.programFolder();
-    if (DM) {
-        DM->CloseTables();
-        DM->setWorkDir(workDir, r.Rows.Rows.size());
-    }
     GenerateRequest req;
     req.tpl = &input;
     req.DataDir = host_.dataFolder().toStdString();
-    req.StartTime = r.StartTime;
-    req.EndTime = r.EndTime;
+    req.StartTime = start;
+    req.EndTime = end;
     req.decimalSeparator = separator;
     req.control.cancel = DlgWykonuje->cancelFlag();
     req.control.progress = DlgWykonuje;
     req.control.progressEvery = progressEvery_;
+    // 3.-6. passed: the row records are the run's (zdarzenia keeps those of the previous
+    // generation, and with them its interval and gap).
+    req.accepted = [&](const GenerateResult& run) {
+        if (kind.rowRecords) {
+            r.Interval = run.Interval;
+            r.Gap = run.Gap;
+        }
+        r.StartTime = start;
+        r.EndTime = end;
+
+        // 8.
+        generateBefore = window_.generateReleased();
+        DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
+        window_.setBusy(true);
+        closing.emplace(window_);
+
+        if (DM) {
+            DM->CloseTables();
+            DM->setWorkDir(workDir, r.Rows.Rows.size());
+        }
+    };
     SqliteWorkTable work(workDir.toStdString());
     const GenerateResult g = generateReport(req, r.Rows, work);
     work.close();
+
+    // 3. A refused range locks Generate; 5., 6.4 a refused grid leaves it and the results of the
+    // report generated before.
+    if (g.stage == GenerateResult::Stage::TimeRange || g.stage == GenerateResult::Stage::Rows) {
+        for (const raport::Message& m : g.messages)
+            host_.tell(m);
+        if (g.stage == GenerateResult::Stage::TimeRange)
+            window_.lockGenerate(true);
+        return;
+    }
 
     // The reader closes the progress window before it tells the user anything.
     DlgWykonuje->endGeneration();
     for (const raport::Message& m : g.messages)
         host_.tell(m);
-    // An events run has no interval: the previous run's interval and gap stay for its views.
-    if (kind.rowRecords) {
-        r.Interval = g.Interval;
-        r.Gap = g.Gap;
-    }
     if (g.stage == GenerateResult::Stage::NoReader) {
         window_.lockGenerate(!generateBefore);
         return;
     }
-    if (g.stage != GenerateResult::Stage::Walked)
-        return;
     if (kind.peakPeriods)
         r.peaks = peakSettingsOf(input.periods);
     r.IntervalStart = g.reader.IntervalStart;
@@ -117,7 +112,7 @@ void ReportGenerationPart::generate()
         window_.lockGenerate(true);
     else if (g.reader.generate == ReaderResult::Generate::Released)
         window_.lockGenerate(false);
-    window_.showViews(g.reader.tabela, g.reader.wykres);
+    window_.showViews(g.tabela, g.wykres);
 }
 
 } // namespace raport::ui

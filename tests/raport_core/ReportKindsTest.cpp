@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace raport;
 using namespace testsupport;
 using archive::msOf;
@@ -28,13 +30,14 @@ std::vector<std::string> tableColumns(platform::tables::Database& db)
     return names;
 }
 
-GenerateResult generate(const fs::path& data, const fs::path& work, const ReportTemplate& t, ReportRows& rows)
+GenerateResult generate(const fs::path& data, const fs::path& work, const ReportTemplate& t, ReportRows& rows,
+                        TimeMs start = S)
 {
     GenerateRequest req;
     req.tpl = &t;
     req.DataDir = data;
-    req.StartTime = S;
-    req.EndTime = S + 2 * archive::kMsPerHour;
+    req.StartTime = start;
+    req.EndTime = start + 2 * archive::kMsPerHour;
     SqliteWorkTable out(work);
     GenerateResult r = generateReport(req, rows, out);
     out.close();
@@ -67,6 +70,50 @@ TEST(ReportKinds, EachReaderFillsTheWorkTableOfItsRowAndItsViewReadsIt)
         if (k.tableView) {
             std::string error;
             EXPECT_TRUE(workTableFits(db, tableViewSpec(k.type, t.rows, rows.Rows.size(), ""), error)) << error;
+        }
+    }
+}
+
+// Tabela and Wykres after a run, by kind: a walk that wrote rows or found none switches them, a
+// run whose work table failed leaves them as they were.
+TEST(ReportKinds, AWalkSwitchesTheViewsOfItsKindAndAFailedRunLeavesThem)
+{
+    TempFolder dir;
+    const fs::path data = dir.path() / "DANE";
+    fs::create_directory(data);
+    writeSamples(data, {{S + 10 * kMin, 1, 2.0}, {S + 70 * kMin, 1, 4.0}});
+    writeAlarmFolder(data, {{S + 15 * kMin, 1, 1}}, {{1, 2, "Kotły", "Pompa"}});
+    const struct {
+        int type;
+        bool tabela, wykres;
+    } kinds[] = {{rtTabela, true, false},    {rtZmienne, true, false},     {rtWykres, false, true},
+                 {rtZdarzenia, false, false}, {rtZestawienie, true, false}, {rtNTabela, true, false}};
+    // A zmienne run without data still writes a row per variable.
+    const struct {
+        const char* what;
+        TimeMs start;
+        fs::path work;
+        bool switched;
+    } runs[] = {
+        {"rows written", S, dir.path(), true},
+        {"no data", S - 400 * archive::kMsPerDay, dir.path(), true},
+        {"no work table", S, dir.path() / "missing" / "deeper", false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(std::string(reportKind(k.type).name));
+        const ReportTemplate t = templateOf(k.type, 8 /* 1 h */, {rowOf(1, "suma")});
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run.what);
+            ReportRows rows;
+            const GenerateResult r = generate(data, run.work, t, rows, run.start);
+            ASSERT_EQ(r.stage, GenerateResult::Stage::Walked);
+            if (run.switched)
+                ASSERT_TRUE(r.reader.status == ReaderResult::Status::Rows ||
+                            r.reader.status == ReaderResult::Status::NoData);
+            else
+                ASSERT_EQ(r.reader.status, ReaderResult::Status::WorkTableFailed);
+            EXPECT_EQ(r.tabela, run.switched ? std::optional(k.tabela) : std::nullopt);
+            EXPECT_EQ(r.wykres, run.switched ? std::optional(k.wykres) : std::nullopt);
         }
     }
 }

@@ -415,8 +415,8 @@ TEST(WalkTest, TheCancelFlagAloneStopsTheWalkAndTheResultSaysItIsIncomplete)
     EXPECT_EQ(c.result.reader.rowsWritten, 2000);
     EXPECT_TRUE(c.result.messages.empty());
     EXPECT_EQ(c.result.reader.generate, ReaderResult::Generate::Locked);
-    EXPECT_EQ(c.result.reader.tabela, std::optional<bool>(true));
-    EXPECT_EQ(c.result.reader.wykres, std::optional<bool>(false));
+    EXPECT_EQ(c.result.tabela, std::optional<bool>(true));
+    EXPECT_EQ(c.result.wykres, std::optional<bool>(false));
 }
 
 TEST(WalkTest, ProgressCountsHundredthsOfADayFromTheFirstRecord)
@@ -454,9 +454,78 @@ TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
     const ReaderResult& r = a.result.reader;
     EXPECT_EQ(r.status, ReaderResult::Status::WorkTableFailed);
     EXPECT_EQ(r.generate, ReaderResult::Generate::Released);
-    EXPECT_FALSE(r.tabela.has_value());
+    EXPECT_FALSE(a.result.tabela.has_value());
     ASSERT_EQ(a.result.messages.size(), 1u);
     EXPECT_EQ(a.result.messages[0].text,
               "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string() +
                   "\nnie ma katalogu " + (dir.path() / "missing" / "deeper").string());
+}
+
+// A run refused for its range or its grid reads nothing, is not announced (the window shows no
+// progress) and leaves the row records of the run before to its views; an accepted run is
+// announced once, with its new row records in place and nothing read yet.
+TEST(WalkTest, ARefusedRunReadsNothingAndKeepsTheRowRecordsOfTheRunBefore)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 5, 1), e = s + archive::kMsPerDay;
+    writeSamples(dir.path(), {{s + 1000, 7, 2}, {s + 2000, 8, 3}});
+    const fs::path workTable = dir.path() / kWorkTableFile;
+    const ReportTemplate before = templateOf(rtTabela, 8 /* 1 h */, {rowOf(7, "suma"), rowOf(8, "suma")});
+    const struct {
+        const char* what;
+        ReportTemplate t;
+        TimeMs end;
+        GenerateResult::Stage stage;
+        std::string message;
+    } cases[] = {
+        {"start equal to end", templateOf(rtTabela, 0, {rowOf(1, "suma")}), s, GenerateResult::Stage::TimeRange,
+         "Nieprawidłowe wartości przedziału czasu."},
+        {"end before start, the grid faulty as well", templateOf(rtTabela, 0, {rowOf(1, "nic")}), s - 1,
+         GenerateResult::Stage::TimeRange, "Nieprawidłowe wartości przedziału czasu."},
+        {"no variable rows", templateOf(rtZmienne, 0, {}), e, GenerateResult::Stage::Rows,
+         "Brak definicji zmiennych.\rUzupełnij tabelę na zakładce 'Parametry raportu'."},
+        {"a faulty cell", templateOf(rtTabela, 2, {rowOf(1, "suma"), rowOf(2, "suma", "abc")}), e,
+         GenerateResult::Stage::Rows, "Błąd parametru w wierszu:\n1 : \n2 :  Min,\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportRows rows;
+        GenerateRequest req;
+        req.DataDir = dir.path();
+        req.StartTime = s;
+        req.EndTime = e;
+        std::vector<size_t> announced; // the row records in place at each announcement
+        bool readBefore = true;
+        req.accepted = [&](const GenerateResult& run) {
+            announced.push_back(rows.Rows.size());
+            readBefore = fs::exists(workTable);
+            EXPECT_EQ(run.Interval, archive::kMsPerHour);
+            EXPECT_EQ(run.Gap, archive::kMsPerHour + 1);
+        };
+        req.tpl = &before;
+        {
+            SqliteWorkTable out(dir.path());
+            ASSERT_TRUE(generateReport(req, rows, out).hasRows());
+        }
+        EXPECT_EQ(announced, std::vector<size_t>{2});
+        EXPECT_FALSE(readBefore);
+        ASSERT_TRUE(fs::remove(workTable));
+
+        RecordingProgress p;
+        req.control.progress = &p;
+        req.tpl = &c.t;
+        req.EndTime = c.end;
+        SqliteWorkTable out(dir.path());
+        const GenerateResult r = generateReport(req, rows, out);
+        EXPECT_EQ(r.stage, c.stage);
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(r.messages[0].text, c.message);
+        EXPECT_EQ(announced.size(), 1u);
+        EXPECT_EQ(p.max, -1);
+        EXPECT_FALSE(fs::exists(workTable));
+        ASSERT_EQ(rows.Rows.size(), 2u);
+        EXPECT_EQ(rows.Rows[0].Id, 7);
+        EXPECT_EQ(rows.Rows[1].Id, 8);
+        EXPECT_EQ(rows.Gap, archive::kMsPerHour + 1);
+    }
 }
