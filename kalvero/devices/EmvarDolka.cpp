@@ -14,7 +14,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const c
 }
 constexpr TRegisterRow Field(int32_t reg, const char* name, const char* description, int a, int b)
 {
-    return BitFieldReading(reg, 8 | M, name, description, a, b);
+    return BitFieldReading(reg, kBitFieldType | M, name, description, a, b);
 }
 
 // Parameter items: minimum and maximum in the scale and offset fields, as raw device values.
