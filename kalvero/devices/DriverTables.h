@@ -12,6 +12,7 @@
 #include <span>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/RegisterRow.h"
 
 namespace kalvero {

@@ -302,7 +302,7 @@ const char* const kEmvarLists[] = {
 const TKindMask kEmvarModels[] = {{kKindEmvar, M}};
 
 const TDriverFamily kEmvar{
-    .className = "TEmvar",
+    .className = kClassEmvar,
     .models = kEmvarModels,
     .rows = kEmvarVariables,
     .groups = kEmvarGroups,
@@ -567,7 +567,7 @@ const char* const kDolkaLists[] = {
 const TKindMask kDolkaModels[] = {{kKindDolka, M}};
 
 const TDriverFamily kDolka{
-    .className = "TDolka",
+    .className = kClassDolka,
     .models = kDolkaModels,
     .rows = kDolkaVariables,
     .groups = kDolkaGroups,

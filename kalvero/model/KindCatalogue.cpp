@@ -6,6 +6,7 @@
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/Average.h"
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Link.h"
 #include "kalvero/model/RegisterRow.h"
@@ -75,150 +76,150 @@ constexpr NameSuffix NS = NameSuffix::SpaceName;
 
 // clang-format off
 const KindDescriptor kSystemLists[] = {
-    Own(kKindSystemList,  kPublishedList,            "TSlownik",  "System",  50015, MakeObjectOf<TSlownik>),
-    Own(kKindAlarmList,   kPublishedList,            "TAlarmy",   "Alarms",  50056, MakeDefault<TAlarmy>),
-    Own(kKindValuesList,  kPublishedList,            "TValues",   "Exp",     50057, MakeDefault<TValues>),
-    Own(kKindArchiveList, Traits(kPageArchive, 124), "TArchiwum", "Archive", 50058, MakeDefault<TArchiwum>),
-    Own(kKindTableList,   kNoPage,                   "TSTabela",  "Table",   50059, MakePrototypeForm<TSTabela>),
-    Own(kKindTrendList,   kNoPage,                   "TSTrend",   "Trends",  50060, MakePrototypeForm<TSTrend>),
-    Own(kKindBarList,     kNoPage,                   "TSBars",    "Bars",    50061, MakePrototypeForm<TSBars>),
+    Own(kKindSystemList,  kPublishedList,            kClassSlownik,  "System",  50015, MakeObjectOf<TSlownik>),
+    Own(kKindAlarmList,   kPublishedList,            kClassAlarmy,   "Alarms",  50056, MakeDefault<TAlarmy>),
+    Own(kKindValuesList,  kPublishedList,            kClassValues,   "Exp",     50057, MakeDefault<TValues>),
+    Own(kKindArchiveList, Traits(kPageArchive, 124), kClassArchiwum, "Archive", 50058, MakeDefault<TArchiwum>),
+    Own(kKindTableList,   kNoPage,                   kClassSTabela,  "Table",   50059, MakePrototypeForm<TSTabela>),
+    Own(kKindTrendList,   kNoPage,                   kClassSTrend,   "Trends",  50060, MakePrototypeForm<TSTrend>),
+    Own(kKindBarList,     kNoPage,                   kClassSBars,    "Bars",    50061, MakePrototypeForm<TSBars>),
 };
 
 const KindDescriptor kClientLists[] = {
-    Outside(kKindClientDde, Traits(kPageDdeClient, 120), "TClientDde", "CliDde", 51040),
-    Outside(kKindClientTcp, kTcpClientList,              "TClientTCP", "CliTCP", 50065),
+    Outside(kKindClientDde, Traits(kPageDdeClient, 120), kClassClientDde, "CliDde", 51040),
+    Outside(kKindClientTcp, kTcpClientList,              kClassClientTcp, "CliTCP", 50065),
 };
 
 const KindDescriptor kAbvoKinds[] = {
-    Outside(kKindAbvo,     kDriver, "TAbvo", "Abvo",     50016, 50),
-    Outside(kKindAbvoA,    kDriver, "TAbvo", "AbvoA",    50017, 50),
-    Outside(kKindQuila,    kDriver, "TAbvo", "Quila",    50018, 50),
-    Outside(kKindQuilaA,   kDriver, "TAbvo", "QuilaA",   50019, 50),
-    Outside(kKindHudra,    kDriver, "TAbvo", "Hudra",    50020, 50),
-    Outside(kKindHudraHar, kDriver, "TAbvo", "HudraHar", 50021, 50),
-    Outside(kKindNevrik,   kDriver, "TAbvo", "Nevrik",   50022, 60),
+    Outside(kKindAbvo,     kDriver, kClassAbvo, "Abvo",     50016, 50),
+    Outside(kKindAbvoA,    kDriver, kClassAbvo, "AbvoA",    50017, 50),
+    Outside(kKindQuila,    kDriver, kClassAbvo, "Quila",    50018, 50),
+    Outside(kKindQuilaA,   kDriver, kClassAbvo, "QuilaA",   50019, 50),
+    Outside(kKindHudra,    kDriver, kClassAbvo, "Hudra",    50020, 50),
+    Outside(kKindHudraHar, kDriver, kClassAbvo, "HudraHar", 50021, 50),
+    Outside(kKindNevrik,   kDriver, kClassAbvo, "Nevrik",   50022, 60),
 };
 
 const KindDescriptor kVarkoKinds[] = {
-    Outside(kKindVarko,  kDriver,     "TVarko", "Varko",  50023, 45),
-    Outside(kKindVarkoA, kWideDriver, "TVarko", "VarkoA", 50023, 45, NameSuffix::None, "A"),
-    Outside(kKindFendo,  kWideDriver, "TVarko", "Fendo",  50034, 56),
+    Outside(kKindVarko,  kDriver,     kClassVarko, "Varko",  50023, 45),
+    Outside(kKindVarkoA, kWideDriver, kClassVarko, "VarkoA", 50023, 45, NameSuffix::None, "A"),
+    Outside(kKindFendo,  kWideDriver, kClassVarko, "Fendo",  50034, 56),
 };
 
 // One meter line served by two classes; the template catalogue keeps the line's own order.
 const KindDescriptor kMeterLineKinds[] = {
-    Outside(kKindOrvel,     kWideDriver, "TTuvik", "Orvel",     50028, 122, NS),
-    Outside(kKindMorza,     kDriver,     "TMorza", "Morza",     50028, 40,  NS),
-    Outside(kKindMorzaLite, kWideDriver, "TMorza", "MorzaLite", 50028, 40,  NS),
-    Outside(kKindTuvik,     kWideDriver, "TTuvik", "Tuvik",     50028, 60,  NS),
-    Outside(kKindFerlo,     kWideDriver, "TTuvik", "Ferlo",     50028, 60,  NS),
-    Outside(kKindLirvo,     kWideDriver, "TMorza", "Lirvo",     50028, 40,  NS),
-    Outside(kKindGrulo,     kWideDriver, "TMorza", "Grulo",     50028, 40,  NS),
+    Outside(kKindOrvel,     kWideDriver, kClassTuvik, "Orvel",     50028, 122, NS),
+    Outside(kKindMorza,     kDriver,     kClassMorza, "Morza",     50028, 40,  NS),
+    Outside(kKindMorzaLite, kWideDriver, kClassMorza, "MorzaLite", 50028, 40,  NS),
+    Outside(kKindTuvik,     kWideDriver, kClassTuvik, "Tuvik",     50028, 60,  NS),
+    Outside(kKindFerlo,     kWideDriver, kClassTuvik, "Ferlo",     50028, 60,  NS),
+    Outside(kKindLirvo,     kWideDriver, kClassMorza, "Lirvo",     50028, 40,  NS),
+    Outside(kKindGrulo,     kWideDriver, kClassMorza, "Grulo",     50028, 40,  NS),
 };
 
 const KindDescriptor kGenericKinds[] = {
-    Outside(kKindModbus,    kDriver, "TModbus",    "Modbus",    51038),
-    Outside(kKindTamsorbus, kDriver, "TTamsorbus", "Tamsorbus", 51039),
+    Outside(kKindModbus,    kDriver, kClassModbus,    "Modbus",    51038),
+    Outside(kKindTamsorbus, kDriver, kClassTamsorbus, "Tamsorbus", 51039),
 };
 
 const KindDescriptor kDisplayKinds[] = {
-    Outside(kKindJurvo,     kDriver,         "TJurvo",         "Lokra",     50064),
-    Outside(kKindLokraSync, kSilentDevice, "TLokraSyncTime", "LokraSync", 50064),
+    Outside(kKindJurvo,     kDriver,         kClassJurvo,         "Lokra",     50064),
+    Outside(kKindLokraSync, kSilentDevice, kClassLokraSyncTime, "LokraSync", 50064),
 };
 
 const KindDescriptor kGiskoKinds[] = {
-    Outside(kKindGiskoT, kDriver, "TGisko", "GiskoT", 50024, 25),
-    Outside(kKindGiskoS, kDriver, "TGisko", "GiskoS", 50025, 25),
-    Outside(kKindGiskoH, kDriver, "TGisko", "GiskoH", 50026, 25),
-    Outside(kKindGiskoO, kDriver, "TGisko", "GiskoO", 50027, 25),
-    Outside(kKindGiskoP, kDriver, "TGisko", "GiskoP", 50028, 25),
-    Outside(kKindGiskoB, kDriver, "TGisko", "GiskoB", 50029, 25),
+    Outside(kKindGiskoT, kDriver, kClassGisko, "GiskoT", 50024, 25),
+    Outside(kKindGiskoS, kDriver, kClassGisko, "GiskoS", 50025, 25),
+    Outside(kKindGiskoH, kDriver, kClassGisko, "GiskoH", 50026, 25),
+    Outside(kKindGiskoO, kDriver, kClassGisko, "GiskoO", 50027, 25),
+    Outside(kKindGiskoP, kDriver, kClassGisko, "GiskoP", 50028, 25),
+    Outside(kKindGiskoB, kDriver, kClassGisko, "GiskoB", 50029, 25),
 };
 
 const KindDescriptor kRumboKinds[] = {
-    Outside(kKindRumboH, kDriver, "TRumbo", "RumboH", 50030, 25),
-    Outside(kKindRumboS, kDriver, "TRumbo", "RumboS", 50031, 25),
-    Outside(kKindRumboU, kDriver, "TRumbo", "RumboU", 50032, 25),
-    Outside(kKindRumboO, kDriver, "TRumbo", "RumboO", 50033, 25),
-    Outside(kKindRumboP, kDriver, "TRumbo", "RumboP", 50034, 25),
+    Outside(kKindRumboH, kDriver, kClassRumbo, "RumboH", 50030, 25),
+    Outside(kKindRumboS, kDriver, kClassRumbo, "RumboS", 50031, 25),
+    Outside(kKindRumboU, kDriver, kClassRumbo, "RumboU", 50032, 25),
+    Outside(kKindRumboO, kDriver, kClassRumbo, "RumboO", 50033, 25),
+    Outside(kKindRumboP, kDriver, kClassRumbo, "RumboP", 50034, 25),
 };
 
 // One kind, two concentrators: two templates.
 const KindDescriptor kWendoKinds[] = {
-    Outside(kKindWendo, kDriver, "TWendo", "Wendo",  50035, 1),
-    Outside(kKindWendo, kDriver, "TWendo", "Xandro", 50036, 1),
+    Outside(kKindWendo, kDriver, kClassWendo, "Wendo",  50035, 1),
+    Outside(kKindWendo, kDriver, kClassWendo, "Xandro", 50036, 1),
 };
 
 const KindDescriptor kKovraKinds[] = {
-    Outside(kKindKovra, kDriver, "TKovra", "Kovra", 50037, 25),
-    Outside(kKindPexa,  kDriver, "TKovra", "Pexa",  50038, 25),
+    Outside(kKindKovra, kDriver, kClassKovra, "Kovra", 50037, 25),
+    Outside(kKindPexa,  kDriver, kClassKovra, "Pexa",  50038, 25),
 };
 
 const KindDescriptor kMivraKinds[] = {
-    Outside(kKindMivra, kDriver, "TMivra", "Mivra", 50039, 25),
-    Outside(kKindRonto, kDriver, "TMivra", "Ronto", 50040, 25),
-    Outside(kKindSulma, kDriver, "TMivra", "Sulma", 50041, 25),
+    Outside(kKindMivra, kDriver, kClassMivra, "Mivra", 50039, 25),
+    Outside(kKindRonto, kDriver, kClassMivra, "Ronto", 50040, 25),
+    Outside(kKindSulma, kDriver, kClassMivra, "Sulma", 50041, 25),
 };
 
-const KindDescriptor kSaxelKinds[] = {Outside(kKindSaxelW, kDriver, "TSaxelW", "SaxelW", 50042, 30)};
-const KindDescriptor kTobriKinds[] = {Outside(kKindTobri, kDriver, "TTobri", "Tobri", 50043, 26)};
-const KindDescriptor kYarboKinds[] = {Outside(kKindYarbo, kDriver, "TYarbo", "Yarbo", 50044, 25)};
+const KindDescriptor kSaxelKinds[] = {Outside(kKindSaxelW, kDriver, kClassSaxelW, "SaxelW", 50042, 30)};
+const KindDescriptor kTobriKinds[] = {Outside(kKindTobri, kDriver, kClassTobri, "Tobri", 50043, 26)};
+const KindDescriptor kYarboKinds[] = {Outside(kKindYarbo, kDriver, kClassYarbo, "Yarbo", 50044, 25)};
 
 const KindDescriptor kZilvoKinds[] = {
-    Outside(kKindZilvoS, kDriver, "TZilvo", "ZilvoS", 50045, 25),
-    Outside(kKindZilvoP, kDriver, "TZilvo", "ZilvoP", 50046, 25),
-    Outside(kKindZilvoV, kDriver, "TZilvo", "ZilvoV", 50047, 25),
+    Outside(kKindZilvoS, kDriver, kClassZilvo, "ZilvoS", 50045, 25),
+    Outside(kKindZilvoP, kDriver, kClassZilvo, "ZilvoP", 50046, 25),
+    Outside(kKindZilvoV, kDriver, kClassZilvo, "ZilvoV", 50047, 25),
 };
 
-const KindDescriptor kAmbroKinds[] = {Outside(kKindAmbro, kDriver, "TAmbro", "Ambro", 50048, 25)};
-const KindDescriptor kFulkoKinds[] = {Outside(kKindFulko, kDriver, "TFulko", "Fulko", 50049, 25)};
+const KindDescriptor kAmbroKinds[] = {Outside(kKindAmbro, kDriver, kClassAmbro, "Ambro", 50048, 25)};
+const KindDescriptor kFulkoKinds[] = {Outside(kKindFulko, kDriver, kClassFulko, "Fulko", 50049, 25)};
 
 const KindDescriptor kHevikKinds[] = {
-    Outside(kKindHevik, kDriver, "THevik", "Hevik", 50050, 27),
-    Outside(kKindGavro, kDriver, "THevik", "Gavro", 50051, 27),
+    Outside(kKindHevik, kDriver, kClassHevik, "Hevik", 50050, 27),
+    Outside(kKindGavro, kDriver, kClassHevik, "Gavro", 50051, 27),
 };
 
 const KindDescriptor kKelpaKinds[] = {
-    Outside(kKindKelpa, kDriver, "TKelpa", "Kelpa", 50052, 25),
-    Outside(kKindOsvat, kDriver, "TKelpa", "Osvat", 50053, 25),
-    Outside(kKindKetru, kDriver, "TKelpa", "Ketru", 50054, 25),
+    Outside(kKindKelpa, kDriver, kClassKelpa, "Kelpa", 50052, 25),
+    Outside(kKindOsvat, kDriver, kClassKelpa, "Osvat", 50053, 25),
+    Outside(kKindKetru, kDriver, kClassKelpa, "Ketru", 50054, 25),
 };
 
-const KindDescriptor kIbnarKinds[] = {Outside(kKindIbnar, kDriver, "TIbnar", "Ibnar", 50055, 25)};
+const KindDescriptor kIbnarKinds[] = {Outside(kKindIbnar, kDriver, kClassIbnar, "Ibnar", 50055, 25)};
 
 const KindDescriptor kEmvarDolkaKinds[] = {
-    Outside(kKindDolka, kDriver, "TDolka", "DolkaM", 0, 20, NameSuffix::None, "Regulator C.O."),
-    Outside(kKindEmvar, kDriver, "TEmvar", "EmvarM", 0, 20, NameSuffix::None, "Regulator c.w.u."),
+    Outside(kKindDolka, kDriver, kClassDolka, "DolkaM", 0, 20, NameSuffix::None, "Regulator C.O."),
+    Outside(kKindEmvar, kDriver, kClassEmvar, "EmvarM", 0, 20, NameSuffix::None, "Regulator c.w.u."),
 };
 
 const KindDescriptor kJomekKinds[] = {
-    Outside(kKindJomekU, kDriver, "TJomek",  "JomekU", 55300, 30, NN),
-    Outside(kKindJomekH, kDriver, "TJomek",  "JomekH", 55300, 30, NN),
-    Outside(kKindJomeko, kDriver, "TJomek",  "Jomeko", 55300, 30, NN),
-    Outside(kKindJomekP, kDriver, "TJomek",  "JomekP", 55300, 30, NN),
-    Outside(kKindJomekB, kDriver, "TJomekB", "JomekB", 55300, 60, NN),
+    Outside(kKindJomekU, kDriver, kClassJomek,  "JomekU", 55300, 30, NN),
+    Outside(kKindJomekH, kDriver, kClassJomek,  "JomekH", 55300, 30, NN),
+    Outside(kKindJomeko, kDriver, kClassJomek,  "Jomeko", 55300, 30, NN),
+    Outside(kKindJomekP, kDriver, kClassJomek,  "JomekP", 55300, 30, NN),
+    Outside(kKindJomekB, kDriver, kClassJomekB, "JomekB", 55300, 60, NN),
 };
 
 const KindDescriptor kBevraKinds[] = {
-    Outside(kKindBevra, kDriver, "TBevra", "Bevra", 56000, 100),
-    Outside(kKindCuvio, kDriver, "TBevra", "Cuvio", 56001, 100),
+    Outside(kKindBevra, kDriver, kClassBevra, "Bevra", 56000, 100),
+    Outside(kKindCuvio, kDriver, kClassBevra, "Cuvio", 56001, 100),
 };
 
 const KindDescriptor kMemberKinds[] = {
-    Own(kKindAnalog,         kVariable,                    "TZmiennaNum", "An",    50009, MakeNumeric),
-    Own(kKindExpression,     Traits(kPageVariable, 123),   "TZmiennaNum", "Exp",   50010, MakeNumeric),
-    Own(kKindItem,           kVariable,                    "TZmiennaNum", "Item",  50011, MakeNumeric),
-    Own(kKindAlarm,          Traits(kPageAlarm, 122),      "TAlarm",      "Alr",   50070, MakeDefault<TAlarm>),
-    Own(kKindArchiveTrigger, Traits(kPageTrigger, 124),    "TZmiennaA",   "Arch",  50071, MakeDefault<TZmiennaA>),
-    Own(kKindTabela,         Traits(kPageDefinition, 125), "TTabela",     "Tab",   50066, MakeNamed<TTabela>),
-    Own(kKindTrend,          Traits(kPageDefinition, 126), "TTrend",      "Trend", 50067, MakeNamed<TTrend>),
-    Own(kKindBars,           Traits(kPageDefinition, 127), "TBars",       "Bars",  50068, MakeNamed<TBars>),
-    Own(kKindLink,           Traits(kPageLink),            "TLink",       "Link",  50062, MakeDefault<TLink>),
+    Own(kKindAnalog,         kVariable,                    kClassZmiennaNum, "An",    50009, MakeNumeric),
+    Own(kKindExpression,     Traits(kPageVariable, 123),   kClassZmiennaNum, "Exp",   50010, MakeNumeric),
+    Own(kKindItem,           kVariable,                    kClassZmiennaNum, "Item",  50011, MakeNumeric),
+    Own(kKindAlarm,          Traits(kPageAlarm, 122),      kClassAlarm,      "Alr",   50070, MakeDefault<TAlarm>),
+    Own(kKindArchiveTrigger, Traits(kPageTrigger, 124),    kClassZmiennaA,   "Arch",  50071, MakeDefault<TZmiennaA>),
+    Own(kKindTabela,         Traits(kPageDefinition, 125), kClassTabela,     "Tab",   50066, MakeNamed<TTabela>),
+    Own(kKindTrend,          Traits(kPageDefinition, 126), kClassTrend,      "Trend", 50067, MakeNamed<TTrend>),
+    Own(kKindBars,           Traits(kPageDefinition, 127), kClassBars,       "Bars",  50068, MakeNamed<TBars>),
+    Own(kKindLink,           Traits(kPageLink),            kClassLink,       "Link",  50062, MakeDefault<TLink>),
 };
 
 const KindDescriptor kServiceKinds[] = {
-    Own(kKindLinks,   kService, "TLinks",   "Links",   50062, MakeDefault<TLinks>),
-    Own(kKindAverage, kService, "TAverage", "Average", 50000, MakeDefault<TAverage>),
+    Own(kKindLinks,   kService, kClassLinks,   "Links",   50062, MakeDefault<TLinks>),
+    Own(kKindAverage, kService, kClassAverage, "Average", 50000, MakeDefault<TAverage>),
 };
 
 using S = KindSection;
