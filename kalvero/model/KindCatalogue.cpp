@@ -291,7 +291,7 @@ KindTraits TraitsOfKind(int32_t kind)
     if (const KindDescriptor* row = FindKind(kind))
         return row->traits;
     // Readers refuse a top-level object of a code without a row, so only a child's stored code
-    // comes here. Each place then keeps the bands of codes it has always had.
+    // comes here; each place then answers by its own band of codes.
     const bool wide = kind >= 1024 && kind < 1280;
     KindTraits t = kNoPage;
     if (kind < kKindAlarm) {
