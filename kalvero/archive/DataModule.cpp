@@ -12,6 +12,8 @@
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/KindCatalogue.h"
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
@@ -25,9 +27,6 @@ namespace tables = platform::tables;
 
 namespace {
 
-constexpr int32_t kKindEventLogger = 83;
-constexpr int32_t kKindTcpList = 210;
-constexpr int32_t kKindDdeList = 209;
 constexpr int kPortCount = 100;
 constexpr const char* kSystemGroup = "System";
 
@@ -38,7 +37,7 @@ std::string str(int id) { return std::string(LoadStr(id)); }
 
 } // namespace
 
-bool IsDeviceKind(int32_t kind) { return (kind >= 80 && kind <= 199) || ((kind >> 8) & 0xFF) == 4; }
+bool IsDeviceKind(int32_t kind) { return TraitsOfKind(kind).alarmRow; }
 
 bool IsSafeFolderName(std::string_view name)
 {
@@ -68,7 +67,7 @@ std::vector<TAlarmRow> BuildAlarmRows(TSystem& system)
     for (TZmienna* obj = system.FirstChild(0); obj; obj = obj->Next()) {
         if (IsDeviceKind(obj->kind))
             rows.push_back({obj->id + kDictionarySourceBase, 0, kSystemGroup, obj->Name(), noAnswer});
-        if (obj->kind == kKindTcpList || obj->kind == kKindDdeList || obj->kind == kKindArchiveList)
+        if (obj->kind == kKindClientTcp || obj->kind == kKindClientDde || obj->kind == kKindArchiveList)
             rows.push_back({obj->id + kDictionarySourceBase, 0, kSystemGroup, obj->Name(), noLink});
     }
     if (TZmienna* alarms = system.FindList(kKindAlarmList)) {
@@ -302,7 +301,7 @@ TRebuildResult TDM1::RebuildDeviceTables(TSystem& system, const fs::path& config
 {
     TRebuildResult result;
     for (TZmienna* obj = system.FirstChild(0); obj; obj = obj->Next()) {
-        TZmienna* first = obj->kind == kKindEventLogger ? obj->FirstChild(0) : nullptr;
+        TZmienna* first = obj->kind == kKindWendo ? obj->FirstChild(0) : nullptr;
         if (!first)
             continue;
         if (!IsSafeFolderName(obj->Name())) {

@@ -55,7 +55,7 @@ struct TAlarmRow {
 // row per alarm of the alarm list.
 std::vector<TAlarmRow> BuildAlarmRows(TSystem& system);
 
-// Whether the kind code names a device dictionary (80 to 199, or 4 in bits 8 to 15).
+// Whether the Alarm table names objects of the kind as devices ("Brak odpowiedzi").
 bool IsDeviceKind(int32_t kind);
 
 // Whether a device name may become a folder inside the configuration folder: one plain path

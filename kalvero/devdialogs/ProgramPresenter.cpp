@@ -6,6 +6,7 @@
 
 #include "kalvero/devices/Device.h"
 #include "kalvero/devices/DriverEngine.h"
+#include "kalvero/model/KindCatalogue.h"
 #include "kalvero/model/Slownik.h"
 #include "platform/ansi/Cp1250.h"
 
@@ -47,10 +48,7 @@ std::string Printf(const char* format, int a, int b, int c = 0)
 
 } // namespace
 
-bool HasParameterTree(int kind)
-{
-    return (kind >= 50 && kind <= 199) || (kind >= 1024 && kind <= 1279) || kind == 210;
-}
+bool HasParameterTree(int kind) { return TraitsOfKind(kind).parameterTree; }
 
 void TProgramPresenter::Show()
 {

@@ -15,7 +15,7 @@ namespace kalvero {
 class TSlownik;
 class TZmienna;
 
-// Kind codes of the objects the device box offers.
+// Whether the device box offers top-level objects of the kind.
 bool HasParameterTree(int kind);
 
 class TProgramPresenter {

@@ -736,7 +736,7 @@ const TVariableWrite kVariableTypes[] = {
 const TRegisterSpan kReadOnly[] = {{7500, INT_MAX}};
 
 const TDriverFamily kAbvoFamily{
-    .className = "TAbvo",
+    .className = kClassAbvo,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -11,8 +11,6 @@
 
 namespace kalvero {
 
-inline constexpr int32_t kKindAbvo138 = 138;
-
 const TDriverFamily& AbvoFamily();
 
 class TAbvo : public TDriver {

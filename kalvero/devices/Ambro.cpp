@@ -142,7 +142,7 @@ double ScaledValue(const TDriver& d, const TZmienna& v, double value)
 }
 
 const TDriverFamily kAmbro{
-    .className = "TAmbro",
+    .className = kClassAmbro,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -300,7 +300,7 @@ int DecimalPointOf(const TDriver& d, const TRegisterRow& row)
 }
 
 const TDriverFamily kBevraFamily{
-    .className = "TBevra",
+    .className = kClassBevra,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

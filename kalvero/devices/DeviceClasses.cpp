@@ -26,6 +26,7 @@
 #include "kalvero/devices/Yarbo.h"
 #include "kalvero/devices/Zilvo.h"
 #include "kalvero/devices/Varko.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/TemplateCatalogue.h"
 
@@ -55,33 +56,33 @@ struct DeviceClass {
 // Every kind row naming one of these classes is built by it.
 // clang-format off
 const DeviceClass kClasses[] = {
-    {"TModbus",        MakeUnaddressed<TModbus>},
-    {"TTamsorbus",     MakeUnaddressed<TTamsorbus>},
-    {"TJurvo",         MakeUnaddressed<TJurvo>},
-    {"TLokraSyncTime", MakeUnaddressed<TLokraSyncTime>},
-    {"TAbvo",          MakeObjectOf<TAbvo>},
-    {"TVarko",         MakeVarko},
-    {"TTuvik",         MakeObjectOf<TTuvik>},
-    {"TMorza",         MakeObjectOf<TMorza>},
-    {"TGisko",         MakeObjectOf<TGisko>},
-    {"TRumbo",         MakeObjectOf<TRumbo>},
-    {"TWendo",         MakeObjectOf<TWendo>},
-    {"TKovra",         MakeObjectOf<TKovra>},
-    {"TMivra",         MakeObjectOf<TMivra>},
-    {"TSaxelW",        MakeObjectOf<TSaxelW>},
-    {"TTobri",         MakeObjectOf<TTobri>},
-    {"TYarbo",         MakeObjectOf<TYarbo>},
-    {"TZilvo",         MakeObjectOf<TZilvo>},
-    {"TAmbro",         MakeObjectOf<TAmbro>},
-    {"TFulko",         MakeObjectOf<TFulko>},
-    {"THevik",         MakeObjectOf<THevik>},
-    {"TKelpa",         MakeObjectOf<TKelpa>},
-    {"TIbnar",         MakeObjectOf<TIbnar>},
-    {"TDolka",         MakeObjectOf<TDolka>},
-    {"TEmvar",         MakeObjectOf<TEmvar>},
-    {"TJomek",         MakeObjectOf<TJomek>},
-    {"TJomekB",        MakeObjectOf<TJomekB>},
-    {"TBevra",         MakeObjectOf<TBevra>},
+    {kClassModbus,        MakeUnaddressed<TModbus>},
+    {kClassTamsorbus,     MakeUnaddressed<TTamsorbus>},
+    {kClassJurvo,         MakeUnaddressed<TJurvo>},
+    {kClassLokraSyncTime, MakeUnaddressed<TLokraSyncTime>},
+    {kClassAbvo,          MakeObjectOf<TAbvo>},
+    {kClassVarko,         MakeVarko},
+    {kClassTuvik,         MakeObjectOf<TTuvik>},
+    {kClassMorza,         MakeObjectOf<TMorza>},
+    {kClassGisko,         MakeObjectOf<TGisko>},
+    {kClassRumbo,         MakeObjectOf<TRumbo>},
+    {kClassWendo,         MakeObjectOf<TWendo>},
+    {kClassKovra,         MakeObjectOf<TKovra>},
+    {kClassMivra,         MakeObjectOf<TMivra>},
+    {kClassSaxelW,        MakeObjectOf<TSaxelW>},
+    {kClassTobri,         MakeObjectOf<TTobri>},
+    {kClassYarbo,         MakeObjectOf<TYarbo>},
+    {kClassZilvo,         MakeObjectOf<TZilvo>},
+    {kClassAmbro,         MakeObjectOf<TAmbro>},
+    {kClassFulko,         MakeObjectOf<TFulko>},
+    {kClassHevik,         MakeObjectOf<THevik>},
+    {kClassKelpa,         MakeObjectOf<TKelpa>},
+    {kClassIbnar,         MakeObjectOf<TIbnar>},
+    {kClassDolka,         MakeObjectOf<TDolka>},
+    {kClassEmvar,         MakeObjectOf<TEmvar>},
+    {kClassJomek,         MakeObjectOf<TJomek>},
+    {kClassJomekB,        MakeObjectOf<TJomekB>},
+    {kClassBevra,         MakeObjectOf<TBevra>},
 };
 // clang-format on
 

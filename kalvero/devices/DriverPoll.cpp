@@ -12,9 +12,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr int32_t kKindFormula = 9;
-constexpr int32_t kKindBitField = 8;
-
 const TRegisterArea* AreaOf(const TDriverFamily& f, int reg) { return AreaFor(f.areas, reg, aPoll); }
 
 const TPollType* PollTypeOf(const TDriverFamily& f, int32_t type)
@@ -42,7 +39,7 @@ double Unpack(TPort& port, char letter, bool isUnsigned, int which)
 
 bool IsBitField(const TDriverFamily& f, const TZmienna& v)
 {
-    return f.valueWrites == TValueWrites::BitField && v.kind == kKindBitField;
+    return f.valueWrites == TValueWrites::BitField && v.kind == kBitFieldType;
 }
 
 } // namespace
@@ -64,7 +61,7 @@ void TDriver::StoreFormulas(double now)
 {
     // A formula variable passed its own value evaluates its formula again.
     for (TZmienna* c = firstChild_; c; c = c->Next())
-        if (c->kind == kKindFormula)
+        if (c->kind == kKindExpression)
             StoreValue(*c, c->GetValue(nullptr), now, true);
 }
 
@@ -76,7 +73,7 @@ void TDriver::StoreBlock(TPort& port, double now)
     for (int k = 0; k < blockRegisters && v;) {
         // A formula variable inside the block is never read: the register is decoded for the
         // variable after it, so a 16-bit formula type does not shift a reply of wider values.
-        if (f.formulasInPoll && v->kind == kKindFormula) {
+        if (f.formulasInPoll && v->kind == kKindExpression) {
             v = v->Next();
             continue;
         }
@@ -135,7 +132,7 @@ void TDriver::StoreBlock(TPort& port, double now)
         k += span;
     }
     // Formula variables are computed, never read: the cursor moves past them.
-    while (f.formulasInPoll && v && v->kind == kKindFormula)
+    while (f.formulasInPoll && v && v->kind == kKindExpression)
         v = v->Next();
     pollCursor_ = v;
 }
@@ -146,7 +143,7 @@ void TDriver::PlanBlock(double now)
     blockRegisters = 0;
     // Formula variables are computed, never read: the cursor moves past them, computing each,
     // so that formulas with no read variable before them get their values too.
-    while (f.formulasInPoll && pollCursor_ && pollCursor_->kind == kKindFormula) {
+    while (f.formulasInPoll && pollCursor_ && pollCursor_->kind == kKindExpression) {
         StoreValue(*pollCursor_, pollCursor_->GetValue(nullptr), now, true);
         pollCursor_ = pollCursor_->Next();
     }
@@ -156,7 +153,7 @@ void TDriver::PlanBlock(double now)
     int bytes = 0;
     int counted = base - 1; // last register whose reply bytes are in `bytes`
     for (TZmienna* v = pollCursor_; v; v = v->Next()) {
-        if (f.formulasInPoll && v->kind == kKindFormula)
+        if (f.formulasInPoll && v->kind == kKindExpression)
             continue;
         const int span = v->id - base;
         if (span < 0) {

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "kalvero/devices/Device.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/RegisterRow.h"
 
 namespace kalvero {
@@ -203,6 +204,8 @@ enum class TValueWrites : uint8_t {
     BitField, // as ByType, and type 8 bit fields ($X >> A) & B: mask B << A in the high byte, the
               // value bits shifted by A in the low byte; a field beyond the low byte is refused
 };
+// The data type of a bit-field row in the families whose value writes are BitField.
+inline constexpr int32_t kBitFieldType = 8;
 
 // One data type of a value write: letter, registers and function. Types without a row are
 // written 16-bit with function 16, or as the register's write area says (valueWritesByArea).

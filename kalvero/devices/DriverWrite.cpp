@@ -17,9 +17,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr int32_t kKindFormula = 9;
-constexpr int32_t kKindBitField = 8;
-
 // A single-precision limit as the shortest decimal that names it.
 double LimitText(float limit)
 {
@@ -252,7 +249,7 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
     auto* num = dynamic_cast<TZmiennaNum*>(c);
     if (!c || !num)
         return FinishWrite(wsImpossible, message);
-    if (!c->TestFlags(zfWritable) || c->kind == kKindFormula)
+    if (!c->TestFlags(zfWritable) || c->kind == kKindExpression)
         return FinishWrite(wsReadOnly, message);
 
     // Without a row of its own a type is written as the poll reads it: 16-bit, unsigned for
@@ -275,7 +272,7 @@ int TDriver::WriteVariable(int id, const char* text, std::string& message)
 
     TWireValue wire;
     double stored = 0.0;
-    const bool bitField = f.valueWrites == TValueWrites::BitField && c->kind == kKindBitField;
+    const bool bitField = f.valueWrites == TValueWrites::BitField && c->kind == kBitFieldType;
     if (bitField) {
         double value = 0.0;
         if (!ParseWriteNumber(text, value) || !(value >= num->minimum) || value > num->maximum)

@@ -14,7 +14,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, const char* name, const c
 }
 constexpr TRegisterRow Field(int32_t reg, const char* name, const char* description, int a, int b)
 {
-    return BitFieldReading(reg, 8 | M, name, description, a, b);
+    return BitFieldReading(reg, kBitFieldType | M, name, description, a, b);
 }
 
 // Parameter items: minimum and maximum in the scale and offset fields, as raw device values.
@@ -302,7 +302,7 @@ const char* const kEmvarLists[] = {
 const TKindMask kEmvarModels[] = {{kKindEmvar, M}};
 
 const TDriverFamily kEmvar{
-    .className = "TEmvar",
+    .className = kClassEmvar,
     .models = kEmvarModels,
     .rows = kEmvarVariables,
     .groups = kEmvarGroups,
@@ -567,7 +567,7 @@ const char* const kDolkaLists[] = {
 const TKindMask kDolkaModels[] = {{kKindDolka, M}};
 
 const TDriverFamily kDolka{
-    .className = "TDolka",
+    .className = kClassDolka,
     .models = kDolkaModels,
     .rows = kDolkaVariables,
     .groups = kDolkaGroups,

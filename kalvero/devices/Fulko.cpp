@@ -75,7 +75,7 @@ const TTypeFormat kFormats[] = {
 };
 
 const TDriverFamily kFulkoFamily{
-    .className = "TFulko",
+    .className = kClassFulko,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

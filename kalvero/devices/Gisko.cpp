@@ -192,7 +192,7 @@ int ListOfType(const TDriver& d, int type)
 }
 
 const TDriverFamily kGisko{
-    .className = "TGisko",
+    .className = kClassGisko,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -150,7 +150,7 @@ double StoredValue(const TDriver&, const TZmienna& v, double value)
 }
 
 const TDriverFamily kHevikFamily{
-    .className = "THevik",
+    .className = kClassHevik,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

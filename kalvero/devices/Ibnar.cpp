@@ -157,7 +157,7 @@ constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
 const TKindMask kModels[] = {{kKindIbnar, uint16_t(kIbnar)}};
 
 const TDriverFamily kIbnarFamily{
-    .className = "TIbnar",
+    .className = kClassIbnar,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

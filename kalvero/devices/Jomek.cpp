@@ -477,7 +477,7 @@ const TPollType kPollTypesB[] = {
 const TRegisterSpan kReadOnly[] = {{7001, 7599}};
 
 const TDriverFamily kJomek{
-    .className = "TJomek",
+    .className = kClassJomek,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,
@@ -498,7 +498,7 @@ const TDriverFamily kJomek{
 };
 
 const TDriverFamily kJomekB{
-    .className = "TJomekB",
+    .className = kClassJomekB,
     .models = kModelsB,
     .rows = kVariablesB,
     .groups = kGroupsB,

@@ -166,7 +166,7 @@ const TTypeFormat kFormats[] = {
 const TRegisterSpan kReadOnly[] = {{INT_MIN, 7599}};
 
 const TDriverFamily kKelpaFamily{
-    .className = "TKelpa",
+    .className = kClassKelpa,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

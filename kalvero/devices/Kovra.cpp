@@ -144,7 +144,7 @@ constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
 const TKindMask kModels[] = {{kKindKovra, uint16_t(kKovra)}, {kKindPexa, uint16_t(kPexa)}};
 
 const TDriverFamily kKovraFamily{
-    .className = "TKovra",
+    .className = kClassKovra,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -92,7 +92,7 @@ const TKindMask kModels[] = {
 const TVariableWrite kValueWrites[] = {{.type = 2, .letter = 'i', .registers = 1, .function = 16}};
 
 const TDriverFamily kMivraFamily{
-    .className = "TMivra",
+    .className = kClassMivra,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -61,8 +61,6 @@ constexpr TModbusType kTypes[] = {
 // clang-format on
 constexpr TModbusType kNoType = {0, 1, false, false, 0, NotRead};
 
-constexpr int32_t kKindExp = 9;
-
 // Disabled and test mode as every device; a step without a block is no failed request, and
 // after giving up a request that timed out is tried again at the next turn, a refused one (an
 // exception, a reply of a size no register width gives) a period later.
@@ -123,7 +121,7 @@ int TModbus::Update(double now)
         [&](TPort& port) {
             pollCursor_ = StoreBlock(&port, pollCursor_, blockRegisters, 0, true, now, true);
             // Children that are not read are passed over (the type-9 ones computed on the way).
-            while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
+            while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExpression)) {
                 if (Polled(pollCursor_))
                     Compute(*pollCursor_, now, true);
                 pollCursor_ = pollCursor_->Next();
@@ -144,7 +142,7 @@ TZmienna* TModbus::StoreBlock(TPort* port, TZmienna* q, int count, int which, bo
     TZmienna* v = q;
     while (v && remaining >= 1) {
         const TModbusType& t = ModbusType(v->kind);
-        const bool ours = v->kind != kKindExp && t.wide == wide && (!pollOnly || Polled(v));
+        const bool ours = v->kind != kKindExpression && t.wide == wide && (!pollOnly || Polled(v));
         if (!ours && v->id <= running) {
             v = v->Next();
             continue;
@@ -175,7 +173,7 @@ int TModbus::BlockCount(TZmienna* q, bool pollOnly, double now, bool stamp)
     for (TZmienna* v = q; v; v = v->Next()) {
         if (pollOnly && !Polled(v))
             continue;
-        if (v->kind == kKindExp) {
+        if (v->kind == kKindExpression) {
             Compute(*v, now, stamp);
             continue;
         }
@@ -195,7 +193,7 @@ int TModbus::BlockCount(TZmienna* q, bool pollOnly, double now, bool stamp)
 void TModbus::PlanBlock(double now)
 {
     blockRegisters = 0;
-    while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExp)) {
+    while (pollCursor_ && (!Polled(pollCursor_) || pollCursor_->kind == kKindExpression)) {
         if (Polled(pollCursor_))
             Compute(*pollCursor_, now, true);
         pollCursor_ = pollCursor_->Next();
@@ -221,7 +219,7 @@ void TModbus::ReadParam(int index, std::string& text, std::string* list)
     // Every child, block by block, with blocking reads; the time stamps stay.
     TZmienna* q = firstChild_;
     while (q) {
-        while (q && q->kind == kKindExp) {
+        while (q && q->kind == kKindExpression) {
             Compute(*q, 0.0, false);
             q = q->Next();
         }
@@ -248,7 +246,7 @@ int TModbus::WriteParam(int index, const char* text, std::string& message)
     int status = wsWritten;
     if (!c || !num)
         status = wsImpossible;
-    else if (!c->TestFlags(zfWritable) || c->kind == kKindExp)
+    else if (!c->TestFlags(zfWritable) || c->kind == kKindExpression)
         status = wsReadOnly;
     else if ((status = ValueWriteRaw(*num, text, raw)) != wsWritten)
         ;

@@ -518,7 +518,7 @@ const TVariableWrite kVariableWrites[] = {
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4081, 65535}};
 
 const TDriverFamily kMorzaFamily = meter::MeterFamily({
-    .className = "TMorza",
+    .className = kClassMorza,
     .models = kModels,
     .defaultMask = Mo,
     .rows = kVariables,

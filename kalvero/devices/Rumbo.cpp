@@ -259,7 +259,7 @@ int ListOf(const TDriver& d, int type)
 }
 
 const TDriverFamily kRumbo{
-    .className = "TRumbo",
+    .className = kClassRumbo,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

@@ -93,7 +93,7 @@ constexpr auto kGroups = GroupTable(TItemCount::LowByte, kItems, kVariables, {
 const TKindMask kModels[] = {{kKindSaxelW, uint16_t(kSaxel)}};
 
 const TDriverFamily kSaxelFamily{
-    .className = "TSaxelW",
+    .className = kClassSaxelW,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

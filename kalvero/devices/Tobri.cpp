@@ -83,7 +83,7 @@ const TRegisterSpan kReadOnly[] = {{7500, 7599}};
 const TRegisterArea kGroupAreas[] = {{0, 7499, 'i'}, {7500, 7799, 'f'}, {7800, 65535, 'l'}};
 
 const TDriverFamily kTobri{
-    .className = "TTobri",
+    .className = kClassTobri,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

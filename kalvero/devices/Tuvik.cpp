@@ -368,7 +368,7 @@ const TVariableWrite kVariableWrites[] = {
 const TRegisterSpan kReadOnly[] = {{0, 3999}, {4160, 65535}};
 
 const TDriverFamily kTuvikFamily = meter::MeterFamily({
-    .className = "TTuvik",
+    .className = kClassTuvik,
     .models = kModels,
     .defaultMask = Tu,
     .rows = kVariables,

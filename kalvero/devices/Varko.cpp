@@ -531,7 +531,7 @@ const TVariableWrite kVariableTypes[] = {
 const TRegisterSpan kReadOnly[] = {{INT_MIN, 3999}, {4089, INT_MAX}};
 
 const TDriverFamily kVarkoFamily{
-    .className = "TVarko",
+    .className = kClassVarko,
     .models = kModels,
     .defaultMask = kVarko,
     .rows = kVariables,

@@ -29,7 +29,8 @@ constexpr int kCommandTail = 50;
 constexpr int kIdWendo = 117;
 constexpr int kIdXandro = 171;
 
-constexpr int32_t kKindLong = 2;
+// Data type "long" of the channel list ("float\rlong"): a 32-bit count.
+constexpr int32_t kTypeLong = 2;
 constexpr double kValidBound = 1e20;
 
 // The parameter tree: two groups, the items by key.
@@ -198,7 +199,7 @@ void TWendo::ReadBlock(TPort* port)
                 break;
             TZmienna* channel = ChildWithRegister(id);
             double value = NoValue;
-            if (channel && channel->kind == kKindLong) {
+            if (channel && channel->kind == kTypeLong) {
                 uint32_t whole = 0;
                 if (port->Unpack('l', whole, 1) != 0)
                     break;

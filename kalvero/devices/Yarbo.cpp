@@ -208,7 +208,7 @@ bool Suppressed(const TDriver& d, int reg)
 }
 
 const TDriverFamily kYarboFamily{
-    .className = "TYarbo",
+    .className = kClassYarbo,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

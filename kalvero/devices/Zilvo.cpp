@@ -370,7 +370,7 @@ int DecimalPointOf(const TDriver& d, const TRegisterRow& row)
 }
 
 const TDriverFamily kZilvoFamily{
-    .className = "TZilvo",
+    .className = kClassZilvo,
     .models = kModels,
     .rows = kVariables,
     .groups = kGroups,

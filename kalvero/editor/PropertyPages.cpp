@@ -21,17 +21,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr int32_t kKindAverageDevice = 211;
-constexpr int32_t kKindLinkList = 300;
-constexpr int32_t kKindDdeClient = 209;
-constexpr int32_t kKindTcpClient = 210;
-constexpr int32_t kKindValues = 203;
-constexpr int32_t kKindDisplay = 84;
-constexpr int32_t kKindPanelMeters = 83;
-constexpr int32_t kKindExp = 9;
-
-bool IsDeviceKind(int32_t k) { return (k >= 64 && k < 200) || (k >= 1024 && k < 1280); }
-
 std::string_view Trim(std::string_view s)
 {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
@@ -93,49 +82,15 @@ VariableChoice ChooseVariable(const TZmienna& obj, const PropertyForm& f)
     const int32_t p = ParentKind(obj);
     VariableChoice c;
     c.type = f.typeVisible && f.typeIndex >= 0 ? f.typeIndex + 1 : obj.kind;
-    c.formula = p == kKindAverageDevice || p == kKindValues || c.type == kKindExp;
+    c.formula = p == kKindAverage || p == kKindValuesList || c.type == kKindExpression;
     return c;
 }
 
 } // namespace
 
-int PageForKind(int32_t k)
-{
-    if (IsDeviceKind(k))
-        return kPageDevice;
-    switch (k) {
-    case kKindArchiveList: return kPageArchive;
-    case kKindDdeClient: return kPageDdeClient;
-    case kKindTcpClient: return kPageTcpClient;
-    case kKindLinkList:
-    case kKindAverageDevice: return kPageDevice;
-    case kKindAlarm: return kPageAlarm;
-    case kKindArchiveTrigger: return kPageTrigger;
-    case 12:
-    case 13:
-    case 14: return kPageDefinition;
-    case kKindLink: return kPageLink;
-    default: return k >= 10 ? kPageEmpty : kPageVariable;
-    }
-}
+int PageForKind(int32_t k) { return TraitsOfKind(k).page; }
 
-int HelpTopicForKind(int32_t k)
-{
-    if (k >= 80 && k < 200)
-        return 118;
-    switch (k) {
-    case kKindArchiveList: return 124;
-    case kKindDdeClient: return 120;
-    case kKindTcpClient: return 121;
-    case kKindAlarm: return 122;
-    case kKindArchiveTrigger: return 124;
-    case 12: return 125;
-    case 13: return 126;
-    case 14: return 127;
-    case kKindExp: return 123;
-    default: return k < kKindExp ? 119 : 0;
-    }
-}
+int HelpTopicForKind(int32_t k) { return TraitsOfKind(k).helpTopic; }
 
 std::string FormatScaling(double scale, double offset) { return platform::cformat("%0.5g*$X%+0.5g", scale, offset); }
 
@@ -235,7 +190,7 @@ PropertyForm ReadProperties(TZmienna& obj)
             f.blockSize = std::to_string(d->blockLimit);
             f.portIndex = d->port >= 0 && d->port < 100 ? d->port : -1;
             f.disabled = obj.TestFlags(zfDisabled) != 0;
-            f.deviceExtrasHidden = k == kKindLinkList || k == kKindAverageDevice;
+            f.deviceExtrasHidden = !TraitsOfKind(k).device;
             TSlownik* registry = PrototypeRegistry();
             if (TZmienna* proto = registry ? registry->FindByType(k) : nullptr)
                 f.typeLine = std::string("Typ: ") + proto->Name() + " - " + proto->Description();
@@ -286,14 +241,14 @@ PropertyForm ReadProperties(TZmienna& obj)
         const int32_t p = ParentKind(obj);
         f.typeNames = DataTypeList(obj.Parent());
         auto* v = dynamic_cast<TZmiennaNum*>(&obj);
-        if (p == kKindAverageDevice || k == kKindExp)
+        if (p == kKindAverage || k == kKindExpression)
             f.expression = obj.GetFormula() ? obj.GetFormula() : "";
         else
             f.expression = FormatScaling(v ? v->scale : 1.0, v ? v->offset : 0.0);
         if (v)
             f.unit = v->unit;
         f.typeIndex = k - 1;
-        if (p == kKindPanelMeters) {
+        if (p == kKindWendo) {
             f.limitsVisible = false;
             break;
         }
@@ -302,18 +257,18 @@ PropertyForm ReadProperties(TZmienna& obj)
             f.minimum = FormatLimit(v->minimum);
             f.maximum = FormatLimit(v->maximum);
         }
-        const bool listOfValues = p == kKindDdeClient || p == kKindValues || p == kKindTcpClient || p == kKindDisplay;
-        if (listOfValues && (k == 8 || k == kKindExp)) {
+        const bool listOfValues = p == kKindClientDde || p == kKindValuesList || p == kKindClientTcp || p == kKindJurvo;
+        if (listOfValues && (k == kKindItem || k == kKindExpression)) {
             f.typeVisible = false;
             f.typeIndex = -1;
-            if (k == 8) {
+            if (k == kKindItem) {
                 f.elementVisible = true;
                 obj.ConfigText(f.element, 1);
             }
         }
         f.polled = obj.TestFlags(zfPolled) != 0;
         f.writable = obj.TestFlags(zfWritable) != 0;
-        if (p == kKindValues) {
+        if (p == kKindValuesList) {
             f.valuesFlagsVisible = true;
             f.strictRefs = obj.TestFlags(zfStrictRefs) != 0;
             f.dateTime = obj.TestFlags(zfDateTime) != 0;
@@ -344,14 +299,14 @@ ApplyOutcome ApplyProperties(TZmienna& obj, const PropertyForm& f)
     }
     const int32_t id = IdFromText(f.idText);
     TZmienna* holder = nullptr;
-    if (dictionary && p != 90 && p != 91)
+    if (dictionary && p != kKindDolka && p != kKindEmvar)
         holder = dictionary->FindById(id);
     if ((holder && holder != &obj) || id < 0) {
         out.messageId = 40020;
         return out;
     }
     int32_t address = 0;
-    if (IsDeviceKind(k)) {
+    if (TraitsOfKind(k).device) {
         long a = 0;
         if (!platform::parseWholeLong(f.address, a) || a < INT32_MIN || a > INT32_MAX) {
             out.messageId = -1;
@@ -436,7 +391,7 @@ ApplyOutcome ApplyProperties(TZmienna& obj, const PropertyForm& f)
             t->mode = std::string(Trim(f.mode));
             t->source = f.source;
             TZmienna* src = obj.FindByPath(t->source, 1);
-            auto* num = src && src->kind < 10 ? dynamic_cast<TZmiennaNum*>(src) : nullptr;
+            auto* num = src && PageForKind(src->kind) == kPageVariable ? dynamic_cast<TZmiennaNum*>(src) : nullptr;
             t->unit = num ? num->unit : std::string();
             t->period = ParsePeriodText(f.triggerPeriod) * kOneSecond;
         }
@@ -444,7 +399,7 @@ ApplyOutcome ApplyProperties(TZmienna& obj, const PropertyForm& f)
     case kPageDefinition: {
         std::string text = f.definition;
         obj.ConfigText(text, 0);
-        out.reload = k == 12 ? kReloadTableDefinition : k == 14 ? kReloadBarDefinition : 0;
+        out.reload = k == kKindTabela ? kReloadTableDefinition : k == kKindBars ? kReloadBarDefinition : 0;
         break;
     }
     case kPageLink: {
@@ -465,20 +420,20 @@ ApplyOutcome ApplyProperties(TZmienna& obj, const PropertyForm& f)
         v->scale = scale;
         v->offset = offset;
         v->unit = f.unit;
-        if (p == kKindPanelMeters) {
+        if (p == kKindWendo) {
             obj.kind = choice.type;
             break;
         }
         v->format = f.format;
-        if (p == kKindDdeClient || p == kKindTcpClient) {
+        if (p == kKindClientDde || p == kKindClientTcp) {
             std::string element = f.element;
             obj.ConfigText(element, 0);
-        } else if (p != kKindValues && p != kKindDisplay && f.typeIndex >= 0) {
+        } else if (p != kKindValuesList && p != kKindJurvo && f.typeIndex >= 0) {
             obj.kind = f.typeIndex + 1;
         }
         obj.SetFlags(zfPolled, f.polled);
         obj.SetFlags(zfWritable, f.writable);
-        if (p == kKindValues) {
+        if (p == kKindValuesList) {
             obj.SetFlags(zfStrictRefs, f.strictRefs);
             obj.SetFlags(zfDateTime, f.dateTime);
         }

@@ -8,29 +8,17 @@
 #include <vector>
 
 #include "kalvero/editor/ReloadRequests.h"
+#include "kalvero/model/KindCatalogue.h"
 
 namespace kalvero {
 
 class TZmienna;
 
-enum PropertyPage : int {
-    kPageEmpty = 0,
-    kPageDevice = 1,
-    kPageVariable = 2,
-    kPageAlarm = 3,
-    kPageTrigger = 4,
-    kPageDefinition = 5,
-    kPageDdeClient = 6,
-    kPageArchive = 7,
-    kPageTcpClient = 8,
-    kPageLink = 9,
-};
-
 // The id text of kAutoId.
 inline constexpr const char* kAutoIdText = "<Auto>";
 
+// The kind's page (PropertyPage) and its help topic (0 for none).
 int PageForKind(int32_t kind);
-// Help topic of the kind's page; 0 for none.
 int HelpTopicForKind(int32_t kind);
 
 // "%0.5g*$X%+0.5g" in the C locale ("1*$X+0").

@@ -17,7 +17,6 @@ namespace kalvero {
 
 namespace {
 
-constexpr int32_t kKindGenericModbus = 88;
 constexpr int kPortCount = 100;
 
 std::string LinePrefix(size_t index) { return "Wiersz " + std::to_string(index + 1) + ": "; }
@@ -75,7 +74,7 @@ std::unique_ptr<TSlownik> ImportRegisterList(std::string_view text, std::string&
 {
     error.clear();
     TSlownik* registry = PrototypeRegistry();
-    auto* proto = dynamic_cast<TSlownik*>(registry ? registry->FindByType(kKindGenericModbus) : nullptr);
+    auto* proto = dynamic_cast<TSlownik*>(registry ? registry->FindByType(kKindModbus) : nullptr);
     if (!proto) {
         error = "Brak urządzenia Modbus w rejestrze typów";
         return nullptr;

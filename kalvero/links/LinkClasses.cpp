@@ -2,14 +2,15 @@
 
 #include "kalvero/links/ClientDde.h"
 #include "kalvero/links/ClientTcp.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/PrototypeRegistry.h"
 
 namespace kalvero {
 
 void RegisterLinkClasses()
 {
-    SetClassFactory("TClientDde", MakeObjectOf<TClientDde>);
-    SetClassFactory("TClientTCP", MakeObjectOf<TClientTCP>);
+    SetClassFactory(kClassClientDde, MakeObjectOf<TClientDde>);
+    SetClassFactory(kClassClientTcp, MakeObjectOf<TClientTCP>);
 }
 
 } // namespace kalvero

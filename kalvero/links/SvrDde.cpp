@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "kalvero/model/KindCatalogue.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/System.h"
 #include "platform/datetime/Clock.h"
@@ -35,7 +36,7 @@ TSvrDde::~TSvrDde()
     server_.Close();
 }
 
-bool TSvrDde::IsPublishedKind(int32_t kind) { return (kind >= 64 && kind <= 203) || (kind >> 8) == 4; }
+bool TSvrDde::IsPublishedKind(int32_t kind) { return TraitsOfKind(kind).ddeItems; }
 
 void TSvrDde::Start()
 {

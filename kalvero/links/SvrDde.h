@@ -51,7 +51,7 @@ public:
     void UpdateItems(double now);
     void Timer1Timer();
 
-    // Kind codes whose variables are published: 64 to 203, and 1024 to 1279.
+    // Whether the variables of a top-level object of the kind are published.
     static bool IsPublishedKind(int32_t kind);
 
     bool Published() const { return server_.IsOpen(); }

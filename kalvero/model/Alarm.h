@@ -7,11 +7,10 @@
 #include <string>
 
 #include "kalvero/model/Formula.h"
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindAlarm = 10;
 
 // A formula result as an integer, truncated toward zero. Results outside the 32-bit range
 // (and NaN) give INT32_MIN, the "integer indefinite" of the conversion the stored

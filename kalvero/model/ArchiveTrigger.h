@@ -9,11 +9,10 @@
 
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/Formula.h"
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindArchiveTrigger = 11;
 
 // States of the peak and trough search.
 inline constexpr uint32_t kExtremeUnknown = 0;

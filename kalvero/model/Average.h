@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindAverage = 211;
 
 // Child kind codes 1 to 6 average over these periods; 7 counts rises.
 inline constexpr int32_t kAverageCounter = 7;

@@ -6,16 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindAlarmList = 202;
-inline constexpr int32_t kKindValuesList = 203;
-inline constexpr int32_t kKindArchiveList = 204;
-inline constexpr int32_t kKindTableList = 206;
-inline constexpr int32_t kKindTrendList = 207;
-inline constexpr int32_t kKindBarList = 208;
 
 // Port of the polling thread's list of internal objects; -1 puts a list into no list.
 inline constexpr int32_t kInternalPort = 100;

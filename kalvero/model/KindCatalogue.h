@@ -43,8 +43,33 @@ enum class KindSection {
     Services, // the link list and the averages device: a template each, last
 };
 
+// The properties dialog's pages, by their index in its notebook.
+enum PropertyPage : int {
+    kPageEmpty = 0,
+    kPageDevice = 1,
+    kPageVariable = 2,
+    kPageAlarm = 3,
+    kPageTrigger = 4,
+    kPageDefinition = 5,
+    kPageDdeClient = 6,
+    kPageArchive = 7,
+    kPageTcpClient = 8,
+    kPageLink = 9,
+};
+
+// What the places that treat kinds alike ask of a kind.
+struct KindTraits {
+    PropertyPage page;      // the properties dialog's page
+    uint8_t helpTopic;      // that page's help topic (context number); 0: none
+    bool device;            // a device dictionary: its page sets address, port and block size
+    bool alarmRow;          // the Alarm table names it as an event source ("Brak odpowiedzi")
+    bool ddeItems;          // the DDE server publishes each of its children
+    bool parameterTree;     // the device parameter dialog offers it
+};
+
 struct KindDescriptor {
     int32_t kind;
+    KindTraits traits;
     const char* className;
     const char* name;
     uint16_t descriptionId; // 0: no string-table text
@@ -70,5 +95,8 @@ KindSection SectionOf(const KindDescriptor& row);
 const KindDescriptor* FindKind(int32_t kind);
 // The row's description as the class's constructor receives it (Windows-1250).
 std::string KindDescription(const KindDescriptor& row);
+// The traits of a kind code: its row's, or for a code without a row (only a child's stored
+// code can be one) those of the band of codes it lies in.
+KindTraits TraitsOfKind(int32_t kind);
 
 } // namespace kalvero

@@ -1,13 +1,40 @@
 #pragma once
-// The kind codes of the classes that libraries above the model supply: client lists, register
-// drivers, concentrator archives, generic devices and displays. The kind catalogue's rows and the
-// classes themselves both name their codes from here, so each code is written once.
+// Every kind code, each under one name: the kind catalogue's rows, the classes and every place
+// that asks for a kind by its code name it from here, so each code is written once.
 #include <cstdint>
 
 namespace kalvero {
 
+// What the lists hold. Codes 1 to 8 of a variable are its register data type (a driver's own
+// type list names them); the registry has prototypes for 1, 8 and 9.
+inline constexpr int32_t kKindAnalog = 1;     // "An"; also the system's own code
+inline constexpr int32_t kKindItem = 8;       // "Item": what the DDE and TCP client lists hold
+inline constexpr int32_t kKindExpression = 9; // "Exp": value computed from the formula
+inline constexpr int32_t kKindAlarm = 10;
+inline constexpr int32_t kKindArchiveTrigger = 11;
+inline constexpr int32_t kKindTabela = 12;
+inline constexpr int32_t kKindTrend = 13;
+inline constexpr int32_t kKindBars = 14;
+inline constexpr int32_t kKindLink = 15;
+
+// The lists of the system tree.
+inline constexpr int32_t kKindSystemList = 200;
+inline constexpr int32_t kKindAlarmList = 202;
+inline constexpr int32_t kKindValuesList = 203;
+inline constexpr int32_t kKindArchiveList = 204;
+inline constexpr int32_t kKindTableList = 206;
+inline constexpr int32_t kKindTrendList = 207;
+inline constexpr int32_t kKindBarList = 208;
+
 inline constexpr int32_t kKindClientDde = 209;
 inline constexpr int32_t kKindClientTcp = 210;
+
+// Services: the averages device and the link list.
+inline constexpr int32_t kKindAverage = 211;
+inline constexpr int32_t kKindLinks = 300;
+
+// The template catalogue held inside the system; no prototype.
+inline constexpr int32_t kKindCatalogue = 1000;
 
 inline constexpr int32_t kKindAbvo = 80;
 inline constexpr int32_t kKindAbvoA = 81;
@@ -16,6 +43,8 @@ inline constexpr int32_t kKindQuilaA = 86;
 inline constexpr int32_t kKindHudra = 118;
 inline constexpr int32_t kKindHudraHar = 82;
 inline constexpr int32_t kKindNevrik = 172;
+// A model the Abvo driver knows only by its code; no prototype.
+inline constexpr int32_t kKindAbvo138 = 138;
 
 inline constexpr int32_t kKindVarko = 180;
 inline constexpr int32_t kKindVarkoA = 1204;
@@ -32,6 +61,7 @@ inline constexpr int32_t kKindGrulo = 1231;
 inline constexpr int32_t kKindModbus = 88;
 inline constexpr int32_t kKindTamsorbus = 89;
 
+// The digital display and its clock synchroniser.
 inline constexpr int32_t kKindJurvo = 84;
 inline constexpr int32_t kKindLokraSync = 79;
 
@@ -48,6 +78,8 @@ inline constexpr int32_t kKindRumboU = 116;
 inline constexpr int32_t kKindRumboO = 117;
 inline constexpr int32_t kKindRumboP = 121;
 
+// The Wendo and Xandro concentrators, one code: the event-logging devices whose own archive
+// folders the configuration save rebuilds.
 inline constexpr int32_t kKindWendo = 83;
 
 inline constexpr int32_t kKindKovra = 136;

@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
 
-inline constexpr int32_t kKindLink = 15;
-inline constexpr int32_t kKindLinks = 300;
 // Longest source expression a configuration text can set.
 inline constexpr size_t kMaxLinkSource = 200;
 

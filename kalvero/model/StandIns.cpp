@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kalvero/model/KindCatalogue.h"
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/NoValue.h"
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/strings/Strings.h"
@@ -30,12 +31,12 @@ struct OwnSettings {
 // clang-format off
 const OwnSettings kOwnSettings[] = {
     // kind child period addr limit config
-    {209, 8, 1,   0, 1,  "DdeSrvr\rDdeTestTopic"},
-    {210, 8, 1,   0, 1,  "\r4001"},
-    {88,  1, 0,   0, 10, nullptr},
-    {89,  1, 0,   0, 10, nullptr},
-    {84,  9, 0,   0, 10, nullptr},
-    {79,  1, 600, 0, 10, nullptr},
+    {kKindClientDde, kKindItem,       1,   0, 1,  "DdeSrvr\rDdeTestTopic"},
+    {kKindClientTcp, kKindItem,       1,   0, 1,  "\r4001"},
+    {kKindModbus,    kKindAnalog,     0,   0, 10, nullptr},
+    {kKindTamsorbus, kKindAnalog,     0,   0, 10, nullptr},
+    {kKindJurvo,     kKindExpression, 0,   0, 10, nullptr},
+    {kKindLokraSync, kKindAnalog,     600, 0, 10, nullptr},
 };
 // clang-format on
 

@@ -91,7 +91,7 @@ void TTemplateCatalogue::Fill()
 
     // 3. The ready-made generic Modbus devices.
     for (const ModbusTemplate& t : kModbusTemplates) {
-        TSlownik* device = AsDictionary(ConstructKind(88));
+        TSlownik* device = AsDictionary(ConstructKind(kKindModbus));
         if (!device)
             continue;
         device->address = 0;

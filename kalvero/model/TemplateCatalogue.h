@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Slownik.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindCatalogue = 1000;
 
 // A register profile that turns a new TModbus (address 0) into a ready-made device: adds
 // the profile's variables (and may set its texts and block limit again).

@@ -9,13 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
-
-inline constexpr int32_t kKindTabela = 12;
-inline constexpr int32_t kKindTrend = 13;
-inline constexpr int32_t kKindBars = 14;
 
 class TTabela : public TZmienna {
 public:

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "kalvero/model/KindCodes.h"
 #include "kalvero/model/RegisterRow.h"
 #include "kalvero/model/Zmienna.h"
 
 namespace kalvero {
 
-inline constexpr int32_t kKindExpression = 9; // value computed from the formula
 inline constexpr const char* kDefaultValueFormat = "###,##0.###";
 
 class TZmiennaNum : public TZmienna {

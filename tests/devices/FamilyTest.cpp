@@ -27,7 +27,7 @@ using Block = std::pair<int, int>; // first register, count
 
 constexpr uint32_t M = 256;     // the model of the synthetic devices
 constexpr uint32_t Other = 512; // another model
-constexpr int32_t kKind = 4343;
+constexpr int32_t kTestModel = 4343;
 
 using devtest::Ansi;
 
@@ -41,7 +41,7 @@ constexpr TRegisterRow Var(int32_t reg, uint32_t type, float scale = 1, float of
     return TRegisterRow{reg, type | M, "v", "variable", scale, offset, nullptr, 0, 0};
 }
 
-const TKindMask kModels[] = {{kKind, M}};
+const TKindMask kModels[] = {{kTestModel, M}};
 // A list longer than any cut a reader might make: its last entries must stay reachable.
 const std::string kLongList = [] {
     std::string s;
@@ -58,7 +58,7 @@ struct Device {
     std::unique_ptr<TDriver> dev;
     Device(devtest::SimRig& rig, const TDriverFamily& family, int port = 0) : slave(rig.AddSlave(port))
     {
-        dev = std::make_unique<TDriver>(family, "Syntetyk", "", kKind);
+        dev = std::make_unique<TDriver>(family, "Syntetyk", "", kTestModel);
         dev->port = port;
         dev->SetPeriod(1);
         dev->InvalidateValues();
@@ -852,7 +852,7 @@ TEST(FamilyTables, CheckFindsEveryKindOfFault)
         .listBase = 59990,
         .pollTypes = kPollTypes,
     };
-    const std::vector<std::string> problems = devtest::CheckFamilyTables(broken, {{{kKind, 4}, {1, 0}}, 2});
+    const std::vector<std::string> problems = devtest::CheckFamilyTables(broken, {{{kTestModel, 4}, {1, 0}}, 2});
     const std::vector<std::string> expected = {
         "row 10: overlaps the row at 11",
         "row 12: not above the row before it (13)",
@@ -934,7 +934,7 @@ TParamGroup gAreaGroups[] = {{M | 3, &gAreaItems[0], "Obszary", 7600, 3, 0, 0},
                              {M | 2, &gAreaItems[3], "Od 7000", 7000, 2, 0, 0}};
 const TRegisterArea kFloatArea[] = {{7600, 7799, 'f', 1}};
 const TRegisterArea kGroupStarts[] = {{0, 7499, 'i'}, {7500, 7799, 'f'}};
-const TKindMask kTwoModels[] = {{kKind, M}, {kKind + 1, M}};
+const TKindMask kTwoModels[] = {{kTestModel, M}, {kTestModel + 1, M}};
 const TDriverFamily kAreaFamily{
     .className = "TObszary",
     .models = kTwoModels,
@@ -946,7 +946,7 @@ const TDriverFamily kAreaFamily{
     .areas = kFloatArea,
     .groupAreas = kGroupStarts,
     .hooks = {.listOf = [](const TDriver& d, int type) {
-        return type == 10 && d.kind == kKind + 1 ? 2 : type - 10;
+        return type == 10 && d.kind == kTestModel + 1 ? 2 : type - 10;
     }},
 };
 
@@ -983,7 +983,7 @@ TEST(FamilyAreas, GroupStartsWriteLettersAndModelLists)
     devtest::SimRig rig2;
     devtest::SimSlave& slave = rig2.AddSlave(0);
     slave.wide = {{7600, 0}, {7601, 0}, {7602, 0}};
-    TDriver other(kAreaFamily, "Syntetyk", "", kKind + 1);
+    TDriver other(kAreaFamily, "Syntetyk", "", kTestModel + 1);
     other.port = 0;
     other.SetCommState(kCommOk);
     std::string text, list, message;

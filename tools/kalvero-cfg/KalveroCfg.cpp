@@ -22,6 +22,7 @@
 #include "kalvero/model/Average.h"
 #include "kalvero/model/ConfigFile.h"
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/KindClasses.h"
 #include "kalvero/model/Link.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/StandIns.h"
@@ -80,37 +81,37 @@ const char* ClassName(const TZmienna& o)
     if (const StandInRow* row = StandInRowOf(o))
         return row->className;
     if (dynamic_cast<const TAlarm*>(&o))
-        return "TAlarm";
+        return kClassAlarm;
     if (dynamic_cast<const TZmiennaA*>(&o))
-        return "TZmiennaA";
+        return kClassZmiennaA;
     if (dynamic_cast<const TLink*>(&o))
-        return "TLink";
+        return kClassLink;
     if (dynamic_cast<const TZmiennaNum*>(&o))
-        return "TZmiennaNum";
+        return kClassZmiennaNum;
     if (dynamic_cast<const TLinks*>(&o))
-        return "TLinks";
+        return kClassLinks;
     if (dynamic_cast<const TAverage*>(&o))
-        return "TAverage";
+        return kClassAverage;
     if (dynamic_cast<const TAlarmy*>(&o))
-        return "TAlarmy";
+        return kClassAlarmy;
     if (dynamic_cast<const TValues*>(&o))
-        return "TValues";
+        return kClassValues;
     if (dynamic_cast<const TArchiwum*>(&o))
-        return "TArchiwum";
+        return kClassArchiwum;
     if (dynamic_cast<const TTabela*>(&o))
-        return "TTabela";
+        return kClassTabela;
     if (dynamic_cast<const TTrend*>(&o))
-        return "TTrend";
+        return kClassTrend;
     if (dynamic_cast<const TBars*>(&o))
-        return "TBars";
+        return kClassBars;
     if (dynamic_cast<const TSTabela*>(&o))
-        return "TSTabela";
+        return kClassSTabela;
     if (dynamic_cast<const TSTrend*>(&o))
-        return "TSTrend";
+        return kClassSTrend;
     if (dynamic_cast<const TSBars*>(&o))
-        return "TSBars";
+        return kClassSBars;
     if (dynamic_cast<const TSlownik*>(&o))
-        return "TSlownik";
+        return kClassSlownik;
     return "TZmienna";
 }
 
