@@ -45,7 +45,6 @@
 
 namespace raport::ui {
 
-TOknoGl* OknoGl = nullptr;
 
 namespace {
 
@@ -74,7 +73,6 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
-    OknoGl = this;
 
     // 1. The form, the grid's widths and header row.
     auto* pages = new QTabWidget(this);
@@ -164,13 +162,17 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     ConfigMode = 0;
 }
 
+void TOknoGl::attachWindows(TDM* dm, TDlgWykonuje* progress, TDlgAbout* about)
+{
+    dm_ = dm;
+    progress_ = progress;
+    about_ = about;
+}
+
 TOknoGl::~TOknoGl()
 {
     // FormDestroy: the report engine project and the start-up hint go with the window.
-    if (OknoGl == this)
-        OknoGl = nullptr;
-    delete DlgMode;
-    DlgMode = nullptr;
+    delete mode_;
 }
 
 // ---- the form ----
@@ -735,9 +737,9 @@ void TOknoGl::FormShow()
     for (const QString& problem : std::exchange(fileProblems_, {}))
         message(problem, u(text::Blad), MsgIcon::Error);
     // 3.
-    DlgMode = new TDlgMode(*this);
+    mode_ = new TDlgMode(*this);
     if (HintOff == 0)
-        runModal(*DlgMode);
+        runModal(*mode_);
     // 4.
     SetConfigMode(ConfigMode);
     // 5.
@@ -759,8 +761,8 @@ void TOknoGl::tellFileProblem(const QString& text)
 
 void TOknoGl::mShowClick()
 {
-    if (DlgMode)
-        DlgMode->show();
+    if (mode_)
+        mode_->show();
 }
 
 void TOknoGl::OpcjePokazExecute()
@@ -772,8 +774,8 @@ void TOknoGl::OpcjePokazExecute()
 
 void TOknoGl::Image1Click()
 {
-    if (DlgAbout)
-        runModal(*DlgAbout);
+    if (about_)
+        runModal(*about_);
 }
 
 void TOknoGl::SplashTimerTick()

@@ -8,6 +8,7 @@
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -49,6 +50,9 @@ class QTreeWidgetItem;
 namespace raport::ui {
 
 class DateTimePicker;
+class TDlgAbout;
+class TDlgAlarm;
+class TDlgMode;
 
 // The controls of one chart set-up (A or B); their object names carry the letter
 // (CheckAWysT, EditATitle, ...).
@@ -93,6 +97,8 @@ public:
 
     explicit TOknoGl(const RaportServices& services, QWidget* owner = nullptr);
     ~TOknoGl() override;
+    // The windows created after this one, by their owner; none owned here but the about box.
+    void attachWindows(TDM* dm, TDlgWykonuje* progress, TDlgAbout* about);
 
     // ---- members shared by the program's windows ----
     QString WorkDir;     // program folder with a trailing "/"; holds "~temp.db"
@@ -280,6 +286,8 @@ public:
     TemplateVariables& templateVariables() override { return *grid_; }
     TemplateEventLists& templateEventLists() override { return *lists_; }
     StartupHint& startupHint() override { return *this; }
+    TDM* dataModule() override { return dm_; }
+    TDlgWykonuje* progressWindow() override { return progress_; }
     QString nodeName() const override { return NodeName; }
     void setNodeName(const QString& name) override { NodeName = name; }
     QString nodeTemplateFile() const override { return TemplatePath; }
@@ -337,6 +345,11 @@ private:
     void tellFileProblem(const QString& text);
 
     RaportServices services_;
+    TDM* dm_ = nullptr;
+    TDlgWykonuje* progress_ = nullptr;
+    TDlgAbout* about_ = nullptr;
+    TDlgMode* mode_ = nullptr; // the start-up hint, from the first showing on
+    QPointer<TDlgAlarm> viewer_; // the event viewer while it is open
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportGenerationPart> generation_;
     std::unique_ptr<ReportTreePart> tree_;
@@ -349,8 +362,5 @@ private:
     bool templateLoaded_ = false; // the selected report's template was read (reporting mode)
     bool ending_ = false;
 };
-
-// The program-wide reference, set while the main window exists.
-extern TOknoGl* OknoGl;
 
 } // namespace raport::ui

@@ -175,9 +175,9 @@ void TOknoGl::CheckBMinMaxClick()
 
 void TOknoGl::TabelaClick()
 {
-    if (!DM)
+    if (!dm_)
         return;
-    DmTable& t = DM->TableVariable;
+    DmTable& t = dm_->TableVariable;
     t.close();
     t.setFolder(DataDir);
     if (!t.open()) {
@@ -194,9 +194,7 @@ void TOknoGl::TabelaClick()
         t.close();
         return;
     }
-    DlgBaza = &d;
     runModal(d);
-    DlgBaza = nullptr;
     t.close();
 }
 

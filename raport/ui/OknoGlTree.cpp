@@ -93,9 +93,7 @@ void TOknoGl::NodeGrAddmClick()
 {
     NodeName.clear();
     TDlgRapgrp d(*this);
-    DlgRapgrp = &d;
     const int r = runModal(d);
-    DlgRapgrp = nullptr;
     if (r != QDialog::Accepted)
         return;
     auto* group = new QTreeWidgetItem(RapTree, QStringList{NodeName});
@@ -117,9 +115,7 @@ void TOknoGl::NodeAddmClick()
     if (!selected)
         return;
     TDlgRapnode d(*this);
-    DlgRapnode = &d;
     const int r = runModal(d);
-    DlgRapnode = nullptr;
     if (r != QDialog::Accepted)
         return;
     QTreeWidgetItem* parent = selected->parent() ? selected->parent() : selected;
@@ -143,9 +139,7 @@ void TOknoGl::NodeEditmClick()
     if (!node->parent()) {
         NodeName = node->text(0);
         TDlgRapgrp d(*this);
-        DlgRapgrp = &d;
         runModal(d);
-        DlgRapgrp = nullptr;
         node->setText(0, NodeName);
         TreeModified = true;
         return;
@@ -154,9 +148,7 @@ void TOknoGl::NodeEditmClick()
     TemplatePath = node->data(0, RoleTemplateFile).toString();
     NodeDataDir = node->data(0, RoleDataDir).toString();
     TDlgRapnode d(*this);
-    DlgRapnode = &d;
     const int r = runModal(d);
-    DlgRapnode = nullptr;
     if (r != QDialog::Accepted)
         return;
     node->setData(0, RoleTemplateFile, TemplatePath);
@@ -290,12 +282,13 @@ void TOknoGl::SpeedSciezkaClick()
 void TOknoGl::BtnAlarmClick()
 {
     if (!BtnAlarm->isChecked()) {
-        if (DlgAlarm)
-            DlgAlarm->close();
+        if (viewer_)
+            viewer_->close();
         return;
     }
     auto* viewer = new TDlgAlarm(*this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer_ = viewer;
     connect(viewer, &TDlgAlarm::closed, this, &TOknoGl::ViewerClosed);
     {
         // Filling the lists is no edit of the template.
@@ -311,9 +304,9 @@ void TOknoGl::BtnAlarmClick()
 
 void TOknoGl::RaportZdarzeniaExecute()
 {
-    if (BtnAlarm->isChecked() && DlgAlarm) {
-        DlgAlarm->show();
-        DlgAlarm->raise();
+    if (BtnAlarm->isChecked() && viewer_) {
+        viewer_->show();
+        viewer_->raise();
         return;
     }
     BtnAlarm->setChecked(true);

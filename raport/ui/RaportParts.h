@@ -31,6 +31,9 @@ namespace raport::ui {
 
 struct TableViewInput;
 
+class TDM;
+class TDlgWykonuje;
+
 class ReportNodes;
 class TemplateVariables;
 class TemplateEventLists;
@@ -67,6 +70,9 @@ public:
     virtual TemplateVariables& templateVariables() = 0;
     virtual TemplateEventLists& templateEventLists() = 0;
     virtual StartupHint& startupHint() = 0;
+    // The data module and the progress window, created after the main window; null until then.
+    virtual TDM* dataModule() = 0;
+    virtual TDlgWykonuje* progressWindow() = 0;
 
     // Exceptions never cross the event loop: the user sees them as the message loop showed them.
     template <class F>

@@ -20,7 +20,9 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 void ReportGenerationPart::generate()
 {
-    if (!DlgWykonuje)
+    TDlgWykonuje* const progress = host_.progressWindow();
+    TDM* const dm = host_.dataModule();
+    if (!progress)
         throw std::logic_error("the progress window does not exist");
     GenerationResults& r = results_;
     // 1.-2. The range becomes the results' only when the run goes ahead: a refused one leaves
@@ -60,26 +62,28 @@ void ReportGenerationPart::generate()
 
     // 8.
     const bool generateBefore = window_.generateReleased();
-    DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
+    progress->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
     window_.setBusy(true);
 
     // 9. The closing steps run whatever the reader did.
     struct Closing {
         GenerationWindow& w;
+        TDlgWykonuje* progress;
+        TDM* dm;
         ~Closing()
         {
-            DlgWykonuje->endGeneration();
+            progress->endGeneration();
             w.setBusy(false);
             w.generationEnded();
-            if (DM)
-                DM->CloseTables();
+            if (dm)
+                dm->CloseTables();
         }
-    } closing{window_};
+    } closing{window_, progress, dm};
 
     const QString& workDir = host_.programFolder();
-    if (DM) {
-        DM->CloseTables();
-        DM->setWorkDir(workDir, r.Rows.Rows.size());
+    if (dm) {
+        dm->CloseTables();
+        dm->setWorkDir(workDir, r.Rows.Rows.size());
     }
     GenerateRequest req;
     req.tpl = &input;
@@ -87,15 +91,15 @@ void ReportGenerationPart::generate()
     req.StartTime = r.StartTime;
     req.EndTime = r.EndTime;
     req.decimalSeparator = separator;
-    req.control.cancel = DlgWykonuje->cancelFlag();
-    req.control.progress = DlgWykonuje;
+    req.control.cancel = progress->cancelFlag();
+    req.control.progress = progress;
     req.control.progressEvery = progressEvery_;
     SqliteWorkTable work(workDir.toStdString());
     const GenerateResult g = generateReport(req, r.Rows, work);
     work.close();
 
     // The reader closes the progress window before it tells the user anything.
-    DlgWykonuje->endGeneration();
+    progress->endGeneration();
     for (const raport::Message& m : g.messages)
         host_.tell(m);
     // An events run has no interval: the previous run's interval and gap stay for its views.

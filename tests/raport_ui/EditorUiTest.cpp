@@ -272,7 +272,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     EXPECT_EQ(cell(1, gcKolor), QStringLiteral("1"));
     EXPECT_EQ(w->generationInput().rows[0][gcNumber], " ");
     EXPECT_TRUE(w->TemplateModified);
-    EXPECT_FALSE(DM->TableVariable.active());
+    EXPECT_FALSE(windows.dm->TableVariable.active());
 
     // Without a usable Variable table: the message names the file and why, no browser.
     const fs::path variables = data / "Variable.DB";

@@ -52,7 +52,7 @@ protected:
         start();
         select(w->RapTree->topLevelItem(0)->child(0));
         w->BtnAlarm->click();
-        viewer = DlgAlarm;
+        viewer = liveWindow<TDlgAlarm>("DlgAlarm");
         ASSERT_NE(viewer, nullptr);
     }
     std::vector<int64_t> shownIds() const
@@ -257,17 +257,17 @@ TEST_F(EventViewerTest, TheButtonOpensAndClosesTheViewer)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_FALSE(viewer->isModal());
     w->mZdarzenia->trigger(); // shown again, not a second one
-    EXPECT_EQ(DlgAlarm, viewer);
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), viewer);
     viewer->ButtonZmk->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->BtnAlarm->isChecked());
-    EXPECT_EQ(DlgAlarm, nullptr);
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
     w->mZdarzenia->trigger();
     EXPECT_TRUE(w->BtnAlarm->isChecked());
-    ASSERT_NE(DlgAlarm, nullptr);
+    ASSERT_NE(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
     w->BtnAlarm->click(); // released: the viewer goes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(DlgAlarm, nullptr);
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
 }
 
 } // namespace uitest

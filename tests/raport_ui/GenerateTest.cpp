@@ -191,7 +191,7 @@ TEST_F(RaportUiTest, BadTimeRangesAndGridsAreRefusedBeforeAnythingIsRead)
         setRange(c.startDays, c.endDays);
         if (c.touch)
             c.touch(w);
-        ShowCounter progress(DlgWykonuje);
+        ShowCounter progress(windows.progress.get());
         messages.shown.clear();
         w->BtnRaportClick();
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -242,7 +242,7 @@ TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
         QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
         select(node);
         setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
-        ShowCounter progress(DlgWykonuje);
+        ShowCounter progress(windows.progress.get());
         messages.shown.clear();
         w->BtnRaportClick();
 
@@ -279,11 +279,11 @@ TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
         EXPECT_EQ(w->BtnWykres->isEnabled(), c.wykres);
         EXPECT_EQ(w->mWykres->isEnabled(), c.wykres);
         EXPECT_EQ(progress.shows, 1);
-        EXPECT_FALSE(DlgWykonuje->isVisible());
-        EXPECT_EQ(DlgWykonuje->windowTitle(), QStringLiteral("Raport - Konwersja na plik tymczasowy  (ESC - Anuluj)"));
+        EXPECT_FALSE(windows.progress->isVisible());
+        EXPECT_EQ(windows.progress->windowTitle(), QStringLiteral("Raport - Konwersja na plik tymczasowy  (ESC - Anuluj)"));
         EXPECT_TRUE(w->isEnabled());
-        for (DmTable* table : {&DM->TableData, &DM->TableVariable, &DM->TableAlarm, &DM->TableB, &DM->TableC,
-                               &DM->TableTempAlr, &DM->TableD, &DM->TableE})
+        for (DmTable* table : {&windows.dm->TableData, &windows.dm->TableVariable, &windows.dm->TableAlarm, &windows.dm->TableB, &windows.dm->TableC,
+                               &windows.dm->TableTempAlr, &windows.dm->TableD, &windows.dm->TableE})
             EXPECT_FALSE(table->active());
         windows = RaportWindows();
         group = nullptr;
@@ -466,9 +466,9 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         QCoreApplication::sendEvent(target, &press);
     };
     const Case cases[] = {
-        {"Esc on the progress window", [esc](TOknoGl*) { esc(DlgWykonuje); }},
+        {"Esc on the progress window", [this, esc](TOknoGl*) { esc(windows.progress.get()); }},
         {"Esc with the focus left on the main window", [esc](TOknoGl* w) { esc(w->RapTree); }},
-        {"the close box", [](TOknoGl*) { DlgWykonuje->close(); }},
+        {"the close box", [this](TOknoGl*) { windows.progress->close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,10 +480,10 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         int updates = 0;
         bool busyDuringWalk = false;
         QString labelDuringWalk;
-        QObject::connect(DlgWykonuje, &TDlgWykonuje::progressed, w, [&] {
+        QObject::connect(windows.progress.get(), &TDlgWykonuje::progressed, w, [&] {
             if (++updates == 2) {
-                busyDuringWalk = !w->isEnabled() && !ownEnabled(w->BtnRaport) && DlgWykonuje->isVisible();
-                labelDuringWalk = DlgWykonuje->Label1->text();
+                busyDuringWalk = !w->isEnabled() && !ownEnabled(w->BtnRaport) && windows.progress->isVisible();
+                labelDuringWalk = windows.progress->Label1->text();
                 c.stop(w);
             }
         });
@@ -504,10 +504,10 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::Incomplete));
         EXPECT_FALSE(w->BtnRaport->isEnabled()) << "rows were written";
         EXPECT_EQ(w->GeneratedNode, node);
-        EXPECT_FALSE(DlgWykonuje->isVisible());
+        EXPECT_FALSE(windows.progress->isVisible());
 
         // The next generation starts with the flag down and reads everything.
-        QObject::disconnect(DlgWykonuje, &TDlgWykonuje::progressed, w, nullptr);
+        QObject::disconnect(windows.progress.get(), &TDlgWykonuje::progressed, w, nullptr);
         w->LockGenerate(false);
         messages.shown.clear();
         w->BtnRaportClick();

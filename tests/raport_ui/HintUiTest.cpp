@@ -28,9 +28,9 @@ TEST_F(RaportUiTest, TheHintShowsAtStartUnlessSwitchedOff)
         start();
         EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("DlgMode")), off ? 0 : 1);
         EXPECT_EQ(w->mPokaz->isChecked(), off == 0);
-        ASSERT_NE(DlgMode, nullptr);
+        ASSERT_NE(liveWindow<TDlgMode>("DlgMode"), nullptr);
         windows = RaportWindows();
-        EXPECT_EQ(DlgMode, nullptr);
+        EXPECT_EQ(liveWindow<TDlgMode>("DlgMode"), nullptr);
     }
 }
 
@@ -79,15 +79,15 @@ TEST_F(RaportUiTest, TheMenuSwitchWritesAtOnceAndTheHintKeepsItsOwnBox)
     EXPECT_NE(iniText(program).find("Dlgoff=1"), std::string::npos);
     // Shown through the menu after being switched off there: its box is unticked.
     w->mPodpowiedz->trigger();
-    EXPECT_TRUE(DlgMode->isVisible());
-    EXPECT_FALSE(DlgMode->CheckPokaz->isChecked());
+    EXPECT_TRUE(liveWindow<TDlgMode>("DlgMode")->isVisible());
+    EXPECT_FALSE(liveWindow<TDlgMode>("DlgMode")->CheckPokaz->isChecked());
 }
 
 TEST_F(RaportUiTest, TheAboutBoxShowsTheVersionAndTheBuildDateUnderTheLogo)
 {
     start();
-    ASSERT_NE(DlgAbout, nullptr);
-    EXPECT_EQ(DlgAbout->Version->text(), productVersion());
+    ASSERT_NE(windows.about, nullptr);
+    EXPECT_EQ(windows.about->Version->text(), productVersion());
     EXPECT_FALSE(productVersion().isEmpty());
     TDlgAbout about(*w, QStringLiteral("4.1"));
     EXPECT_EQ(about.Version->text(), QStringLiteral("4.1"));

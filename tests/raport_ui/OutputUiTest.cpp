@@ -88,7 +88,7 @@ protected:
         onModal = [&](QDialog& d) {
             if (auto* v = qobject_cast<TOknoWkr*>(&d)) {
                 shown = true;
-                EXPECT_EQ(v, OknoWkr);
+                EXPECT_EQ(v, liveWindow<TOknoWkr>("OknoWkr"));
                 f(*v);
                 return int(QDialog::Rejected);
             }
@@ -96,7 +96,7 @@ protected:
         };
         w->BtnWykres->click();
         EXPECT_TRUE(shown) << "the chart view is not shown";
-        EXPECT_EQ(OknoWkr, nullptr) << "freed after the modal showing";
+        EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr) << "freed after the modal showing";
         onModal = nullptr;
         onNested = nullptr;
     }
@@ -195,7 +195,7 @@ TEST_F(OutputTest, TheParametersDialogSetsALevelLineAndTheScale)
             auto* p = qobject_cast<TDlgParam*>(&d);
             if (!p)
                 return int(QDialog::Rejected);
-            EXPECT_EQ(DlgParam, p);
+            EXPECT_EQ(liveWindow<TDlgParam>("DlgParam"), p);
             EXPECT_EQ(p->PageControl->currentWidget(), p->TabSheet4);
             // Data from 10 to 19: the range in force.
             EXPECT_EQ(p->EditMinY->text(), QStringLiteral("10"));
@@ -215,7 +215,7 @@ TEST_F(OutputTest, TheParametersDialogSetsALevelLineAndTheScale)
             return int(QDialog::Accepted);
         };
         v.Poziom->trigger();
-        EXPECT_EQ(DlgParam, nullptr);
+        EXPECT_EQ(liveWindow<TDlgParam>("DlgParam"), nullptr);
         EXPECT_EQ(v.LevelA1(), 15.0);
         const platform::chart::Series& level = v.DBChart1->chart().series(1);
         EXPECT_TRUE(level.active);
@@ -303,7 +303,7 @@ TEST_F(OutputTest, ABadIncrementShowsNoView)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("'abc' nie jest poprawną liczbą"));
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OknoWkr")), 0);
-    EXPECT_EQ(OknoWkr, nullptr);
+    EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr);
 }
 
 TEST_F(OutputTest, TheChartReportToAPdfFileWithItsCharts)

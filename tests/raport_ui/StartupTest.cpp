@@ -203,9 +203,9 @@ TEST_F(RaportUiTest, AMissingConfigurationFolderOfTheIniFileIsNamed)
 TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)
 {
     start();
-    EXPECT_EQ(OknoGl, w);
-    EXPECT_EQ(DM, windows.dm.get());
-    EXPECT_EQ(DlgWykonuje, windows.progress.get());
+    EXPECT_EQ(liveWindow<TOknoGl>("OknoGl"), w);
+    EXPECT_EQ(w->dataModule(), windows.dm.get());
+    EXPECT_EQ(w->progressWindow(), windows.progress.get());
     EXPECT_TRUE(w->DataDir.isEmpty());
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_EQ(w->ConfigMode, 0);

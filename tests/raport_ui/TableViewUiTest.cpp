@@ -58,16 +58,16 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, [&] {
             ran = true;
-            if (OknoTab && OknoTab->isVisible())
-                f(*OknoTab);
+            if (liveWindow<TOknoTab>("OknoTab") && liveWindow<TOknoTab>("OknoTab")->isVisible())
+                f(*liveWindow<TOknoTab>("OknoTab"));
             else
                 ADD_FAILURE() << "the table view is not shown";
-            if (OknoTab)
-                OknoTab->reject();
+            if (liveWindow<TOknoTab>("OknoTab"))
+                liveWindow<TOknoTab>("OknoTab")->reject();
         });
         w->BtnTabela->click();
         EXPECT_TRUE(ran);
-        EXPECT_EQ(OknoTab, nullptr) << "freed after the modal showing";
+        EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr) << "freed after the modal showing";
     }
 
     static QString cell(TOknoTab& t, int row, int column)
@@ -262,7 +262,7 @@ TEST_F(TableViewTest, AMissingWorkTableIsReportedAndGenerateReleased)
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_TRUE(w->BtnRaport->isEnabled());
-    EXPECT_EQ(OknoTab, nullptr);
+    EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
 }
 
 TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
@@ -271,9 +271,9 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     QTreeWidgetItem* node = w->GeneratedNode;
     w->ComboTyp->setCurrentIndex(rtZestawienie); // fields Top1 .. Total are not in the table
     QTimer::singleShot(0, [] {
-        if (OknoTab) {
+        if (liveWindow<TOknoTab>("OknoTab")) {
             ADD_FAILURE() << "the table view was shown";
-            OknoTab->reject();
+            liveWindow<TOknoTab>("OknoTab")->reject();
         }
     });
     w->BtnTabelaClick();
@@ -284,7 +284,7 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     EXPECT_GT(messages.shown[0].text.size(), failed.size());
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-    EXPECT_EQ(OknoTab, nullptr);
+    EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
     EXPECT_EQ(w->GeneratedNode, node) << "only a tabela failure forgets the generated report";
 }
 

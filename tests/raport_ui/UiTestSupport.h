@@ -13,6 +13,7 @@
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/RaportApp.h"
 #include "tests/raport_core/TestSupport.h"
+#include "tests/raport_ui/RaportWidgets.h"
 
 #include "raport/ui/DateTimePicker.h"
 

@@ -37,6 +37,7 @@
 #include "raport/ui/OknoWkr.h"
 #include "raport/ui/RaportApp.h"
 #include "raport/ui/UiServices.h"
+#include "tests/raport_ui/RaportWidgets.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_sweep/SweepCheck.h"
 
@@ -279,10 +280,10 @@ std::vector<Case> Cases()
                  [](RaportWorld& w, WindowWatcher& watcher) {
                      w.w->mZdarzenia->trigger();
                      watcher.CheckShown();
-                     ASSERT_TRUE(DlgAlarm);
-                     DlgAlarm->ButtonOtworz->click();
-                     watcher.CheckNow(DlgAlarm);
-                     DlgAlarm->ButtonFiltr->click();
+                     ASSERT_TRUE(uitest::liveWindow<TDlgAlarm>("DlgAlarm"));
+                     uitest::liveWindow<TDlgAlarm>("DlgAlarm")->ButtonOtworz->click();
+                     watcher.CheckNow(uitest::liveWindow<TDlgAlarm>("DlgAlarm"));
+                     uitest::liveWindow<TDlgAlarm>("DlgAlarm")->ButtonFiltr->click();
                  },
                  {}});
     c.push_back({"Print", {"Opcje wydruku", "Podgląd raportu", "Drukowanie", "Zachowaj jako"}, false, [](RaportWorld& w) { w.Generate("Wartości minutowe", 1); },
