@@ -221,6 +221,41 @@ public:
     void generationEnded() override;
     void showViews(std::optional<bool> table, std::optional<bool> chart) override;
 
+
+    // ---- what the dialogs see (RaportParts.h) ----
+    QWidget* hostWindow() override { return this; }
+    const RaportServices& services() const override { return services_; }
+    void message(const QString& text, const QString& caption, MsgIcon icon) override;
+    MsgResult ask(const QString& text, MsgResult defaultButton) override;
+    int runModal(QDialog& d) override;
+    QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern,
+                         const QString& title) override;
+    const QString& programFolder() const override { return WorkDir; }
+    const QString& configFolder() const override { return ConfigDir; }
+    const QString& dataFolder() const override { return DataDir; }
+    const QString& buildDate() const override { return BuildDate; }
+    ReportNodes& reportNodes() override { return *this; }
+    TemplateVariables& templateVariables() override { return *grid_; }
+    TemplateEventLists& templateEventLists() override { return *lists_; }
+    StartupHint& startupHint() override { return *this; }
+    TDM* dataModule() override { return dm_; }
+    TDlgWykonuje* progressWindow() override { return progress_; }
+    QString nodeName() const override { return NodeName; }
+    void setNodeName(const QString& name) override { NodeName = name; }
+    QString nodeTemplateFile() const override { return TemplatePath; }
+    void setNodeTemplateFile(const QString& file) override { TemplatePath = file; }
+    QString nodeDataFolder() const override { return NodeDataDir; }
+    void setNodeDataFolder(const QString& folder) override { NodeDataDir = folder; }
+    bool isTemplateFileUnique(bool newNode) const override { return IsTemplateFileUnique(newNode); }
+    int hintOff() const override { return HintOff; }
+    void setHintOff(int off) override { HintOff = off; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
     // ---- controls ----
     QTabWidget* PageControl1;
     QWidget* TabSheet1; // "RAPORT"
@@ -270,40 +305,6 @@ public:
     QAction *pmDodaj, *pmKopiuj, *pmUsun, *pmUsunWszy, *pmZmienne;
     QToolButton* Image1; // the logo in the top right corner: the about box
 
-    // ---- what the dialogs see (RaportParts.h) ----
-    QWidget* hostWindow() override { return this; }
-    const RaportServices& services() const override { return services_; }
-    void message(const QString& text, const QString& caption, MsgIcon icon) override;
-    MsgResult ask(const QString& text, MsgResult defaultButton) override;
-    int runModal(QDialog& d) override;
-    QString selectFolder(QWidget* owner, const QString& initial, const QString& pattern,
-                         const QString& title) override;
-    const QString& programFolder() const override { return WorkDir; }
-    const QString& configFolder() const override { return ConfigDir; }
-    const QString& dataFolder() const override { return DataDir; }
-    const QString& buildDate() const override { return BuildDate; }
-    ReportNodes& reportNodes() override { return *this; }
-    TemplateVariables& templateVariables() override { return *grid_; }
-    TemplateEventLists& templateEventLists() override { return *lists_; }
-    StartupHint& startupHint() override { return *this; }
-    TDM* dataModule() override { return dm_; }
-    TDlgWykonuje* progressWindow() override { return progress_; }
-    QString nodeName() const override { return NodeName; }
-    void setNodeName(const QString& name) override { NodeName = name; }
-    QString nodeTemplateFile() const override { return TemplatePath; }
-    void setNodeTemplateFile(const QString& file) override { TemplatePath = file; }
-    QString nodeDataFolder() const override { return NodeDataDir; }
-    void setNodeDataFolder(const QString& folder) override { NodeDataDir = folder; }
-    bool isTemplateFileUnique(bool newNode) const override { return IsTemplateFileUnique(newNode); }
-    int hintOff() const override { return HintOff; }
-    void setHintOff(int off) override { HintOff = off; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
     void buildMenus();
     void buildToolBars();
     QWidget* buildReportPage();
@@ -314,6 +315,11 @@ private:
     QWidget* buildPeaksPage();
 
     enum class ApplyMode { Load, Reset };
+    // Each check box of the template's flag word.
+    struct FlagBox;
+    std::vector<FlagBox> flagBoxes();
+    // The chart set-ups of the editor's "Wykres" page.
+    std::array<raport::output::ChartSetup, 2> chartSetups() const;
     void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);
     // The controls as a template; with `strict` false, numbers that do not convert give 0
     // instead of a message.

@@ -16,14 +16,11 @@ namespace raport::ui {
 
 namespace out = raport::output;
 
-namespace {
-
-// The chart set-ups of the editor's "Wykres" page. The printed charts take the report page's
-// limits where "dostępne maks" / "dostępne min" offer them.
-std::array<out::ChartSetup, 2> chartSetups(const TOknoGl& w)
+// The printed charts take the report page's limits where "dostępne maks" / "dostępne min" offer them.
+std::array<out::ChartSetup, 2> TOknoGl::chartSetups() const
 {
     std::array<out::ChartSetup, 2> s;
-    const ChartControls* controls[2] = {&w.ChartA, &w.ChartB};
+    const ChartControls* controls[2] = {&ChartA, &ChartB};
     for (size_t i = 0; i < 2; ++i) {
         const ChartControls& c = *controls[i];
         out::ChartSetup& o = s[i];
@@ -44,8 +41,6 @@ std::array<out::ChartSetup, 2> chartSetups(const TOknoGl& w)
     }
     return s;
 }
-
-} // namespace
 
 QString TOknoGl::BuildSummaryText() const
 {
@@ -78,7 +73,7 @@ void TOknoGl::BtnTabelaClick()
 void TOknoGl::BtnWykresClick()
 {
     const std::vector<TemplateRow> grid = gridRows();
-    outputs_->showChart(EditTitle->text(), chartSetups(*this),
+    outputs_->showChart(EditTitle->text(), chartSetups(),
                         {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
 }
 
@@ -89,7 +84,7 @@ void TOknoGl::BtnPodgladDrukujClick()
     const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && node == GeneratedNode;
     ReportTemplate t;
     templateFromControls(t, false);
-    const std::array<out::ChartSetup, 2> setups = chartSetups(*this);
+    const std::array<out::ChartSetup, 2> setups = chartSetups();
     const GenerationResults& r = generation_->results();
     out::OutputInputs in;
     in.tpl = &t;

@@ -30,14 +30,17 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
 std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
+} // namespace
+
 // Each check box of the template's flag word; the radio buttons are set apart.
-struct FlagBox {
+struct TOknoGl::FlagBox {
     TemplateFlag flag;
     QCheckBox* box;
 };
 
-std::vector<FlagBox> flagBoxes(TOknoGl& w)
+std::vector<TOknoGl::FlagBox> TOknoGl::flagBoxes()
 {
+    TOknoGl& w = *this;
     return {{tfCheckAWysT, w.ChartA.WysT},      {tfCheckBWysT, w.ChartB.WysT},
             {tfCheckAWysX, w.ChartA.WysX},      {tfCheckBWysX, w.ChartB.WysX},
             {tfCheckAWysY, w.ChartA.WysY},      {tfCheckBWysY, w.ChartB.WysY},
@@ -52,6 +55,8 @@ std::vector<FlagBox> flagBoxes(TOknoGl& w)
             {tfCheckN2, w.CheckN2},             {tfCheckN3, w.CheckN3},
             {tfCheckSummary, w.CheckSummary}};
 }
+
+namespace {
 
 // Sets two radio buttons of one group as the file says, one after the other: checking one
 // unchecks the other, and both may end unchecked.
@@ -109,7 +114,7 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     ++loading_;
     const TemplateHeader& h = t.head;
     setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
-    for (const FlagBox& f : flagBoxes(*this))
+    for (const FlagBox& f : flagBoxes())
         f.box->setChecked(t.has(f.flag));
     lists_->apply(t);
     setIndex(ComboTyp, h.reportType);
@@ -174,7 +179,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     h.flags = 0;
     t.set(tfRadioCzas, RadioCzas->isChecked());
     t.set(tfRadioOkres, RadioOkres->isChecked());
-    for (const FlagBox& f : flagBoxes(*this))
+    for (const FlagBox& f : flagBoxes())
         t.set(f.flag, f.box->isChecked());
     lists_->store(t);
     h.reportType = ComboTyp->currentIndex();

@@ -94,7 +94,7 @@ protected:
             }
             return onNested ? onNested(d) : int(QDialog::Rejected);
         };
-        w->BtnWykres->click();
+        uiOf(w).BtnWykres->click();
         EXPECT_TRUE(shown) << "the chart view is not shown";
         EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr) << "freed after the modal showing";
         onModal = nullptr;
@@ -115,7 +115,7 @@ protected:
                 preview(d);
             return int(QDialog::Rejected);
         };
-        w->BtnPodglad->click();
+        uiOf(w).BtnPodglad->click();
         onModal = nullptr;
     }
 
@@ -298,8 +298,8 @@ TEST_F(OutputTest, CopyAndSaveTheChart)
 TEST_F(OutputTest, ABadIncrementShowsNoView)
 {
     generate({"A-liniowy"});
-    w->ChartA.Inc->setText(QStringLiteral("abc"));
-    w->BtnWykres->click();
+    uiOf(w).ChartA.Inc->setText(QStringLiteral("abc"));
+    uiOf(w).BtnWykres->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("'abc' nie jest poprawną liczbą"));
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OknoWkr")), 0);
@@ -328,8 +328,8 @@ TEST_F(OutputTest, TheChartReportToAPdfFileWithItsCharts)
 TEST_F(OutputTest, AChartFieldErrorStopsTheReport)
 {
     generate({"A-liniowy"});
-    w->ChartA.Auto->setChecked(false);
-    w->ChartA.Max->setText(QStringLiteral("12x"));
+    uiOf(w).ChartA.Auto->setChecked(false);
+    uiOf(w).ChartA.Max->setText(QStringLiteral("12x"));
     files.next = q(dir.path() / "nie.pdf");
     printTo(QStringLiteral("Plik"));
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -379,7 +379,7 @@ TEST_F(OutputTest, PreviewOfTheGeneratedReportOrThePlainLayout)
 TEST_F(OutputTest, AnEventsReportWithoutItsAlarmTableMustBeGeneratedAgain)
 {
     generate({"A-liniowy"});
-    w->ComboTyp->setCurrentIndex(rtZdarzenia); // the data folder has no Alarm table
+    uiOf(w).ComboTyp->setCurrentIndex(rtZdarzenia); // the data folder has no Alarm table
     messages.shown.clear();
     printTo(QStringLiteral("Plik"));
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(OutputTest, AnEventsReportWithoutItsAlarmTableMustBeGeneratedAgain)
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);
 }
 
@@ -439,7 +439,7 @@ TEST_F(OutputTest, TheSeriesGridChoosersSetColourAndShowing)
 TEST_F(OutputTest, AnNTabelaReportPrintsNothing)
 {
     generate({"A-liniowy"});
-    w->ComboTyp->setCurrentIndex(rtNTabela);
+    uiOf(w).ComboTyp->setCurrentIndex(rtNTabela);
     printTo(QStringLiteral("Plik"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);
