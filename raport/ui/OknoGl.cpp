@@ -69,7 +69,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     : QMainWindow(owner),
       services_(services),
       outputs_(std::make_unique<ReportOutputsPart>(*this)),
-      generation_(std::make_unique<ReportGenerationPart>(*this, *this))
+      generation_(std::make_unique<ReportGenerationPart>(*this, *this)),
+      editor_(std::make_unique<TemplateEditorPart>(
+          *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; }))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -81,9 +83,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabSheet1 = buildReportPage();
     TabTyp = buildTypePage();
     TabSheet3 = buildParametersPage();
-    TabWykres = buildChartPage();
+    TabWykres = editor_->buildChartPage();
     TabZdarzenia = buildEventsPage();
-    TabOkresy = buildPeaksPage();
+    TabOkresy = editor_->buildPeaksPage();
     tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
     lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
                                               [this] { ModifyTempl(); });
@@ -126,8 +128,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     ++loading_;
     ComboTyp->setCurrentIndex(kNewReportType);
     ComboOkres->setCurrentIndex(0);
-    ChartA.IncX->setCurrentIndex(10);
-    ChartB.IncX->setCurrentIndex(10);
+    editor_->setStartSteps();
     // 4. Today at 00:00 in both date pickers.
     const platform::Clock& clock = services_.clock ? *services_.clock : platform::systemClock();
     const double today = platform::DateOf(clock.now());
@@ -233,23 +234,7 @@ QWidget* TOknoGl::buildReportPage()
     hl->addWidget(Memo2);
     right->addWidget(header, 1);
 
-    auto* charts = new QHBoxLayout;
-    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
-        auto* box = new QGroupBox(QStringLiteral("Wykres %1").arg(QChar(letter)));
-        auto* g = new QGridLayout(box);
-        c->DMax = new QLineEdit(QStringLiteral("0"));
-        c->DMin = new QLineEdit(QStringLiteral("0"));
-        c->DMax->setObjectName(QStringLiteral("Edit%1DMax").arg(QChar(letter)));
-        c->DMin->setObjectName(QStringLiteral("Edit%1DMin").arg(QChar(letter)));
-        c->DMax->setEnabled(false);
-        c->DMin->setEnabled(false);
-        g->addWidget(new QLabel(QStringLiteral("Maksimum:")), 0, 0);
-        g->addWidget(c->DMax, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Minimum:")), 1, 0);
-        g->addWidget(c->DMin, 1, 1);
-        charts->addWidget(box);
-    }
-    right->addLayout(charts);
+    right->addLayout(editor_->buildChartLimits());
     split->addLayout(right, 2);
     return page;
 }
@@ -299,22 +284,7 @@ QWidget* TOknoGl::buildTypePage()
     connect(DateTimeOkres, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
     g->addWidget(time, 3, 0, 1, 2);
 
-    auto* print = new QGroupBox(QStringLiteral("Wydruk"));
-    auto* pl = new QVBoxLayout(print);
-    CheckN1 = new QCheckBox(QStringLiteral("nagłówek na pierwszej stronie"));
-    CheckN2 = new QCheckBox(QStringLiteral("nagłówek na pozostałych stronach"));
-    CheckN3 = new QCheckBox(QStringLiteral("stopka"));
-    CheckSummary = new QCheckBox(QStringLiteral("Podsumowanie"));
-    CheckN1->setObjectName(QStringLiteral("CheckN1"));
-    CheckN2->setObjectName(QStringLiteral("CheckN2"));
-    CheckN3->setObjectName(QStringLiteral("CheckN3"));
-    CheckSummary->setObjectName(QStringLiteral("CheckSummary"));
-    for (QCheckBox* c : {CheckN1, CheckN2, CheckN3}) {
-        c->setChecked(true);
-        pl->addWidget(c);
-    }
-    pl->addWidget(CheckSummary);
-    g->addWidget(print, 4, 0, 1, 2);
+    g->addWidget(editor_->buildPrintBox(), 4, 0, 1, 2);
     return page;
 }
 
@@ -371,83 +341,6 @@ QWidget* TOknoGl::buildParametersPage()
     return page;
 }
 
-QWidget* TOknoGl::buildChartPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabWykres"));
-    auto* l = new QVBoxLayout(page);
-    PageControl2 = new QTabWidget;
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    l->addWidget(PageControl2);
-    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
-        const QString L(QChar{letter});
-        auto named = [&L](auto* w, const char* prefix, const char* suffix) {
-            w->setObjectName(QString::fromLatin1(prefix) + L + QString::fromLatin1(suffix));
-            return w;
-        };
-        auto* tab = new QWidget;
-        auto* g = new QGridLayout(tab);
-        auto* title = new QGroupBox(QStringLiteral("Nazwa wykresu"));
-        auto* tl = new QHBoxLayout(title);
-        c->WysT = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysT");
-        c->Title = named(new QLineEdit(u(raport::text::Wykres)), "Edit", "Title");
-        tl->addWidget(c->WysT);
-        tl->addWidget(c->Title);
-        g->addWidget(title, 0, 0, 1, 2);
-
-        auto* x = new QGroupBox(QStringLiteral("Oś X"));
-        auto* xl = new QGridLayout(x);
-        c->WysX = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysX");
-        c->IncX = named(new QComboBox, "Combo", "IncX");
-        c->IncX->addItems(itemsOf(text::XAxisSteps));
-        c->FormatX = named(new QLineEdit(QStringLiteral("yy-MM-dd hh:mm:ss")), "Edit", "FormatX");
-        if (letter == 'A')
-            c->FormatX->setMaxLength(19);
-        xl->addWidget(c->WysX, 0, 0);
-        xl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 1, 0);
-        xl->addWidget(c->IncX, 1, 1);
-        xl->addWidget(new QLabel(QStringLiteral("format:")), 2, 0);
-        xl->addWidget(c->FormatX, 2, 1);
-        g->addWidget(x, 1, 0);
-
-        auto* y = new QGroupBox(QStringLiteral("Oś Y"));
-        auto* yl = new QGridLayout(y);
-        c->WysY = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysY");
-        c->Log = named(new QCheckBox(QStringLiteral("skala logarytmiczna")), "Check", "Log");
-        c->Auto = named(new QCheckBox(QStringLiteral("automatyczna skala")), "Check", "Auto");
-        c->AutoMax = named(new QCheckBox(QStringLiteral("auto maks")), "Check", "AutoMax");
-        c->AutoMin = named(new QCheckBox(QStringLiteral("auto min")), "Check", "AutoMin");
-        c->Max = named(new QLineEdit(QStringLiteral("0")), "Edit", "Max");
-        c->Min = named(new QLineEdit(QStringLiteral("0")), "Edit", "Min");
-        c->CMin = named(new QCheckBox(QStringLiteral("dostępne min")), "Check", "Min");
-        c->CMax = named(new QCheckBox(QStringLiteral("dostępne maks")), "Check", "Max");
-        c->Inc = named(new QLineEdit(QStringLiteral("0")), "Edit", "Inc");
-        c->Format = named(new QLineEdit(QStringLiteral("###0.###")), "Edit", "Format");
-        c->WysY->setChecked(true);
-        c->WysX->setChecked(true);
-        c->Auto->setChecked(true);
-        c->AutoMin->setChecked(true);
-        yl->addWidget(c->WysY, 0, 0);
-        yl->addWidget(c->Log, 0, 1);
-        yl->addWidget(c->Auto, 1, 0);
-        yl->addWidget(c->AutoMax, 1, 1);
-        yl->addWidget(c->AutoMin, 1, 2);
-        yl->addWidget(new QLabel(QStringLiteral("maks:")), 2, 0);
-        yl->addWidget(c->Max, 2, 1);
-        yl->addWidget(c->CMax, 2, 2);
-        yl->addWidget(new QLabel(QStringLiteral("min:")), 3, 0);
-        yl->addWidget(c->Min, 3, 1);
-        yl->addWidget(c->CMin, 3, 2);
-        yl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 4, 0);
-        yl->addWidget(c->Inc, 4, 1);
-        yl->addWidget(new QLabel(QStringLiteral("format:")), 5, 0);
-        yl->addWidget(c->Format, 5, 1);
-        g->addWidget(y, 1, 1);
-        PageControl2->addTab(tab, QStringLiteral("Wykres ") + L);
-    }
-    return page;
-}
-
 QWidget* TOknoGl::buildEventsPage()
 {
     auto* page = new QWidget;
@@ -475,64 +368,7 @@ QWidget* TOknoGl::buildEventsPage()
         bl->addWidget(s.f->List, 1);
         l->addWidget(box, 1);
     }
-    auto* kinds = new QGroupBox(QStringLiteral("Zdarzenia"));
-    auto* kl = new QVBoxLayout(kinds);
-    CheckZal = new QCheckBox(QStringLiteral("załączenie"));
-    CheckWyl = new QCheckBox(QStringLiteral("wyłączenie"));
-    CheckPot = new QCheckBox(QStringLiteral("potwierdzenie"));
-    CheckZal->setObjectName(QStringLiteral("CheckZal"));
-    CheckWyl->setObjectName(QStringLiteral("CheckWyl"));
-    CheckPot->setObjectName(QStringLiteral("CheckPot"));
-    // Every kind of event until a template says otherwise.
-    for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
-        c->setChecked(true);
-    kl->addWidget(CheckZal);
-    kl->addWidget(CheckWyl);
-    kl->addWidget(CheckPot);
-    kl->addStretch(1);
-    l->addWidget(kinds);
-    return page;
-}
-
-QWidget* TOknoGl::buildPeaksPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabOkresy"));
-    auto* l = new QHBoxLayout(page);
-    static const char* const names[12] = {"DatePLato1", "DatePLato2", "TimeLato1", "TimeLato2",
-                                          "TimeLato3",  "TimeLato4",  "DatePZima1", "DatePZima2",
-                                          "TimeZima1",  "TimeZima2",  "TimeZima3", "TimeZima4"};
-    static const char* const labels[4] = {"Data rozpoczęcia", "Data zakończenia", "Szczyt przedpołudniowy",
-                                          "Szczyt popołudniowy"};
-    for (int season = 0; season < 2; ++season) {
-        auto* box = new QGroupBox(season == 0 ? QStringLiteral("Okres letni") : QStringLiteral("Okres zimowy"));
-        auto* g = new QGridLayout(box);
-        for (int i = 0; i < 6; ++i) {
-            const int k = season * 6 + i;
-            auto* p = new DateTimePicker(i < 2 ? DateTimePicker::Kind::Date : DateTimePicker::Kind::Time);
-            p->setObjectName(QString::fromLatin1(names[k]));
-            PeakPickers[static_cast<size_t>(k)] = p;
-            // Dates one to a row; each peak's start and end side by side with a dash between.
-            const int row = i < 2 ? i : 2 + (i - 2) / 2;
-            if (i < 2 || i % 2 == 0)
-                g->addWidget(new QLabel(QString::fromUtf8(labels[row])), row, 0);
-            if (i >= 2 && i % 2 == 1)
-                g->addWidget(new QLabel(QStringLiteral("-")), row, 2);
-            g->addWidget(p, row, i < 2 || i % 2 == 0 ? 1 : 3);
-        }
-        g->setColumnStretch(4, 1);
-        g->setRowStretch(4, 1);
-        l->addWidget(box);
-    }
-    for (size_t k : {size_t(6), size_t(7)}) {
-        PeakPickers[k]->setEnabled(false);
-        PeakPickers[k]->setToolTip(QStringLiteral("Okres zimowy to reszta roku: jego daty wynikają z dat okresu letniego."));
-    }
-    auto run = [this](void (TOknoGl::*h)()) { return [this, h] { guarded([this, h] { (this->*h)(); }); }; };
-    for (size_t k : {size_t(0), size_t(1)})
-        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::DatePLato1Change));
-    for (size_t k : {size_t(2), size_t(3), size_t(4), size_t(5), size_t(8), size_t(9), size_t(10), size_t(11)})
-        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::TimeLato1Change));
+    l->addWidget(editor_->buildEventKindsBox());
     return page;
 }
 
@@ -882,8 +718,7 @@ ReportTemplate TOknoGl::generationInput() const
     t.head.reportType = ComboTyp->currentIndex();
     t.head.period = ComboOkres->currentIndex();
     t.rows = gridRows();
-    for (size_t i = 0; i < PeakPickers.size(); ++i)
-        t.periods.values[i] = PeakPickers[i]->value();
+    t.periods = editor_->peakPeriods();
     return t;
 }
 

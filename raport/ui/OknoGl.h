@@ -26,6 +26,7 @@
 #include "raport/ui/ReportCommands.h"
 #include "raport/ui/ReportGenerationPart.h"
 #include "raport/ui/ReportTreePart.h"
+#include "raport/ui/TemplateEditorPart.h"
 #include "raport/ui/UiServices.h"
 #include "raport/ui/VariableGrid.h"
 
@@ -53,29 +54,6 @@ class DateTimePicker;
 class TDlgAbout;
 class TDlgAlarm;
 class TDlgMode;
-
-// The controls of one chart set-up (A or B); their object names carry the letter
-// (CheckAWysT, EditATitle, ...).
-struct ChartControls {
-    QCheckBox* WysT = nullptr;    // title "wyświetl"
-    QLineEdit* Title = nullptr;   // EditATitle
-    QCheckBox* WysX = nullptr;    // x axis "wyświetl"
-    QComboBox* IncX = nullptr;    // ComboAIncX
-    QLineEdit* FormatX = nullptr; // EditAFormatX
-    QCheckBox* WysY = nullptr;
-    QCheckBox* Log = nullptr;
-    QCheckBox* Auto = nullptr;
-    QCheckBox* AutoMax = nullptr;
-    QCheckBox* AutoMin = nullptr;
-    QLineEdit* Max = nullptr; // EditAMax
-    QLineEdit* Min = nullptr; // EditAMin
-    QCheckBox* CMin = nullptr; // CheckAMin "dostępne min"
-    QCheckBox* CMax = nullptr; // CheckAMax "dostępne maks"
-    QLineEdit* Inc = nullptr;    // EditAInc
-    QLineEdit* Format = nullptr; // EditAFormat
-    QLineEdit* DMax = nullptr;   // EditADMax on the page "RAPORT"
-    QLineEdit* DMin = nullptr;   // EditADMin
-};
 
 class TOknoGl : public QMainWindow,
                 public RaportHost,
@@ -170,13 +148,13 @@ public:
     void ComboTypChange();
     void RadioCzasClick();
     // "Okresy szczytów": a summer date moves the winter dates; any peak time marks the template.
-    void DatePLato1Change();
-    void TimeLato1Change();
+    void DatePLato1Change() { editor_->summerDateChanged(); }
+    void TimeLato1Change() { TemplateModified = true; }
     void ModifyTempl();
-    void CheckAAutoClick(QObject* sender);
-    void CheckBAutoClick(QObject* sender);
-    void CheckAMinMaxClick();
-    void CheckBMinMaxClick();
+    void CheckAAutoClick(QObject* sender) { editor_->autoClicked(0, sender); }
+    void CheckBAutoClick(QObject* sender) { editor_->autoClicked(1, sender); }
+    void CheckAMinMaxClick() { editor_->limitOfferClicked(0); }
+    void CheckBMinMaxClick() { editor_->limitOfferClicked(1); }
     // The variable grid's row dragged by its header, and its menu about to open.
     void StringGridPktRowMoved(int from, int to) { grid_->rowMoved(from, to); }
     void PopupMenuPopup() { grid_->menuAboutToShow(); }
@@ -277,7 +255,6 @@ private:
     QRadioButton *RadioCzas, *RadioOkres;
     QLineEdit* MaskOkres;
     DateTimePicker* DateTimeOkres;
-    QCheckBox *CheckN1, *CheckN2, *CheckN3, *CheckSummary;
 
     QLabel* Label10;
     QTableWidget* StringGridPkt;
@@ -285,12 +262,7 @@ private:
     QLineEdit* EditFormat;
     QComboBox *ComboWart, *ComboWykres, *ComboColor;
 
-    QTabWidget* PageControl2;
-    ChartControls ChartA, ChartB;
     EventFilterControls FilterA, FilterP, FilterG;
-    QCheckBox *CheckZal, *CheckWyl, *CheckPot;
-    // DatePLato1, DatePLato2, TimeLato1..4, DatePZima1, DatePZima2, TimeZima1..4.
-    std::array<DateTimePicker*, 12> PeakPickers{};
 
     QToolBar *ToolBar1, *ToolBar2;
     QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
@@ -310,16 +282,9 @@ private:
     QWidget* buildReportPage();
     QWidget* buildTypePage();
     QWidget* buildParametersPage();
-    QWidget* buildChartPage();
     QWidget* buildEventsPage();
-    QWidget* buildPeaksPage();
 
     enum class ApplyMode { Load, Reset };
-    // Each check box of the template's flag word.
-    struct FlagBox;
-    std::vector<FlagBox> flagBoxes();
-    // The chart set-ups of the editor's "Wykres" page.
-    std::array<raport::output::ChartSetup, 2> chartSetups() const;
     void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);
     // The controls as a template; with `strict` false, numbers that do not convert give 0
     // instead of a message.
@@ -331,9 +296,6 @@ private:
     void showTypeTabs(int type);
     // The end pickers and the period fields follow the time mode chosen.
     void applyTimeMode(bool busy);
-    // The Y-axis options of a chart follow "automatyczna skala", "auto maks" and "auto min": after
-    // a click on one of them (`sender`), and with no sender after a template was put in.
-    static void applyAxisOptions(ChartControls& c, const QObject* sender);
     raport::TemplateError loadTemplateFrom(const QString& path);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
@@ -358,6 +320,7 @@ private:
     QPointer<TDlgAlarm> viewer_; // the event viewer while it is open
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportGenerationPart> generation_;
+    std::unique_ptr<TemplateEditorPart> editor_;
     std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<EventListsPart> lists_;
     std::unique_ptr<VariableGrid> grid_;

@@ -33,25 +33,9 @@ void TOknoGl::connectEditor()
     for (QRadioButton* r : {RadioCzas, RadioOkres})
         connect(r, &QRadioButton::clicked, this, run(&TOknoGl::RadioCzasClick));
     connect(Memo1, &QPlainTextEdit::textChanged, this, run(&TOknoGl::ModifyTempl));
-    for (QCheckBox* c : {CheckN1, CheckN2, CheckN3, CheckSummary, CheckZal, CheckWyl, CheckPot})
-        connect(c, &QCheckBox::clicked, this, run(&TOknoGl::ModifyTempl));
     connect(EditFormat, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
     for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG})
         connect(f->List, &QListWidget::itemChanged, this, run(&TOknoGl::ModifyTempl));
-    for (ChartControls* c : {&ChartA, &ChartB}) {
-        for (QCheckBox* b : {c->WysT, c->WysX})
-            connect(b, &QCheckBox::clicked, this, run(&TOknoGl::ModifyTempl));
-        connect(c->IncX, &QComboBox::activated, this, run(&TOknoGl::ModifyTempl));
-        for (QLineEdit* e : {c->Title, c->FormatX, c->Max, c->Inc, c->Format})
-            connect(e, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
-        const bool a = c == &ChartA;
-        for (QCheckBox* b : {c->Auto, c->AutoMax, c->AutoMin})
-            connect(b, &QCheckBox::clicked, this, [this, a, b] {
-                guarded([this, a, b] { a ? CheckAAutoClick(b) : CheckBAutoClick(b); });
-            });
-        for (QCheckBox* b : {c->CMin, c->CMax})
-            connect(b, &QCheckBox::clicked, this, a ? run(&TOknoGl::CheckAMinMaxClick) : run(&TOknoGl::CheckBMinMaxClick));
-    }
 }
 
 void TOknoGl::buildGridMenu()
@@ -90,87 +74,14 @@ void TOknoGl::ComboTypChange()
     applyTypeLayout(type);
     showTypeTabs(type);
     if (reportKind(type).peakPeriods) {
-        const StatementPeriods d = defaultPeakPeriods();
-        for (size_t i = 0; i < PeakPickers.size(); ++i)
-            PeakPickers[i]->setValue(d.values[i]);
+        editor_->setPeakPeriods(defaultPeakPeriods());
     }
 }
-
-void TOknoGl::DatePLato1Change()
-{
-    // Winter is the rest of the year: it ends the day before summer starts and starts the day after.
-    auto date = [this](size_t k) { return platform::DateOf(PeakPickers[k]->value()); };
-    auto setDate = [this](size_t k, double d) {
-        PeakPickers[k]->setValue(platform::ComposeDateTime(d, platform::TimeOf(PeakPickers[k]->value())));
-    };
-    setDate(7, date(0) - 1);
-    setDate(6, date(1) + 1);
-    TemplateModified = true;
-}
-
-void TOknoGl::TimeLato1Change() { TemplateModified = true; }
 
 void TOknoGl::RadioCzasClick()
 {
     TemplateModified = true;
     applyTimeMode(false);
-}
-
-void TOknoGl::applyAxisOptions(ChartControls& c, const QObject* sender)
-{
-    const bool automatic = c.Auto->isChecked();
-    if (sender == c.Auto && automatic) {
-        c.AutoMax->setChecked(true);
-        c.AutoMin->setChecked(true);
-        c.CMin->setChecked(false);
-        c.CMax->setChecked(false);
-    }
-    if (sender == c.AutoMax && c.AutoMax->isChecked())
-        c.CMax->setChecked(false);
-    if (sender == c.AutoMin && c.AutoMin->isChecked())
-        c.CMin->setChecked(false);
-    const bool maxFree = !automatic && !c.AutoMax->isChecked();
-    const bool minFree = !automatic && !c.AutoMin->isChecked();
-    c.Max->setEnabled(maxFree);
-    c.CMax->setEnabled(maxFree);
-    c.Min->setEnabled(minFree);
-    c.CMin->setEnabled(minFree);
-    c.AutoMax->setEnabled(!automatic);
-    c.AutoMin->setEnabled(!automatic);
-}
-
-namespace {
-
-void reportTimeLimits(ChartControls& c)
-{
-    c.DMax->setEnabled(c.CMax->isChecked());
-    c.DMin->setEnabled(c.CMin->isChecked());
-}
-
-} // namespace
-
-void TOknoGl::CheckAAutoClick(QObject* sender)
-{
-    TemplateModified = true;
-    applyAxisOptions(ChartA, sender);
-}
-
-void TOknoGl::CheckBAutoClick(QObject* sender)
-{
-    TemplateModified = true;
-    applyAxisOptions(ChartB, sender);
-}
-
-void TOknoGl::CheckAMinMaxClick()
-{
-    TemplateModified = true;
-    reportTimeLimits(ChartA);
-}
-
-void TOknoGl::CheckBMinMaxClick()
-{
-    TemplateModified = true;
-    reportTimeLimits(ChartB);
 }
 
 void TOknoGl::TabelaClick()

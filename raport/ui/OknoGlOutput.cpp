@@ -16,32 +16,6 @@ namespace raport::ui {
 
 namespace out = raport::output;
 
-// The printed charts take the report page's limits where "dostępne maks" / "dostępne min" offer them.
-std::array<out::ChartSetup, 2> TOknoGl::chartSetups() const
-{
-    std::array<out::ChartSetup, 2> s;
-    const ChartControls* controls[2] = {&ChartA, &ChartB};
-    for (size_t i = 0; i < 2; ++i) {
-        const ChartControls& c = *controls[i];
-        out::ChartSetup& o = s[i];
-        o.showTitle = c.WysT->isChecked();
-        o.title = c.Title->text();
-        o.showX = c.WysX->isChecked();
-        o.stepIndex = c.IncX->currentIndex();
-        o.formatX = c.FormatX->text();
-        o.showY = c.WysY->isChecked();
-        o.log = c.Log->isChecked();
-        o.autoScale = c.Auto->isChecked();
-        o.autoMax = c.AutoMax->isChecked();
-        o.autoMin = c.AutoMin->isChecked();
-        o.max = c.CMax->isChecked() ? c.DMax->text() : c.Max->text();
-        o.min = c.CMin->isChecked() ? c.DMin->text() : c.Min->text();
-        o.inc = c.Inc->text();
-        o.format = c.Format->text();
-    }
-    return s;
-}
-
 QString TOknoGl::BuildSummaryText() const
 {
     return QString::fromStdString(raport::BuildSummaryText(generation_->results().Rows));
@@ -73,7 +47,7 @@ void TOknoGl::BtnTabelaClick()
 void TOknoGl::BtnWykresClick()
 {
     const std::vector<TemplateRow> grid = gridRows();
-    outputs_->showChart(EditTitle->text(), chartSetups(),
+    outputs_->showChart(EditTitle->text(), editor_->chartSetups(),
                         {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
 }
 
@@ -84,7 +58,7 @@ void TOknoGl::BtnPodgladDrukujClick()
     const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && node == GeneratedNode;
     ReportTemplate t;
     templateFromControls(t, false);
-    const std::array<out::ChartSetup, 2> setups = chartSetups();
+    const std::array<out::ChartSetup, 2> setups = editor_->chartSetups();
     const GenerationResults& r = generation_->results();
     out::OutputInputs in;
     in.tpl = &t;

@@ -30,33 +30,6 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
 std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
-} // namespace
-
-// Each check box of the template's flag word; the radio buttons are set apart.
-struct TOknoGl::FlagBox {
-    TemplateFlag flag;
-    QCheckBox* box;
-};
-
-std::vector<TOknoGl::FlagBox> TOknoGl::flagBoxes()
-{
-    TOknoGl& w = *this;
-    return {{tfCheckAWysT, w.ChartA.WysT},      {tfCheckBWysT, w.ChartB.WysT},
-            {tfCheckAWysX, w.ChartA.WysX},      {tfCheckBWysX, w.ChartB.WysX},
-            {tfCheckAWysY, w.ChartA.WysY},      {tfCheckBWysY, w.ChartB.WysY},
-            {tfCheckALog, w.ChartA.Log},        {tfCheckBLog, w.ChartB.Log},
-            {tfCheckAAuto, w.ChartA.Auto},      {tfCheckBAuto, w.ChartB.Auto},
-            {tfCheckAAutoMax, w.ChartA.AutoMax}, {tfCheckBAutoMax, w.ChartB.AutoMax},
-            {tfCheckAAutoMin, w.ChartA.AutoMin}, {tfCheckBAutoMin, w.ChartB.AutoMin},
-            {tfCheckAMax, w.ChartA.CMax},       {tfCheckBMax, w.ChartB.CMax},
-            {tfCheckAMin, w.ChartA.CMin},       {tfCheckBMin, w.ChartB.CMin},
-            {tfCheckZal, w.CheckZal},           {tfCheckWyl, w.CheckWyl},
-            {tfCheckPot, w.CheckPot},           {tfCheckN1, w.CheckN1},
-            {tfCheckN2, w.CheckN2},             {tfCheckN3, w.CheckN3},
-            {tfCheckSummary, w.CheckSummary}};
-}
-
-namespace {
 
 // Sets two radio buttons of one group as the file says, one after the other: checking one
 // unchecks the other, and both may end unchecked.
@@ -74,23 +47,13 @@ void setRadios(QRadioButton* first, bool firstOn, QRadioButton* second, bool sec
 
 void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
 
-// The general number format of the user's locale.
-QString numberText(double v)
-{
-    try {
-        return fromAnsi(platform::FormatFloat("", v));
-    } catch (const platform::FormatError&) {
-        return QStringLiteral("????");
-    }
-}
-
 } // namespace
 
 void TOknoGl::applyTypeLayout(int type)
 {
     const uint8_t fields = reportKind(type).fields;
     EditFormat->setEnabled(fields & feFormat);
-    PageControl2->setEnabled(fields & feChartAxes);
+    editor_->setChartsEnabled(fields & feChartAxes);
     ComboOkres->setEnabled(fields & fePeriod);
     grid_->showColumnsFor(type);
 }
@@ -114,31 +77,15 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     ++loading_;
     const TemplateHeader& h = t.head;
     setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
-    for (const FlagBox& f : flagBoxes())
-        f.box->setChecked(t.has(f.flag));
+    editor_->applyFields(t);
     lists_->apply(t);
     setIndex(ComboTyp, h.reportType);
     setIndex(ComboOkres, h.period);
-    setIndex(ChartA.IncX, h.aIncX);
-    setIndex(ChartB.IncX, h.bIncX);
-    ChartA.Max->setText(numberText(h.aMax));
-    ChartA.Min->setText(numberText(h.aMin));
-    ChartB.Max->setText(numberText(h.bMax));
-    ChartB.Min->setText(numberText(h.bMin));
-    ChartA.Inc->setText(numberText(h.aInc));
-    ChartB.Inc->setText(numberText(h.bInc));
     MaskOkres->setText(QStringLiteral("%1").arg(h.periodDays, 2, 10, QChar('0')));
     DateTimeOkres->setValue(h.periodTime);
     if (mode == ApplyMode::Reset || reportKind(ComboTyp->currentIndex()).peakPeriods)
-        for (size_t i = 0; i < PeakPickers.size(); ++i)
-            PeakPickers[i]->setValue(t.periods.values[i]);
+        editor_->setPeakPeriods(t.periods);
 
-    ChartA.Title->setText(fromAnsi(t.lines[tlATitle]));
-    ChartB.Title->setText(fromAnsi(t.lines[tlBTitle]));
-    ChartA.FormatX->setText(fromAnsi(t.lines[tlAFormatX]));
-    ChartB.FormatX->setText(fromAnsi(t.lines[tlBFormatX]));
-    ChartA.Format->setText(fromAnsi(t.lines[tlAFormat]));
-    ChartB.Format->setText(fromAnsi(t.lines[tlBFormat]));
     EditFormat->setText(fromAnsi(t.lines[tlFormat]));
 
     QStringList header;
@@ -146,28 +93,17 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
         header << fromAnsi(l);
     Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
-    // The same rules as a click on the time mode and on the Y-axis options.
+    // The same rule as a click on the time mode.
     applyTimeMode(false);
-    for (ChartControls* c : {&ChartA, &ChartB})
-        applyAxisOptions(*c, nullptr);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used
         Memo2->setPlainText(Memo1->toPlainText());
-        for (ChartControls* c : {&ChartA, &ChartB}) {
-            c->DMax->setEnabled(c->CMax->isChecked());
-            c->DMin->setEnabled(c->CMin->isChecked());
-            c->DMax->setText(c->Max->text());
-            c->DMin->setText(c->Min->text());
-        }
+        editor_->takeLimits();
         applyTypeLayout(ComboTyp->currentIndex());
     } else {
         Memo2->clear();
-        for (ChartControls* c : {&ChartA, &ChartB})
-            for (QLineEdit* e : {c->DMax, c->DMin}) {
-                e->setText(QStringLiteral("0"));
-                e->setEnabled(false);
-            }
+        editor_->resetLimits();
     }
     --loading_;
 }
@@ -179,33 +115,13 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     h.flags = 0;
     t.set(tfRadioCzas, RadioCzas->isChecked());
     t.set(tfRadioOkres, RadioOkres->isChecked());
-    for (const FlagBox& f : flagBoxes())
-        t.set(f.flag, f.box->isChecked());
     lists_->store(t);
     h.reportType = ComboTyp->currentIndex();
     h.period = ComboOkres->currentIndex();
-    h.aIncX = ChartA.IncX->currentIndex();
-    h.bIncX = ChartB.IncX->currentIndex();
 
-    // 1. The chart numbers in the user's number format.
-    const char separator = platform::defaultFormatSettings().decimalSeparator;
-    auto number = [separator](const QLineEdit* e, double& v) {
-        return parseUserNumber(e->text().toStdString(), separator, v);
-    };
-    struct ChartNumbers {
-        const ChartControls* c;
-        double *max, *min, *inc;
-        std::string_view error;
-    };
-    for (const ChartNumbers& n : {ChartNumbers{&ChartA, &h.aMax, &h.aMin, &h.aInc, text::BadChartA},
-                                  ChartNumbers{&ChartB, &h.bMax, &h.bMin, &h.bInc, text::BadChartB}}) {
-        if (!(number(n.c->Max, *n.max) && number(n.c->Min, *n.min) && number(n.c->Inc, *n.inc))) {
-            if (strict) {
-                message(u(n.error), u(text::Blad), MsgIcon::Error);
-                return false;
-            }
-        }
-    }
+    // 1. The flags and the charts; a chart number that does not convert is told first.
+    if (!editor_->readFields(t, strict))
+        return false;
     // 2.
     h.periodTime = DateTimeOkres->value();
     int32_t days = 0;
@@ -217,15 +133,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
         days = 0;
     }
     h.periodDays = static_cast<uint8_t>(days);
-    for (size_t i = 0; i < PeakPickers.size(); ++i)
-        t.periods.values[i] = PeakPickers[i]->value();
-
-    t.lines[tlATitle] = toAnsi(ChartA.Title->text());
-    t.lines[tlBTitle] = toAnsi(ChartB.Title->text());
-    t.lines[tlAFormatX] = toAnsi(ChartA.FormatX->text());
-    t.lines[tlBFormatX] = toAnsi(ChartB.FormatX->text());
-    t.lines[tlAFormat] = toAnsi(ChartA.Format->text());
-    t.lines[tlBFormat] = toAnsi(ChartB.Format->text());
+    t.periods = editor_->peakPeriods();
     t.lines[tlTitle] = toAnsi(EditTitle->text());
     t.lines[tlFormat] = toAnsi(EditFormat->text());
     t.header.clear();
@@ -277,12 +185,7 @@ bool TOknoGl::saveTemplateTo(const QString& path, bool noteMarkKept)
         return false;
     }
     // 6. The report-time limits follow the template's limits that are offered.
-    for (ChartControls* c : {&ChartA, &ChartB}) {
-        if (c->CMax->isChecked())
-            c->DMax->setText(c->Max->text());
-        if (c->CMin->isChecked())
-            c->DMin->setText(c->Min->text());
-    }
+    editor_->limitsSaved();
     return true;
 }
 
