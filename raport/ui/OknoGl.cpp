@@ -71,7 +71,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
       outputs_(std::make_unique<ReportOutputsPart>(*this)),
       generation_(std::make_unique<ReportGenerationPart>(*this, *this)),
       editor_(std::make_unique<TemplateEditorPart>(
-          *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; }))
+          *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; })),
+      lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); }))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -87,8 +88,6 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabZdarzenia = buildEventsPage();
     TabOkresy = editor_->buildPeaksPage();
     tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
-    lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
-                                              [this] { ModifyTempl(); });
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -346,28 +345,7 @@ QWidget* TOknoGl::buildEventsPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabZdarzenia"));
     auto* l = new QHBoxLayout(page);
-    struct Spec {
-        EventFilterControls* f;
-        const char* letter;
-        const char* caption;
-    };
-    for (const Spec& s : {Spec{&FilterA, "A", "Alarm"}, Spec{&FilterP, "P", "Priorytet"}, Spec{&FilterG, "G", "Grupa"}}) {
-        auto* box = new QGroupBox(QString::fromUtf8(s.caption));
-        auto* bl = new QVBoxLayout(box);
-        s.f->Wszy = new QRadioButton(QStringLiteral("wszystkie"));
-        s.f->Wyb = new QRadioButton(QStringLiteral("wybrane"));
-        s.f->List = new QListWidget;
-        s.f->Wszy->setObjectName(QStringLiteral("RadioWszy") + QString::fromLatin1(s.letter));
-        s.f->Wyb->setObjectName(QStringLiteral("RadioWyb") + QString::fromLatin1(s.letter));
-        s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
-        s.f->Wszy->setChecked(true);
-        for (QRadioButton* b : {s.f->Wszy, s.f->Wyb})
-            connect(b, &QRadioButton::clicked, this, [this, f = s.f] { lists_->radioClicked(*f); });
-        bl->addWidget(s.f->Wszy);
-        bl->addWidget(s.f->Wyb);
-        bl->addWidget(s.f->List, 1);
-        l->addWidget(box, 1);
-    }
+    lists_->buildFilterBoxes(l);
     l->addWidget(editor_->buildEventKindsBox());
     return page;
 }

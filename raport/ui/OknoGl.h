@@ -262,7 +262,6 @@ private:
     QLineEdit* EditFormat;
     QComboBox *ComboWart, *ComboWykres, *ComboColor;
 
-    EventFilterControls FilterA, FilterP, FilterG;
 
     QToolBar *ToolBar1, *ToolBar2;
     QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
@@ -321,8 +320,8 @@ private:
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportGenerationPart> generation_;
     std::unique_ptr<TemplateEditorPart> editor_;
-    std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<EventListsPart> lists_;
+    std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;
     QStringList fileProblems_; // told by FormShow

@@ -34,8 +34,6 @@ void TOknoGl::connectEditor()
         connect(r, &QRadioButton::clicked, this, run(&TOknoGl::RadioCzasClick));
     connect(Memo1, &QPlainTextEdit::textChanged, this, run(&TOknoGl::ModifyTempl));
     connect(EditFormat, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
-    for (EventFilterControls* f : {&FilterA, &FilterP, &FilterG})
-        connect(f->List, &QListWidget::itemChanged, this, run(&TOknoGl::ModifyTempl));
 }
 
 void TOknoGl::buildGridMenu()
