@@ -72,7 +72,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
       generation_(std::make_unique<ReportGenerationPart>(*this, *this)),
       editor_(std::make_unique<TemplateEditorPart>(
           *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; })),
-      lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); }))
+      lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); })),
+      time_(std::make_unique<TimeRangePart>(
+          *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; }))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -117,8 +119,6 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     SetHelpContext(ComboTyp, hcReportType);
     for (QWidget* w : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
         SetHelpContext(w, hcTemplate);
-    for (QWidget* w : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
-        SetHelpContext(w, hcTimes);
 
     // 2. The generation part starts without row records.
     LockGenerate(false);
@@ -131,9 +131,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     // 4. Today at 00:00 in both date pickers.
     const platform::Clock& clock = services_.clock ? *services_.clock : platform::systemClock();
     const double today = platform::DateOf(clock.now());
-    FDatePicker->setValue(today);
-    LDatePicker->setValue(today);
-    applyTimeMode(false);
+    time_->setDays(today);
+    time_->applyMode(false);
     --loading_;
 
     // 5. The program folder, with its case kept: folders are told apart by case here.
@@ -205,25 +204,7 @@ QWidget* TOknoGl::buildReportPage()
     split->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    auto* times = new QGroupBox(QStringLiteral("Przedział czasu"));
-    auto* tg = new QGridLayout(times);
-    FDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
-    FTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
-    LDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
-    LTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
-    FDatePicker->setObjectName(QStringLiteral("FDatePicker"));
-    FTimePicker->setObjectName(QStringLiteral("FTimePicker"));
-    LDatePicker->setObjectName(QStringLiteral("LDatePicker"));
-    LTimePicker->setObjectName(QStringLiteral("LTimePicker"));
-    tg->addWidget(new QLabel(QStringLiteral("Czas początkowy:")), 0, 0);
-    tg->addWidget(FDatePicker, 0, 1);
-    tg->addWidget(FTimePicker, 0, 2);
-    tg->addWidget(new QLabel(QStringLiteral("Czas końcowy:")), 1, 0);
-    tg->addWidget(LDatePicker, 1, 1);
-    tg->addWidget(LTimePicker, 1, 2);
-    for (DateTimePicker* p : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
-        connect(p, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    right->addWidget(times);
+    right->addWidget(time_->buildRangeBox());
 
     auto* header = new QGroupBox(QStringLiteral("Nagłówek raportu"));
     auto* hl = new QVBoxLayout(header);
@@ -259,29 +240,7 @@ QWidget* TOknoGl::buildTypePage()
     g->addWidget(new QLabel(QStringLiteral("Nagłówek raportu:")), 2, 0, Qt::AlignTop);
     g->addWidget(Memo1, 2, 1);
 
-    auto* time = new QGroupBox(QStringLiteral("Parametry czasu"));
-    auto* tl = new QGridLayout(time);
-    RadioCzas = new QRadioButton(QStringLiteral("czas końcowy"));
-    RadioOkres = new QRadioButton(QStringLiteral("okres"));
-    RadioCzas->setObjectName(QStringLiteral("RadioCzas"));
-    RadioOkres->setObjectName(QStringLiteral("RadioOkres"));
-    RadioCzas->setChecked(true);
-    MaskOkres = new QLineEdit;
-    MaskOkres->setObjectName(QStringLiteral("MaskOkres"));
-    MaskOkres->setInputMask(QStringLiteral("99"));
-    MaskOkres->setText(QStringLiteral("00"));
-    MaskOkres->setMaximumWidth(40);
-    DateTimeOkres = new DateTimePicker(DateTimePicker::Kind::Time);
-    DateTimeOkres->setObjectName(QStringLiteral("DateTimeOkres"));
-    tl->addWidget(RadioCzas, 0, 0);
-    tl->addWidget(RadioOkres, 1, 0);
-    tl->addWidget(MaskOkres, 1, 1);
-    tl->addWidget(new QLabel(QStringLiteral("dni")), 1, 2);
-    tl->addWidget(DateTimeOkres, 1, 3);
-    tl->addWidget(new QLabel(QStringLiteral("godzin")), 1, 4);
-    connect(MaskOkres, &QLineEdit::textEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    connect(DateTimeOkres, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    g->addWidget(time, 3, 0, 1, 2);
+    g->addWidget(time_->buildModeBox(), 3, 0, 1, 2);
 
     g->addWidget(editor_->buildPrintBox(), 4, 0, 1, 2);
     return page;
@@ -653,41 +612,14 @@ void TOknoGl::SetBusy(bool busy)
     // Never enables Generate: LockGenerate alone does.
     BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
-    FDatePicker->setEnabled(!busy);
-    FTimePicker->setEnabled(!busy);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt, RadioCzas, RadioOkres})
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt})
         w->setEnabled(!busy);
-    applyTimeMode(busy);
-}
-
-void TOknoGl::applyTimeMode(bool busy)
-{
-    const bool end = RadioCzas->isChecked();
-    const bool period = RadioOkres->isChecked();
-    LDatePicker->setEnabled(!busy && end);
-    LTimePicker->setEnabled(!busy && end);
-    MaskOkres->setEnabled(!busy && period);
-    DateTimeOkres->setEnabled(!busy && period);
+    time_->setBusy(busy);
 }
 
 bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
 {
-    auto dateMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::DateOf(p->value())); };
-    auto timeMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::TimeOf(p->value())); };
-    start = dateMs(FDatePicker) + timeMs(FTimePicker);
-    if (RadioOkres->isChecked()) {
-        const std::string days = MaskOkres->text().trimmed().toStdString();
-        int32_t n = 0;
-        if (!parseIntegerCell(days, n)) {
-            if (error)
-                *error = u(raport::text::NotAnInteger).arg(MaskOkres->text());
-            return false;
-        }
-        end = endFromPeriod(start, n, timeMs(DateTimeOkres));
-    } else {
-        end = dateMs(LDatePicker) + timeMs(LTimePicker);
-    }
-    return true;
+    return time_->read(start, end, error);
 }
 
 ReportTemplate TOknoGl::generationInput() const

@@ -27,6 +27,7 @@
 #include "raport/ui/ReportGenerationPart.h"
 #include "raport/ui/ReportTreePart.h"
 #include "raport/ui/TemplateEditorPart.h"
+#include "raport/ui/TimeRangePart.h"
 #include "raport/ui/UiServices.h"
 #include "raport/ui/VariableGrid.h"
 
@@ -246,15 +247,11 @@ private:
     QTreeWidget* RapTree;
     QLabel* LabErrTree;
     QLabel* LabMode;
-    DateTimePicker *FDatePicker, *FTimePicker, *LDatePicker, *LTimePicker;
     QPlainTextEdit* Memo2;
 
     QLineEdit* EditTitle;
     QPlainTextEdit* Memo1;
     QComboBox* ComboTyp;
-    QRadioButton *RadioCzas, *RadioOkres;
-    QLineEdit* MaskOkres;
-    DateTimePicker* DateTimeOkres;
 
     QLabel* Label10;
     QTableWidget* StringGridPkt;
@@ -293,8 +290,6 @@ private:
     void showTab(QWidget* page, bool visible);
     // The template editor's pages of the type besides "Typ raportu".
     void showTypeTabs(int type);
-    // The end pickers and the period fields follow the time mode chosen.
-    void applyTimeMode(bool busy);
     raport::TemplateError loadTemplateFrom(const QString& path);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
@@ -321,6 +316,7 @@ private:
     std::unique_ptr<ReportGenerationPart> generation_;
     std::unique_ptr<TemplateEditorPart> editor_;
     std::unique_ptr<EventListsPart> lists_;
+    std::unique_ptr<TimeRangePart> time_;
     std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;

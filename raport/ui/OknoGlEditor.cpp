@@ -30,8 +30,6 @@ void TOknoGl::connectEditor()
 {
     auto run = [this](auto f) { return [this, f] { guarded([this, f] { (this->*f)(); }); }; };
     connect(ComboTyp, &QComboBox::activated, this, run(&TOknoGl::ComboTypChange));
-    for (QRadioButton* r : {RadioCzas, RadioOkres})
-        connect(r, &QRadioButton::clicked, this, run(&TOknoGl::RadioCzasClick));
     connect(Memo1, &QPlainTextEdit::textChanged, this, run(&TOknoGl::ModifyTempl));
     connect(EditFormat, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
 }
@@ -71,16 +69,11 @@ void TOknoGl::ComboTypChange()
     const int type = ComboTyp->currentIndex();
     applyTypeLayout(type);
     showTypeTabs(type);
-    if (reportKind(type).peakPeriods) {
+    if (reportKind(type).peakPeriods)
         editor_->setPeakPeriods(defaultPeakPeriods());
-    }
 }
 
-void TOknoGl::RadioCzasClick()
-{
-    TemplateModified = true;
-    applyTimeMode(false);
-}
+void TOknoGl::RadioCzasClick() { time_->modeClicked(); }
 
 void TOknoGl::TabelaClick()
 {

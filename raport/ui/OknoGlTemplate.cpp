@@ -31,20 +31,6 @@ QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::c
 std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
 
-// Sets two radio buttons of one group as the file says, one after the other: checking one
-// unchecks the other, and both may end unchecked.
-void setRadios(QRadioButton* first, bool firstOn, QRadioButton* second, bool secondOn)
-{
-    first->setAutoExclusive(false);
-    second->setAutoExclusive(false);
-    first->setChecked(firstOn);
-    if (secondOn)
-        first->setChecked(false);
-    second->setChecked(secondOn);
-    first->setAutoExclusive(true);
-    second->setAutoExclusive(true);
-}
-
 void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
 
 } // namespace
@@ -76,13 +62,11 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
 {
     ++loading_;
     const TemplateHeader& h = t.head;
-    setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
+    time_->applyTemplate(t);
     editor_->applyFields(t);
     lists_->apply(t);
     setIndex(ComboTyp, h.reportType);
     setIndex(ComboOkres, h.period);
-    MaskOkres->setText(QStringLiteral("%1").arg(h.periodDays, 2, 10, QChar('0')));
-    DateTimeOkres->setValue(h.periodTime);
     if (mode == ApplyMode::Reset || reportKind(ComboTyp->currentIndex()).peakPeriods)
         editor_->setPeakPeriods(t.periods);
 
@@ -94,7 +78,7 @@ void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
     Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
     // The same rule as a click on the time mode.
-    applyTimeMode(false);
+    time_->applyMode(false);
 
     if (mode == ApplyMode::Load) {
         EditTitle->setText(NodeName); // the title line of the file is not used
@@ -113,8 +97,7 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     TemplateHeader& h = t.head;
     h = TemplateHeader{};
     h.flags = 0;
-    t.set(tfRadioCzas, RadioCzas->isChecked());
-    t.set(tfRadioOkres, RadioOkres->isChecked());
+    time_->readMode(t);
     lists_->store(t);
     h.reportType = ComboTyp->currentIndex();
     h.period = ComboOkres->currentIndex();
@@ -123,16 +106,8 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     if (!editor_->readFields(t, strict))
         return false;
     // 2.
-    h.periodTime = DateTimeOkres->value();
-    int32_t days = 0;
-    if (!parseIntegerCell(MaskOkres->text().trimmed().toStdString(), days)) {
-        if (strict) {
-            message(u(raport::text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
-            return false;
-        }
-        days = 0;
-    }
-    h.periodDays = static_cast<uint8_t>(days);
+    if (!time_->readTemplate(t, strict))
+        return false;
     t.periods = editor_->peakPeriods();
     t.lines[tlTitle] = toAnsi(EditTitle->text());
     t.lines[tlFormat] = toAnsi(EditFormat->text());
