@@ -74,7 +74,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
           *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; })),
       lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); })),
       time_(std::make_unique<TimeRangePart>(
-          *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; }))
+          *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; })),
+      grid_(std::make_unique<VariableGrid>(*this, [this] { ModifyTempl(); }))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
@@ -106,12 +107,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     buildMenus();
     buildToolBars();
     buildTreeMenu();
-    buildGridMenu();
-    grid_ = std::make_unique<VariableGrid>(
-        *this,
-        GridControls{StringGridPkt, Label10, ComboWart, ComboWykres, ComboColor, PopupMenu, pmDodaj, pmKopiuj, pmUsun,
-                     pmUsunWszy, PageControl1, TabSheet3},
-        [this] { ModifyTempl(); });
+    grid_->buildMenu(this, [this] { TabelaClick(); });
+    grid_->attach(PageControl1, TabSheet3);
     connectEditor();
     grid_->setHeader();
     // F1 by the control under the focus.
@@ -251,36 +248,7 @@ QWidget* TOknoGl::buildParametersPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet3"));
     auto* l = new QVBoxLayout(page);
-    auto* count = new QHBoxLayout;
-    Label10 = new QLabel(QStringLiteral("0"));
-    Label10->setObjectName(QStringLiteral("Label10"));
-    count->addWidget(new QLabel(QStringLiteral("Liczba zmiennych:")));
-    count->addWidget(Label10);
-    count->addStretch(1);
-    l->addLayout(count);
-
-    StringGridPkt = new QTableWidget(0, kGridColumns);
-    StringGridPkt->setObjectName(QStringLiteral("StringGridPkt"));
-    StringGridPkt->verticalHeader()->hide();
-    StringGridPkt->horizontalHeader()->setMinimumSectionSize(8);
-    StringGridPkt->setWordWrap(false);
-    l->addWidget(StringGridPkt, 1);
-
-    // The in-cell selectors of columns 5, 7 and 8; the editor shows them over a cell.
-    ComboWart = new QComboBox(StringGridPkt);
-    ComboWart->setObjectName(QStringLiteral("ComboWart"));
-    ComboWart->addItems(itemsOf(kValueKindNames));
-    ComboWykres = new QComboBox(StringGridPkt);
-    ComboWykres->setObjectName(QStringLiteral("ComboWykres"));
-    ComboWykres->addItems(itemsOf(text::SeriesStyles));
-    ComboColor = new QComboBox(StringGridPkt);
-    ComboColor->setObjectName(QStringLiteral("ComboColor"));
-    ComboColor->addItems(itemsOf(text::ColorNames));
-    // Lists of five lines, as the value kinds' list has, so that a list stays near its cell.
-    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor}) {
-        c->setMaxVisibleItems(5);
-        c->hide();
-    }
+    grid_->place(l);
 
     auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
     auto* dl = new QHBoxLayout(data);
@@ -612,8 +580,8 @@ void TOknoGl::SetBusy(bool busy)
     // Never enables Generate: LockGenerate alone does.
     BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt})
-        w->setEnabled(!busy);
+    ComboTyp->setEnabled(!busy);
+    grid_->setEnabled(!busy);
     time_->setBusy(busy);
 }
 

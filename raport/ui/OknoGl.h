@@ -253,11 +253,8 @@ private:
     QPlainTextEdit* Memo1;
     QComboBox* ComboTyp;
 
-    QLabel* Label10;
-    QTableWidget* StringGridPkt;
     QComboBox* ComboOkres;
     QLineEdit* EditFormat;
-    QComboBox *ComboWart, *ComboWykres, *ComboColor;
 
 
     QToolBar *ToolBar1, *ToolBar2;
@@ -269,8 +266,6 @@ private:
     QAction *mOprogramie, *mPomoc, *mPodpowiedz, *mShowHidden;
     QMenu* RapTreeMnu;
     QAction *NodeGrAddm, *NodeAddm, *NodeEditm, *TemplEditm, *NodeDelm;
-    QMenu* PopupMenu; // the grid's row commands
-    QAction *pmDodaj, *pmKopiuj, *pmUsun, *pmUsunWszy, *pmZmienne;
     QToolButton* Image1; // the logo in the top right corner: the about box
 
     void buildMenus();
@@ -294,7 +289,6 @@ private:
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();
-    void buildGridMenu();
     void connectEditor();
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.

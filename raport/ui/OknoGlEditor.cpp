@@ -34,26 +34,6 @@ void TOknoGl::connectEditor()
     connect(EditFormat, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
 }
 
-void TOknoGl::buildGridMenu()
-{
-    // The grid's row commands; the grid part carries all but the variable browser.
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    auto item = [this](const char* name, const QString& caption) {
-        QAction* a = PopupMenu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    pmDodaj = item("Dodaj", QStringLiteral("&Dodaj wiersz"));
-    pmKopiuj = item("Kopiuj", QStringLiteral("&Kopiuj wiersz"));
-    PopupMenu->addSeparator();
-    pmUsun = item("Usun", QStringLiteral("&Usuń wiersz"));
-    pmUsunWszy = item("UsunWszy", QStringLiteral("U&suń wszystkie"));
-    PopupMenu->addSeparator();
-    pmZmienne = item("Tabela", QStringLiteral("&Zmienne..."));
-    connect(pmZmienne, &QAction::triggered, this, [this] { guarded([this] { TabelaClick(); }); });
-}
-
 void TOknoGl::ModifyTempl()
 {
     if (loading_ == 0)
