@@ -75,6 +75,7 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
       lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); })),
       time_(std::make_unique<TimeRangePart>(
           *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; })),
+      tree_(std::make_unique<ReportTreePart>(*this)),
       grid_(std::make_unique<VariableGrid>(*this, [this] { ModifyTempl(); }))
 {
     setObjectName(QStringLiteral("OknoGl"));
@@ -90,7 +91,6 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabWykres = editor_->buildChartPage();
     TabZdarzenia = buildEventsPage();
     TabOkresy = editor_->buildPeaksPage();
-    tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -179,26 +179,13 @@ QWidget* TOknoGl::buildReportPage()
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* split = new QHBoxLayout(page);
 
-    auto* left = new QVBoxLayout;
-    LabMode = new QLabel(u(text::ModeReporting));
-    LabMode->setObjectName(QStringLiteral("LabMode"));
-    QFont bold = LabMode->font();
-    bold.setBold(true);
-    LabMode->setFont(bold);
-    RapTree = new QTreeWidget;
-    RapTree->setObjectName(QStringLiteral("RapTree"));
-    RapTree->setHeaderHidden(true);
-    RapTree->setMinimumWidth(220);
-    connect(RapTree, &QTreeWidget::itemClicked, this, [this] { guarded([this] { RapTreeClick(); }); });
-    connect(RapTree, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { RapTreeClick(); }); });
-    LabErrTree = new QLabel(u(text::TreeMissing));
-    LabErrTree->setObjectName(QStringLiteral("LabErrTree"));
-    LabErrTree->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    LabErrTree->hide();
-    left->addWidget(LabMode);
-    left->addWidget(RapTree, 1);
-    left->addWidget(LabErrTree);
-    split->addLayout(left, 1);
+    split->addLayout(tree_->buildColumn([this] { RapTreeClick(); },
+                                        [this](const QPoint& at) {
+                                            // The menu opens only in configuration mode.
+                                            if (ConfigMode == 1)
+                                                tree_->popup(RapTreeMnu, at);
+                                        }),
+                     1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(time_->buildRangeBox());
@@ -485,7 +472,7 @@ void TOknoGl::FormShow()
     SetConfigMode(ConfigMode);
     // 5.
     mPokaz->setChecked(HintOff == 0);
-    RapTree->setFocus();
+    tree_->focus();
     TemplEditm->setEnabled(false);
     ToolBar1->hide();
     // 6.
@@ -605,7 +592,7 @@ bool TOknoGl::generateReleased() const { return ownEnabled(BtnRaport); }
 void TOknoGl::generationEnded()
 {
     activateWindow();
-    GeneratedNode = RapTree->currentItem();
+    GeneratedNode = tree_->current();
 }
 
 void TOknoGl::showViews(std::optional<bool> table, std::optional<bool> chart)
@@ -633,8 +620,8 @@ void TOknoGl::SetConfigMode(int mode)
         BtnCfgDir->setEnabled(false);
         mSciezka->setEnabled(false);
         RapTreeClick();
-        RapTree->expandAll();
-        LabMode->setText(u(text::ModeConfiguration));
+        tree_->expandAll();
+        tree_->setMode(u(text::ModeConfiguration));
         return;
     }
     // 1.
@@ -658,13 +645,13 @@ void TOknoGl::SetConfigMode(int mode)
     mWykres->setEnabled(false);
     BtnCfgDir->setEnabled(true);
     mSciezka->setEnabled(true);
-    LabMode->setText(u(text::ModeReporting));
+    tree_->setMode(u(text::ModeReporting));
     // 3.
     if (TreeModified)
         WriteReportTree(ConfigDir);
     // 4.
     LockGenerate(!TreeReady);
-    LabErrTree->setVisible(!TreeReady);
+    tree_->setMissingShown(!TreeReady);
     // 5.
     RapTreeClick();
 }
@@ -695,7 +682,7 @@ ReportSelection TOknoGl::currentSelection() const
 {
     ReportSelection s;
     s.reporting = ConfigMode == 0;
-    const QTreeWidgetItem* node = RapTree->currentItem();
+    const QTreeWidgetItem* node = tree_->current();
     s.node = !node ? ReportSelection::Node::None
                    : node->parent() ? ReportSelection::Node::Report : ReportSelection::Node::Group;
     s.templateLoaded = templateLoaded_;
@@ -721,7 +708,7 @@ void TOknoGl::applyReportCommands()
 
 void TOknoGl::RapTreeClick()
 {
-    QTreeWidgetItem* node = RapTree->currentItem();
+    QTreeWidgetItem* node = tree_->current();
     // 1. No node: no report to serve, whatever the tree file said.
     if (!node) {
         ReportSelected = false;
@@ -729,7 +716,7 @@ void TOknoGl::RapTreeClick()
         applyReportCommands();
         Memo2->clear();
         if (!TreeReady)
-            LabErrTree->show();
+            tree_->setMissingShown(true);
         return;
     }
     const bool report = node->parent() != nullptr;
@@ -743,17 +730,17 @@ void TOknoGl::RapTreeClick()
         applyReportCommands();
         if (!report) {
             Memo2->clear();
-            RapTree->setToolTip(QString());
+            tree_->setTip(QString());
             return;
         }
         takeNode();
         Memo2->setPlainText(QStringLiteral("Nazwa pliku:   ") + TemplatePath + QStringLiteral("\nKatalog danych:  ") +
                             DataDir);
-        RapTree->setToolTip(TemplatePath);
+        tree_->setTip(TemplatePath);
         return;
     }
     // 4.
-    RapTree->setToolTip(QString());
+    tree_->setTip(QString());
     ReportSelected = report;
     templateLoaded_ = false;
     if (report) {

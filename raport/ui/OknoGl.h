@@ -63,7 +63,7 @@ class TOknoGl : public QMainWindow,
                 public GenerationWindow {
     Q_OBJECT
 public:
-    // Item data of a report node of RapTree (a child of a group): its TRap.
+    // Item data of a report node of the tree (a child of a group): its TRap.
     static constexpr int RoleTemplateFile = ReportTreePart::RoleTemplateFile;
     static constexpr int RoleDataDir = ReportTreePart::RoleDataDir;
     static constexpr int RoleImage = ReportTreePart::RoleImage;
@@ -244,9 +244,6 @@ private:
     QWidget* TabZdarzenia;
     QWidget* TabOkresy; // "Okresy szczytów"
 
-    QTreeWidget* RapTree;
-    QLabel* LabErrTree;
-    QLabel* LabMode;
     QPlainTextEdit* Memo2;
 
     QLineEdit* EditTitle;

@@ -30,7 +30,7 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 } // namespace
 
-QTreeWidgetItem* TOknoGl::selectedNode() const { return RapTree->currentItem(); }
+QTreeWidgetItem* TOknoGl::selectedNode() const { return tree_->current(); }
 
 void TOknoGl::buildTreeMenu()
 {
@@ -48,12 +48,6 @@ void TOknoGl::buildTreeMenu()
     TemplEditm = item("TemplEditm", QStringLiteral("Edytuj szablon"), &TOknoGl::TemplEditmClick);
     NodeDelm = item("NodeDelm", QStringLiteral("Usuń"), &TOknoGl::NodeDelmClick);
     TemplEditm->setEnabled(false);
-    RapTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The menu opens only in configuration mode.
-    connect(RapTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (ConfigMode == 1)
-            RapTreeMnu->popup(RapTree->viewport()->mapToGlobal(at));
-    });
 }
 
 bool TOknoGl::ReadReportTree(const QString& folder)
@@ -63,10 +57,8 @@ bool TOknoGl::ReadReportTree(const QString& folder)
     const ReportTreePart::Read t = tree_->read(folder);
     if (!t.problem.isEmpty())
         tellFileProblem(t.problem);
-    if (t.first) {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(t.first);
-    }
+    if (t.first)
+        tree_->select(t.first);
     // Also on an empty tree: nothing of the old tree's selection may stay.
     RapTreeClick();
     return t.exists && t.complete;
@@ -96,12 +88,9 @@ void TOknoGl::NodeGrAddmClick()
     const int r = runModal(d);
     if (r != QDialog::Accepted)
         return;
-    auto* group = new QTreeWidgetItem(RapTree, QStringList{NodeName});
+    QTreeWidgetItem* group = tree_->addGroup(NodeName);
     setNodeImage(group, 0);
-    {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(group);
-    }
+    tree_->select(group);
     TreeModified = true;
     RapTreeClick();
 }
@@ -123,10 +112,7 @@ void TOknoGl::NodeAddmClick()
     const QString file = TemplatePath;
     setNodeImage(node, LoadNodeTemplate(file) + 1);
     parent->setExpanded(true);
-    {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(node);
-    }
+    tree_->select(node);
     TreeModified = true;
     RapTreeClick();
 }
@@ -204,7 +190,7 @@ void TOknoGl::EditSelectedTemplate()
     lists_->afterTemplate();
     EditTitle->setText(NodeName);
     TemplateEditing = true;
-    LabMode->setText(u(text::ModeTemplate));
+    tree_->setMode(u(text::ModeTemplate));
     SetTemplateEditing(true);
     TemplateModified = false;
 }
@@ -220,7 +206,7 @@ void TOknoGl::BtnEditClick()
         SaveTemplate(TemplatePath);
     TemplateEditing = false;
     SetTemplateEditing(false);
-    LabMode->setText(u(text::ModeConfiguration));
+    tree_->setMode(u(text::ModeConfiguration));
     if (QTreeWidgetItem* node = selectedNode(); node && node->parent())
         setNodeImage(node, ComboTyp->currentIndex() + 1);
     TreeModified = true;
@@ -274,7 +260,7 @@ void TOknoGl::SpeedSciezkaClick()
     TreeModified = false;
     // Generate only for a usable tree, and only when its selection is a report to generate.
     LockGenerate(!(TreeReady && reportCommandStates(currentSelection()).generate.button));
-    LabErrTree->setVisible(!TreeReady);
+    tree_->setMissingShown(!TreeReady);
 }
 
 // ---- the event viewer ----
