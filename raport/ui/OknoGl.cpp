@@ -71,7 +71,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
       outputs_(std::make_unique<ReportOutputsPart>(*this)),
       generation_(std::make_unique<ReportGenerationPart>(*this, *this)),
       editor_(std::make_unique<TemplateEditorPart>(
-          *this, [this] { ModifyTempl(); }, [this] { TemplateModified = true; })),
+          *this, TemplateEditorPart::Events{[this] { ModifyTempl(); }, [this] { TemplateModified = true; },
+                                            [this] { ComboTypChange(); }, [this] { ChangeChange(); }})),
       lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); })),
       time_(std::make_unique<TimeRangePart>(
           *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; })),
@@ -109,11 +110,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     buildTreeMenu();
     grid_->buildMenu(this, [this] { TabelaClick(); });
     grid_->attach(PageControl1, TabSheet3);
-    connectEditor();
     grid_->setHeader();
     // F1 by the control under the focus.
     SetHelpContext(this, hcMainWindow);
-    SetHelpContext(ComboTyp, hcReportType);
     for (QWidget* w : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
         SetHelpContext(w, hcTemplate);
 
@@ -122,8 +121,8 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     GeneratedNode = nullptr;
     // 3.
     ++loading_;
-    ComboTyp->setCurrentIndex(kNewReportType);
-    ComboOkres->setCurrentIndex(0);
+    editor_->setReportType(kNewReportType);
+    editor_->setPeriod(0);
     editor_->setStartSteps();
     // 4. Today at 00:00 in both date pickers.
     const platform::Clock& clock = services_.clock ? *services_.clock : platform::systemClock();
@@ -208,21 +207,7 @@ QWidget* TOknoGl::buildTypePage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabTyp"));
     auto* g = new QGridLayout(page);
-    EditTitle = new QLineEdit;
-    EditTitle->setObjectName(QStringLiteral("EditTitle"));
-    EditTitle->setEnabled(false);
-    Memo1 = new QPlainTextEdit;
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    ComboTyp = new QComboBox;
-    ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
-    for (const ReportKind& k : reportKinds())
-        ComboTyp->addItem(QString::fromUtf8(k.name.data(), static_cast<qsizetype>(k.name.size())));
-    g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
-    g->addWidget(EditTitle, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
-    g->addWidget(ComboTyp, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("Nagłówek raportu:")), 2, 0, Qt::AlignTop);
-    g->addWidget(Memo1, 2, 1);
+    editor_->buildTypeFields(g);
 
     g->addWidget(time_->buildModeBox(), 3, 0, 1, 2);
 
@@ -237,20 +222,7 @@ QWidget* TOknoGl::buildParametersPage()
     auto* l = new QVBoxLayout(page);
     grid_->place(l);
 
-    auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
-    auto* dl = new QHBoxLayout(data);
-    ComboOkres = new QComboBox;
-    ComboOkres->setObjectName(QStringLiteral("ComboOkres"));
-    ComboOkres->addItems(itemsOf(kAggregationPeriodNames));
-    connect(ComboOkres, &QComboBox::activated, this, [this] { guarded([this] { ChangeChange(); }); });
-    EditFormat = new QLineEdit(QStringLiteral("###0.###"));
-    EditFormat->setObjectName(QStringLiteral("EditFormat"));
-    dl->addWidget(new QLabel(QStringLiteral("okres:")));
-    dl->addWidget(ComboOkres);
-    dl->addWidget(new QLabel(QStringLiteral("format danych:")));
-    dl->addWidget(EditFormat);
-    dl->addStretch(1);
-    l->addWidget(data);
+    l->addWidget(editor_->buildDataBox());
     return page;
 }
 
@@ -567,7 +539,7 @@ void TOknoGl::SetBusy(bool busy)
     // Never enables Generate: LockGenerate alone does.
     BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
-    ComboTyp->setEnabled(!busy);
+    editor_->setTypeEnabled(!busy);
     grid_->setEnabled(!busy);
     time_->setBusy(busy);
 }
@@ -580,8 +552,8 @@ bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
 ReportTemplate TOknoGl::generationInput() const
 {
     ReportTemplate t;
-    t.head.reportType = ComboTyp->currentIndex();
-    t.head.period = ComboOkres->currentIndex();
+    t.head.reportType = editor_->reportType();
+    t.head.period = editor_->period();
     t.rows = gridRows();
     t.periods = editor_->peakPeriods();
     return t;
@@ -662,7 +634,7 @@ void TOknoGl::SetTemplateEditing(bool on)
     if (on) {
         BtnEdit->setEnabled(true);
         showTab(TabTyp, true);
-        showTypeTabs(ComboTyp->currentIndex());
+        showTypeTabs(editor_->reportType());
         showTab(TabSheet1, false);
         PageControl1->setCurrentWidget(TabTyp);
     } else {
@@ -687,7 +659,7 @@ ReportSelection TOknoGl::currentSelection() const
                    : node->parent() ? ReportSelection::Node::Report : ReportSelection::Node::Group;
     s.templateLoaded = templateLoaded_;
     s.generated = node && node == GeneratedNode;
-    s.reportType = ComboTyp->currentIndex();
+    s.reportType = editor_->reportType();
     return s;
 }
 

@@ -246,12 +246,7 @@ private:
 
     QPlainTextEdit* Memo2;
 
-    QLineEdit* EditTitle;
-    QPlainTextEdit* Memo1;
-    QComboBox* ComboTyp;
 
-    QComboBox* ComboOkres;
-    QLineEdit* EditFormat;
 
 
     QToolBar *ToolBar1, *ToolBar2;
@@ -286,7 +281,6 @@ private:
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();
-    void connectEditor();
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.
     void outputsGone();

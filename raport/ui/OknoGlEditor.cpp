@@ -26,14 +26,6 @@ namespace {
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 } // namespace
 
-void TOknoGl::connectEditor()
-{
-    auto run = [this](auto f) { return [this, f] { guarded([this, f] { (this->*f)(); }); }; };
-    connect(ComboTyp, &QComboBox::activated, this, run(&TOknoGl::ComboTypChange));
-    connect(Memo1, &QPlainTextEdit::textChanged, this, run(&TOknoGl::ModifyTempl));
-    connect(EditFormat, &QLineEdit::textEdited, this, run(&TOknoGl::ModifyTempl));
-}
-
 void TOknoGl::ModifyTempl()
 {
     if (loading_ == 0)
@@ -46,7 +38,7 @@ void TOknoGl::ComboTypChange()
     for (QWidget* p : {TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
         showTab(p, false);
     TabSheet3Hide();
-    const int type = ComboTyp->currentIndex();
+    const int type = editor_->reportType();
     applyTypeLayout(type);
     showTypeTabs(type);
     if (reportKind(type).peakPeriods)

@@ -32,11 +32,11 @@ void TOknoGl::BtnTabelaClick()
     const GenerationResults& r = generation_->results();
     TableViewInput in;
     in.WorkDir = WorkDir;
-    in.title = EditTitle->text();
-    in.reportType = ComboTyp->currentIndex();
+    in.title = editor_->title();
+    in.reportType = editor_->reportType();
     in.grid = gridRows();
     in.rowRecords = r.Rows.Rows.size();
-    in.editFormat = platform::utf8ToCp1250(EditFormat->text().toStdString());
+    in.editFormat = platform::utf8ToCp1250(editor_->dataFormat().toStdString());
     in.StartTime = r.StartTime;
     in.EndTime = r.EndTime;
     in.summary = BuildSummaryText();
@@ -47,7 +47,7 @@ void TOknoGl::BtnTabelaClick()
 void TOknoGl::BtnWykresClick()
 {
     const std::vector<TemplateRow> grid = gridRows();
-    outputs_->showChart(EditTitle->text(), editor_->chartSetups(),
+    outputs_->showChart(editor_->title(), editor_->chartSetups(),
                         {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
 }
 

@@ -1,5 +1,5 @@
-// The template file in and out of the main window's controls. The file itself is the widget-free
-// codec of raport/core/Template.h; this file only maps its fields onto the controls.
+// The template file in and out of the main window's parts. The file itself is the widget-free
+// codec of raport/core/Template.h; the parts map its fields onto their controls.
 #include "raport/ui/OknoGl.h"
 
 #include "raport/ui/ColumnFit.h"
@@ -27,20 +27,12 @@ namespace raport::ui {
 namespace {
 
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
-std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
-
-
-void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
-
 } // namespace
 
 void TOknoGl::applyTypeLayout(int type)
 {
     const uint8_t fields = reportKind(type).fields;
-    EditFormat->setEnabled(fields & feFormat);
-    editor_->setChartsEnabled(fields & feChartAxes);
-    ComboOkres->setEnabled(fields & fePeriod);
+    editor_->setLayoutFields(fields);
     grid_->showColumnsFor(type);
 }
 
@@ -61,30 +53,20 @@ void TOknoGl::showTypeTabs(int type)
 void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
 {
     ++loading_;
-    const TemplateHeader& h = t.head;
     time_->applyTemplate(t);
     editor_->applyFields(t);
     lists_->apply(t);
-    setIndex(ComboTyp, h.reportType);
-    setIndex(ComboOkres, h.period);
-    if (mode == ApplyMode::Reset || reportKind(ComboTyp->currentIndex()).peakPeriods)
+    if (mode == ApplyMode::Reset || reportKind(editor_->reportType()).peakPeriods)
         editor_->setPeakPeriods(t.periods);
-
-    EditFormat->setText(fromAnsi(t.lines[tlFormat]));
-
-    QStringList header;
-    for (const std::string& l : t.header)
-        header << fromAnsi(l);
-    Memo1->setPlainText(header.join('\n'));
     grid_->setRows(t.rows);
     // The same rule as a click on the time mode.
     time_->applyMode(false);
 
     if (mode == ApplyMode::Load) {
-        EditTitle->setText(NodeName); // the title line of the file is not used
-        Memo2->setPlainText(Memo1->toPlainText());
+        editor_->setTitle(NodeName); // the title line of the file is not used
+        Memo2->setPlainText(editor_->headerText());
         editor_->takeLimits();
-        applyTypeLayout(ComboTyp->currentIndex());
+        applyTypeLayout(editor_->reportType());
     } else {
         Memo2->clear();
         editor_->resetLimits();
@@ -99,8 +81,6 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     h.flags = 0;
     time_->readMode(t);
     lists_->store(t);
-    h.reportType = ComboTyp->currentIndex();
-    h.period = ComboOkres->currentIndex();
 
     // 1. The flags and the charts; a chart number that does not convert is told first.
     if (!editor_->readFields(t, strict))
@@ -109,13 +89,6 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     if (!time_->readTemplate(t, strict))
         return false;
     t.periods = editor_->peakPeriods();
-    t.lines[tlTitle] = toAnsi(EditTitle->text());
-    t.lines[tlFormat] = toAnsi(EditFormat->text());
-    t.header.clear();
-    const QString memo = Memo1->toPlainText();
-    if (!memo.isEmpty())
-        for (const QString& l : memo.split('\n'))
-            t.header.push_back(toAnsi(l));
     t.rows = gridRows();
     return true;
 }
@@ -130,7 +103,7 @@ TemplateError TOknoGl::loadTemplateFrom(const QString& path)
 {
     // 1. The editor is cleared first; it stays so when the file cannot be read.
     ++loading_;
-    Memo1->clear();
+    editor_->clearHeader();
     Memo2->clear();
     grid_->setRows({});
     --loading_;
@@ -173,7 +146,7 @@ void TOknoGl::ResetTemplate()
     resetTemplate(t);
     applyTemplate(t, ApplyMode::Reset);
     if (TemplateEditing && PageControl1->isTabVisible(PageControl1->indexOf(TabTyp)))
-        showTypeTabs(ComboTyp->currentIndex());
+        showTypeTabs(editor_->reportType());
 }
 
 int TOknoGl::LoadNodeTemplate(const QString& fileName)
@@ -181,7 +154,7 @@ int TOknoGl::LoadNodeTemplate(const QString& fileName)
     const QString path = ConfigDir + fileName;
     if (!QFileInfo::exists(path) || !LoadTemplate(path))
         ResetTemplate();
-    return ComboTyp->currentIndex();
+    return editor_->reportType();
 }
 
 void TOknoGl::BtnOtworzClick()

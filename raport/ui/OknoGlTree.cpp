@@ -188,7 +188,7 @@ void TOknoGl::EditSelectedTemplate()
     if (!exists || !LoadTemplate(TemplatePath))
         ResetTemplate();
     lists_->afterTemplate();
-    EditTitle->setText(NodeName);
+    editor_->setTitle(NodeName);
     TemplateEditing = true;
     tree_->setMode(u(text::ModeTemplate));
     SetTemplateEditing(true);
@@ -208,7 +208,7 @@ void TOknoGl::BtnEditClick()
     SetTemplateEditing(false);
     tree_->setMode(u(text::ModeConfiguration));
     if (QTreeWidgetItem* node = selectedNode(); node && node->parent())
-        setNodeImage(node, ComboTyp->currentIndex() + 1);
+        setNodeImage(node, editor_->reportType() + 1);
     TreeModified = true;
     // The lower box showed the template's header while it was loaded: it names the report's
     // file and data folder again.

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -65,10 +66,7 @@ struct TemplateEditorPart::FlagBox {
     QCheckBox* box;
 };
 
-TemplateEditorPart::TemplateEditorPart(RaportHost& host, std::function<void()> edited, std::function<void()> marked)
-    : host_(host), edited_(std::move(edited)), marked_(std::move(marked))
-{
-}
+TemplateEditorPart::TemplateEditorPart(RaportHost& host, Events events) : host_(host), events_(std::move(events)) {}
 
 TemplateEditorPart::~TemplateEditorPart() = default;
 
@@ -90,6 +88,48 @@ std::vector<TemplateEditorPart::FlagBox> TemplateEditorPart::flagBoxes() const
 }
 
 // ---- the form ----
+
+void TemplateEditorPart::buildTypeFields(QGridLayout* g)
+{
+    EditTitle = new QLineEdit;
+    EditTitle->setObjectName(QStringLiteral("EditTitle"));
+    EditTitle->setEnabled(false);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    ComboTyp = new QComboBox;
+    ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
+    for (const ReportKind& k : reportKinds())
+        ComboTyp->addItem(QString::fromUtf8(k.name.data(), static_cast<qsizetype>(k.name.size())));
+    g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
+    g->addWidget(EditTitle, 0, 1);
+    g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
+    g->addWidget(ComboTyp, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("Nagłówek raportu:")), 2, 0, Qt::AlignTop);
+    g->addWidget(Memo1, 2, 1);
+    // F1 by the control under the focus.
+    SetHelpContext(ComboTyp, hcReportType);
+    connect(ComboTyp, &QComboBox::activated, this, [this] { host_.guarded([this] { events_.typeChosen(); }); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { host_.guarded([this] { events_.edited(); }); });
+}
+
+QGroupBox* TemplateEditorPart::buildDataBox()
+{
+    auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
+    auto* dl = new QHBoxLayout(data);
+    ComboOkres = new QComboBox;
+    ComboOkres->setObjectName(QStringLiteral("ComboOkres"));
+    ComboOkres->addItems(itemsOf(kAggregationPeriodNames));
+    connect(ComboOkres, &QComboBox::activated, this, [this] { host_.guarded([this] { events_.periodChosen(); }); });
+    EditFormat = new QLineEdit(QStringLiteral("###0.###"));
+    EditFormat->setObjectName(QStringLiteral("EditFormat"));
+    dl->addWidget(new QLabel(QStringLiteral("okres:")));
+    dl->addWidget(ComboOkres);
+    dl->addWidget(new QLabel(QStringLiteral("format danych:")));
+    dl->addWidget(EditFormat);
+    dl->addStretch(1);
+    connect(EditFormat, &QLineEdit::textEdited, this, [this] { host_.guarded([this] { events_.edited(); }); });
+    return data;
+}
 
 QHBoxLayout* TemplateEditorPart::buildChartLimits()
 {
@@ -130,7 +170,7 @@ QGroupBox* TemplateEditorPart::buildPrintBox()
     }
     pl->addWidget(CheckSummary);
     for (QCheckBox* c : {CheckN1, CheckN2, CheckN3, CheckSummary})
-        connect(c, &QCheckBox::clicked, this, [this] { host_.guarded([this] { edited_(); }); });
+        connect(c, &QCheckBox::clicked, this, [this] { host_.guarded([this] { events_.edited(); }); });
     return print;
 }
 
@@ -139,7 +179,7 @@ QWidget* TemplateEditorPart::buildChartPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabWykres"));
     auto* l = new QVBoxLayout(page);
-    const auto edited = [this] { host_.guarded([this] { edited_(); }); };
+    const auto edited = [this] { host_.guarded([this] { events_.edited(); }); };
     PageControl2 = new QTabWidget;
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     l->addWidget(PageControl2);
@@ -241,7 +281,7 @@ QGroupBox* TemplateEditorPart::buildEventKindsBox()
     kl->addWidget(CheckPot);
     kl->addStretch(1);
     for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
-        connect(c, &QCheckBox::clicked, this, [this] { host_.guarded([this] { edited_(); }); });
+        connect(c, &QCheckBox::clicked, this, [this] { host_.guarded([this] { events_.edited(); }); });
     return kinds;
 }
 
@@ -283,7 +323,7 @@ QWidget* TemplateEditorPart::buildPeaksPage()
         connect(PeakPickers[k], &DateTimePicker::valueEdited, this, [this] { host_.guarded([this] { summerDateChanged(); }); });
     // Any peak time marks the template.
     for (size_t k : {size_t(2), size_t(3), size_t(4), size_t(5), size_t(8), size_t(9), size_t(10), size_t(11)})
-        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, [this] { host_.guarded([this] { marked_(); }); });
+        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, [this] { host_.guarded([this] { events_.marked(); }); });
     return page;
 }
 
@@ -294,6 +334,8 @@ void TemplateEditorPart::applyFields(const ReportTemplate& t)
     const TemplateHeader& h = t.head;
     for (const FlagBox& f : flagBoxes())
         f.box->setChecked(t.has(f.flag));
+    setIndex(ComboTyp, h.reportType);
+    setIndex(ComboOkres, h.period);
     setIndex(ChartA.IncX, h.aIncX);
     setIndex(ChartB.IncX, h.bIncX);
     ChartA.Max->setText(numberText(h.aMax));
@@ -308,6 +350,11 @@ void TemplateEditorPart::applyFields(const ReportTemplate& t)
     ChartB.FormatX->setText(fromAnsi(t.lines[tlBFormatX]));
     ChartA.Format->setText(fromAnsi(t.lines[tlAFormat]));
     ChartB.Format->setText(fromAnsi(t.lines[tlBFormat]));
+    EditFormat->setText(fromAnsi(t.lines[tlFormat]));
+    QStringList header;
+    for (const std::string& l : t.header)
+        header << fromAnsi(l);
+    Memo1->setPlainText(header.join('\n'));
     // The same rules as a click on the Y-axis options.
     for (ChartControls* c : {&ChartA, &ChartB})
         applyAxisOptions(*c, nullptr);
@@ -318,6 +365,8 @@ bool TemplateEditorPart::readFields(ReportTemplate& t, bool strict) const
     TemplateHeader& h = t.head;
     for (const FlagBox& f : flagBoxes())
         t.set(f.flag, f.box->isChecked());
+    h.reportType = ComboTyp->currentIndex();
+    h.period = ComboOkres->currentIndex();
     h.aIncX = ChartA.IncX->currentIndex();
     h.bIncX = ChartB.IncX->currentIndex();
     // The chart numbers in the user's number format.
@@ -345,6 +394,13 @@ bool TemplateEditorPart::readFields(ReportTemplate& t, bool strict) const
     t.lines[tlBFormatX] = toAnsi(ChartB.FormatX->text());
     t.lines[tlAFormat] = toAnsi(ChartA.Format->text());
     t.lines[tlBFormat] = toAnsi(ChartB.Format->text());
+    t.lines[tlTitle] = toAnsi(EditTitle->text());
+    t.lines[tlFormat] = toAnsi(EditFormat->text());
+    t.header.clear();
+    const QString memo = Memo1->toPlainText();
+    if (!memo.isEmpty())
+        for (const QString& l : memo.split('\n'))
+            t.header.push_back(toAnsi(l));
     return true;
 }
 
@@ -416,7 +472,32 @@ std::array<out::ChartSetup, 2> TemplateEditorPart::chartSetups() const
     return s;
 }
 
-void TemplateEditorPart::setChartsEnabled(bool on) { PageControl2->setEnabled(on); }
+void TemplateEditorPart::setLayoutFields(uint8_t fields)
+{
+    EditFormat->setEnabled(fields & feFormat);
+    PageControl2->setEnabled(fields & feChartAxes);
+    ComboOkres->setEnabled(fields & fePeriod);
+}
+
+int TemplateEditorPart::reportType() const { return ComboTyp->currentIndex(); }
+
+void TemplateEditorPart::setReportType(int type) { ComboTyp->setCurrentIndex(type); }
+
+int TemplateEditorPart::period() const { return ComboOkres->currentIndex(); }
+
+void TemplateEditorPart::setPeriod(int period) { ComboOkres->setCurrentIndex(period); }
+
+void TemplateEditorPart::setTypeEnabled(bool on) { ComboTyp->setEnabled(on); }
+
+void TemplateEditorPart::setTitle(const QString& title) { EditTitle->setText(title); }
+
+QString TemplateEditorPart::title() const { return EditTitle->text(); }
+
+QString TemplateEditorPart::dataFormat() const { return EditFormat->text(); }
+
+QString TemplateEditorPart::headerText() const { return Memo1->toPlainText(); }
+
+void TemplateEditorPart::clearHeader() { Memo1->clear(); }
 
 void TemplateEditorPart::setStartSteps()
 {
@@ -451,13 +532,13 @@ void TemplateEditorPart::applyAxisOptions(ChartControls& c, const QObject* sende
 
 void TemplateEditorPart::autoClicked(int chart, QObject* sender)
 {
-    marked_();
+    events_.marked();
     applyAxisOptions(chart == 0 ? ChartA : ChartB, sender);
 }
 
 void TemplateEditorPart::limitOfferClicked(int chart)
 {
-    marked_();
+    events_.marked();
     reportTimeLimits(chart == 0 ? ChartA : ChartB);
 }
 
@@ -470,7 +551,7 @@ void TemplateEditorPart::summerDateChanged()
     };
     setDate(7, date(0) - 1);
     setDate(6, date(1) + 1);
-    marked_();
+    events_.marked();
 }
 
 } // namespace raport::ui

@@ -1,8 +1,9 @@
 #pragma once
-// The template editor's set-ups that the report type only shows or hides: the two chart set-ups
+// The template editor's fields besides the time mode, the variable grid and the event lists: the
+// name, report type and header, the aggregation period and data format, the two chart set-ups
 // (page "Wykres" and the report page's limits), the print and event kind flags and the peak
 // periods (page "Okresy szczytów"). It builds their controls, puts a template's fields into them
-// and reads them back; the frame places the pieces on its pages.
+// and reads them back; the frame places the pieces on its pages and shows the pages of the type.
 #include <QObject>
 
 #include <array>
@@ -13,7 +14,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QPlainTextEdit;
 class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
@@ -48,20 +51,28 @@ struct ChartControls {
 
 class TemplateEditorPart : public QObject {
 public:
-    // `edited`: a field was edited (the frame knows whether a template is being put in);
-    // `marked`: the template is changed, as the axis options and the peak times mark it.
-    TemplateEditorPart(RaportHost& host, std::function<void()> edited, std::function<void()> marked);
+    struct Events {
+        // A field was edited (the frame knows whether a template is being put in).
+        std::function<void()> edited;
+        // The template is changed, as the axis options and the peak times mark it.
+        std::function<void()> marked;
+        // The user chose a report type, or an aggregation period.
+        std::function<void()> typeChosen, periodChosen;
+    };
+    TemplateEditorPart(RaportHost& host, Events events);
     ~TemplateEditorPart() override;
 
     // The pieces of the form, each built once.
+    void buildTypeFields(QGridLayout* g); // name, type and header on "Typ raportu", rows 0 to 2
+    QGroupBox* buildDataBox();            // "Parametry danych" under the variable grid
     QHBoxLayout* buildChartLimits(); // "Wykres A" and "Wykres B" on the page "RAPORT"
     QGroupBox* buildPrintBox();      // "Wydruk" on the page "Typ raportu"
     QWidget* buildChartPage();       // "Wykres"
     QGroupBox* buildEventKindsBox(); // "Zdarzenia" beside the event filters
     QWidget* buildPeaksPage();       // "Okresy szczytów"
 
-    // The flags, the chart set-ups and their lines of a template into the controls; the Y-axis
-    // options are then applied as a click would.
+    // The type, the period, the data format, the header, the flags, the chart set-ups and their
+    // lines of a template into the controls; the Y-axis options are then applied as a click would.
     void applyFields(const raport::ReportTemplate& t);
     // The same back into `t`; with `strict` a chart number that does not convert is told and
     // false returned, without it the number is left 0.
@@ -76,7 +87,19 @@ public:
     // The chart set-ups as the views and the printed report take them: the report page's limits
     // where "dostępne maks" / "dostępne min" offer them.
     std::array<raport::output::ChartSetup, 2> chartSetups() const;
-    void setChartsEnabled(bool on);
+    // The fields a report type uses (its feXxx bits) enabled, the others not.
+    void setLayoutFields(uint8_t fields);
+    int reportType() const;
+    void setReportType(int type);
+    int period() const;
+    void setPeriod(int period);
+    void setTypeEnabled(bool on);
+    // The name shown is the report node's; the file's title line is not used.
+    void setTitle(const QString& title);
+    QString title() const;
+    QString dataFormat() const;
+    QString headerText() const;
+    void clearHeader();
     // The x axis step of a new window.
     void setStartSteps();
 
@@ -96,7 +119,12 @@ private:
     void connectEdits();
 
     RaportHost& host_;
-    std::function<void()> edited_, marked_;
+    Events events_;
+    QLineEdit* EditTitle = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QComboBox* ComboTyp = nullptr;
+    QComboBox* ComboOkres = nullptr;
+    QLineEdit* EditFormat = nullptr;
     ChartControls ChartA, ChartB;
     QTabWidget* PageControl2 = nullptr;
     QCheckBox *CheckN1 = nullptr, *CheckN2 = nullptr, *CheckN3 = nullptr, *CheckSummary = nullptr;
