@@ -1,9 +1,10 @@
 #pragma once
 // TOknoGl, the main window of the report program: its members (folders, the selected report and
-// the generated one), the controls a template is loaded into and saved from, the command frame
-// (menus and two tool bars) and the Generate and busy states. It composes the parts that carry a
-// concern of their own (the report tree file, the variable grid, the event filter lists, the
-// generation and its outputs); the dialogs see it only through the interfaces of RaportParts.h.
+// the generated one), the pages, the command frame (menus and two tool bars) and the Generate and
+// busy states. It composes the parts that carry a concern of their own and hold their controls
+// (the report tree, the template editor, the time range, the variable grid, the event filter
+// lists, the generation and its outputs) and wires their commands; the dialogs see it only
+// through the interfaces of RaportParts.h.
 //
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
@@ -34,24 +35,16 @@
 class QAction;
 class QDialog;
 class QMenu;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace raport::ui {
 
-class DateTimePicker;
 class TDlgAbout;
 class TDlgAlarm;
 class TDlgMode;
@@ -235,7 +228,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // ---- controls ----
+    // ---- the pages, the report page's header, menus and tool bars ----
     QTabWidget* PageControl1;
     QWidget* TabSheet1; // "RAPORT"
     QWidget* TabTyp;    // "Typ raportu"
@@ -244,10 +237,7 @@ private:
     QWidget* TabZdarzenia;
     QWidget* TabOkresy; // "Okresy szczytów"
 
-    QPlainTextEdit* Memo2;
-
-
-
+    QPlainTextEdit* Memo2; // the selected report's header, or its file and folder
 
     QToolBar *ToolBar1, *ToolBar2;
     QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
