@@ -12,7 +12,6 @@ using platform::tables::Statement;
 
 namespace raport::ui {
 
-TDM* DM = nullptr;
 
 DmTable::DmTable(std::string fileName, platform::tables::TableLayout layout, bool readOnly)
     : fileName_(std::move(fileName)), layout_(std::move(layout)), readOnly_(readOnly)
@@ -79,14 +78,11 @@ TDM::TDM(QObject* owner)
       TableE(workFile(), workTableE(0), true)
 {
     setObjectName(QStringLiteral("DM"));
-    DM = this;
 }
 
 TDM::~TDM()
 {
     CloseTables();
-    if (DM == this)
-        DM = nullptr;
 }
 
 void TDM::setDataMonth(const QString& dataDir, archive::YearMonth month, bool alarmTable)

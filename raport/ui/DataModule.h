@@ -100,6 +100,5 @@ private:
 };
 
 // The program-wide reference, set while the data module exists.
-extern TDM* DM;
 
 } // namespace raport::ui

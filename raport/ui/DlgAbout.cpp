@@ -17,7 +17,6 @@
 
 namespace raport::ui {
 
-TDlgAbout* DlgAbout = nullptr;
 
 QString productVersion() { return QStringLiteral(RAPORT_PRODUCT_VERSION); }
 

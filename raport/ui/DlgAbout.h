@@ -31,6 +31,5 @@ private:
     RaportHost& host_;
 };
 
-extern TDlgAbout* DlgAbout;
 
 } // namespace raport::ui

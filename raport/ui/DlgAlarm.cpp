@@ -25,7 +25,6 @@
 
 namespace raport::ui {
 
-TDlgAlarm* DlgAlarm = nullptr;
 
 namespace {
 
@@ -126,13 +125,10 @@ TDlgAlarm::TDlgAlarm(RaportHost& host) : QDialog(host.hostWindow()), host_(host)
     const platform::Clock& clock = host_.services().clock ? *host_.services().clock : platform::systemClock();
     DatePicker->setValue(platform::DateOf(clock.now()));
     TimePicker->setValue(1.0);
-    DlgAlarm = this;
 }
 
 TDlgAlarm::~TDlgAlarm()
 {
-    if (DlgAlarm == this)
-        DlgAlarm = nullptr;
 }
 
 raport::EventKinds TDlgAlarm::boxes() const

@@ -74,6 +74,5 @@ private:
     std::vector<raport::EventViewRow> rows_;
 };
 
-extern TDlgAlarm* DlgAlarm;
 
 } // namespace raport::ui

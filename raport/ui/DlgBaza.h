@@ -38,6 +38,5 @@ private:
     bool moved_ = false;
 };
 
-extern TDlgBaza* DlgBaza;
 
 } // namespace raport::ui

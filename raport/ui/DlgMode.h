@@ -27,6 +27,5 @@ private:
     StartupHint& hint_;
 };
 
-extern TDlgMode* DlgMode;
 
 } // namespace raport::ui

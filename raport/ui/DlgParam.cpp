@@ -29,7 +29,6 @@
 
 namespace raport::ui {
 
-TDlgParam* DlgParam = nullptr;
 
 namespace out = raport::output;
 
@@ -83,7 +82,6 @@ TDlgParam::TDlgParam(const RaportServices& services, TOknoWkr* view) : QDialog(v
 {
     setObjectName(QStringLiteral("DlgParam"));
     setWindowTitle(QStringLiteral("Parametry wykresu"));
-    DlgParam = this;
     // The chart of the view's active page, with the view's state of it.
     const int i = view->activeChart();
     Chart = view->chartWidget(i);
@@ -235,8 +233,6 @@ TDlgParam::TDlgParam(const RaportServices& services, TOknoWkr* view) : QDialog(v
 
 TDlgParam::~TDlgParam()
 {
-    if (DlgParam == this)
-        DlgParam = nullptr;
 }
 
 void TDlgParam::showEvent(QShowEvent* e)

@@ -79,6 +79,5 @@ private:
 };
 
 // The program-wide reference, set while the dialog exists.
-extern TDlgParam* DlgParam;
 
 } // namespace raport::ui

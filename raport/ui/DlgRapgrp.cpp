@@ -12,7 +12,6 @@
 
 namespace raport::ui {
 
-TDlgRapgrp* DlgRapgrp = nullptr;
 
 namespace {
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

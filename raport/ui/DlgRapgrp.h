@@ -28,6 +28,5 @@ private:
     ReportNodes& nodes_;
 };
 
-extern TDlgRapgrp* DlgRapgrp;
 
 } // namespace raport::ui

@@ -18,7 +18,6 @@
 
 namespace raport::ui {
 
-TDlgRapnode* DlgRapnode = nullptr;
 
 namespace {
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -44,6 +44,5 @@ private:
     ReportNodes& nodes_;
 };
 
-extern TDlgRapnode* DlgRapnode;
 
 } // namespace raport::ui

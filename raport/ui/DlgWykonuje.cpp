@@ -18,7 +18,6 @@
 
 namespace raport::ui {
 
-TDlgWykonuje* DlgWykonuje = nullptr;
 
 TDlgWykonuje::TDlgWykonuje(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -38,15 +37,11 @@ TDlgWykonuje::TDlgWykonuje(QWidget* owner)
     l->addWidget(Label1);
     l->addWidget(ProgressBar1);
     setFixedSize(359, 46);
-    if (!DlgWykonuje)
-        DlgWykonuje = this;
 }
 
 TDlgWykonuje::~TDlgWykonuje()
 {
     endGeneration();
-    if (DlgWykonuje == this)
-        DlgWykonuje = nullptr;
 }
 
 void TDlgWykonuje::startGeneration(const QString& caption, QWidget* over)

@@ -51,6 +51,5 @@ private:
     bool listening_ = false;
 };
 
-extern TDlgWykonuje* DlgWykonuje;
 
 } // namespace raport::ui

@@ -4,6 +4,8 @@
 #include "raport/core/Template.h"
 #include "raport/ui/UiTexts.h"
 
+#include <QBoxLayout>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -33,14 +35,42 @@ constexpr std::array<StoredList, 3> kStored = {{{tfRadioWszyA, tlAlarms}, {tfRad
 
 } // namespace
 
-EventListsPart::EventListsPart(RaportHost& host, const std::array<EventFilterControls*, 3>& filters,
-                               std::function<void()> edited)
-    : host_(host), filters_(filters), edited_(std::move(edited))
+EventListsPart::EventListsPart(RaportHost& host, std::function<void()> edited)
+    : host_(host), edited_(std::move(edited))
 {
+}
+
+void EventListsPart::buildFilterBoxes(QBoxLayout* into)
+{
+    struct Spec {
+        EventFilterControls* f;
+        const char* letter;
+        const char* caption;
+    };
+    for (const Spec& s : {Spec{filters_[0], "A", "Alarm"}, Spec{filters_[1], "P", "Priorytet"},
+                          Spec{filters_[2], "G", "Grupa"}}) {
+        auto* box = new QGroupBox(QString::fromUtf8(s.caption));
+        auto* bl = new QVBoxLayout(box);
+        s.f->Wszy = new QRadioButton(QStringLiteral("wszystkie"));
+        s.f->Wyb = new QRadioButton(QStringLiteral("wybrane"));
+        s.f->List = new QListWidget;
+        s.f->Wszy->setObjectName(QStringLiteral("RadioWszy") + QString::fromLatin1(s.letter));
+        s.f->Wyb->setObjectName(QStringLiteral("RadioWyb") + QString::fromLatin1(s.letter));
+        s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
+        s.f->Wszy->setChecked(true);
+        for (QRadioButton* b : {s.f->Wszy, s.f->Wyb})
+            QObject::connect(b, &QRadioButton::clicked, b, [this, f = s.f] { radioClicked(*f); });
+        bl->addWidget(s.f->Wszy);
+        bl->addWidget(s.f->Wyb);
+        bl->addWidget(s.f->List, 1);
+        into->addWidget(box, 1);
+    }
     // A choice marks the template when it changes, not when the checked button is clicked again
     // (the checks it changes are told through the lists themselves).
     for (EventFilterControls* f : filters_)
         QObject::connect(f->Wyb, &QRadioButton::toggled, f->Wyb, [this] { edited_(); });
+    for (EventFilterControls* f : filters_)
+        QObject::connect(f->List, &QListWidget::itemChanged, f->List, [this] { host_.guarded([this] { edited_(); }); });
 }
 
 QStringList EventListsPart::items(EventList list) const

@@ -9,6 +9,7 @@
 
 #include "raport/ui/RaportParts.h"
 
+class QBoxLayout;
 class QListWidget;
 class QRadioButton;
 
@@ -27,8 +28,11 @@ struct EventFilterControls {
 
 class EventListsPart : public TemplateEventLists {
 public:
-    // The controls in the order of EventList; `edited` is told when the user changes a choice.
-    EventListsPart(RaportHost& host, const std::array<EventFilterControls*, 3>& filters, std::function<void()> edited);
+    // `edited` is told when the user changes a choice or a check.
+    EventListsPart(RaportHost& host, std::function<void()> edited);
+
+    // The three filters ("Alarm", "Priorytet", "Grupa") side by side, built once.
+    void buildFilterBoxes(QBoxLayout* into);
 
     QStringList items(EventList list) const override;
 
@@ -53,7 +57,9 @@ public:
 
 private:
     RaportHost& host_;
-    std::array<EventFilterControls*, 3> filters_;
+    // In the order of EventList.
+    std::array<EventFilterControls, 3> controls_;
+    std::array<EventFilterControls*, 3> filters_{&controls_[0], &controls_[1], &controls_[2]};
     std::function<void()> edited_;
 };
 

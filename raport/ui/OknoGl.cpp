@@ -45,7 +45,6 @@
 
 namespace raport::ui {
 
-TOknoGl* OknoGl = nullptr;
 
 namespace {
 
@@ -70,11 +69,18 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     : QMainWindow(owner),
       services_(services),
       outputs_(std::make_unique<ReportOutputsPart>(*this)),
-      generation_(std::make_unique<ReportGenerationPart>(*this, *this))
+      generation_(std::make_unique<ReportGenerationPart>(*this, *this)),
+      editor_(std::make_unique<TemplateEditorPart>(
+          *this, TemplateEditorPart::Events{[this] { ModifyTempl(); }, [this] { TemplateModified = true; },
+                                            [this] { ComboTypChange(); }, [this] { ChangeChange(); }})),
+      lists_(std::make_unique<EventListsPart>(*this, [this] { ModifyTempl(); })),
+      time_(std::make_unique<TimeRangePart>(
+          *this, [this] { ChangeChange(); }, [this] { TemplateModified = true; })),
+      tree_(std::make_unique<ReportTreePart>(*this)),
+      grid_(std::make_unique<VariableGrid>(*this, [this] { ModifyTempl(); }))
 {
     setObjectName(QStringLiteral("OknoGl"));
     setWindowTitle(u(text::AppTitle).trimmed());
-    OknoGl = this;
 
     // 1. The form, the grid's widths and header row.
     auto* pages = new QTabWidget(this);
@@ -83,12 +89,9 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     TabSheet1 = buildReportPage();
     TabTyp = buildTypePage();
     TabSheet3 = buildParametersPage();
-    TabWykres = buildChartPage();
+    TabWykres = editor_->buildChartPage();
     TabZdarzenia = buildEventsPage();
-    TabOkresy = buildPeaksPage();
-    tree_ = std::make_unique<ReportTreePart>(*this, RapTree);
-    lists_ = std::make_unique<EventListsPart>(*this, std::array<EventFilterControls*, 3>{&FilterA, &FilterP, &FilterG},
-                                              [this] { ModifyTempl(); });
+    TabOkresy = editor_->buildPeaksPage();
     PageControl1->addTab(TabSheet1, QStringLiteral("RAPORT"));
     PageControl1->addTab(TabTyp, QStringLiteral("Typ raportu"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Parametry raportu"));
@@ -105,37 +108,27 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     buildMenus();
     buildToolBars();
     buildTreeMenu();
-    buildGridMenu();
-    grid_ = std::make_unique<VariableGrid>(
-        *this,
-        GridControls{StringGridPkt, Label10, ComboWart, ComboWykres, ComboColor, PopupMenu, pmDodaj, pmKopiuj, pmUsun,
-                     pmUsunWszy, PageControl1, TabSheet3},
-        [this] { ModifyTempl(); });
-    connectEditor();
+    grid_->buildMenu(this, [this] { TabelaClick(); });
+    grid_->attach(PageControl1, TabSheet3);
     grid_->setHeader();
     // F1 by the control under the focus.
     SetHelpContext(this, hcMainWindow);
-    SetHelpContext(ComboTyp, hcReportType);
     for (QWidget* w : {TabTyp, TabSheet3, TabWykres, TabZdarzenia, TabOkresy})
         SetHelpContext(w, hcTemplate);
-    for (QWidget* w : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
-        SetHelpContext(w, hcTimes);
 
     // 2. The generation part starts without row records.
     LockGenerate(false);
     GeneratedNode = nullptr;
     // 3.
     ++loading_;
-    ComboTyp->setCurrentIndex(kNewReportType);
-    ComboOkres->setCurrentIndex(0);
-    ChartA.IncX->setCurrentIndex(10);
-    ChartB.IncX->setCurrentIndex(10);
+    editor_->setReportType(kNewReportType);
+    editor_->setPeriod(0);
+    editor_->setStartSteps();
     // 4. Today at 00:00 in both date pickers.
     const platform::Clock& clock = services_.clock ? *services_.clock : platform::systemClock();
     const double today = platform::DateOf(clock.now());
-    FDatePicker->setValue(today);
-    LDatePicker->setValue(today);
-    applyTimeMode(false);
+    time_->setDays(today);
+    time_->applyMode(false);
     --loading_;
 
     // 5. The program folder, with its case kept: folders are told apart by case here.
@@ -164,13 +157,17 @@ TOknoGl::TOknoGl(const RaportServices& services, QWidget* owner)
     ConfigMode = 0;
 }
 
+void TOknoGl::attachWindows(TDM* dm, TDlgWykonuje* progress, TDlgAbout* about)
+{
+    dm_ = dm;
+    progress_ = progress;
+    about_ = about;
+}
+
 TOknoGl::~TOknoGl()
 {
     // FormDestroy: the report engine project and the start-up hint go with the window.
-    if (OknoGl == this)
-        OknoGl = nullptr;
-    delete DlgMode;
-    DlgMode = nullptr;
+    delete mode_;
 }
 
 // ---- the form ----
@@ -181,47 +178,16 @@ QWidget* TOknoGl::buildReportPage()
     page->setObjectName(QStringLiteral("TabSheet1"));
     auto* split = new QHBoxLayout(page);
 
-    auto* left = new QVBoxLayout;
-    LabMode = new QLabel(u(text::ModeReporting));
-    LabMode->setObjectName(QStringLiteral("LabMode"));
-    QFont bold = LabMode->font();
-    bold.setBold(true);
-    LabMode->setFont(bold);
-    RapTree = new QTreeWidget;
-    RapTree->setObjectName(QStringLiteral("RapTree"));
-    RapTree->setHeaderHidden(true);
-    RapTree->setMinimumWidth(220);
-    connect(RapTree, &QTreeWidget::itemClicked, this, [this] { guarded([this] { RapTreeClick(); }); });
-    connect(RapTree, &QTreeWidget::currentItemChanged, this, [this] { guarded([this] { RapTreeClick(); }); });
-    LabErrTree = new QLabel(u(text::TreeMissing));
-    LabErrTree->setObjectName(QStringLiteral("LabErrTree"));
-    LabErrTree->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    LabErrTree->hide();
-    left->addWidget(LabMode);
-    left->addWidget(RapTree, 1);
-    left->addWidget(LabErrTree);
-    split->addLayout(left, 1);
+    split->addLayout(tree_->buildColumn([this] { RapTreeClick(); },
+                                        [this](const QPoint& at) {
+                                            // The menu opens only in configuration mode.
+                                            if (ConfigMode == 1)
+                                                tree_->popup(RapTreeMnu, at);
+                                        }),
+                     1);
 
     auto* right = new QVBoxLayout;
-    auto* times = new QGroupBox(QStringLiteral("Przedział czasu"));
-    auto* tg = new QGridLayout(times);
-    FDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
-    FTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
-    LDatePicker = new DateTimePicker(DateTimePicker::Kind::Date);
-    LTimePicker = new DateTimePicker(DateTimePicker::Kind::Time);
-    FDatePicker->setObjectName(QStringLiteral("FDatePicker"));
-    FTimePicker->setObjectName(QStringLiteral("FTimePicker"));
-    LDatePicker->setObjectName(QStringLiteral("LDatePicker"));
-    LTimePicker->setObjectName(QStringLiteral("LTimePicker"));
-    tg->addWidget(new QLabel(QStringLiteral("Czas początkowy:")), 0, 0);
-    tg->addWidget(FDatePicker, 0, 1);
-    tg->addWidget(FTimePicker, 0, 2);
-    tg->addWidget(new QLabel(QStringLiteral("Czas końcowy:")), 1, 0);
-    tg->addWidget(LDatePicker, 1, 1);
-    tg->addWidget(LTimePicker, 1, 2);
-    for (DateTimePicker* p : {FDatePicker, FTimePicker, LDatePicker, LTimePicker})
-        connect(p, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    right->addWidget(times);
+    right->addWidget(time_->buildRangeBox());
 
     auto* header = new QGroupBox(QStringLiteral("Nagłówek raportu"));
     auto* hl = new QVBoxLayout(header);
@@ -231,23 +197,7 @@ QWidget* TOknoGl::buildReportPage()
     hl->addWidget(Memo2);
     right->addWidget(header, 1);
 
-    auto* charts = new QHBoxLayout;
-    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
-        auto* box = new QGroupBox(QStringLiteral("Wykres %1").arg(QChar(letter)));
-        auto* g = new QGridLayout(box);
-        c->DMax = new QLineEdit(QStringLiteral("0"));
-        c->DMin = new QLineEdit(QStringLiteral("0"));
-        c->DMax->setObjectName(QStringLiteral("Edit%1DMax").arg(QChar(letter)));
-        c->DMin->setObjectName(QStringLiteral("Edit%1DMin").arg(QChar(letter)));
-        c->DMax->setEnabled(false);
-        c->DMin->setEnabled(false);
-        g->addWidget(new QLabel(QStringLiteral("Maksimum:")), 0, 0);
-        g->addWidget(c->DMax, 0, 1);
-        g->addWidget(new QLabel(QStringLiteral("Minimum:")), 1, 0);
-        g->addWidget(c->DMin, 1, 1);
-        charts->addWidget(box);
-    }
-    right->addLayout(charts);
+    right->addLayout(editor_->buildChartLimits());
     split->addLayout(right, 2);
     return page;
 }
@@ -257,62 +207,11 @@ QWidget* TOknoGl::buildTypePage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabTyp"));
     auto* g = new QGridLayout(page);
-    EditTitle = new QLineEdit;
-    EditTitle->setObjectName(QStringLiteral("EditTitle"));
-    EditTitle->setEnabled(false);
-    Memo1 = new QPlainTextEdit;
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    ComboTyp = new QComboBox;
-    ComboTyp->setObjectName(QStringLiteral("ComboTyp"));
-    for (const ReportKind& k : reportKinds())
-        ComboTyp->addItem(QString::fromUtf8(k.name.data(), static_cast<qsizetype>(k.name.size())));
-    g->addWidget(new QLabel(QStringLiteral("Nazwa:")), 0, 0);
-    g->addWidget(EditTitle, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("Typ raportu:")), 1, 0);
-    g->addWidget(ComboTyp, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("Nagłówek raportu:")), 2, 0, Qt::AlignTop);
-    g->addWidget(Memo1, 2, 1);
+    editor_->buildTypeFields(g);
 
-    auto* time = new QGroupBox(QStringLiteral("Parametry czasu"));
-    auto* tl = new QGridLayout(time);
-    RadioCzas = new QRadioButton(QStringLiteral("czas końcowy"));
-    RadioOkres = new QRadioButton(QStringLiteral("okres"));
-    RadioCzas->setObjectName(QStringLiteral("RadioCzas"));
-    RadioOkres->setObjectName(QStringLiteral("RadioOkres"));
-    RadioCzas->setChecked(true);
-    MaskOkres = new QLineEdit;
-    MaskOkres->setObjectName(QStringLiteral("MaskOkres"));
-    MaskOkres->setInputMask(QStringLiteral("99"));
-    MaskOkres->setText(QStringLiteral("00"));
-    MaskOkres->setMaximumWidth(40);
-    DateTimeOkres = new DateTimePicker(DateTimePicker::Kind::Time);
-    DateTimeOkres->setObjectName(QStringLiteral("DateTimeOkres"));
-    tl->addWidget(RadioCzas, 0, 0);
-    tl->addWidget(RadioOkres, 1, 0);
-    tl->addWidget(MaskOkres, 1, 1);
-    tl->addWidget(new QLabel(QStringLiteral("dni")), 1, 2);
-    tl->addWidget(DateTimeOkres, 1, 3);
-    tl->addWidget(new QLabel(QStringLiteral("godzin")), 1, 4);
-    connect(MaskOkres, &QLineEdit::textEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    connect(DateTimeOkres, &DateTimePicker::valueEdited, this, [this] { guarded([this] { ChangeChange(); }); });
-    g->addWidget(time, 3, 0, 1, 2);
+    g->addWidget(time_->buildModeBox(), 3, 0, 1, 2);
 
-    auto* print = new QGroupBox(QStringLiteral("Wydruk"));
-    auto* pl = new QVBoxLayout(print);
-    CheckN1 = new QCheckBox(QStringLiteral("nagłówek na pierwszej stronie"));
-    CheckN2 = new QCheckBox(QStringLiteral("nagłówek na pozostałych stronach"));
-    CheckN3 = new QCheckBox(QStringLiteral("stopka"));
-    CheckSummary = new QCheckBox(QStringLiteral("Podsumowanie"));
-    CheckN1->setObjectName(QStringLiteral("CheckN1"));
-    CheckN2->setObjectName(QStringLiteral("CheckN2"));
-    CheckN3->setObjectName(QStringLiteral("CheckN3"));
-    CheckSummary->setObjectName(QStringLiteral("CheckSummary"));
-    for (QCheckBox* c : {CheckN1, CheckN2, CheckN3}) {
-        c->setChecked(true);
-        pl->addWidget(c);
-    }
-    pl->addWidget(CheckSummary);
-    g->addWidget(print, 4, 0, 1, 2);
+    g->addWidget(editor_->buildPrintBox(), 4, 0, 1, 2);
     return page;
 }
 
@@ -321,128 +220,9 @@ QWidget* TOknoGl::buildParametersPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet3"));
     auto* l = new QVBoxLayout(page);
-    auto* count = new QHBoxLayout;
-    Label10 = new QLabel(QStringLiteral("0"));
-    Label10->setObjectName(QStringLiteral("Label10"));
-    count->addWidget(new QLabel(QStringLiteral("Liczba zmiennych:")));
-    count->addWidget(Label10);
-    count->addStretch(1);
-    l->addLayout(count);
+    grid_->place(l);
 
-    StringGridPkt = new QTableWidget(0, kGridColumns);
-    StringGridPkt->setObjectName(QStringLiteral("StringGridPkt"));
-    StringGridPkt->verticalHeader()->hide();
-    StringGridPkt->horizontalHeader()->setMinimumSectionSize(8);
-    StringGridPkt->setWordWrap(false);
-    l->addWidget(StringGridPkt, 1);
-
-    // The in-cell selectors of columns 5, 7 and 8; the editor shows them over a cell.
-    ComboWart = new QComboBox(StringGridPkt);
-    ComboWart->setObjectName(QStringLiteral("ComboWart"));
-    ComboWart->addItems(itemsOf(kValueKindNames));
-    ComboWykres = new QComboBox(StringGridPkt);
-    ComboWykres->setObjectName(QStringLiteral("ComboWykres"));
-    ComboWykres->addItems(itemsOf(text::SeriesStyles));
-    ComboColor = new QComboBox(StringGridPkt);
-    ComboColor->setObjectName(QStringLiteral("ComboColor"));
-    ComboColor->addItems(itemsOf(text::ColorNames));
-    // Lists of five lines, as the value kinds' list has, so that a list stays near its cell.
-    for (QComboBox* c : {ComboWart, ComboWykres, ComboColor}) {
-        c->setMaxVisibleItems(5);
-        c->hide();
-    }
-
-    auto* data = new QGroupBox(QStringLiteral("Parametry danych"));
-    auto* dl = new QHBoxLayout(data);
-    ComboOkres = new QComboBox;
-    ComboOkres->setObjectName(QStringLiteral("ComboOkres"));
-    ComboOkres->addItems(itemsOf(kAggregationPeriodNames));
-    connect(ComboOkres, &QComboBox::activated, this, [this] { guarded([this] { ChangeChange(); }); });
-    EditFormat = new QLineEdit(QStringLiteral("###0.###"));
-    EditFormat->setObjectName(QStringLiteral("EditFormat"));
-    dl->addWidget(new QLabel(QStringLiteral("okres:")));
-    dl->addWidget(ComboOkres);
-    dl->addWidget(new QLabel(QStringLiteral("format danych:")));
-    dl->addWidget(EditFormat);
-    dl->addStretch(1);
-    l->addWidget(data);
-    return page;
-}
-
-QWidget* TOknoGl::buildChartPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabWykres"));
-    auto* l = new QVBoxLayout(page);
-    PageControl2 = new QTabWidget;
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    l->addWidget(PageControl2);
-    for (auto [c, letter] : {std::pair{&ChartA, 'A'}, std::pair{&ChartB, 'B'}}) {
-        const QString L(QChar{letter});
-        auto named = [&L](auto* w, const char* prefix, const char* suffix) {
-            w->setObjectName(QString::fromLatin1(prefix) + L + QString::fromLatin1(suffix));
-            return w;
-        };
-        auto* tab = new QWidget;
-        auto* g = new QGridLayout(tab);
-        auto* title = new QGroupBox(QStringLiteral("Nazwa wykresu"));
-        auto* tl = new QHBoxLayout(title);
-        c->WysT = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysT");
-        c->Title = named(new QLineEdit(u(raport::text::Wykres)), "Edit", "Title");
-        tl->addWidget(c->WysT);
-        tl->addWidget(c->Title);
-        g->addWidget(title, 0, 0, 1, 2);
-
-        auto* x = new QGroupBox(QStringLiteral("Oś X"));
-        auto* xl = new QGridLayout(x);
-        c->WysX = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysX");
-        c->IncX = named(new QComboBox, "Combo", "IncX");
-        c->IncX->addItems(itemsOf(text::XAxisSteps));
-        c->FormatX = named(new QLineEdit(QStringLiteral("yy-MM-dd hh:mm:ss")), "Edit", "FormatX");
-        if (letter == 'A')
-            c->FormatX->setMaxLength(19);
-        xl->addWidget(c->WysX, 0, 0);
-        xl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 1, 0);
-        xl->addWidget(c->IncX, 1, 1);
-        xl->addWidget(new QLabel(QStringLiteral("format:")), 2, 0);
-        xl->addWidget(c->FormatX, 2, 1);
-        g->addWidget(x, 1, 0);
-
-        auto* y = new QGroupBox(QStringLiteral("Oś Y"));
-        auto* yl = new QGridLayout(y);
-        c->WysY = named(new QCheckBox(QStringLiteral("wyświetl")), "Check", "WysY");
-        c->Log = named(new QCheckBox(QStringLiteral("skala logarytmiczna")), "Check", "Log");
-        c->Auto = named(new QCheckBox(QStringLiteral("automatyczna skala")), "Check", "Auto");
-        c->AutoMax = named(new QCheckBox(QStringLiteral("auto maks")), "Check", "AutoMax");
-        c->AutoMin = named(new QCheckBox(QStringLiteral("auto min")), "Check", "AutoMin");
-        c->Max = named(new QLineEdit(QStringLiteral("0")), "Edit", "Max");
-        c->Min = named(new QLineEdit(QStringLiteral("0")), "Edit", "Min");
-        c->CMin = named(new QCheckBox(QStringLiteral("dostępne min")), "Check", "Min");
-        c->CMax = named(new QCheckBox(QStringLiteral("dostępne maks")), "Check", "Max");
-        c->Inc = named(new QLineEdit(QStringLiteral("0")), "Edit", "Inc");
-        c->Format = named(new QLineEdit(QStringLiteral("###0.###")), "Edit", "Format");
-        c->WysY->setChecked(true);
-        c->WysX->setChecked(true);
-        c->Auto->setChecked(true);
-        c->AutoMin->setChecked(true);
-        yl->addWidget(c->WysY, 0, 0);
-        yl->addWidget(c->Log, 0, 1);
-        yl->addWidget(c->Auto, 1, 0);
-        yl->addWidget(c->AutoMax, 1, 1);
-        yl->addWidget(c->AutoMin, 1, 2);
-        yl->addWidget(new QLabel(QStringLiteral("maks:")), 2, 0);
-        yl->addWidget(c->Max, 2, 1);
-        yl->addWidget(c->CMax, 2, 2);
-        yl->addWidget(new QLabel(QStringLiteral("min:")), 3, 0);
-        yl->addWidget(c->Min, 3, 1);
-        yl->addWidget(c->CMin, 3, 2);
-        yl->addWidget(new QLabel(QStringLiteral("inkrementacja:")), 4, 0);
-        yl->addWidget(c->Inc, 4, 1);
-        yl->addWidget(new QLabel(QStringLiteral("format:")), 5, 0);
-        yl->addWidget(c->Format, 5, 1);
-        g->addWidget(y, 1, 1);
-        PageControl2->addTab(tab, QStringLiteral("Wykres ") + L);
-    }
+    l->addWidget(editor_->buildDataBox());
     return page;
 }
 
@@ -451,86 +231,8 @@ QWidget* TOknoGl::buildEventsPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabZdarzenia"));
     auto* l = new QHBoxLayout(page);
-    struct Spec {
-        EventFilterControls* f;
-        const char* letter;
-        const char* caption;
-    };
-    for (const Spec& s : {Spec{&FilterA, "A", "Alarm"}, Spec{&FilterP, "P", "Priorytet"}, Spec{&FilterG, "G", "Grupa"}}) {
-        auto* box = new QGroupBox(QString::fromUtf8(s.caption));
-        auto* bl = new QVBoxLayout(box);
-        s.f->Wszy = new QRadioButton(QStringLiteral("wszystkie"));
-        s.f->Wyb = new QRadioButton(QStringLiteral("wybrane"));
-        s.f->List = new QListWidget;
-        s.f->Wszy->setObjectName(QStringLiteral("RadioWszy") + QString::fromLatin1(s.letter));
-        s.f->Wyb->setObjectName(QStringLiteral("RadioWyb") + QString::fromLatin1(s.letter));
-        s.f->List->setObjectName(QStringLiteral("CheckList") + QString::fromLatin1(s.letter));
-        s.f->Wszy->setChecked(true);
-        for (QRadioButton* b : {s.f->Wszy, s.f->Wyb})
-            connect(b, &QRadioButton::clicked, this, [this, f = s.f] { lists_->radioClicked(*f); });
-        bl->addWidget(s.f->Wszy);
-        bl->addWidget(s.f->Wyb);
-        bl->addWidget(s.f->List, 1);
-        l->addWidget(box, 1);
-    }
-    auto* kinds = new QGroupBox(QStringLiteral("Zdarzenia"));
-    auto* kl = new QVBoxLayout(kinds);
-    CheckZal = new QCheckBox(QStringLiteral("załączenie"));
-    CheckWyl = new QCheckBox(QStringLiteral("wyłączenie"));
-    CheckPot = new QCheckBox(QStringLiteral("potwierdzenie"));
-    CheckZal->setObjectName(QStringLiteral("CheckZal"));
-    CheckWyl->setObjectName(QStringLiteral("CheckWyl"));
-    CheckPot->setObjectName(QStringLiteral("CheckPot"));
-    // Every kind of event until a template says otherwise.
-    for (QCheckBox* c : {CheckZal, CheckWyl, CheckPot})
-        c->setChecked(true);
-    kl->addWidget(CheckZal);
-    kl->addWidget(CheckWyl);
-    kl->addWidget(CheckPot);
-    kl->addStretch(1);
-    l->addWidget(kinds);
-    return page;
-}
-
-QWidget* TOknoGl::buildPeaksPage()
-{
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabOkresy"));
-    auto* l = new QHBoxLayout(page);
-    static const char* const names[12] = {"DatePLato1", "DatePLato2", "TimeLato1", "TimeLato2",
-                                          "TimeLato3",  "TimeLato4",  "DatePZima1", "DatePZima2",
-                                          "TimeZima1",  "TimeZima2",  "TimeZima3", "TimeZima4"};
-    static const char* const labels[4] = {"Data rozpoczęcia", "Data zakończenia", "Szczyt przedpołudniowy",
-                                          "Szczyt popołudniowy"};
-    for (int season = 0; season < 2; ++season) {
-        auto* box = new QGroupBox(season == 0 ? QStringLiteral("Okres letni") : QStringLiteral("Okres zimowy"));
-        auto* g = new QGridLayout(box);
-        for (int i = 0; i < 6; ++i) {
-            const int k = season * 6 + i;
-            auto* p = new DateTimePicker(i < 2 ? DateTimePicker::Kind::Date : DateTimePicker::Kind::Time);
-            p->setObjectName(QString::fromLatin1(names[k]));
-            PeakPickers[static_cast<size_t>(k)] = p;
-            // Dates one to a row; each peak's start and end side by side with a dash between.
-            const int row = i < 2 ? i : 2 + (i - 2) / 2;
-            if (i < 2 || i % 2 == 0)
-                g->addWidget(new QLabel(QString::fromUtf8(labels[row])), row, 0);
-            if (i >= 2 && i % 2 == 1)
-                g->addWidget(new QLabel(QStringLiteral("-")), row, 2);
-            g->addWidget(p, row, i < 2 || i % 2 == 0 ? 1 : 3);
-        }
-        g->setColumnStretch(4, 1);
-        g->setRowStretch(4, 1);
-        l->addWidget(box);
-    }
-    for (size_t k : {size_t(6), size_t(7)}) {
-        PeakPickers[k]->setEnabled(false);
-        PeakPickers[k]->setToolTip(QStringLiteral("Okres zimowy to reszta roku: jego daty wynikają z dat okresu letniego."));
-    }
-    auto run = [this](void (TOknoGl::*h)()) { return [this, h] { guarded([this, h] { (this->*h)(); }); }; };
-    for (size_t k : {size_t(0), size_t(1)})
-        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::DatePLato1Change));
-    for (size_t k : {size_t(2), size_t(3), size_t(4), size_t(5), size_t(8), size_t(9), size_t(10), size_t(11)})
-        connect(PeakPickers[k], &DateTimePicker::valueEdited, this, run(&TOknoGl::TimeLato1Change));
+    lists_->buildFilterBoxes(l);
+    l->addWidget(editor_->buildEventKindsBox());
     return page;
 }
 
@@ -735,14 +437,14 @@ void TOknoGl::FormShow()
     for (const QString& problem : std::exchange(fileProblems_, {}))
         message(problem, u(text::Blad), MsgIcon::Error);
     // 3.
-    DlgMode = new TDlgMode(*this);
+    mode_ = new TDlgMode(*this);
     if (HintOff == 0)
-        runModal(*DlgMode);
+        runModal(*mode_);
     // 4.
     SetConfigMode(ConfigMode);
     // 5.
     mPokaz->setChecked(HintOff == 0);
-    RapTree->setFocus();
+    tree_->focus();
     TemplEditm->setEnabled(false);
     ToolBar1->hide();
     // 6.
@@ -759,8 +461,8 @@ void TOknoGl::tellFileProblem(const QString& text)
 
 void TOknoGl::mShowClick()
 {
-    if (DlgMode)
-        DlgMode->show();
+    if (mode_)
+        mode_->show();
 }
 
 void TOknoGl::OpcjePokazExecute()
@@ -772,8 +474,8 @@ void TOknoGl::OpcjePokazExecute()
 
 void TOknoGl::Image1Click()
 {
-    if (DlgAbout)
-        runModal(*DlgAbout);
+    if (about_)
+        runModal(*about_);
 }
 
 void TOknoGl::SplashTimerTick()
@@ -837,51 +539,23 @@ void TOknoGl::SetBusy(bool busy)
     // Never enables Generate: LockGenerate alone does.
     BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
     mGenerujrap->setEnabled(mGenerujrap->isEnabled() && !busy);
-    FDatePicker->setEnabled(!busy);
-    FTimePicker->setEnabled(!busy);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboTyp, StringGridPkt, RadioCzas, RadioOkres})
-        w->setEnabled(!busy);
-    applyTimeMode(busy);
-}
-
-void TOknoGl::applyTimeMode(bool busy)
-{
-    const bool end = RadioCzas->isChecked();
-    const bool period = RadioOkres->isChecked();
-    LDatePicker->setEnabled(!busy && end);
-    LTimePicker->setEnabled(!busy && end);
-    MaskOkres->setEnabled(!busy && period);
-    DateTimeOkres->setEnabled(!busy && period);
+    editor_->setTypeEnabled(!busy);
+    grid_->setEnabled(!busy);
+    time_->setBusy(busy);
 }
 
 bool TOknoGl::readTimeRange(TimeMs& start, TimeMs& end, QString* error) const
 {
-    auto dateMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::DateOf(p->value())); };
-    auto timeMs = [](const DateTimePicker* p) { return platform::dateTimeToMs(platform::TimeOf(p->value())); };
-    start = dateMs(FDatePicker) + timeMs(FTimePicker);
-    if (RadioOkres->isChecked()) {
-        const std::string days = MaskOkres->text().trimmed().toStdString();
-        int32_t n = 0;
-        if (!parseIntegerCell(days, n)) {
-            if (error)
-                *error = u(raport::text::NotAnInteger).arg(MaskOkres->text());
-            return false;
-        }
-        end = endFromPeriod(start, n, timeMs(DateTimeOkres));
-    } else {
-        end = dateMs(LDatePicker) + timeMs(LTimePicker);
-    }
-    return true;
+    return time_->read(start, end, error);
 }
 
 ReportTemplate TOknoGl::generationInput() const
 {
     ReportTemplate t;
-    t.head.reportType = ComboTyp->currentIndex();
-    t.head.period = ComboOkres->currentIndex();
+    t.head.reportType = editor_->reportType();
+    t.head.period = editor_->period();
     t.rows = gridRows();
-    for (size_t i = 0; i < PeakPickers.size(); ++i)
-        t.periods.values[i] = PeakPickers[i]->value();
+    t.periods = editor_->peakPeriods();
     return t;
 }
 
@@ -890,7 +564,7 @@ bool TOknoGl::generateReleased() const { return ownEnabled(BtnRaport); }
 void TOknoGl::generationEnded()
 {
     activateWindow();
-    GeneratedNode = RapTree->currentItem();
+    GeneratedNode = tree_->current();
 }
 
 void TOknoGl::showViews(std::optional<bool> table, std::optional<bool> chart)
@@ -918,8 +592,8 @@ void TOknoGl::SetConfigMode(int mode)
         BtnCfgDir->setEnabled(false);
         mSciezka->setEnabled(false);
         RapTreeClick();
-        RapTree->expandAll();
-        LabMode->setText(u(text::ModeConfiguration));
+        tree_->expandAll();
+        tree_->setMode(u(text::ModeConfiguration));
         return;
     }
     // 1.
@@ -943,13 +617,13 @@ void TOknoGl::SetConfigMode(int mode)
     mWykres->setEnabled(false);
     BtnCfgDir->setEnabled(true);
     mSciezka->setEnabled(true);
-    LabMode->setText(u(text::ModeReporting));
+    tree_->setMode(u(text::ModeReporting));
     // 3.
     if (TreeModified)
         WriteReportTree(ConfigDir);
     // 4.
     LockGenerate(!TreeReady);
-    LabErrTree->setVisible(!TreeReady);
+    tree_->setMissingShown(!TreeReady);
     // 5.
     RapTreeClick();
 }
@@ -960,7 +634,7 @@ void TOknoGl::SetTemplateEditing(bool on)
     if (on) {
         BtnEdit->setEnabled(true);
         showTab(TabTyp, true);
-        showTypeTabs(ComboTyp->currentIndex());
+        showTypeTabs(editor_->reportType());
         showTab(TabSheet1, false);
         PageControl1->setCurrentWidget(TabTyp);
     } else {
@@ -980,12 +654,12 @@ ReportSelection TOknoGl::currentSelection() const
 {
     ReportSelection s;
     s.reporting = ConfigMode == 0;
-    const QTreeWidgetItem* node = RapTree->currentItem();
+    const QTreeWidgetItem* node = tree_->current();
     s.node = !node ? ReportSelection::Node::None
                    : node->parent() ? ReportSelection::Node::Report : ReportSelection::Node::Group;
     s.templateLoaded = templateLoaded_;
     s.generated = node && node == GeneratedNode;
-    s.reportType = ComboTyp->currentIndex();
+    s.reportType = editor_->reportType();
     return s;
 }
 
@@ -1006,7 +680,7 @@ void TOknoGl::applyReportCommands()
 
 void TOknoGl::RapTreeClick()
 {
-    QTreeWidgetItem* node = RapTree->currentItem();
+    QTreeWidgetItem* node = tree_->current();
     // 1. No node: no report to serve, whatever the tree file said.
     if (!node) {
         ReportSelected = false;
@@ -1014,7 +688,7 @@ void TOknoGl::RapTreeClick()
         applyReportCommands();
         Memo2->clear();
         if (!TreeReady)
-            LabErrTree->show();
+            tree_->setMissingShown(true);
         return;
     }
     const bool report = node->parent() != nullptr;
@@ -1028,17 +702,17 @@ void TOknoGl::RapTreeClick()
         applyReportCommands();
         if (!report) {
             Memo2->clear();
-            RapTree->setToolTip(QString());
+            tree_->setTip(QString());
             return;
         }
         takeNode();
         Memo2->setPlainText(QStringLiteral("Nazwa pliku:   ") + TemplatePath + QStringLiteral("\nKatalog danych:  ") +
                             DataDir);
-        RapTree->setToolTip(TemplatePath);
+        tree_->setTip(TemplatePath);
         return;
     }
     // 4.
-    RapTree->setToolTip(QString());
+    tree_->setTip(QString());
     ReportSelected = report;
     templateLoaded_ = false;
     if (report) {

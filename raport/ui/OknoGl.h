@@ -1,13 +1,15 @@
 #pragma once
 // TOknoGl, the main window of the report program: its members (folders, the selected report and
-// the generated one), the controls a template is loaded into and saved from, the command frame
-// (menus and two tool bars) and the Generate and busy states. It composes the parts that carry a
-// concern of their own (the report tree file, the variable grid, the event filter lists, the
-// generation and its outputs); the dialogs see it only through the interfaces of RaportParts.h.
+// the generated one), the pages, the command frame (menus and two tool bars) and the Generate and
+// busy states. It composes the parts that carry a concern of their own and hold their controls
+// (the report tree, the template editor, the time range, the variable grid, the event filter
+// lists, the generation and its outputs) and wires their commands; the dialogs see it only
+// through the interfaces of RaportParts.h.
 //
 // Commands whose windows are not built yet (help) stand in the menus and tool bars, disabled,
 // with a tooltip saying that they are not available yet.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -25,53 +27,27 @@
 #include "raport/ui/ReportCommands.h"
 #include "raport/ui/ReportGenerationPart.h"
 #include "raport/ui/ReportTreePart.h"
+#include "raport/ui/TemplateEditorPart.h"
+#include "raport/ui/TimeRangePart.h"
 #include "raport/ui/UiServices.h"
 #include "raport/ui/VariableGrid.h"
 
 class QAction;
 class QDialog;
 class QMenu;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace raport::ui {
 
-class DateTimePicker;
-
-// The controls of one chart set-up (A or B); their object names carry the letter
-// (CheckAWysT, EditATitle, ...).
-struct ChartControls {
-    QCheckBox* WysT = nullptr;    // title "wyświetl"
-    QLineEdit* Title = nullptr;   // EditATitle
-    QCheckBox* WysX = nullptr;    // x axis "wyświetl"
-    QComboBox* IncX = nullptr;    // ComboAIncX
-    QLineEdit* FormatX = nullptr; // EditAFormatX
-    QCheckBox* WysY = nullptr;
-    QCheckBox* Log = nullptr;
-    QCheckBox* Auto = nullptr;
-    QCheckBox* AutoMax = nullptr;
-    QCheckBox* AutoMin = nullptr;
-    QLineEdit* Max = nullptr; // EditAMax
-    QLineEdit* Min = nullptr; // EditAMin
-    QCheckBox* CMin = nullptr; // CheckAMin "dostępne min"
-    QCheckBox* CMax = nullptr; // CheckAMax "dostępne maks"
-    QLineEdit* Inc = nullptr;    // EditAInc
-    QLineEdit* Format = nullptr; // EditAFormat
-    QLineEdit* DMax = nullptr;   // EditADMax on the page "RAPORT"
-    QLineEdit* DMin = nullptr;   // EditADMin
-};
+class TDlgAbout;
+class TDlgAlarm;
+class TDlgMode;
 
 class TOknoGl : public QMainWindow,
                 public RaportHost,
@@ -80,7 +56,7 @@ class TOknoGl : public QMainWindow,
                 public GenerationWindow {
     Q_OBJECT
 public:
-    // Item data of a report node of RapTree (a child of a group): its TRap.
+    // Item data of a report node of the tree (a child of a group): its TRap.
     static constexpr int RoleTemplateFile = ReportTreePart::RoleTemplateFile;
     static constexpr int RoleDataDir = ReportTreePart::RoleDataDir;
     static constexpr int RoleImage = ReportTreePart::RoleImage;
@@ -93,6 +69,8 @@ public:
 
     explicit TOknoGl(const RaportServices& services, QWidget* owner = nullptr);
     ~TOknoGl() override;
+    // The windows created after this one, by their owner; none owned here but the about box.
+    void attachWindows(TDM* dm, TDlgWykonuje* progress, TDlgAbout* about);
 
     // ---- members shared by the program's windows ----
     QString WorkDir;     // program folder with a trailing "/"; holds "~temp.db"
@@ -164,13 +142,13 @@ public:
     void ComboTypChange();
     void RadioCzasClick();
     // "Okresy szczytów": a summer date moves the winter dates; any peak time marks the template.
-    void DatePLato1Change();
-    void TimeLato1Change();
+    void DatePLato1Change() { editor_->summerDateChanged(); }
+    void TimeLato1Change() { TemplateModified = true; }
     void ModifyTempl();
-    void CheckAAutoClick(QObject* sender);
-    void CheckBAutoClick(QObject* sender);
-    void CheckAMinMaxClick();
-    void CheckBMinMaxClick();
+    void CheckAAutoClick(QObject* sender) { editor_->autoClicked(0, sender); }
+    void CheckBAutoClick(QObject* sender) { editor_->autoClicked(1, sender); }
+    void CheckAMinMaxClick() { editor_->limitOfferClicked(0); }
+    void CheckBMinMaxClick() { editor_->limitOfferClicked(1); }
     // The variable grid's row dragged by its header, and its menu about to open.
     void StringGridPktRowMoved(int from, int to) { grid_->rowMoved(from, to); }
     void PopupMenuPopup() { grid_->menuAboutToShow(); }
@@ -215,54 +193,6 @@ public:
     void generationEnded() override;
     void showViews(std::optional<bool> table, std::optional<bool> chart) override;
 
-    // ---- controls ----
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1; // "RAPORT"
-    QWidget* TabTyp;    // "Typ raportu"
-    QWidget* TabSheet3; // "Parametry raportu"
-    QWidget* TabWykres; // "Wykres"
-    QWidget* TabZdarzenia;
-    QWidget* TabOkresy; // "Okresy szczytów"
-
-    QTreeWidget* RapTree;
-    QLabel* LabErrTree;
-    QLabel* LabMode;
-    DateTimePicker *FDatePicker, *FTimePicker, *LDatePicker, *LTimePicker;
-    QPlainTextEdit* Memo2;
-
-    QLineEdit* EditTitle;
-    QPlainTextEdit* Memo1;
-    QComboBox* ComboTyp;
-    QRadioButton *RadioCzas, *RadioOkres;
-    QLineEdit* MaskOkres;
-    DateTimePicker* DateTimeOkres;
-    QCheckBox *CheckN1, *CheckN2, *CheckN3, *CheckSummary;
-
-    QLabel* Label10;
-    QTableWidget* StringGridPkt;
-    QComboBox* ComboOkres;
-    QLineEdit* EditFormat;
-    QComboBox *ComboWart, *ComboWykres, *ComboColor;
-
-    QTabWidget* PageControl2;
-    ChartControls ChartA, ChartB;
-    EventFilterControls FilterA, FilterP, FilterG;
-    QCheckBox *CheckZal, *CheckWyl, *CheckPot;
-    // DatePLato1, DatePLato2, TimeLato1..4, DatePZima1, DatePZima2, TimeZima1..4.
-    std::array<DateTimePicker*, 12> PeakPickers{};
-
-    QToolBar *ToolBar1, *ToolBar2;
-    QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
-    QToolButton *BtnKonfiguracja, *BtnEdit, *BtnNowy, *BtnOtworz, *BtnZapisz, *BtnZapiszJako;
-    QAction *mSciezka, *mZmienne, *mNowy, *mOtworz, *mZapisz, *mZapiszJako, *mKoniec;
-    QAction *mTrybRaport, *mTrybKonfig, *mPokaz;
-    QAction *mGenerujrap, *mTabela, *mWykres, *mZdarzenia, *mPodglad;
-    QAction *mOprogramie, *mPomoc, *mPodpowiedz, *mShowHidden;
-    QMenu* RapTreeMnu;
-    QAction *NodeGrAddm, *NodeAddm, *NodeEditm, *TemplEditm, *NodeDelm;
-    QMenu* PopupMenu; // the grid's row commands
-    QAction *pmDodaj, *pmKopiuj, *pmUsun, *pmUsunWszy, *pmZmienne;
-    QToolButton* Image1; // the logo in the top right corner: the about box
 
     // ---- what the dialogs see (RaportParts.h) ----
     QWidget* hostWindow() override { return this; }
@@ -280,6 +210,8 @@ public:
     TemplateVariables& templateVariables() override { return *grid_; }
     TemplateEventLists& templateEventLists() override { return *lists_; }
     StartupHint& startupHint() override { return *this; }
+    TDM* dataModule() override { return dm_; }
+    TDlgWykonuje* progressWindow() override { return progress_; }
     QString nodeName() const override { return NodeName; }
     void setNodeName(const QString& name) override { NodeName = name; }
     QString nodeTemplateFile() const override { return TemplatePath; }
@@ -296,14 +228,34 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // ---- the pages, the report page's header, menus and tool bars ----
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1; // "RAPORT"
+    QWidget* TabTyp;    // "Typ raportu"
+    QWidget* TabSheet3; // "Parametry raportu"
+    QWidget* TabWykres; // "Wykres"
+    QWidget* TabZdarzenia;
+    QWidget* TabOkresy; // "Okresy szczytów"
+
+    QPlainTextEdit* Memo2; // the selected report's header, or its file and folder
+
+    QToolBar *ToolBar1, *ToolBar2;
+    QToolButton *BtnRaport, *BtnTabela, *BtnWykres, *BtnPodglad, *BtnAlarm, *BtnCfgDir;
+    QToolButton *BtnKonfiguracja, *BtnEdit, *BtnNowy, *BtnOtworz, *BtnZapisz, *BtnZapiszJako;
+    QAction *mSciezka, *mZmienne, *mNowy, *mOtworz, *mZapisz, *mZapiszJako, *mKoniec;
+    QAction *mTrybRaport, *mTrybKonfig, *mPokaz;
+    QAction *mGenerujrap, *mTabela, *mWykres, *mZdarzenia, *mPodglad;
+    QAction *mOprogramie, *mPomoc, *mPodpowiedz, *mShowHidden;
+    QMenu* RapTreeMnu;
+    QAction *NodeGrAddm, *NodeAddm, *NodeEditm, *TemplEditm, *NodeDelm;
+    QToolButton* Image1; // the logo in the top right corner: the about box
+
     void buildMenus();
     void buildToolBars();
     QWidget* buildReportPage();
     QWidget* buildTypePage();
     QWidget* buildParametersPage();
-    QWidget* buildChartPage();
     QWidget* buildEventsPage();
-    QWidget* buildPeaksPage();
 
     enum class ApplyMode { Load, Reset };
     void applyTemplate(const raport::ReportTemplate& t, ApplyMode mode);
@@ -315,17 +267,10 @@ private:
     void showTab(QWidget* page, bool visible);
     // The template editor's pages of the type besides "Typ raportu".
     void showTypeTabs(int type);
-    // The end pickers and the period fields follow the time mode chosen.
-    void applyTimeMode(bool busy);
-    // The Y-axis options of a chart follow "automatyczna skala", "auto maks" and "auto min": after
-    // a click on one of them (`sender`), and with no sender after a template was put in.
-    static void applyAxisOptions(ChartControls& c, const QObject* sender);
     raport::TemplateError loadTemplateFrom(const QString& path);
     bool saveTemplateTo(const QString& path, bool noteMarkKept);
 
     void buildTreeMenu();
-    void buildGridMenu();
-    void connectEditor();
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.
     void outputsGone();
@@ -337,10 +282,17 @@ private:
     void tellFileProblem(const QString& text);
 
     RaportServices services_;
+    TDM* dm_ = nullptr;
+    TDlgWykonuje* progress_ = nullptr;
+    TDlgAbout* about_ = nullptr;
+    TDlgMode* mode_ = nullptr; // the start-up hint, from the first showing on
+    QPointer<TDlgAlarm> viewer_; // the event viewer while it is open
     std::unique_ptr<ReportOutputs> outputs_;
     std::unique_ptr<ReportGenerationPart> generation_;
-    std::unique_ptr<ReportTreePart> tree_;
+    std::unique_ptr<TemplateEditorPart> editor_;
     std::unique_ptr<EventListsPart> lists_;
+    std::unique_ptr<TimeRangePart> time_;
+    std::unique_ptr<ReportTreePart> tree_;
     std::unique_ptr<VariableGrid> grid_;
     bool shown_ = false;
     QStringList fileProblems_; // told by FormShow
@@ -349,8 +301,5 @@ private:
     bool templateLoaded_ = false; // the selected report's template was read (reporting mode)
     bool ending_ = false;
 };
-
-// The program-wide reference, set while the main window exists.
-extern TOknoGl* OknoGl;
 
 } // namespace raport::ui

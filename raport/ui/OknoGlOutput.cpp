@@ -16,37 +16,6 @@ namespace raport::ui {
 
 namespace out = raport::output;
 
-namespace {
-
-// The chart set-ups of the editor's "Wykres" page. The printed charts take the report page's
-// limits where "dostępne maks" / "dostępne min" offer them.
-std::array<out::ChartSetup, 2> chartSetups(const TOknoGl& w)
-{
-    std::array<out::ChartSetup, 2> s;
-    const ChartControls* controls[2] = {&w.ChartA, &w.ChartB};
-    for (size_t i = 0; i < 2; ++i) {
-        const ChartControls& c = *controls[i];
-        out::ChartSetup& o = s[i];
-        o.showTitle = c.WysT->isChecked();
-        o.title = c.Title->text();
-        o.showX = c.WysX->isChecked();
-        o.stepIndex = c.IncX->currentIndex();
-        o.formatX = c.FormatX->text();
-        o.showY = c.WysY->isChecked();
-        o.log = c.Log->isChecked();
-        o.autoScale = c.Auto->isChecked();
-        o.autoMax = c.AutoMax->isChecked();
-        o.autoMin = c.AutoMin->isChecked();
-        o.max = c.CMax->isChecked() ? c.DMax->text() : c.Max->text();
-        o.min = c.CMin->isChecked() ? c.DMin->text() : c.Min->text();
-        o.inc = c.Inc->text();
-        o.format = c.Format->text();
-    }
-    return s;
-}
-
-} // namespace
-
 QString TOknoGl::BuildSummaryText() const
 {
     return QString::fromStdString(raport::BuildSummaryText(generation_->results().Rows));
@@ -63,11 +32,11 @@ void TOknoGl::BtnTabelaClick()
     const GenerationResults& r = generation_->results();
     TableViewInput in;
     in.WorkDir = WorkDir;
-    in.title = EditTitle->text();
-    in.reportType = ComboTyp->currentIndex();
+    in.title = editor_->title();
+    in.reportType = editor_->reportType();
     in.grid = gridRows();
     in.rowRecords = r.Rows.Rows.size();
-    in.editFormat = platform::utf8ToCp1250(EditFormat->text().toStdString());
+    in.editFormat = platform::utf8ToCp1250(editor_->dataFormat().toStdString());
     in.StartTime = r.StartTime;
     in.EndTime = r.EndTime;
     in.summary = BuildSummaryText();
@@ -78,7 +47,7 @@ void TOknoGl::BtnTabelaClick()
 void TOknoGl::BtnWykresClick()
 {
     const std::vector<TemplateRow> grid = gridRows();
-    outputs_->showChart(EditTitle->text(), chartSetups(*this),
+    outputs_->showChart(editor_->title(), editor_->chartSetups(),
                         {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
 }
 
@@ -89,7 +58,7 @@ void TOknoGl::BtnPodgladDrukujClick()
     const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && node == GeneratedNode;
     ReportTemplate t;
     templateFromControls(t, false);
-    const std::array<out::ChartSetup, 2> setups = chartSetups(*this);
+    const std::array<out::ChartSetup, 2> setups = editor_->chartSetups();
     const GenerationResults& r = generation_->results();
     out::OutputInputs in;
     in.tpl = &t;

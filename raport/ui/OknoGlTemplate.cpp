@@ -1,5 +1,5 @@
-// The template file in and out of the main window's controls. The file itself is the widget-free
-// codec of raport/core/Template.h; this file only maps its fields onto the controls.
+// The template file in and out of the main window's parts. The file itself is the widget-free
+// codec of raport/core/Template.h; the parts map its fields onto their controls.
 #include "raport/ui/OknoGl.h"
 
 #include "raport/ui/ColumnFit.h"
@@ -27,66 +27,12 @@ namespace raport::ui {
 namespace {
 
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
-std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
-
-// Each check box of the template's flag word; the radio buttons are set apart.
-struct FlagBox {
-    TemplateFlag flag;
-    QCheckBox* box;
-};
-
-std::vector<FlagBox> flagBoxes(TOknoGl& w)
-{
-    return {{tfCheckAWysT, w.ChartA.WysT},      {tfCheckBWysT, w.ChartB.WysT},
-            {tfCheckAWysX, w.ChartA.WysX},      {tfCheckBWysX, w.ChartB.WysX},
-            {tfCheckAWysY, w.ChartA.WysY},      {tfCheckBWysY, w.ChartB.WysY},
-            {tfCheckALog, w.ChartA.Log},        {tfCheckBLog, w.ChartB.Log},
-            {tfCheckAAuto, w.ChartA.Auto},      {tfCheckBAuto, w.ChartB.Auto},
-            {tfCheckAAutoMax, w.ChartA.AutoMax}, {tfCheckBAutoMax, w.ChartB.AutoMax},
-            {tfCheckAAutoMin, w.ChartA.AutoMin}, {tfCheckBAutoMin, w.ChartB.AutoMin},
-            {tfCheckAMax, w.ChartA.CMax},       {tfCheckBMax, w.ChartB.CMax},
-            {tfCheckAMin, w.ChartA.CMin},       {tfCheckBMin, w.ChartB.CMin},
-            {tfCheckZal, w.CheckZal},           {tfCheckWyl, w.CheckWyl},
-            {tfCheckPot, w.CheckPot},           {tfCheckN1, w.CheckN1},
-            {tfCheckN2, w.CheckN2},             {tfCheckN3, w.CheckN3},
-            {tfCheckSummary, w.CheckSummary}};
-}
-
-// Sets two radio buttons of one group as the file says, one after the other: checking one
-// unchecks the other, and both may end unchecked.
-void setRadios(QRadioButton* first, bool firstOn, QRadioButton* second, bool secondOn)
-{
-    first->setAutoExclusive(false);
-    second->setAutoExclusive(false);
-    first->setChecked(firstOn);
-    if (secondOn)
-        first->setChecked(false);
-    second->setChecked(secondOn);
-    first->setAutoExclusive(true);
-    second->setAutoExclusive(true);
-}
-
-void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
-
-// The general number format of the user's locale.
-QString numberText(double v)
-{
-    try {
-        return fromAnsi(platform::FormatFloat("", v));
-    } catch (const platform::FormatError&) {
-        return QStringLiteral("????");
-    }
-}
-
 } // namespace
 
 void TOknoGl::applyTypeLayout(int type)
 {
     const uint8_t fields = reportKind(type).fields;
-    EditFormat->setEnabled(fields & feFormat);
-    PageControl2->setEnabled(fields & feChartAxes);
-    ComboOkres->setEnabled(fields & fePeriod);
+    editor_->setLayoutFields(fields);
     grid_->showColumnsFor(type);
 }
 
@@ -107,62 +53,23 @@ void TOknoGl::showTypeTabs(int type)
 void TOknoGl::applyTemplate(const ReportTemplate& t, ApplyMode mode)
 {
     ++loading_;
-    const TemplateHeader& h = t.head;
-    setRadios(RadioCzas, t.has(tfRadioCzas), RadioOkres, t.has(tfRadioOkres));
-    for (const FlagBox& f : flagBoxes(*this))
-        f.box->setChecked(t.has(f.flag));
+    time_->applyTemplate(t);
+    editor_->applyFields(t);
     lists_->apply(t);
-    setIndex(ComboTyp, h.reportType);
-    setIndex(ComboOkres, h.period);
-    setIndex(ChartA.IncX, h.aIncX);
-    setIndex(ChartB.IncX, h.bIncX);
-    ChartA.Max->setText(numberText(h.aMax));
-    ChartA.Min->setText(numberText(h.aMin));
-    ChartB.Max->setText(numberText(h.bMax));
-    ChartB.Min->setText(numberText(h.bMin));
-    ChartA.Inc->setText(numberText(h.aInc));
-    ChartB.Inc->setText(numberText(h.bInc));
-    MaskOkres->setText(QStringLiteral("%1").arg(h.periodDays, 2, 10, QChar('0')));
-    DateTimeOkres->setValue(h.periodTime);
-    if (mode == ApplyMode::Reset || reportKind(ComboTyp->currentIndex()).peakPeriods)
-        for (size_t i = 0; i < PeakPickers.size(); ++i)
-            PeakPickers[i]->setValue(t.periods.values[i]);
-
-    ChartA.Title->setText(fromAnsi(t.lines[tlATitle]));
-    ChartB.Title->setText(fromAnsi(t.lines[tlBTitle]));
-    ChartA.FormatX->setText(fromAnsi(t.lines[tlAFormatX]));
-    ChartB.FormatX->setText(fromAnsi(t.lines[tlBFormatX]));
-    ChartA.Format->setText(fromAnsi(t.lines[tlAFormat]));
-    ChartB.Format->setText(fromAnsi(t.lines[tlBFormat]));
-    EditFormat->setText(fromAnsi(t.lines[tlFormat]));
-
-    QStringList header;
-    for (const std::string& l : t.header)
-        header << fromAnsi(l);
-    Memo1->setPlainText(header.join('\n'));
+    if (mode == ApplyMode::Reset || reportKind(editor_->reportType()).peakPeriods)
+        editor_->setPeakPeriods(t.periods);
     grid_->setRows(t.rows);
-    // The same rules as a click on the time mode and on the Y-axis options.
-    applyTimeMode(false);
-    for (ChartControls* c : {&ChartA, &ChartB})
-        applyAxisOptions(*c, nullptr);
+    // The same rule as a click on the time mode.
+    time_->applyMode(false);
 
     if (mode == ApplyMode::Load) {
-        EditTitle->setText(NodeName); // the title line of the file is not used
-        Memo2->setPlainText(Memo1->toPlainText());
-        for (ChartControls* c : {&ChartA, &ChartB}) {
-            c->DMax->setEnabled(c->CMax->isChecked());
-            c->DMin->setEnabled(c->CMin->isChecked());
-            c->DMax->setText(c->Max->text());
-            c->DMin->setText(c->Min->text());
-        }
-        applyTypeLayout(ComboTyp->currentIndex());
+        editor_->setTitle(NodeName); // the title line of the file is not used
+        Memo2->setPlainText(editor_->headerText());
+        editor_->takeLimits();
+        applyTypeLayout(editor_->reportType());
     } else {
         Memo2->clear();
-        for (ChartControls* c : {&ChartA, &ChartB})
-            for (QLineEdit* e : {c->DMax, c->DMin}) {
-                e->setText(QStringLiteral("0"));
-                e->setEnabled(false);
-            }
+        editor_->resetLimits();
     }
     --loading_;
 }
@@ -172,62 +79,16 @@ bool TOknoGl::templateFromControls(ReportTemplate& t, bool strict)
     TemplateHeader& h = t.head;
     h = TemplateHeader{};
     h.flags = 0;
-    t.set(tfRadioCzas, RadioCzas->isChecked());
-    t.set(tfRadioOkres, RadioOkres->isChecked());
-    for (const FlagBox& f : flagBoxes(*this))
-        t.set(f.flag, f.box->isChecked());
+    time_->readMode(t);
     lists_->store(t);
-    h.reportType = ComboTyp->currentIndex();
-    h.period = ComboOkres->currentIndex();
-    h.aIncX = ChartA.IncX->currentIndex();
-    h.bIncX = ChartB.IncX->currentIndex();
 
-    // 1. The chart numbers in the user's number format.
-    const char separator = platform::defaultFormatSettings().decimalSeparator;
-    auto number = [separator](const QLineEdit* e, double& v) {
-        return parseUserNumber(e->text().toStdString(), separator, v);
-    };
-    struct ChartNumbers {
-        const ChartControls* c;
-        double *max, *min, *inc;
-        std::string_view error;
-    };
-    for (const ChartNumbers& n : {ChartNumbers{&ChartA, &h.aMax, &h.aMin, &h.aInc, text::BadChartA},
-                                  ChartNumbers{&ChartB, &h.bMax, &h.bMin, &h.bInc, text::BadChartB}}) {
-        if (!(number(n.c->Max, *n.max) && number(n.c->Min, *n.min) && number(n.c->Inc, *n.inc))) {
-            if (strict) {
-                message(u(n.error), u(text::Blad), MsgIcon::Error);
-                return false;
-            }
-        }
-    }
+    // 1. The flags and the charts; a chart number that does not convert is told first.
+    if (!editor_->readFields(t, strict))
+        return false;
     // 2.
-    h.periodTime = DateTimeOkres->value();
-    int32_t days = 0;
-    if (!parseIntegerCell(MaskOkres->text().trimmed().toStdString(), days)) {
-        if (strict) {
-            message(u(raport::text::NotAnInteger).arg(MaskOkres->text()), u(text::AppTitle).trimmed(), MsgIcon::Error);
-            return false;
-        }
-        days = 0;
-    }
-    h.periodDays = static_cast<uint8_t>(days);
-    for (size_t i = 0; i < PeakPickers.size(); ++i)
-        t.periods.values[i] = PeakPickers[i]->value();
-
-    t.lines[tlATitle] = toAnsi(ChartA.Title->text());
-    t.lines[tlBTitle] = toAnsi(ChartB.Title->text());
-    t.lines[tlAFormatX] = toAnsi(ChartA.FormatX->text());
-    t.lines[tlBFormatX] = toAnsi(ChartB.FormatX->text());
-    t.lines[tlAFormat] = toAnsi(ChartA.Format->text());
-    t.lines[tlBFormat] = toAnsi(ChartB.Format->text());
-    t.lines[tlTitle] = toAnsi(EditTitle->text());
-    t.lines[tlFormat] = toAnsi(EditFormat->text());
-    t.header.clear();
-    const QString memo = Memo1->toPlainText();
-    if (!memo.isEmpty())
-        for (const QString& l : memo.split('\n'))
-            t.header.push_back(toAnsi(l));
+    if (!time_->readTemplate(t, strict))
+        return false;
+    t.periods = editor_->peakPeriods();
     t.rows = gridRows();
     return true;
 }
@@ -242,7 +103,7 @@ TemplateError TOknoGl::loadTemplateFrom(const QString& path)
 {
     // 1. The editor is cleared first; it stays so when the file cannot be read.
     ++loading_;
-    Memo1->clear();
+    editor_->clearHeader();
     Memo2->clear();
     grid_->setRows({});
     --loading_;
@@ -272,12 +133,7 @@ bool TOknoGl::saveTemplateTo(const QString& path, bool noteMarkKept)
         return false;
     }
     // 6. The report-time limits follow the template's limits that are offered.
-    for (ChartControls* c : {&ChartA, &ChartB}) {
-        if (c->CMax->isChecked())
-            c->DMax->setText(c->Max->text());
-        if (c->CMin->isChecked())
-            c->DMin->setText(c->Min->text());
-    }
+    editor_->limitsSaved();
     return true;
 }
 
@@ -290,7 +146,7 @@ void TOknoGl::ResetTemplate()
     resetTemplate(t);
     applyTemplate(t, ApplyMode::Reset);
     if (TemplateEditing && PageControl1->isTabVisible(PageControl1->indexOf(TabTyp)))
-        showTypeTabs(ComboTyp->currentIndex());
+        showTypeTabs(editor_->reportType());
 }
 
 int TOknoGl::LoadNodeTemplate(const QString& fileName)
@@ -298,7 +154,7 @@ int TOknoGl::LoadNodeTemplate(const QString& fileName)
     const QString path = ConfigDir + fileName;
     if (!QFileInfo::exists(path) || !LoadTemplate(path))
         ResetTemplate();
-    return ComboTyp->currentIndex();
+    return editor_->reportType();
 }
 
 void TOknoGl::BtnOtworzClick()

@@ -30,7 +30,7 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 } // namespace
 
-QTreeWidgetItem* TOknoGl::selectedNode() const { return RapTree->currentItem(); }
+QTreeWidgetItem* TOknoGl::selectedNode() const { return tree_->current(); }
 
 void TOknoGl::buildTreeMenu()
 {
@@ -48,12 +48,6 @@ void TOknoGl::buildTreeMenu()
     TemplEditm = item("TemplEditm", QStringLiteral("Edytuj szablon"), &TOknoGl::TemplEditmClick);
     NodeDelm = item("NodeDelm", QStringLiteral("Usuń"), &TOknoGl::NodeDelmClick);
     TemplEditm->setEnabled(false);
-    RapTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The menu opens only in configuration mode.
-    connect(RapTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (ConfigMode == 1)
-            RapTreeMnu->popup(RapTree->viewport()->mapToGlobal(at));
-    });
 }
 
 bool TOknoGl::ReadReportTree(const QString& folder)
@@ -63,10 +57,8 @@ bool TOknoGl::ReadReportTree(const QString& folder)
     const ReportTreePart::Read t = tree_->read(folder);
     if (!t.problem.isEmpty())
         tellFileProblem(t.problem);
-    if (t.first) {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(t.first);
-    }
+    if (t.first)
+        tree_->select(t.first);
     // Also on an empty tree: nothing of the old tree's selection may stay.
     RapTreeClick();
     return t.exists && t.complete;
@@ -93,17 +85,12 @@ void TOknoGl::NodeGrAddmClick()
 {
     NodeName.clear();
     TDlgRapgrp d(*this);
-    DlgRapgrp = &d;
     const int r = runModal(d);
-    DlgRapgrp = nullptr;
     if (r != QDialog::Accepted)
         return;
-    auto* group = new QTreeWidgetItem(RapTree, QStringList{NodeName});
+    QTreeWidgetItem* group = tree_->addGroup(NodeName);
     setNodeImage(group, 0);
-    {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(group);
-    }
+    tree_->select(group);
     TreeModified = true;
     RapTreeClick();
 }
@@ -117,9 +104,7 @@ void TOknoGl::NodeAddmClick()
     if (!selected)
         return;
     TDlgRapnode d(*this);
-    DlgRapnode = &d;
     const int r = runModal(d);
-    DlgRapnode = nullptr;
     if (r != QDialog::Accepted)
         return;
     QTreeWidgetItem* parent = selected->parent() ? selected->parent() : selected;
@@ -127,10 +112,7 @@ void TOknoGl::NodeAddmClick()
     const QString file = TemplatePath;
     setNodeImage(node, LoadNodeTemplate(file) + 1);
     parent->setExpanded(true);
-    {
-        const QSignalBlocker block(RapTree);
-        RapTree->setCurrentItem(node);
-    }
+    tree_->select(node);
     TreeModified = true;
     RapTreeClick();
 }
@@ -143,9 +125,7 @@ void TOknoGl::NodeEditmClick()
     if (!node->parent()) {
         NodeName = node->text(0);
         TDlgRapgrp d(*this);
-        DlgRapgrp = &d;
         runModal(d);
-        DlgRapgrp = nullptr;
         node->setText(0, NodeName);
         TreeModified = true;
         return;
@@ -154,9 +134,7 @@ void TOknoGl::NodeEditmClick()
     TemplatePath = node->data(0, RoleTemplateFile).toString();
     NodeDataDir = node->data(0, RoleDataDir).toString();
     TDlgRapnode d(*this);
-    DlgRapnode = &d;
     const int r = runModal(d);
-    DlgRapnode = nullptr;
     if (r != QDialog::Accepted)
         return;
     node->setData(0, RoleTemplateFile, TemplatePath);
@@ -210,9 +188,9 @@ void TOknoGl::EditSelectedTemplate()
     if (!exists || !LoadTemplate(TemplatePath))
         ResetTemplate();
     lists_->afterTemplate();
-    EditTitle->setText(NodeName);
+    editor_->setTitle(NodeName);
     TemplateEditing = true;
-    LabMode->setText(u(text::ModeTemplate));
+    tree_->setMode(u(text::ModeTemplate));
     SetTemplateEditing(true);
     TemplateModified = false;
 }
@@ -228,9 +206,9 @@ void TOknoGl::BtnEditClick()
         SaveTemplate(TemplatePath);
     TemplateEditing = false;
     SetTemplateEditing(false);
-    LabMode->setText(u(text::ModeConfiguration));
+    tree_->setMode(u(text::ModeConfiguration));
     if (QTreeWidgetItem* node = selectedNode(); node && node->parent())
-        setNodeImage(node, ComboTyp->currentIndex() + 1);
+        setNodeImage(node, editor_->reportType() + 1);
     TreeModified = true;
     // The lower box showed the template's header while it was loaded: it names the report's
     // file and data folder again.
@@ -282,7 +260,7 @@ void TOknoGl::SpeedSciezkaClick()
     TreeModified = false;
     // Generate only for a usable tree, and only when its selection is a report to generate.
     LockGenerate(!(TreeReady && reportCommandStates(currentSelection()).generate.button));
-    LabErrTree->setVisible(!TreeReady);
+    tree_->setMissingShown(!TreeReady);
 }
 
 // ---- the event viewer ----
@@ -290,12 +268,13 @@ void TOknoGl::SpeedSciezkaClick()
 void TOknoGl::BtnAlarmClick()
 {
     if (!BtnAlarm->isChecked()) {
-        if (DlgAlarm)
-            DlgAlarm->close();
+        if (viewer_)
+            viewer_->close();
         return;
     }
     auto* viewer = new TDlgAlarm(*this);
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer_ = viewer;
     connect(viewer, &TDlgAlarm::closed, this, &TOknoGl::ViewerClosed);
     {
         // Filling the lists is no edit of the template.
@@ -311,9 +290,9 @@ void TOknoGl::BtnAlarmClick()
 
 void TOknoGl::RaportZdarzeniaExecute()
 {
-    if (BtnAlarm->isChecked() && DlgAlarm) {
-        DlgAlarm->show();
-        DlgAlarm->raise();
+    if (BtnAlarm->isChecked() && viewer_) {
+        viewer_->show();
+        viewer_->raise();
         return;
     }
     BtnAlarm->setChecked(true);

@@ -25,7 +25,6 @@
 
 namespace raport::ui {
 
-TOknoTab* OknoTab = nullptr;
 
 namespace {
 
@@ -116,7 +115,6 @@ TOknoTab::TOknoTab(const RaportServices& services, QWidget* owner) : QDialog(own
     connect(ToFileBtn, &QPushButton::clicked, this, [this] { ToFileBtnClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(BtnPodsumowanie, &QPushButton::clicked, this, [this] { BtnPodsumowanieClick(); });
-    OknoTab = this;
 }
 
 TOknoTab::~TOknoTab()
@@ -124,8 +122,6 @@ TOknoTab::~TOknoTab()
     DBGrid->setModel(nullptr);
     delete model_;
     db_.close();
-    if (OknoTab == this)
-        OknoTab = nullptr;
 }
 
 bool TOknoTab::Fill(const TableViewInput& in, std::string& error)

@@ -85,6 +85,5 @@ private:
 };
 
 // The program-wide reference, set while the table view exists.
-extern TOknoTab* OknoTab;
 
 } // namespace raport::ui

@@ -23,7 +23,6 @@
 
 namespace raport::ui {
 
-TOknoWkr* OknoWkr = nullptr;
 
 namespace out = raport::output;
 
@@ -53,7 +52,6 @@ TOknoWkr::TOknoWkr(const RaportServices& services, QWidget* owner) : QDialog(own
 {
     setObjectName(QStringLiteral("OknoWkr"));
     SetHelpContext(this, hcReportType);
-    OknoWkr = this;
     resize(767, 559);
 
     auto action = [this](const char* name, const QString& hint, const QString& category, void (TOknoWkr::*h)()) {
@@ -91,8 +89,6 @@ TOknoWkr::TOknoWkr(const RaportServices& services, QWidget* owner) : QDialog(own
 
 TOknoWkr::~TOknoWkr()
 {
-    if (OknoWkr == this)
-        OknoWkr = nullptr;
 }
 
 QWidget* TOknoWkr::buildPage(int i)

@@ -71,6 +71,5 @@ private:
 };
 
 // The program-wide reference, set while the chart view exists.
-extern TOknoWkr* OknoWkr;
 
 } // namespace raport::ui

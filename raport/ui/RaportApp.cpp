@@ -24,8 +24,8 @@ RaportWindows& RaportWindows::operator=(RaportWindows&&) noexcept = default;
 
 RaportWindows::~RaportWindows()
 {
-    if (main && DlgAbout == about)
-        DlgAbout = nullptr;
+    if (main)
+        main->attachWindows(nullptr, nullptr, nullptr);
     progress.reset();
     dm.reset();
     main.reset();
@@ -40,7 +40,7 @@ RaportWindows createRaportWindows(const RaportServices& services)
     // must stay usable.
     w.progress = std::make_unique<TDlgWykonuje>();
     w.about = new TDlgAbout(*w.main);
-    DlgAbout = w.about;
+    w.main->attachWindows(w.dm.get(), w.progress.get(), w.about);
     return w;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The start of the report program: the windows and the data module in the order the program
-// creates them (main window, data module, progress window), each set as its program-wide
-// reference, and the message loop.
+// creates them (main window, data module, progress window), the main window told of the others,
+// and the message loop.
 #include <memory>
 
 #include "raport/ui/UiServices.h"
@@ -25,8 +25,8 @@ struct RaportWindows {
     ~RaportWindows(); // frees them in the reverse order
 };
 
-// Creates OknoGl (its constructor reads "RAPORT.INI" and the report tree before the data
-// module exists), then DM, then DlgWykonuje, then DlgAbout.
+// Creates the main window (its constructor reads "RAPORT.INI" and the report tree before the data
+// module exists), then the data module, the progress window and the about box.
 RaportWindows createRaportWindows(const RaportServices& services);
 
 // The program: application title and help file, the windows, the message loop. An exception

@@ -31,6 +31,9 @@ namespace raport::ui {
 
 struct TableViewInput;
 
+class TDM;
+class TDlgWykonuje;
+
 class ReportNodes;
 class TemplateVariables;
 class TemplateEventLists;
@@ -67,6 +70,9 @@ public:
     virtual TemplateVariables& templateVariables() = 0;
     virtual TemplateEventLists& templateEventLists() = 0;
     virtual StartupHint& startupHint() = 0;
+    // The data module and the progress window, created after the main window; null until then.
+    virtual TDM* dataModule() = 0;
+    virtual TDlgWykonuje* progressWindow() = 0;
 
     // Exceptions never cross the event loop: the user sees them as the message loop showed them.
     template <class F>
@@ -173,7 +179,7 @@ public:
     // A run is over, whatever it did: the window is active again and the selected report is the
     // generated one.
     virtual void generationEnded() = 0;
-    // Tabela and Wykres as the reader leaves them; an empty one stays as it is.
+    // Tabela and Wykres as the run leaves them; an empty one stays as it is.
     virtual void showViews(std::optional<bool> table, std::optional<bool> chart) = 0;
 };
 

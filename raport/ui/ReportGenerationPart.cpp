@@ -21,10 +21,12 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 void ReportGenerationPart::generate()
 {
-    if (!DlgWykonuje)
+    TDlgWykonuje* const progress = host_.progressWindow();
+    TDM* const dm = host_.dataModule();
+    if (!progress)
         throw std::logic_error("the progress window does not exist");
     GenerationResults& r = results_;
-    // 1.-2. The range becomes the results' only when the run goes ahead: a refused one leaves
+    // The range becomes the results' only when the run goes ahead: a refused one leaves
     // the results of the last run, and the range they were made for, to their views.
     TimeMs start = 0, end = 0;
     QString conversion;
@@ -37,16 +39,18 @@ void ReportGenerationPart::generate()
     const ReportKind& kind = reportKind(input.head.reportType);
     const QString& workDir = host_.programFolder();
 
-    // 9. The closing steps run whatever the reader did, once the progress window was shown.
+    // The closing steps run whatever the reader did, once the progress window was shown.
     struct Closing {
         GenerationWindow& w;
+        TDlgWykonuje* progress;
+        TDM* dm;
         ~Closing()
         {
-            DlgWykonuje->endGeneration();
+            progress->endGeneration();
             w.setBusy(false);
             w.generationEnded();
-            if (DM)
-                DM->CloseTables();
+            if (dm)
+                dm->CloseTables();
         }
     };
     std::optional<Closing> closing;
@@ -58,10 +62,10 @@ void ReportGenerationPart::generate()
     req.StartTime = start;
     req.EndTime = end;
     req.decimalSeparator = separator;
-    req.control.cancel = DlgWykonuje->cancelFlag();
-    req.control.progress = DlgWykonuje;
+    req.control.cancel = progress->cancelFlag();
+    req.control.progress = progress;
     req.control.progressEvery = progressEvery_;
-    // 3.-6. passed: the row records are the run's (zdarzenia keeps those of the previous
+    // Range and grid passed: the row records are the run's (zdarzenia keeps those of the previous
     // generation, and with them its interval and gap).
     req.accepted = [&](const GenerateResult& run) {
         if (kind.rowRecords) {
@@ -71,22 +75,21 @@ void ReportGenerationPart::generate()
         r.StartTime = start;
         r.EndTime = end;
 
-        // 8.
         generateBefore = window_.generateReleased();
-        DlgWykonuje->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
+        progress->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
         window_.setBusy(true);
-        closing.emplace(window_);
+        closing.emplace(window_, progress, dm);
 
-        if (DM) {
-            DM->CloseTables();
-            DM->setWorkDir(workDir, r.Rows.Rows.size());
+        if (dm) {
+            dm->CloseTables();
+            dm->setWorkDir(workDir, r.Rows.Rows.size());
         }
     };
     SqliteWorkTable work(workDir.toStdString());
     const GenerateResult g = generateReport(req, r.Rows, work);
     work.close();
 
-    // 3. A refused range locks Generate; 5., 6.4 a refused grid leaves it and the results of the
+    // A refused range locks Generate; a refused grid leaves it and the results of the
     // report generated before.
     if (g.stage == GenerateResult::Stage::TimeRange || g.stage == GenerateResult::Stage::Rows) {
         for (const raport::Message& m : g.messages)
@@ -97,7 +100,7 @@ void ReportGenerationPart::generate()
     }
 
     // The reader closes the progress window before it tells the user anything.
-    DlgWykonuje->endGeneration();
+    progress->endGeneration();
     for (const raport::Message& m : g.messages)
         host_.tell(m);
     if (g.stage == GenerateResult::Stage::NoReader) {

@@ -27,8 +27,9 @@ QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 
 OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
 {
-    delete OknoTab; // a window left over
+    delete table_; // a window left over
     std::unique_ptr<TOknoTab> w(new TOknoTab(host_.services(), host_.hostWindow()));
+    table_ = w.get();
     std::string error;
     if (!w->Fill(in, error)) {
         const QString failed =
@@ -48,8 +49,9 @@ OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
 void ReportOutputsPart::showChart(const QString& title, const std::array<out::ChartSetup, 2>& setups,
                                   const out::ChartRows& rows)
 {
-    delete OknoWkr; // a window left over
+    delete chart_; // a window left over
     std::unique_ptr<TOknoWkr> view(new TOknoWkr(host_.services(), host_.hostWindow()));
+    chart_ = view.get();
     view->WorkDir = host_.programFolder();
     std::string error;
     if (!view->Build(title, setups, rows, error)) {
@@ -64,8 +66,8 @@ OutputResult ReportOutputsPart::printReport(bool generated, const out::OutputInp
     QWidget* owner = host_.hostWindow();
     const out::ReportChoice choice = out::chooseReport(*in.tpl, generated);
     const out::OutputRun run = out::layoutReport(choice, in);
-    if (generated && DM)
-        DM->CloseTables();
+    if (TDM* dm = host_.dataModule(); generated && dm)
+        dm->CloseTables();
     for (const raport::Message& m : run.messages)
         host_.tell(m);
     if (!run.ran) {

@@ -2,9 +2,14 @@
 // The results of the last generation shown and written: the table view, the chart view, and
 // the named report through the report engine's print options to the preview, a printer or a
 // file.
+#include <QPointer>
+
 #include "raport/ui/RaportParts.h"
 
 namespace raport::ui {
+
+class TOknoTab;
+class TOknoWkr;
 
 class ReportOutputsPart : public ReportOutputs {
 public:
@@ -17,6 +22,9 @@ public:
 
 private:
     RaportHost& host_;
+    // The views while they are shown.
+    QPointer<TOknoTab> table_;
+    QPointer<TOknoWkr> chart_;
 };
 
 } // namespace raport::ui

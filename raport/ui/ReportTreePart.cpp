@@ -3,8 +3,12 @@
 #include "raport/core/ReportTree.h"
 #include "raport/ui/UiTexts.h"
 
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <array>
 #include <utility>
@@ -130,5 +134,54 @@ bool ReportTreePart::isTemplateFileUnique(const QString& file, const QTreeWidget
     }
     return true;
 }
+
+QVBoxLayout* ReportTreePart::buildColumn(std::function<void()> selected, std::function<void(const QPoint&)> menuAt)
+{
+    auto* left = new QVBoxLayout;
+    LabMode = new QLabel(u(text::ModeReporting));
+    LabMode->setObjectName(QStringLiteral("LabMode"));
+    QFont bold = LabMode->font();
+    bold.setBold(true);
+    LabMode->setFont(bold);
+    tree_ = new QTreeWidget;
+    tree_->setObjectName(QStringLiteral("RapTree"));
+    tree_->setHeaderHidden(true);
+    tree_->setMinimumWidth(220);
+    auto run = [this, selected = std::move(selected)] { host_.guarded([&selected] { selected(); }); };
+    QObject::connect(tree_, &QTreeWidget::itemClicked, tree_, run);
+    QObject::connect(tree_, &QTreeWidget::currentItemChanged, tree_, run);
+    LabErrTree = new QLabel(u(text::TreeMissing));
+    LabErrTree->setObjectName(QStringLiteral("LabErrTree"));
+    LabErrTree->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LabErrTree->hide();
+    left->addWidget(LabMode);
+    left->addWidget(tree_, 1);
+    left->addWidget(LabErrTree);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tree_, &QWidget::customContextMenuRequested, tree_, std::move(menuAt));
+    return left;
+}
+
+QTreeWidgetItem* ReportTreePart::current() const { return tree_->currentItem(); }
+
+void ReportTreePart::select(QTreeWidgetItem* node)
+{
+    const QSignalBlocker block(tree_);
+    tree_->setCurrentItem(node);
+}
+
+QTreeWidgetItem* ReportTreePart::addGroup(const QString& name) { return new QTreeWidgetItem(tree_, QStringList{name}); }
+
+void ReportTreePart::expandAll() { tree_->expandAll(); }
+
+void ReportTreePart::focus() { tree_->setFocus(); }
+
+void ReportTreePart::setTip(const QString& tip) { tree_->setToolTip(tip); }
+
+void ReportTreePart::setMode(const QString& text) { LabMode->setText(text); }
+
+void ReportTreePart::setMissingShown(bool shown) { LabErrTree->setVisible(shown); }
+
+void ReportTreePart::popup(QMenu* menu, const QPoint& at) { menu->popup(tree_->viewport()->mapToGlobal(at)); }
 
 } // namespace raport::ui

@@ -4,10 +4,16 @@
 // only. Groups are the top-level items, reports their children.
 #include <QString>
 
+#include <functional>
+
 #include "raport/ui/RaportParts.h"
 
+class QLabel;
+class QMenu;
+class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 namespace raport::ui {
 
@@ -19,7 +25,24 @@ public:
     static constexpr int RoleDataDir = 0x0102;
     static constexpr int RoleImage = 0x0103;
 
-    ReportTreePart(RaportHost& host, QTreeWidget* tree) : host_(host), tree_(tree) {}
+    explicit ReportTreePart(RaportHost& host) : host_(host) {}
+
+    // The mode line, the tree and the line that tells of a missing tree file, one under the
+    // other. `selected` runs on a click on a node and on a new current node, `menuAt` on a
+    // right click.
+    QVBoxLayout* buildColumn(std::function<void()> selected, std::function<void(const QPoint&)> menuAt);
+    QTreeWidgetItem* current() const;
+    // `node` made the current one without telling `selected`.
+    void select(QTreeWidgetItem* node);
+    // A group node at the end of the tree.
+    QTreeWidgetItem* addGroup(const QString& name);
+    void expandAll();
+    void focus();
+    void setTip(const QString& tip);
+    // The line over the tree: the program's mode.
+    void setMode(const QString& text);
+    void setMissingShown(bool shown);
+    void popup(QMenu* menu, const QPoint& at);
 
     // A report node under a group node, with the picture of a tabela.
     static QTreeWidgetItem* addReportNode(QTreeWidgetItem* group, const QString& name, const QString& templateFile,
@@ -44,7 +67,9 @@ public:
 
 private:
     RaportHost& host_;
-    QTreeWidget* tree_;
+    QLabel* LabMode = nullptr;
+    QTreeWidget* tree_ = nullptr; // RapTree
+    QLabel* LabErrTree = nullptr;
 };
 
 } // namespace raport::ui

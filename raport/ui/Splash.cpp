@@ -7,7 +7,12 @@
 
 namespace raport::ui {
 
+namespace {
+
+// The splash window while it is shown.
 TDlgCzolowka* DlgCzolowka = nullptr;
+
+} // namespace
 
 TDlgCzolowka::TDlgCzolowka() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -41,6 +46,8 @@ void ShowSplash()
     DlgCzolowka->repaint();
     QCoreApplication::processEvents();
 }
+
+bool QtSplash::exists() const { return DlgCzolowka != nullptr; }
 
 void CloseSplash()
 {

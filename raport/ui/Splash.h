@@ -16,8 +16,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-extern TDlgCzolowka* DlgCzolowka;
-
 // Creates the splash window, shows it and paints it at once.
 void ShowSplash();
 // Frees the splash window; later calls do nothing.
@@ -26,7 +24,7 @@ void CloseSplash();
 // The splash window as the main window sees it.
 class QtSplash : public SplashWindow {
 public:
-    bool exists() const override { return DlgCzolowka != nullptr; }
+    bool exists() const override;
     void close() override { CloseSplash(); }
 };
 

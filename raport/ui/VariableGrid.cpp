@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -28,6 +30,15 @@ namespace raport::ui {
 namespace {
 
 QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+template <size_t N>
+QStringList itemsOf(const std::array<std::string_view, N>& names)
+{
+    QStringList l;
+    for (std::string_view n : names)
+        l << u(n);
+    return l;
+}
 QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
 std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
@@ -183,9 +194,70 @@ void setCell(QTableWidget* g, int row, int col, const QString& text)
 
 } // namespace
 
-VariableGrid::VariableGrid(RaportHost& host, const GridControls& controls, std::function<void()> edited)
-    : host_(host), c_(controls), edited_(std::move(edited))
+VariableGrid::VariableGrid(RaportHost& host, std::function<void()> edited) : host_(host), edited_(std::move(edited))
 {
+}
+
+void VariableGrid::place(QVBoxLayout* l)
+{
+    auto* count = new QHBoxLayout;
+    c_.count = new QLabel(QStringLiteral("0"));
+    c_.count->setObjectName(QStringLiteral("Label10"));
+    count->addWidget(new QLabel(QStringLiteral("Liczba zmiennych:")));
+    count->addWidget(c_.count);
+    count->addStretch(1);
+    l->addLayout(count);
+
+    c_.grid = new QTableWidget(0, kGridColumns);
+    c_.grid->setObjectName(QStringLiteral("StringGridPkt"));
+    c_.grid->verticalHeader()->hide();
+    c_.grid->horizontalHeader()->setMinimumSectionSize(8);
+    c_.grid->setWordWrap(false);
+    l->addWidget(c_.grid, 1);
+
+    // The in-cell selectors of columns 5, 7 and 8; the editor shows them over a cell.
+    c_.kind = new QComboBox(c_.grid);
+    c_.kind->setObjectName(QStringLiteral("ComboWart"));
+    c_.kind->addItems(itemsOf(kValueKindNames));
+    c_.style = new QComboBox(c_.grid);
+    c_.style->setObjectName(QStringLiteral("ComboWykres"));
+    c_.style->addItems(itemsOf(text::SeriesStyles));
+    c_.colour = new QComboBox(c_.grid);
+    c_.colour->setObjectName(QStringLiteral("ComboColor"));
+    c_.colour->addItems(itemsOf(text::ColorNames));
+    // Lists of five lines, as the value kinds' list has, so that a list stays near its cell.
+    for (QComboBox* c : {c_.kind, c_.style, c_.colour}) {
+        c->setMaxVisibleItems(5);
+        c->hide();
+    }
+}
+
+void VariableGrid::buildMenu(QWidget* owner, std::function<void()> browse)
+{
+    c_.menu = new QMenu(owner);
+    c_.menu->setObjectName(QStringLiteral("PopupMenu"));
+    auto item = [this](const char* name, const QString& caption) {
+        QAction* a = c_.menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    c_.add = item("Dodaj", QStringLiteral("&Dodaj wiersz"));
+    c_.copy = item("Kopiuj", QStringLiteral("&Kopiuj wiersz"));
+    c_.menu->addSeparator();
+    c_.remove = item("Usun", QStringLiteral("&Usuń wiersz"));
+    c_.removeAll = item("UsunWszy", QStringLiteral("U&suń wszystkie"));
+    c_.menu->addSeparator();
+    c_.browse = item("Tabela", QStringLiteral("&Zmienne..."));
+    QObject::connect(c_.browse, &QAction::triggered, owner,
+                     [this, browse = std::move(browse)] { host_.guarded([&browse] { browse(); }); });
+}
+
+void VariableGrid::setEnabled(bool on) { c_.grid->setEnabled(on); }
+
+void VariableGrid::attach(QTabWidget* pages, QWidget* page)
+{
+    c_.pages = pages;
+    c_.page = page;
     QTableWidget* g = c_.grid;
     g->setItemDelegate(new GridDelegate(*this, g));
     g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -15,11 +15,14 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QTableWidget;
+class QVBoxLayout;
+class QWidget;
 
 namespace raport::ui {
 
 // The grid's widgets as the page "Parametry raportu" lays them out.
 struct GridControls {
+    QAction* browse = nullptr; // "Zmienne...", the variable browser
     QTableWidget* grid = nullptr; // StringGridPkt
     QLabel* count = nullptr;      // Label10, the number of rows
     QComboBox* kind = nullptr;    // ComboWart, the selector of column 5
@@ -35,7 +38,16 @@ struct GridControls {
 class VariableGrid : public TemplateVariables {
 public:
     // `edited` is told of every change the user makes.
-    VariableGrid(RaportHost& host, const GridControls& controls, std::function<void()> edited);
+    VariableGrid(RaportHost& host, std::function<void()> edited);
+
+    // The row count, the grid and its selectors onto the page's layout.
+    void place(QVBoxLayout* page);
+    // The row commands' menu, owned by `owner`; its "Zmienne..." runs `browse`.
+    void buildMenu(QWidget* owner, std::function<void()> browse);
+    // The widgets and the menu built: wired, on `page` of `pages`.
+    void attach(QTabWidget* pages, QWidget* page);
+    // Held while the reader runs.
+    void setEnabled(bool on);
 
     bool variablePageActive() const override;
     void addVariableRow(int64_t id, const QString& name, const QString& unit, const QString& descript) override;

@@ -46,7 +46,7 @@ TEST_F(RaportUiTest, TablesOpenFromTheirFoldersAndCloseTogether)
     ASSERT_TRUE(work.close());
 
     start(false);
-    TDM& dm = *DM;
+    TDM& dm = *windows.dm;
     dm.TableVariable.setFolder(q(data));
     dm.TableAlarm.setFolder(q(data));
     dm.setDataMonth(q(data), {2026, 2}, false);
@@ -89,13 +89,13 @@ TEST_F(RaportUiTest, TheEventsWorkTableLooksItsTextsUpInTheAlarmTable)
     ASSERT_TRUE(work.close());
 
     start(false);
-    DM->TableAlarm.setFolder(q(data));
-    DM->setWorkDir(q(program), 0);
+    windows.dm->TableAlarm.setFolder(q(data));
+    windows.dm->setWorkDir(q(program), 0);
     std::vector<TempAlrRow> got;
-    EXPECT_FALSE(DM->readTempAlr(got)) << "both tables must be open";
-    ASSERT_TRUE(DM->TableAlarm.open()) << DM->TableAlarm.error();
-    ASSERT_TRUE(DM->TableTempAlr.open()) << DM->TableTempAlr.error();
-    ASSERT_TRUE(DM->readTempAlr(got)) << DM->error();
+    EXPECT_FALSE(windows.dm->readTempAlr(got)) << "both tables must be open";
+    ASSERT_TRUE(windows.dm->TableAlarm.open()) << windows.dm->TableAlarm.error();
+    ASSERT_TRUE(windows.dm->TableTempAlr.open()) << windows.dm->TableTempAlr.error();
+    ASSERT_TRUE(windows.dm->readTempAlr(got)) << windows.dm->error();
     ASSERT_EQ(got.size(), 4u);
     struct Expect {
         const char *eve, *group, *name, *descript;

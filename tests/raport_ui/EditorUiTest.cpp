@@ -23,9 +23,9 @@ protected:
         std::ofstream(config / "raport.drz") << "[WEZEL01]\r\nWName=G\r\nR01Name=R\r\nR01File=r.rap\r\nR01Data="
                                              << data.string() << "/\r\n";
         start();
-        w->mTrybKonfig->trigger();
-        w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(0));
-        w->BtnEdit->click();
+        uiOf(w).mTrybKonfig->trigger();
+        uiOf(w).RapTree->setCurrentItem(uiOf(w).RapTree->topLevelItem(0)->child(0));
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(w->TemplateEditing);
     }
     static ReportTemplate fresh()
@@ -36,15 +36,15 @@ protected:
     }
     QString cell(int row, int col) const
     {
-        const QTableWidgetItem* it = w->StringGridPkt->item(row, col);
+        const QTableWidgetItem* it = uiOf(w).StringGridPkt->item(row, col);
         return it ? it->text() : QString();
     }
     void setCell(int row, int col, const QString& text)
     {
-        if (QTableWidgetItem* it = w->StringGridPkt->item(row, col))
+        if (QTableWidgetItem* it = uiOf(w).StringGridPkt->item(row, col))
             it->setText(text);
         else
-            w->StringGridPkt->setItem(row, col, new QTableWidgetItem(text));
+            uiOf(w).StringGridPkt->setItem(row, col, new QTableWidgetItem(text));
     }
 };
 
@@ -53,15 +53,15 @@ protected:
 TEST_F(EditorUiTest, RowCommandsKeepTheOrderAndGiveColoursByPosition)
 {
     editReport(fresh());
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     w->PopupMenuPopup();
-    EXPECT_FALSE(w->pmUsun->isEnabled());
-    EXPECT_FALSE(w->pmKopiuj->isEnabled());
-    EXPECT_FALSE(w->pmUsunWszy->isEnabled());
-    EXPECT_TRUE(w->pmDodaj->isEnabled());
+    EXPECT_FALSE(uiOf(w).pmUsun->isEnabled());
+    EXPECT_FALSE(uiOf(w).pmKopiuj->isEnabled());
+    EXPECT_FALSE(uiOf(w).pmUsunWszy->isEnabled());
+    EXPECT_TRUE(uiOf(w).pmDodaj->isEnabled());
     for (int i = 0; i < 17; ++i)
-        w->pmDodaj->trigger();
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("17"));
+        uiOf(w).pmDodaj->trigger();
+    EXPECT_EQ(uiOf(w).Label10->text(), QStringLiteral("17"));
     EXPECT_EQ(cell(0, gcKolor), QStringLiteral("0"));
     EXPECT_EQ(cell(1, gcKolor), QStringLiteral("1"));
     EXPECT_EQ(cell(16, gcKolor), QStringLiteral("0"));
@@ -70,34 +70,34 @@ TEST_F(EditorUiTest, RowCommandsKeepTheOrderAndGiveColoursByPosition)
     EXPECT_EQ(cell(0, gcWykres), QStringLiteral("A-liniowy"));
     EXPECT_TRUE(w->TemplateModified);
     w->PopupMenuPopup();
-    EXPECT_TRUE(w->pmUsun->isEnabled());
+    EXPECT_TRUE(uiOf(w).pmUsun->isEnabled());
 
     // Copy takes every cell of the current row, the colour included.
     for (int r = 0; r < g->rowCount(); ++r)
         setCell(r, gcId, QString::number(100 + r));
     setCell(1, gcMin, QStringLiteral("$0*2"));
     g->setCurrentCell(1, gcId);
-    w->pmKopiuj->trigger();
+    uiOf(w).pmKopiuj->trigger();
     ASSERT_EQ(g->rowCount(), 18);
     for (int c = gcId; c < kGridColumns; ++c)
         EXPECT_EQ(cell(17, c), cell(1, c)) << c;
     // Deleting a row moves the rows below it up, in their order.
     g->setCurrentCell(2, gcId);
-    w->pmUsun->trigger();
+    uiOf(w).pmUsun->trigger();
     EXPECT_EQ(g->rowCount(), 17);
     EXPECT_EQ(cell(1, gcId), QStringLiteral("101"));
     EXPECT_EQ(cell(2, gcId), QStringLiteral("103"));
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("17"));
+    EXPECT_EQ(uiOf(w).Label10->text(), QStringLiteral("17"));
     // A row dragged to another place is stored there.
     w->StringGridPktRowMoved(0, 3);
     EXPECT_EQ(cell(0, gcId), QStringLiteral("101"));
     EXPECT_EQ(cell(3, gcId), QStringLiteral("100"));
     EXPECT_EQ(w->generationInput().rows[3][gcId], "100");
 
-    w->pmUsunWszy->trigger();
+    uiOf(w).pmUsunWszy->trigger();
     EXPECT_EQ(g->rowCount(), 0);
-    EXPECT_EQ(w->Label10->text(), QStringLiteral("0"));
-    w->pmDodaj->trigger();
+    EXPECT_EQ(uiOf(w).Label10->text(), QStringLiteral("0"));
+    uiOf(w).pmDodaj->trigger();
     EXPECT_EQ(cell(0, gcId), QString()); // a row added later starts empty
 }
 
@@ -110,8 +110,8 @@ TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
     t.rows[0][gcKolor] = "x";
     t.rows[1][gcKolor] = "1";
     editReport(t);
-    QTableWidget* g = w->StringGridPkt;
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    QTableWidget* g = uiOf(w).StringGridPkt;
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
     QCoreApplication::processEvents();
 
     struct Case {
@@ -122,11 +122,11 @@ TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
         bool emptied; // leaving the selector changes the cell
     };
     const Case cases[] = {
-        {"a known value kind", 0, gcWartosc, w->ComboWart, 3, false},
-        {"an unknown value kind shows no item", 1, gcWartosc, w->ComboWart, -1, true},
-        {"a chart style", 0, gcWykres, w->ComboWykres, 9, false},
-        {"a colour cell without a number is colour 0", 0, gcKolor, w->ComboColor, 0, false},
-        {"a colour by number", 1, gcKolor, w->ComboColor, 1, false},
+        {"a known value kind", 0, gcWartosc, uiOf(w).ComboWart, 3, false},
+        {"an unknown value kind shows no item", 1, gcWartosc, uiOf(w).ComboWart, -1, true},
+        {"a chart style", 0, gcWykres, uiOf(w).ComboWykres, 9, false},
+        {"a colour cell without a number is colour 0", 0, gcKolor, uiOf(w).ComboColor, 0, false},
+        {"a colour by number", 1, gcKolor, uiOf(w).ComboColor, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,27 +149,27 @@ TEST_F(EditorUiTest, SelectorsStandInForTheEditorOfTheirColumns)
     // Choosing an item writes it into the cell.
     g->setCurrentCell(0, gcWartosc);
     g->editItem(g->item(0, gcWartosc));
-    w->ComboWart->setCurrentIndex(15);
-    emit w->ComboWart->activated(15);
+    uiOf(w).ComboWart->setCurrentIndex(15);
+    emit uiOf(w).ComboWart->activated(15);
     EXPECT_EQ(cell(0, gcWartosc), QStringLiteral("exp"));
-    EXPECT_FALSE(w->ComboWart->isVisible());
+    EXPECT_FALSE(uiOf(w).ComboWart->isVisible());
     g->setCurrentCell(0, gcKolor);
     g->editItem(g->item(0, gcKolor));
-    w->ComboColor->setCurrentIndex(12);
-    emit w->ComboColor->activated(12);
+    uiOf(w).ComboColor->setCurrentIndex(12);
+    emit uiOf(w).ComboColor->activated(12);
     EXPECT_EQ(cell(0, gcKolor), QStringLiteral("12"));
     // A text column gets the grid's own editor and no selector.
     g->setCurrentCell(0, gcMin);
     g->editItem(g->item(0, gcMin));
-    for (QComboBox* c : {w->ComboWart, w->ComboWykres, w->ComboColor})
+    for (QComboBox* c : {uiOf(w).ComboWart, uiOf(w).ComboWykres, uiOf(w).ComboColor})
         EXPECT_FALSE(c->isVisible());
 }
 
 TEST_F(EditorUiTest, TheTypeSwitchShowsThePagesAndColumnsOfTheType)
 {
     editReport(fresh());
-    QTableWidget* g = w->StringGridPkt;
-    auto tab = [this](QWidget* p) { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(p)); };
+    QTableWidget* g = uiOf(w).StringGridPkt;
+    auto tab = [this](QWidget* p) { return uiOf(w).PageControl1->isTabVisible(uiOf(w).PageControl1->indexOf(p)); };
     struct Case {
         int type;
         bool params, chart, events, peaks;
@@ -186,23 +186,23 @@ TEST_F(EditorUiTest, TheTypeSwitchShowsThePagesAndColumnsOfTheType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        w->ComboTyp->setCurrentIndex(c.type);
+        uiOf(w).ComboTyp->setCurrentIndex(c.type);
         w->ComboTypChange();
-        EXPECT_TRUE(tab(w->TabTyp));
-        EXPECT_EQ(tab(w->TabSheet3), c.params);
-        EXPECT_EQ(tab(w->TabWykres), c.chart);
-        EXPECT_EQ(tab(w->TabZdarzenia), c.events);
-        EXPECT_EQ(tab(w->TabOkresy), c.peaks);
+        EXPECT_TRUE(tab(uiOf(w).TabTyp));
+        EXPECT_EQ(tab(uiOf(w).TabSheet3), c.params);
+        EXPECT_EQ(tab(uiOf(w).TabWykres), c.chart);
+        EXPECT_EQ(tab(uiOf(w).TabZdarzenia), c.events);
+        EXPECT_EQ(tab(uiOf(w).TabOkresy), c.peaks);
         for (int col : {gcFormat, gcWykres, gcKolor})
             EXPECT_EQ(g->isColumnHidden(col), std::find(c.hidden.begin(), c.hidden.end(), col) != c.hidden.end())
                 << col;
-        EXPECT_EQ(w->EditFormat->isEnabled(), c.format);
+        EXPECT_EQ(uiOf(w).EditFormat->isEnabled(), c.format);
     }
     // zestawienie puts the default peak periods back each time.
-    w->PeakPickers[2]->setValue(w->PeakPickers[2]->value() + 0.1);
-    w->ComboTyp->setCurrentIndex(rtZestawienie);
+    uiOf(w).PeakPickers[2]->setValue(uiOf(w).PeakPickers[2]->value() + 0.1);
+    uiOf(w).ComboTyp->setCurrentIndex(rtZestawienie);
     w->ComboTypChange();
-    EXPECT_DOUBLE_EQ(w->PeakPickers[2]->value(), defaultPeakPeriods().values[2]);
+    EXPECT_DOUBLE_EQ(uiOf(w).PeakPickers[2]->value(), defaultPeakPeriods().values[2]);
 }
 
 TEST_F(EditorUiTest, AxisOptionsFollowEachOtherOnOneChartOnly)
@@ -210,8 +210,8 @@ TEST_F(EditorUiTest, AxisOptionsFollowEachOtherOnOneChartOnly)
     ReportTemplate t = fresh();
     t.head.reportType = rtWykres;
     editReport(t);
-    ChartControls& a = w->ChartA;
-    ChartControls& b = w->ChartB;
+    const ChartUi& a = uiOf(w).ChartA;
+    const ChartUi& b = uiOf(w).ChartB;
     const bool bAutoMax = b.AutoMax->isEnabled(), bMax = b.Max->isEnabled();
     a.Auto->setChecked(false);
     w->CheckAAutoClick(a.Auto);
@@ -247,7 +247,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
 {
     writeVariableRows(data, {{3, "Moc", "kW", "Moc czynna"}, {5, "Temp", "°C", "Temperatura wody"}});
     editReport(fresh());
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
     onModal = [this](QDialog& d) {
         auto* b = dynamic_cast<TDlgBaza*>(&d);
         EXPECT_EQ(b->DBGrid->rowCount(), 2);
@@ -256,15 +256,15 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
         b->NavFirst->click();
         b->mDodaj->trigger();
         // Another page active: nothing is added.
-        w->PageControl1->setCurrentWidget(w->TabTyp);
+        uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabTyp);
         b->DBGridDblClick();
-        w->PageControl1->setCurrentWidget(w->TabSheet3);
+        uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
         b->BtnZamknij->click();
         return d.result();
     };
     w->TemplateModified = false;
-    w->pmZmienne->trigger();
-    ASSERT_EQ(w->StringGridPkt->rowCount(), 2);
+    uiOf(w).pmZmienne->trigger();
+    ASSERT_EQ(uiOf(w).StringGridPkt->rowCount(), 2);
     EXPECT_EQ(cell(0, gcId), QStringLiteral("5"));
     EXPECT_EQ(cell(0, gcJednostka), QStringLiteral("°C"));
     EXPECT_EQ(cell(0, gcOpis), QStringLiteral("Temperatura wody"));
@@ -272,7 +272,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     EXPECT_EQ(cell(1, gcKolor), QStringLiteral("1"));
     EXPECT_EQ(w->generationInput().rows[0][gcNumber], " ");
     EXPECT_TRUE(w->TemplateModified);
-    EXPECT_FALSE(DM->TableVariable.active());
+    EXPECT_FALSE(windows.dm->TableVariable.active());
 
     // Without a usable Variable table: the message names the file and why, no browser.
     const fs::path variables = data / "Variable.DB";
@@ -295,7 +295,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
         c.make();
         messages.shown.clear();
         modalShown.clear();
-        w->pmZmienne->trigger();
+        uiOf(w).pmZmienne->trigger();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + q(data) +
                                               "/variable.db\n" + QString::fromUtf8(c.reason));
@@ -314,15 +314,15 @@ TEST_F(EditorUiTest, EditingKeepsTheStoredEventSelection)
     t.set(tfRadioWszyA, false);
     t.lines[tlAlarms] = checkListToText({false, false, true});
     editReport(t);
-    QListWidget* names = w->FilterA.List;
+    QListWidget* names = uiOf(w).FilterA.List;
     ASSERT_EQ(names->count(), 3);
     EXPECT_EQ(names->item(0)->text(), QStringLiteral("Drzwi"));
     EXPECT_EQ(names->item(2)->text(), QStringLiteral("Pompa"));
     EXPECT_EQ(names->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(names->item(2)->checkState(), Qt::Checked);
-    EXPECT_TRUE(w->FilterA.Wyb->isChecked());
-    EXPECT_EQ(w->FilterP.List->count(), 2); // priorities and groups once each
-    EXPECT_EQ(w->FilterG.List->count(), 2);
+    EXPECT_TRUE(uiOf(w).FilterA.Wyb->isChecked());
+    EXPECT_EQ(uiOf(w).FilterP.List->count(), 2); // priorities and groups once each
+    EXPECT_EQ(uiOf(w).FilterG.List->count(), 2);
     EXPECT_FALSE(w->TemplateModified);
 }
 
@@ -331,29 +331,29 @@ TEST_F(EditorUiTest, EditsAreSavedAsTheGoldenTemplate)
     ReportTemplate t = fresh();
     t.header = {platform::utf8ToCp1250("Kotłownia K1")};
     editReport(t);
-    w->ComboTyp->setCurrentIndex(rtWykres);
+    uiOf(w).ComboTyp->setCurrentIndex(rtWykres);
     w->ComboTypChange();
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
-    w->pmDodaj->trigger();
-    w->pmDodaj->trigger();
-    QTableWidget* g = w->StringGridPkt;
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
+    uiOf(w).pmDodaj->trigger();
+    uiOf(w).pmDodaj->trigger();
+    QTableWidget* g = uiOf(w).StringGridPkt;
     setCell(0, gcId, QStringLiteral("3"));
     setCell(0, gcNazwa, QStringLiteral("Moc"));
     setCell(1, gcId, QStringLiteral("5"));
     setCell(1, gcMin, QStringLiteral("$0*2"));
     g->setCurrentCell(1, gcWartosc);
     g->editItem(g->item(1, gcWartosc));
-    w->ComboWart->setCurrentIndex(15);
-    emit w->ComboWart->activated(15);
+    uiOf(w).ComboWart->setCurrentIndex(15);
+    emit uiOf(w).ComboWart->activated(15);
     g->setCurrentCell(1, gcWykres);
     g->editItem(g->item(1, gcWykres));
-    w->ComboWykres->setCurrentIndex(5);
-    emit w->ComboWykres->activated(5);
-    w->ChartA.Auto->setChecked(false);
-    w->CheckAAutoClick(w->ChartA.Auto);
-    w->ChartA.Title->setText(QStringLiteral("Moc w kW"));
+    uiOf(w).ComboWykres->setCurrentIndex(5);
+    emit uiOf(w).ComboWykres->activated(5);
+    uiOf(w).ChartA.Auto->setChecked(false);
+    w->CheckAAutoClick(uiOf(w).ChartA.Auto);
+    uiOf(w).ChartA.Title->setText(QStringLiteral("Moc w kW"));
     w->ModifyTempl();
-    w->BtnZapisz->click();
+    uiOf(w).BtnZapisz->click();
     EXPECT_FALSE(w->TemplateModified);
     const auto saved = testsupport::readBytes(config / "r.rap");
     const auto golden = testsupport::readBytes(fs::path(KALVERO_SOURCE_DIR) / "tests/raport_ui/golden/edited.rap");
@@ -392,20 +392,20 @@ TEST_F(EditorUiTest, GrownRowsShowTheirNumbersAndSelectorsStayInTheirCells)
     for (TemplateRow& r : t.rows)
         r[gcWykres] = "A-liniowy", r[gcKolor] = "3";
     editReport(t);
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
     QCoreApplication::processEvents();
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     ASSERT_EQ(g->rowCount(), 3);
     for (int i = 0; i < 9; ++i)
-        w->pmDodaj->trigger();
+        uiOf(w).pmDodaj->trigger();
     g->setCurrentCell(1, gcId);
-    w->pmKopiuj->trigger();
+    uiOf(w).pmKopiuj->trigger();
     ASSERT_EQ(g->rowCount(), 13);
     for (int r = 0; r < g->rowCount(); ++r)
         EXPECT_TRUE(numberShownWhole(g, r)) << "row " << r << ", column 0 " << g->columnWidth(gcNumber) << " wide";
 
-    for (auto [col, selector] : {std::pair{gcWartosc, w->ComboWart}, std::pair{gcWykres, w->ComboWykres},
-                                 std::pair{gcKolor, w->ComboColor}}) {
+    for (auto [col, selector] : {std::pair{gcWartosc, uiOf(w).ComboWart}, std::pair{gcWykres, uiOf(w).ComboWykres},
+                                 std::pair{gcKolor, uiOf(w).ComboColor}}) {
         SCOPED_TRACE(selector->objectName().toStdString());
         g->setCurrentCell(4, col);
         g->editItem(g->item(4, col));
@@ -426,7 +426,7 @@ TEST_F(EditorUiTest, GrownRowsShowTheirNumbersAndSelectorsStayInTheirCells)
         selector->hidePopup();
         g->setCurrentCell(4, gcId);
     }
-    EXPECT_EQ(w->ComboWart->maxVisibleItems(), 5);
+    EXPECT_EQ(uiOf(w).ComboWart->maxVisibleItems(), 5);
 }
 
 } // namespace uitest
@@ -444,7 +444,7 @@ TEST_F(EditorUiTest, ATemplateChangedWhenTheProgramEndsIsOfferedForSaving)
         t.periods = defaultPeakPeriods();
         editReport(t);
         const auto before = testsupport::readBytes(config / "r.rap");
-        w->PeakPickers[0]->setDate(QDate(2009, 5, 1));
+        uiOf(w).PeakPickers[0]->setDate(QDate(2009, 5, 1));
         ASSERT_TRUE(w->TemplateModified);
 
         messages.answer = answer;
@@ -469,20 +469,20 @@ TEST_F(EditorUiTest, PeakEditsMoveTheWinterDatesAndAreOfferedForSavingOnLeaving)
     editReport(t);
     EXPECT_FALSE(w->TemplateModified);
     for (size_t k : {size_t(6), size_t(7)}) {
-        EXPECT_FALSE(w->PeakPickers[k]->isEnabled()) << "winter dates follow the summer dates";
-        EXPECT_FALSE(w->PeakPickers[k]->toolTip().isEmpty());
+        EXPECT_FALSE(uiOf(w).PeakPickers[k]->isEnabled()) << "winter dates follow the summer dates";
+        EXPECT_FALSE(uiOf(w).PeakPickers[k]->toolTip().isEmpty());
     }
 
     // The user moves summer to 1 May - 15 October.
-    w->PeakPickers[0]->setDate(QDate(2009, 5, 1));
-    w->PeakPickers[1]->setDate(QDate(2009, 10, 15));
-    EXPECT_EQ(w->PeakPickers[7]->date(), QDate(2009, 4, 30));
-    EXPECT_EQ(w->PeakPickers[6]->date(), QDate(2009, 10, 16));
+    uiOf(w).PeakPickers[0]->setDate(QDate(2009, 5, 1));
+    uiOf(w).PeakPickers[1]->setDate(QDate(2009, 10, 15));
+    EXPECT_EQ(uiOf(w).PeakPickers[7]->date(), QDate(2009, 4, 30));
+    EXPECT_EQ(uiOf(w).PeakPickers[6]->date(), QDate(2009, 10, 16));
     EXPECT_TRUE(w->TemplateModified);
 
     messages.answer = MsgResult::Yes;
     messages.shown.clear();
-    w->BtnEdit->click();
+    uiOf(w).BtnEdit->click();
     ASSERT_FALSE(w->TemplateEditing);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Szablon R został zmieniony. Czy zapisać zmiany?"));
@@ -496,13 +496,13 @@ TEST_F(EditorUiTest, PeakEditsMoveTheWinterDatesAndAreOfferedForSavingOnLeaving)
     // Every peak time marks the template, summer's and winter's alike.
     for (size_t k : {size_t(2), size_t(5), size_t(8), size_t(11)}) {
         SCOPED_TRACE(k);
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(w->TemplateEditing);
         ASSERT_FALSE(w->TemplateModified);
-        w->PeakPickers[k]->setTime(QTime(6, 30));
+        uiOf(w).PeakPickers[k]->setTime(QTime(6, 30));
         EXPECT_TRUE(w->TemplateModified);
         messages.answer = MsgResult::Yes;
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(loadTemplateFile(config / "r.rap", saved).ok());
         EXPECT_EQ(saved.periods.values[k], platform::EncodeDateTime(2001, 1, 1, 6, 30, 0, 0));
     }
@@ -519,9 +519,9 @@ TEST_F(EditorUiTest, OnlyColumnZeroNumbersTheRows)
     ReportTemplate t = fresh();
     t.rows = {cells("1", "suma"), cells("2", "suma"), cells("3", "exp", "$0+$1")};
     editReport(t);
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
     QCoreApplication::processEvents();
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     g->clearSelection();
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(g->item(r, gcNumber)->text(), QString::number(r));
@@ -578,20 +578,20 @@ protected:
         start();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        w->mTrybKonfig->trigger();
+        uiOf(w).mTrybKonfig->trigger();
     }
     void edit(int report)
     {
-        w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(report));
-        w->BtnEdit->click();
+        uiOf(w).RapTree->setCurrentItem(uiOf(w).RapTree->topLevelItem(0)->child(report));
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(w->TemplateEditing);
         ASSERT_FALSE(w->TemplateModified);
     }
-    bool pageShown(QWidget* page) const { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(page)); }
+    bool pageShown(QWidget* page) const { return uiOf(w).PageControl1->isTabVisible(uiOf(w).PageControl1->indexOf(page)); }
     std::vector<uint8_t> bytes(int report) const { return testsupport::readBytes(config / files[report]); }
     QLineEdit* cellEditor() const
     {
-        for (QLineEdit* e : w->StringGridPkt->viewport()->findChildren<QLineEdit*>())
+        for (QLineEdit* e : uiOf(w).StringGridPkt->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible())
                 return e;
         return nullptr;
@@ -600,7 +600,7 @@ protected:
     std::vector<std::string> leave()
     {
         messages.shown.clear();
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         EXPECT_FALSE(w->TemplateEditing);
         std::vector<std::string> asked;
         for (const Shown& m : messages.shown)
@@ -614,27 +614,27 @@ protected:
 
 TEST_F(TemplateMarkTest, LookingAtEveryPageAndLeavingAsksNothingAndKeepsTheFile)
 {
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     for (int report = 0; report < 3; ++report) {
         SCOPED_TRACE(files[report]);
         const auto before = bytes(report);
         edit(report);
         // Every page shown, and every control on it given the focus, as the Tab key walks it.
-        for (int i = 0; i < w->PageControl1->count(); ++i) {
-            if (!w->PageControl1->isTabVisible(i))
+        for (int i = 0; i < uiOf(w).PageControl1->count(); ++i) {
+            if (!uiOf(w).PageControl1->isTabVisible(i))
                 continue;
-            w->PageControl1->setCurrentIndex(i);
+            uiOf(w).PageControl1->setCurrentIndex(i);
             QCoreApplication::processEvents();
-            for (QWidget* c : w->PageControl1->widget(i)->findChildren<QWidget*>())
+            for (QWidget* c : uiOf(w).PageControl1->widget(i)->findChildren<QWidget*>())
                 if (c->isVisible() && c->isEnabled() && c->focusPolicy() != Qt::NoFocus) {
                     c->setFocus(Qt::TabFocusReason);
                     QCoreApplication::processEvents();
                 }
         }
-        if (pageShown(w->TabSheet3)) {
+        if (pageShown(uiOf(w).TabSheet3)) {
             // A click into a cell, a text cell opened and left as it was, a selector opened and
             // left, the grid scrolled.
-            w->PageControl1->setCurrentWidget(w->TabSheet3);
+            uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
             QCoreApplication::processEvents();
             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, gcNazwa)).center());
             g->editItem(g->item(0, gcNazwa));
@@ -642,17 +642,17 @@ TEST_F(TemplateMarkTest, LookingAtEveryPageAndLeavingAsksNothingAndKeepsTheFile)
             QTest::keyClick(cellEditor(), Qt::Key_Return);
             g->setCurrentCell(0, gcWartosc);
             g->editItem(g->item(0, gcWartosc));
-            ASSERT_TRUE(w->ComboWart->isVisible());
+            ASSERT_TRUE(uiOf(w).ComboWart->isVisible());
             g->setCurrentCell(0, gcId);
             emit g->horizontalScrollBar()->valueChanged(1);
             // The variable browser opened and closed with nothing added.
             onModal = [](QDialog&) { return int(QDialog::Rejected); };
-            w->pmZmienne->trigger();
+            uiOf(w).pmZmienne->trigger();
             ASSERT_EQ(modalShown.back(), QStringLiteral("DlgBaza"));
         }
         // "Nowy" answered No.
         messages.answers = {MsgResult::No};
-        w->BtnNowy->click();
+        uiOf(w).BtnNowy->click();
         messages.answer = MsgResult::Yes; // were it asked, the template would be written
         EXPECT_EQ(leave(), std::vector<std::string>{});
         EXPECT_EQ(bytes(report), before);
@@ -662,7 +662,7 @@ TEST_F(TemplateMarkTest, LookingAtEveryPageAndLeavingAsksNothingAndKeepsTheFile)
 
 TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
 {
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     auto typeCell = [this, g](int row, int col, const char* text) {
         g->setCurrentCell(row, col);
         g->editItem(g->item(row, col));
@@ -689,33 +689,33 @@ TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"header typed", 0, w->TabTyp, [this] { QTest::keyClicks(w->Memo1, QStringLiteral(" K1")); }},
-        {"report type chosen", 0, w->TabTyp,
+        {"header typed", 0, uiOf(w).TabTyp, [this] { QTest::keyClicks(uiOf(w).Memo1, QStringLiteral(" K1")); }},
+        {"report type chosen", 0, uiOf(w).TabTyp,
          [this] {
-             w->ComboTyp->setCurrentIndex(rtTabela);
-             emit w->ComboTyp->activated(rtTabela);
+             uiOf(w).ComboTyp->setCurrentIndex(rtTabela);
+             emit uiOf(w).ComboTyp->activated(rtTabela);
          }},
-        {"time mode", 0, w->TabTyp, [this] { w->RadioCzas->click(); }},
-        {"period days typed", 0, w->TabTyp,
+        {"time mode", 0, uiOf(w).TabTyp, [this] { uiOf(w).RadioCzas->click(); }},
+        {"period days typed", 0, uiOf(w).TabTyp,
          [this] {
-             w->MaskOkres->selectAll();
-             QTest::keyClicks(w->MaskOkres, QStringLiteral("07"));
+             uiOf(w).MaskOkres->selectAll();
+             QTest::keyClicks(uiOf(w).MaskOkres, QStringLiteral("07"));
          }},
-        {"period hours", 0, w->TabTyp, [this] { w->DateTimeOkres->setTime(QTime(5, 0)); }},
-        {"print option", 0, w->TabTyp, [this] { w->CheckN2->click(); }},
-        {"text cell typed", 0, w->TabSheet3, [&] { typeCell(0, gcNazwa, "Moc"); }},
-        {"expression cell typed", 0, w->TabSheet3, [&] { typeCell(1, gcMin, "+1"); }},
-        {"value kind chosen", 0, w->TabSheet3, [&] { choose(0, gcWartosc, w->ComboWart, 0); }},
-        {"chart style chosen", 0, w->TabSheet3, [&] { choose(1, gcWykres, w->ComboWykres, 0); }},
-        {"colour chosen", 0, w->TabSheet3, [&] { choose(1, gcKolor, w->ComboColor, 9); }},
-        {"row added", 0, w->TabSheet3, [this] { w->pmDodaj->trigger(); }},
-        {"row dragged", 0, w->TabSheet3, [g] { g->verticalHeader()->moveSection(0, 1); }},
-        {"row deleted", 0, w->TabSheet3,
+        {"period hours", 0, uiOf(w).TabTyp, [this] { uiOf(w).DateTimeOkres->setTime(QTime(5, 0)); }},
+        {"print option", 0, uiOf(w).TabTyp, [this] { uiOf(w).CheckN2->click(); }},
+        {"text cell typed", 0, uiOf(w).TabSheet3, [&] { typeCell(0, gcNazwa, "Moc"); }},
+        {"expression cell typed", 0, uiOf(w).TabSheet3, [&] { typeCell(1, gcMin, "+1"); }},
+        {"value kind chosen", 0, uiOf(w).TabSheet3, [&] { choose(0, gcWartosc, uiOf(w).ComboWart, 0); }},
+        {"chart style chosen", 0, uiOf(w).TabSheet3, [&] { choose(1, gcWykres, uiOf(w).ComboWykres, 0); }},
+        {"colour chosen", 0, uiOf(w).TabSheet3, [&] { choose(1, gcKolor, uiOf(w).ComboColor, 9); }},
+        {"row added", 0, uiOf(w).TabSheet3, [this] { uiOf(w).pmDodaj->trigger(); }},
+        {"row dragged", 0, uiOf(w).TabSheet3, [g] { g->verticalHeader()->moveSection(0, 1); }},
+        {"row deleted", 0, uiOf(w).TabSheet3,
          [this, g] {
              g->setCurrentCell(1, gcId);
-             w->pmUsun->trigger();
+             uiOf(w).pmUsun->trigger();
          }},
-        {"variable added from the browser", 0, w->TabSheet3,
+        {"variable added from the browser", 0, uiOf(w).TabSheet3,
          [this] {
              onModal = [](QDialog& d) {
                  auto* b = dynamic_cast<TDlgBaza*>(&d);
@@ -723,23 +723,23 @@ TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
                  b->DBGridDblClick();
                  return int(QDialog::Rejected);
              };
-             w->pmZmienne->trigger();
+             uiOf(w).pmZmienne->trigger();
          }},
-        {"interval chosen", 0, w->TabSheet3, [&] { keyDown(w->ComboOkres); }},
-        {"chart title typed", 0, w->TabWykres, [this] { QTest::keyClicks(w->ChartA.Title, QStringLiteral(" A")); }},
-        {"chart title shown", 0, w->TabWykres, [this] { w->ChartB.WysT->click(); }},
-        {"x step chosen", 0, w->TabWykres, [&] { keyDown(w->ChartA.IncX); }},
-        {"y scale", 0, w->TabWykres, [this] { w->ChartA.Auto->click(); }},
-        {"event filter", 1, w->TabZdarzenia, [this] { w->FilterP.Wszy->click(); }},
-        {"event checked", 1, w->TabZdarzenia, [this] { w->FilterA.List->item(0)->setCheckState(Qt::Checked); }},
-        {"event kind", 1, w->TabZdarzenia, [this] { w->CheckWyl->click(); }},
-        {"common format typed", 2, w->TabSheet3, [this] { QTest::keyClicks(w->EditFormat, QStringLiteral("0")); }},
-        {"summer date", 2, w->TabOkresy, [this] { w->PeakPickers[0]->setDate(QDate(2009, 5, 1)); }},
-        {"peak time", 2, w->TabOkresy, [this] { w->PeakPickers[9]->setTime(QTime(9, 15)); }},
-        {"Nowy answered Tak", 2, w->TabTyp,
+        {"interval chosen", 0, uiOf(w).TabSheet3, [&] { keyDown(uiOf(w).ComboOkres); }},
+        {"chart title typed", 0, uiOf(w).TabWykres, [this] { QTest::keyClicks(uiOf(w).ChartA.Title, QStringLiteral(" A")); }},
+        {"chart title shown", 0, uiOf(w).TabWykres, [this] { uiOf(w).ChartB.WysT->click(); }},
+        {"x step chosen", 0, uiOf(w).TabWykres, [&] { keyDown(uiOf(w).ChartA.IncX); }},
+        {"y scale", 0, uiOf(w).TabWykres, [this] { uiOf(w).ChartA.Auto->click(); }},
+        {"event filter", 1, uiOf(w).TabZdarzenia, [this] { uiOf(w).FilterP.Wszy->click(); }},
+        {"event checked", 1, uiOf(w).TabZdarzenia, [this] { uiOf(w).FilterA.List->item(0)->setCheckState(Qt::Checked); }},
+        {"event kind", 1, uiOf(w).TabZdarzenia, [this] { uiOf(w).CheckWyl->click(); }},
+        {"common format typed", 2, uiOf(w).TabSheet3, [this] { QTest::keyClicks(uiOf(w).EditFormat, QStringLiteral("0")); }},
+        {"summer date", 2, uiOf(w).TabOkresy, [this] { uiOf(w).PeakPickers[0]->setDate(QDate(2009, 5, 1)); }},
+        {"peak time", 2, uiOf(w).TabOkresy, [this] { uiOf(w).PeakPickers[9]->setTime(QTime(9, 15)); }},
+        {"Nowy answered Tak", 2, uiOf(w).TabTyp,
          [this] {
              messages.answers = {MsgResult::Yes};
-             w->BtnNowy->click();
+             uiOf(w).BtnNowy->click();
          }},
     };
     for (const Case& c : cases) {
@@ -747,7 +747,7 @@ TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
         const auto before = bytes(c.report);
         edit(c.report);
         ASSERT_TRUE(pageShown(c.page));
-        w->PageControl1->setCurrentWidget(c.page);
+        uiOf(w).PageControl1->setCurrentWidget(c.page);
         QCoreApplication::processEvents();
         c.act();
         EXPECT_EQ(leave(), std::vector<std::string>{"Szablon R" + std::to_string(c.report) +

@@ -38,19 +38,19 @@ TEST_F(RaportUiTest, EventListsComeFromTheAlarmTableAndFollowTheirRadioButtons)
     start();
     w->DataDir = q(data);
     ASSERT_TRUE(w->FillEventLists());
-    EXPECT_EQ(items(w->FilterA.List, true), (QStringList{"Brama", "Drzwi", "Pompa"}));
-    EXPECT_EQ(items(w->FilterP.List, true), (QStringList{"10", "2", "3"})) << "sorted as texts";
-    EXPECT_EQ(items(w->FilterG.List, true), (QStringList{"Hala", "Kotłownia"}));
+    EXPECT_EQ(items(uiOf(w).FilterA.List, true), (QStringList{"Brama", "Drzwi", "Pompa"}));
+    EXPECT_EQ(items(uiOf(w).FilterP.List, true), (QStringList{"10", "2", "3"})) << "sorted as texts";
+    EXPECT_EQ(items(uiOf(w).FilterG.List, true), (QStringList{"Hala", "Kotłownia"}));
 
     w->TemplateModified = false;
-    w->FilterP.Wyb->click();
-    EXPECT_TRUE(w->FilterP.List->isEnabled());
-    EXPECT_TRUE(items(w->FilterP.List, true).isEmpty()) << "wybrane starts from no item";
+    uiOf(w).FilterP.Wyb->click();
+    EXPECT_TRUE(uiOf(w).FilterP.List->isEnabled());
+    EXPECT_TRUE(items(uiOf(w).FilterP.List, true).isEmpty()) << "wybrane starts from no item";
     EXPECT_TRUE(w->TemplateModified);
-    w->FilterP.List->item(0)->setCheckState(Qt::Checked);
-    w->FilterP.Wszy->click();
-    EXPECT_FALSE(w->FilterP.List->isEnabled());
-    EXPECT_EQ(items(w->FilterP.List, true), (QStringList{"10", "2", "3"}));
+    uiOf(w).FilterP.List->item(0)->setCheckState(Qt::Checked);
+    uiOf(w).FilterP.Wszy->click();
+    EXPECT_FALSE(uiOf(w).FilterP.List->isEnabled());
+    EXPECT_EQ(items(uiOf(w).FilterP.List, true), (QStringList{"10", "2", "3"}));
 
     // A folder without the Alarm table: the message names it, the lists stay empty.
     const fs::path other = dir.path() / "Inne";
@@ -62,5 +62,5 @@ TEST_F(RaportUiTest, EventListsComeFromTheAlarmTableAndFollowTheirRadioButtons)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu alarmów.\n") + q(other) +
                                           QStringLiteral("/alarm.db\nUstaw ścieżkę dostępu i ponownie uruchom aplikację."));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
-    EXPECT_EQ(w->FilterA.List->count() + w->FilterP.List->count() + w->FilterG.List->count(), 0);
+    EXPECT_EQ(uiOf(w).FilterA.List->count() + uiOf(w).FilterP.List->count() + uiOf(w).FilterG.List->count(), 0);
 }

@@ -50,9 +50,9 @@ protected:
         resetTemplate(t);
         writeTemplate("r.rap", t);
         start();
-        select(w->RapTree->topLevelItem(0)->child(0));
-        w->BtnAlarm->click();
-        viewer = DlgAlarm;
+        select(uiOf(w).RapTree->topLevelItem(0)->child(0));
+        uiOf(w).BtnAlarm->click();
+        viewer = liveWindow<TDlgAlarm>("DlgAlarm");
         ASSERT_NE(viewer, nullptr);
     }
     std::vector<int64_t> shownIds() const
@@ -253,21 +253,21 @@ TEST_F(EventViewerTest, MissingFilesAreNamedAndAnotherFolderBringsItsTexts)
 
 TEST_F(EventViewerTest, TheButtonOpensAndClosesTheViewer)
 {
-    EXPECT_TRUE(w->BtnAlarm->isChecked());
+    EXPECT_TRUE(uiOf(w).BtnAlarm->isChecked());
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_FALSE(viewer->isModal());
-    w->mZdarzenia->trigger(); // shown again, not a second one
-    EXPECT_EQ(DlgAlarm, viewer);
+    uiOf(w).mZdarzenia->trigger(); // shown again, not a second one
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), viewer);
     viewer->ButtonZmk->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(w->BtnAlarm->isChecked());
-    EXPECT_EQ(DlgAlarm, nullptr);
-    w->mZdarzenia->trigger();
-    EXPECT_TRUE(w->BtnAlarm->isChecked());
-    ASSERT_NE(DlgAlarm, nullptr);
-    w->BtnAlarm->click(); // released: the viewer goes
+    EXPECT_FALSE(uiOf(w).BtnAlarm->isChecked());
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
+    uiOf(w).mZdarzenia->trigger();
+    EXPECT_TRUE(uiOf(w).BtnAlarm->isChecked());
+    ASSERT_NE(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
+    uiOf(w).BtnAlarm->click(); // released: the viewer goes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(DlgAlarm, nullptr);
+    EXPECT_EQ(liveWindow<TDlgAlarm>("DlgAlarm"), nullptr);
 }
 
 } // namespace uitest

@@ -102,36 +102,36 @@ TEST_F(RaportUiTest, BusyLocksTheWindowAndTheInputsAndNeverFreesGenerate)
     for (const Case c : {Case{"end time, Generate on", false, true}, Case{"period, Generate off", true, false}}) {
         SCOPED_TRACE(c.what);
         start();
-        (c.period ? w->RadioOkres : w->RadioCzas)->setChecked(true);
+        (c.period ? uiOf(w).RadioOkres : uiOf(w).RadioCzas)->setChecked(true);
         w->LockGenerate(!c.generateOn);
-        EXPECT_EQ(w->BtnRaport->isEnabled(), c.generateOn);
-        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.generateOn);
+        EXPECT_EQ(uiOf(w).BtnRaport->isEnabled(), c.generateOn);
+        EXPECT_EQ(uiOf(w).mGenerujrap->isEnabled(), c.generateOn);
 
         w->SetBusy(true);
         EXPECT_FALSE(w->isEnabled());
-        EXPECT_FALSE(ownEnabled(w->BtnRaport));
-        EXPECT_FALSE(w->mGenerujrap->isEnabled());
-        for (QWidget* x : std::initializer_list<QWidget*>{w->FDatePicker, w->FTimePicker, w->LDatePicker,
-                                                          w->LTimePicker, w->MaskOkres, w->DateTimeOkres, w->ComboTyp,
-                                                          w->StringGridPkt, w->RadioCzas, w->RadioOkres})
+        EXPECT_FALSE(ownEnabled(uiOf(w).BtnRaport));
+        EXPECT_FALSE(uiOf(w).mGenerujrap->isEnabled());
+        for (QWidget* x : std::initializer_list<QWidget*>{uiOf(w).FDatePicker, uiOf(w).FTimePicker, uiOf(w).LDatePicker,
+                                                          uiOf(w).LTimePicker, uiOf(w).MaskOkres, uiOf(w).DateTimeOkres, uiOf(w).ComboTyp,
+                                                          uiOf(w).StringGridPkt, uiOf(w).RadioCzas, uiOf(w).RadioOkres})
             EXPECT_FALSE(ownEnabled(x)) << x->objectName().toStdString();
 
         w->SetBusy(false);
         EXPECT_TRUE(w->isEnabled());
-        EXPECT_FALSE(w->BtnRaport->isEnabled()) << "freeing never enables Generate";
-        EXPECT_FALSE(w->mGenerujrap->isEnabled());
-        EXPECT_TRUE(w->FDatePicker->isEnabled());
-        EXPECT_TRUE(w->FTimePicker->isEnabled());
-        EXPECT_EQ(w->LDatePicker->isEnabled(), !c.period);
-        EXPECT_EQ(w->LTimePicker->isEnabled(), !c.period);
-        EXPECT_EQ(w->MaskOkres->isEnabled(), c.period);
-        EXPECT_EQ(w->DateTimeOkres->isEnabled(), c.period);
+        EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled()) << "freeing never enables Generate";
+        EXPECT_FALSE(uiOf(w).mGenerujrap->isEnabled());
+        EXPECT_TRUE(uiOf(w).FDatePicker->isEnabled());
+        EXPECT_TRUE(uiOf(w).FTimePicker->isEnabled());
+        EXPECT_EQ(uiOf(w).LDatePicker->isEnabled(), !c.period);
+        EXPECT_EQ(uiOf(w).LTimePicker->isEnabled(), !c.period);
+        EXPECT_EQ(uiOf(w).MaskOkres->isEnabled(), c.period);
+        EXPECT_EQ(uiOf(w).DateTimeOkres->isEnabled(), c.period);
         for (QWidget* x :
-             std::initializer_list<QWidget*>{w->ComboTyp, w->StringGridPkt, w->RadioCzas, w->RadioOkres})
+             std::initializer_list<QWidget*>{uiOf(w).ComboTyp, uiOf(w).StringGridPkt, uiOf(w).RadioCzas, uiOf(w).RadioOkres})
             EXPECT_TRUE(x->isEnabled()) << x->objectName().toStdString();
         w->LockGenerate(false);
-        EXPECT_TRUE(w->BtnRaport->isEnabled());
-        EXPECT_TRUE(w->mGenerujrap->isEnabled());
+        EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
+        EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
         windows = RaportWindows();
     }
 }
@@ -160,7 +160,7 @@ TEST_F(RaportUiTest, BadTimeRangesAndGridsAreRefusedBeforeAnythingIsRead)
         {"a period of 0 days and 00:00", rtTabela, 8, good, std::pair{0, 1.0}, s, 0, {},
          "Nieprawidłowe wartości przedziału czasu.", "Błąd", false},
         {"period days that are no number", rtTabela, 8, good, std::pair{1, 1.0}, s, 0,
-         [](TOknoGl* w) { w->MaskOkres->clear(); }, "'' nie jest poprawną liczbą całkowitą", "Raport", true},
+         [](TOknoGl* w) { uiOf(w).MaskOkres->clear(); }, "'' nie jest poprawną liczbą całkowitą", "Raport", true},
         {"no variable rows", rtTabela, 8, {}, std::nullopt, s, s + 1, {},
          "Brak definicji zmiennych.\nUzupełnij tabelę na zakładce 'Parametry raportu'.", "Błąd", true},
         {"faulty cells, every row listed",
@@ -187,19 +187,19 @@ TEST_F(RaportUiTest, BadTimeRangesAndGridsAreRefusedBeforeAnythingIsRead)
         writeTemplate("r.rap", t);
         start();
         select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
-        ASSERT_TRUE(w->BtnRaport->isEnabled());
+        ASSERT_TRUE(uiOf(w).BtnRaport->isEnabled());
         setRange(c.startDays, c.endDays);
         if (c.touch)
             c.touch(w);
-        ShowCounter progress(DlgWykonuje);
+        ShowCounter progress(windows.progress.get());
         messages.shown.clear();
         w->BtnRaportClick();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text.toStdString(), c.text);
         EXPECT_EQ(messages.shown[0].caption.toStdString(), c.caption);
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-        EXPECT_EQ(w->BtnRaport->isEnabled(), c.generateAfter);
-        EXPECT_EQ(w->mGenerujrap->isEnabled(), c.generateAfter);
+        EXPECT_EQ(uiOf(w).BtnRaport->isEnabled(), c.generateAfter);
+        EXPECT_EQ(uiOf(w).mGenerujrap->isEnabled(), c.generateAfter);
         EXPECT_EQ(progress.shows, 0) << "nothing was read";
         EXPECT_EQ(w->GeneratedNode, nullptr);
         EXPECT_FALSE(fs::exists(program / "~temp.db"));
@@ -242,7 +242,7 @@ TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
         QTreeWidgetItem* node = addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data);
         select(node);
         setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
-        ShowCounter progress(DlgWykonuje);
+        ShowCounter progress(windows.progress.get());
         messages.shown.clear();
         w->BtnRaportClick();
 
@@ -272,18 +272,18 @@ TEST_F(RaportUiTest, GenerateFillsTheWorkTableOfTheReportType)
         EXPECT_EQ(w->generation().results().Gap, archive::kMsPerHour + 1);
         EXPECT_EQ(w->generation().results().Rows.Rows.size(), c.rows.size());
         EXPECT_EQ(w->GeneratedNode, node);
-        EXPECT_FALSE(w->BtnRaport->isEnabled());
-        EXPECT_FALSE(w->mGenerujrap->isEnabled());
-        EXPECT_EQ(w->BtnTabela->isEnabled(), c.tabela);
-        EXPECT_EQ(w->mTabela->isEnabled(), c.tabela);
-        EXPECT_EQ(w->BtnWykres->isEnabled(), c.wykres);
-        EXPECT_EQ(w->mWykres->isEnabled(), c.wykres);
+        EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
+        EXPECT_FALSE(uiOf(w).mGenerujrap->isEnabled());
+        EXPECT_EQ(uiOf(w).BtnTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(uiOf(w).mTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(uiOf(w).BtnWykres->isEnabled(), c.wykres);
+        EXPECT_EQ(uiOf(w).mWykres->isEnabled(), c.wykres);
         EXPECT_EQ(progress.shows, 1);
-        EXPECT_FALSE(DlgWykonuje->isVisible());
-        EXPECT_EQ(DlgWykonuje->windowTitle(), QStringLiteral("Raport - Konwersja na plik tymczasowy  (ESC - Anuluj)"));
+        EXPECT_FALSE(windows.progress->isVisible());
+        EXPECT_EQ(windows.progress->windowTitle(), QStringLiteral("Raport - Konwersja na plik tymczasowy  (ESC - Anuluj)"));
         EXPECT_TRUE(w->isEnabled());
-        for (DmTable* table : {&DM->TableData, &DM->TableVariable, &DM->TableAlarm, &DM->TableB, &DM->TableC,
-                               &DM->TableTempAlr, &DM->TableD, &DM->TableE})
+        for (DmTable* table : {&windows.dm->TableData, &windows.dm->TableVariable, &windows.dm->TableAlarm, &windows.dm->TableB, &windows.dm->TableC,
+                               &windows.dm->TableTempAlr, &windows.dm->TableD, &windows.dm->TableE})
             EXPECT_FALSE(table->active());
         windows = RaportWindows();
         group = nullptr;
@@ -308,7 +308,7 @@ TEST_F(RaportUiTest, ARangeWithoutDataSaysSoAndStillRemembersTheNode)
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
     EXPECT_EQ(w->GeneratedNode, node);
-    EXPECT_FALSE(w->BtnRaport->isEnabled()) << "left disabled by the busy state";
+    EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled()) << "left disabled by the busy state";
     EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty());
 }
 
@@ -390,8 +390,8 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
         platform::tables::Database db;
         ASSERT_TRUE(platform::tables::openTableFile(db, data / "Alarm.DB", platform::tables::Database::Mode::CreateAnew, &l));
     }
-    w->ComboTyp->setCurrentIndex(rtZdarzenia);
-    w->StringGridPkt->setRowCount(0);
+    uiOf(w).ComboTyp->setCurrentIndex(rtZdarzenia);
+    uiOf(w).StringGridPkt->setRowCount(0);
     w->LockGenerate(true);
     messages.shown.clear();
     w->BtnRaportClick();
@@ -399,9 +399,9 @@ TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
     EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::NoData));
     ASSERT_EQ(w->generation().results().Rows.Rows.size(), 2u);
     EXPECT_EQ(w->generation().results().Rows.Rows[1].Sum, sumBefore);
-    EXPECT_TRUE(w->BtnRaport->isEnabled()) << "nothing copied: Generate is released";
-    EXPECT_FALSE(w->BtnTabela->isEnabled());
-    EXPECT_FALSE(w->BtnWykres->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled()) << "nothing copied: Generate is released";
+    EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnWykres->isEnabled());
 }
 
 TEST_F(RaportUiTest, ARefusedGridKeepsTheRowRecordsOfTheReportGeneratedBefore)
@@ -440,7 +440,7 @@ TEST_F(RaportUiTest, ARefusedGridKeepsTheRowRecordsOfTheReportGeneratedBefore)
         EXPECT_EQ(w->generation().results().Interval, archive::kMsPerHour);
         EXPECT_EQ(w->GeneratedNode, generated);
         select(generated);
-        EXPECT_TRUE(w->BtnTabela->isEnabled()) << "the earlier report can still be viewed";
+        EXPECT_TRUE(uiOf(w).BtnTabela->isEnabled()) << "the earlier report can still be viewed";
         windows = RaportWindows();
         group = nullptr;
     }
@@ -466,9 +466,9 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         QCoreApplication::sendEvent(target, &press);
     };
     const Case cases[] = {
-        {"Esc on the progress window", [esc](TOknoGl*) { esc(DlgWykonuje); }},
-        {"Esc with the focus left on the main window", [esc](TOknoGl* w) { esc(w->RapTree); }},
-        {"the close box", [](TOknoGl*) { DlgWykonuje->close(); }},
+        {"Esc on the progress window", [this, esc](TOknoGl*) { esc(windows.progress.get()); }},
+        {"Esc with the focus left on the main window", [esc](TOknoGl* w) { esc(uiOf(w).RapTree); }},
+        {"the close box", [this](TOknoGl*) { windows.progress->close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,10 +480,10 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         int updates = 0;
         bool busyDuringWalk = false;
         QString labelDuringWalk;
-        QObject::connect(DlgWykonuje, &TDlgWykonuje::progressed, w, [&] {
+        QObject::connect(windows.progress.get(), &TDlgWykonuje::progressed, w, [&] {
             if (++updates == 2) {
-                busyDuringWalk = !w->isEnabled() && !ownEnabled(w->BtnRaport) && DlgWykonuje->isVisible();
-                labelDuringWalk = DlgWykonuje->Label1->text();
+                busyDuringWalk = !w->isEnabled() && !ownEnabled(uiOf(w).BtnRaport) && windows.progress->isVisible();
+                labelDuringWalk = windows.progress->Label1->text();
                 c.stop(w);
             }
         });
@@ -502,12 +502,12 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Informacja"));
         EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::Incomplete));
-        EXPECT_FALSE(w->BtnRaport->isEnabled()) << "rows were written";
+        EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled()) << "rows were written";
         EXPECT_EQ(w->GeneratedNode, node);
-        EXPECT_FALSE(DlgWykonuje->isVisible());
+        EXPECT_FALSE(windows.progress->isVisible());
 
         // The next generation starts with the flag down and reads everything.
-        QObject::disconnect(DlgWykonuje, &TDlgWykonuje::progressed, w, nullptr);
+        QObject::disconnect(windows.progress.get(), &TDlgWykonuje::progressed, w, nullptr);
         w->LockGenerate(false);
         messages.shown.clear();
         w->BtnRaportClick();
@@ -538,38 +538,38 @@ TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
     EXPECT_EQ(w->NodeName, QStringLiteral("Pierwszy"));
     EXPECT_EQ(w->TemplatePath.toStdString(), config.string() + "/r.rap");
     EXPECT_EQ(w->DataDir.toStdString(), data.string() + "/");
-    EXPECT_EQ(w->Memo2->toPlainText(), QStringLiteral("Nagłówek"));
+    EXPECT_EQ(uiOf(w).Memo2->toPlainText(), QStringLiteral("Nagłówek"));
     setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
     w->BtnRaportClick();
     ASSERT_EQ(w->GeneratedNode, first);
-    EXPECT_TRUE(w->mTabela->isEnabled());
+    EXPECT_TRUE(uiOf(w).mTabela->isEnabled());
 
     select(second);
     EXPECT_EQ(w->DataDir.toStdString(), data.string() + "/");
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
-    EXPECT_TRUE(w->mGenerujrap->isEnabled());
-    EXPECT_FALSE(w->BtnTabela->isEnabled());
-    EXPECT_TRUE(w->mTabela->isEnabled()) << "the menu entry keeps its state";
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_TRUE(uiOf(w).mTabela->isEnabled()) << "the menu entry keeps its state";
 
     select(first); // the generated node: its views, no second generation
-    EXPECT_FALSE(w->BtnRaport->isEnabled());
-    EXPECT_TRUE(w->BtnTabela->isEnabled());
-    EXPECT_TRUE(w->mTabela->isEnabled());
-    EXPECT_FALSE(w->BtnWykres->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_TRUE(uiOf(w).mTabela->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnWykres->isEnabled());
 
     // A time parameter changed by the user unlocks Generate and forgets the generated node.
     w->TemplateModified = false;
-    w->FTimePicker->setTime(QTime(1, 0));
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    uiOf(w).FTimePicker->setTime(QTime(1, 0));
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_TRUE(w->TemplateModified);
 
     select(group);
     EXPECT_FALSE(w->ReportSelected);
-    EXPECT_FALSE(w->BtnRaport->isEnabled());
-    EXPECT_FALSE(w->BtnAlarm->isEnabled());
-    w->FTimePicker->setTime(QTime(2, 0)); // without a selected report nothing is unlocked
-    EXPECT_FALSE(w->BtnRaport->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_FALSE(uiOf(w).BtnAlarm->isEnabled());
+    uiOf(w).FTimePicker->setTime(QTime(2, 0)); // without a selected report nothing is unlocked
+    EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
 
     messages.shown.clear();
     select(missing);
@@ -577,9 +577,9 @@ TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Plik szablonu raportu nie istnieje\nNależy go utworzyć."));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Uwaga"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Information);
-    EXPECT_FALSE(w->BtnRaport->isEnabled());
-    EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
-    EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+    EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), 0);
+    EXPECT_TRUE(uiOf(w).Memo2->toPlainText().isEmpty());
 }
 
 namespace {
@@ -713,10 +713,10 @@ TEST_F(RaportUiTest, APickerSelectedWholeTakesATypedValue)
         double part; // the time of day or the date typed, in days
     };
     const Case cases[] = {
-        {"start time", w->FTimePicker, QStringLiteral("10:00:00"), platform::EncodeTime(10, 0, 0, 0)},
-        {"end time", w->LTimePicker, QStringLiteral("07:30:15"), platform::EncodeTime(7, 30, 15, 0)},
-        {"period time", w->DateTimeOkres, QStringLiteral("23:59:59"), platform::EncodeTime(23, 59, 59, 0)},
-        {"start date", w->FDatePicker, QStringLiteral("2025-12-31"), platform::EncodeDate(2025, 12, 31)},
+        {"start time", uiOf(w).FTimePicker, QStringLiteral("10:00:00"), platform::EncodeTime(10, 0, 0, 0)},
+        {"end time", uiOf(w).LTimePicker, QStringLiteral("07:30:15"), platform::EncodeTime(7, 30, 15, 0)},
+        {"period time", uiOf(w).DateTimeOkres, QStringLiteral("23:59:59"), platform::EncodeTime(23, 59, 59, 0)},
+        {"start date", uiOf(w).FDatePicker, QStringLiteral("2025-12-31"), platform::EncodeDate(2025, 12, 31)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

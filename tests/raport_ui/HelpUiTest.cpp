@@ -66,7 +66,7 @@ TEST_F(HelpUiTest, PomocOfTheMainWindowOpensTheContentsAndF1TheControlsContext)
         b->click();
         EXPECT_EQ(asked.back(), 0) << name;
     }
-    w->mPomoc->trigger();
+    uiOf(w).mPomoc->trigger();
     EXPECT_EQ(asked, (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(shownTitle(), QStringLiteral("Raport - spis treści"));
 
@@ -74,8 +74,8 @@ TEST_F(HelpUiTest, PomocOfTheMainWindowOpensTheContentsAndF1TheControlsContext)
         QWidget* widget;
         int context;
     } cases[] = {
-        {w->RapTree, 100},    {w->FDatePicker, 106}, {w->LTimePicker, 106}, {w->ComboTyp, 103},
-        {w->StringGridPkt, 104}, {w->TabOkresy, 104},
+        {uiOf(w).RapTree, 100},    {uiOf(w).FDatePicker, 106}, {uiOf(w).LTimePicker, 106}, {uiOf(w).ComboTyp, 103},
+        {uiOf(w).StringGridPkt, 104}, {uiOf(w).TabOkresy, 104},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HelpContextAt(c.widget), c.context) << c.widget->objectName().toStdString();
@@ -91,14 +91,14 @@ TEST_F(HelpUiTest, PomocOfTheMainWindowOpensTheContentsAndF1TheControlsContext)
     // F1 through the application, as the program installs it.
     std::unique_ptr<QObject> f1(platform::help::InstallF1(qApp, services.showHelp));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(w->FDatePicker, &press);
+    QApplication::sendEvent(uiOf(w).FDatePicker, &press);
     EXPECT_EQ(asked.back(), 106);
     EXPECT_EQ(shownTitle(), QStringLiteral("Czas raportu"));
 }
 
 TEST_F(HelpUiTest, ViewerOnItsContentsShowsThePagesTitle)
 {
-    w->mPomoc->trigger();
+    uiOf(w).mPomoc->trigger();
     platform::help::HelpViewer* viewer = help.Viewer();
     ASSERT_NE(viewer, nullptr);
     viewer->resize(900, 620);
@@ -124,7 +124,7 @@ TEST_F(RaportUiTest, WithoutHelpEveryPomocIsDisabledAndSaysWhy)
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->toolTip(), why);
     }
-    EXPECT_FALSE(w->mPomoc->isEnabled());
+    EXPECT_FALSE(uiOf(w).mPomoc->isEnabled());
     delete viewer;
 }
 

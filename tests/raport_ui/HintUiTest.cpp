@@ -27,10 +27,10 @@ TEST_F(RaportUiTest, TheHintShowsAtStartUnlessSwitchedOff)
         modalShown.clear();
         start();
         EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("DlgMode")), off ? 0 : 1);
-        EXPECT_EQ(w->mPokaz->isChecked(), off == 0);
-        ASSERT_NE(DlgMode, nullptr);
+        EXPECT_EQ(uiOf(w).mPokaz->isChecked(), off == 0);
+        ASSERT_NE(liveWindow<TDlgMode>("DlgMode"), nullptr);
         windows = RaportWindows();
-        EXPECT_EQ(DlgMode, nullptr);
+        EXPECT_EQ(liveWindow<TDlgMode>("DlgMode"), nullptr);
     }
 }
 
@@ -69,25 +69,25 @@ TEST_F(RaportUiTest, TheMenuSwitchWritesAtOnceAndTheHintKeepsItsOwnBox)
 {
     std::ofstream(program / "RAPORT.INI") << "[Raport]\r\nDir=" << config.string() << "\r\nDlgoff=1\r\n";
     start();
-    EXPECT_FALSE(w->mPokaz->isChecked());
-    w->mPokaz->trigger();
-    EXPECT_TRUE(w->mPokaz->isChecked());
+    EXPECT_FALSE(uiOf(w).mPokaz->isChecked());
+    uiOf(w).mPokaz->trigger();
+    EXPECT_TRUE(uiOf(w).mPokaz->isChecked());
     EXPECT_EQ(w->HintOff, 0);
     EXPECT_NE(iniText(program).find("Dlgoff=0"), std::string::npos);
-    w->mPokaz->trigger();
+    uiOf(w).mPokaz->trigger();
     EXPECT_EQ(w->HintOff, 1);
     EXPECT_NE(iniText(program).find("Dlgoff=1"), std::string::npos);
     // Shown through the menu after being switched off there: its box is unticked.
-    w->mPodpowiedz->trigger();
-    EXPECT_TRUE(DlgMode->isVisible());
-    EXPECT_FALSE(DlgMode->CheckPokaz->isChecked());
+    uiOf(w).mPodpowiedz->trigger();
+    EXPECT_TRUE(liveWindow<TDlgMode>("DlgMode")->isVisible());
+    EXPECT_FALSE(liveWindow<TDlgMode>("DlgMode")->CheckPokaz->isChecked());
 }
 
 TEST_F(RaportUiTest, TheAboutBoxShowsTheVersionAndTheBuildDateUnderTheLogo)
 {
     start();
-    ASSERT_NE(DlgAbout, nullptr);
-    EXPECT_EQ(DlgAbout->Version->text(), productVersion());
+    ASSERT_NE(windows.about, nullptr);
+    EXPECT_EQ(windows.about->Version->text(), productVersion());
     EXPECT_FALSE(productVersion().isEmpty());
     TDlgAbout about(*w, QStringLiteral("4.1"));
     EXPECT_EQ(about.Version->text(), QStringLiteral("4.1"));
@@ -106,8 +106,8 @@ TEST_F(RaportUiTest, TheAboutBoxShowsTheVersionAndTheBuildDateUnderTheLogo)
     EXPECT_TRUE(about.Image1->isVisible());
     // The logo and the menu entry show the program's own box.
     modalShown.clear();
-    w->Image1->click();
-    w->mOprogramie->trigger();
+    uiOf(w).Image1->click();
+    uiOf(w).mOprogramie->trigger();
     EXPECT_EQ(modalShown, (std::vector<QString>{QStringLiteral("DlgAbout"), QStringLiteral("DlgAbout")}));
 }
 

@@ -88,15 +88,15 @@ protected:
         onModal = [&](QDialog& d) {
             if (auto* v = qobject_cast<TOknoWkr*>(&d)) {
                 shown = true;
-                EXPECT_EQ(v, OknoWkr);
+                EXPECT_EQ(v, liveWindow<TOknoWkr>("OknoWkr"));
                 f(*v);
                 return int(QDialog::Rejected);
             }
             return onNested ? onNested(d) : int(QDialog::Rejected);
         };
-        w->BtnWykres->click();
+        uiOf(w).BtnWykres->click();
         EXPECT_TRUE(shown) << "the chart view is not shown";
-        EXPECT_EQ(OknoWkr, nullptr) << "freed after the modal showing";
+        EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr) << "freed after the modal showing";
         onModal = nullptr;
         onNested = nullptr;
     }
@@ -115,7 +115,7 @@ protected:
                 preview(d);
             return int(QDialog::Rejected);
         };
-        w->BtnPodglad->click();
+        uiOf(w).BtnPodglad->click();
         onModal = nullptr;
     }
 
@@ -195,7 +195,7 @@ TEST_F(OutputTest, TheParametersDialogSetsALevelLineAndTheScale)
             auto* p = qobject_cast<TDlgParam*>(&d);
             if (!p)
                 return int(QDialog::Rejected);
-            EXPECT_EQ(DlgParam, p);
+            EXPECT_EQ(liveWindow<TDlgParam>("DlgParam"), p);
             EXPECT_EQ(p->PageControl->currentWidget(), p->TabSheet4);
             // Data from 10 to 19: the range in force.
             EXPECT_EQ(p->EditMinY->text(), QStringLiteral("10"));
@@ -215,7 +215,7 @@ TEST_F(OutputTest, TheParametersDialogSetsALevelLineAndTheScale)
             return int(QDialog::Accepted);
         };
         v.Poziom->trigger();
-        EXPECT_EQ(DlgParam, nullptr);
+        EXPECT_EQ(liveWindow<TDlgParam>("DlgParam"), nullptr);
         EXPECT_EQ(v.LevelA1(), 15.0);
         const platform::chart::Series& level = v.DBChart1->chart().series(1);
         EXPECT_TRUE(level.active);
@@ -298,12 +298,12 @@ TEST_F(OutputTest, CopyAndSaveTheChart)
 TEST_F(OutputTest, ABadIncrementShowsNoView)
 {
     generate({"A-liniowy"});
-    w->ChartA.Inc->setText(QStringLiteral("abc"));
-    w->BtnWykres->click();
+    uiOf(w).ChartA.Inc->setText(QStringLiteral("abc"));
+    uiOf(w).BtnWykres->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("'abc' nie jest poprawną liczbą"));
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OknoWkr")), 0);
-    EXPECT_EQ(OknoWkr, nullptr);
+    EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr);
 }
 
 TEST_F(OutputTest, TheChartReportToAPdfFileWithItsCharts)
@@ -328,8 +328,8 @@ TEST_F(OutputTest, TheChartReportToAPdfFileWithItsCharts)
 TEST_F(OutputTest, AChartFieldErrorStopsTheReport)
 {
     generate({"A-liniowy"});
-    w->ChartA.Auto->setChecked(false);
-    w->ChartA.Max->setText(QStringLiteral("12x"));
+    uiOf(w).ChartA.Auto->setChecked(false);
+    uiOf(w).ChartA.Max->setText(QStringLiteral("12x"));
     files.next = q(dir.path() / "nie.pdf");
     printTo(QStringLiteral("Plik"));
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -379,7 +379,7 @@ TEST_F(OutputTest, PreviewOfTheGeneratedReportOrThePlainLayout)
 TEST_F(OutputTest, AnEventsReportWithoutItsAlarmTableMustBeGeneratedAgain)
 {
     generate({"A-liniowy"});
-    w->ComboTyp->setCurrentIndex(rtZdarzenia); // the data folder has no Alarm table
+    uiOf(w).ComboTyp->setCurrentIndex(rtZdarzenia); // the data folder has no Alarm table
     messages.shown.clear();
     printTo(QStringLiteral("Plik"));
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(OutputTest, AnEventsReportWithoutItsAlarmTableMustBeGeneratedAgain)
         << messages.shown[0].text.toStdString();
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);
 }
 
@@ -439,7 +439,7 @@ TEST_F(OutputTest, TheSeriesGridChoosersSetColourAndShowing)
 TEST_F(OutputTest, AnNTabelaReportPrintsNothing)
 {
     generate({"A-liniowy"});
-    w->ComboTyp->setCurrentIndex(rtNTabela);
+    uiOf(w).ComboTyp->setCurrentIndex(rtNTabela);
     printTo(QStringLiteral("Plik"));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(std::count(modalShown.begin(), modalShown.end(), QStringLiteral("OpcjeWydruku")), 0);

@@ -22,17 +22,17 @@ TEST_F(RaportUiTest, MainWindowWithATemplateLoaded)
     }
     writeTemplate("kotlownia.rap", t);
     start();
-    group = new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Ciepłownia")});
+    group = new QTreeWidgetItem(uiOf(w).RapTree, QStringList{QStringLiteral("Ciepłownia")});
     QTreeWidgetItem* node = addReport(QStringLiteral("Kotłownia K1"), QStringLiteral("kotlownia.rap"), data);
     addReport(QStringLiteral("Zestawienie miesięczne"), QStringLiteral("zest.rap"), data);
-    w->RapTree->expandAll();
+    uiOf(w).RapTree->expandAll();
     select(node);
-    ASSERT_EQ(w->StringGridPkt->rowCount(), 4);
+    ASSERT_EQ(uiOf(w).StringGridPkt->rowCount(), 4);
     savePicture(w, dir.path(), "raport-main-window.png");
 
     // The variable grid as the template editor shows it.
     w->SetTemplateEditing(true);
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
     savePicture(w, dir.path(), "raport-template-grid.png");
 }
 
@@ -49,16 +49,16 @@ TEST_F(RaportUiTest, ReportTreeAndTemplateEditorInConfigurationMode)
                                   data.string() + "/\r\nR01IMG=3\r\nR02Name=Zdarzenia\r\nR02File=zd.rap\r\nR02Data=" +
                                   data.string() + "/\r\nR02IMG=4\r\n[WEZEL02]\r\nWName=Woda\r\n");
     start();
-    w->mTrybKonfig->trigger();
-    w->RapTree->setCurrentItem(w->RapTree->topLevelItem(0)->child(0));
-    ASSERT_TRUE(w->Memo2->toPlainText().startsWith(QStringLiteral("Nazwa pliku:   ")));
+    uiOf(w).mTrybKonfig->trigger();
+    uiOf(w).RapTree->setCurrentItem(uiOf(w).RapTree->topLevelItem(0)->child(0));
+    ASSERT_TRUE(uiOf(w).Memo2->toPlainText().startsWith(QStringLiteral("Nazwa pliku:   ")));
     savePicture(w, dir.path(), "raport-report-tree.png");
 
-    w->BtnEdit->click();
+    uiOf(w).BtnEdit->click();
     ASSERT_TRUE(w->TemplateEditing);
-    w->PageControl1->setCurrentWidget(w->TabSheet3);
-    w->StringGridPkt->setCurrentCell(1, gcKolor);
-    w->StringGridPkt->editItem(w->StringGridPkt->item(1, gcKolor));
-    ASSERT_TRUE(w->ComboColor->isVisible());
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabSheet3);
+    uiOf(w).StringGridPkt->setCurrentCell(1, gcKolor);
+    uiOf(w).StringGridPkt->editItem(uiOf(w).StringGridPkt->item(1, gcKolor));
+    ASSERT_TRUE(uiOf(w).ComboColor->isVisible());
     savePicture(w, dir.path(), "raport-template-editor.png");
 }

@@ -79,17 +79,17 @@ TEST_F(RaportUiTest, FirstShowingFollowsTheTreeAndTheIniFile)
                 << "[WEZEL01]\r\nWName=G\r\nR01Name=A\r\nR01File=a.rap\r\nR01Data=" << data.string() << "\r\n";
         }
         start();
-        EXPECT_EQ(w->RapTree->topLevelItemCount(), c.treeReady ? 1 : 0);
+        EXPECT_EQ(uiOf(w).RapTree->topLevelItemCount(), c.treeReady ? 1 : 0);
         EXPECT_EQ(w->ConfigDir.toStdString(), config.string() + "/");
         EXPECT_EQ(w->WorkDir.toStdString(), program.string() + "/"); // case kept
         EXPECT_EQ(w->HintOff, c.dlgoff);
-        EXPECT_EQ(w->mPokaz->isChecked(), c.dlgoff == 0);
+        EXPECT_EQ(uiOf(w).mPokaz->isChecked(), c.dlgoff == 0);
         EXPECT_EQ(w->TreeReady, c.treeReady);
         // The first node, a group, is selected: no report to generate either way.
-        EXPECT_FALSE(w->BtnRaport->isEnabled());
-        EXPECT_FALSE(w->mGenerujrap->isEnabled());
-        EXPECT_EQ(w->LabErrTree->isVisible(), !c.treeReady);
-        EXPECT_EQ(w->LabErrTree->text(), QStringLiteral("Utwórz drzewko raportów !"));
+        EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
+        EXPECT_FALSE(uiOf(w).mGenerujrap->isEnabled());
+        EXPECT_EQ(uiOf(w).LabErrTree->isVisible(), !c.treeReady);
+        EXPECT_EQ(uiOf(w).LabErrTree->text(), QStringLiteral("Utwórz drzewko raportów !"));
         EXPECT_EQ(w->ReportProjectFile.toStdString(), program.string() + "/DoveZaruzori.rav");
         windows = RaportWindows();
     }
@@ -164,9 +164,9 @@ TEST_F(RaportUiTest, ADamagedTreeOrIniFileIsNamedAndLeftAsItWas)
         EXPECT_EQ(messages.shown[0].text, expected);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-        EXPECT_EQ(w->RapTree->topLevelItemCount(), 0);
+        EXPECT_EQ(uiOf(w).RapTree->topLevelItemCount(), 0);
         EXPECT_FALSE(w->TreeReady);
-        EXPECT_TRUE(w->LabErrTree->isVisible());
+        EXPECT_TRUE(uiOf(w).LabErrTree->isVisible());
         EXPECT_EQ(w->ConfigDir.toStdString(), (c.inIni ? program : config).string() + "/");
         // Through both modes and the end command: nothing is written without a change.
         w->OpcjeKonfigExecute();
@@ -193,7 +193,7 @@ TEST_F(RaportUiTest, AMissingConfigurationFolderOfTheIniFileIsNamed)
                                           q(program / "RAPORT.INI") + QStringLiteral(":\n") + q(gone) + '/');
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(w->ConfigDir.toStdString(), gone.string() + "/");
-    EXPECT_TRUE(w->LabErrTree->isVisible());
+    EXPECT_TRUE(uiOf(w).LabErrTree->isVisible());
     w->BtnKoniecClick();
     const auto after = testsupport::readBytes(program / "RAPORT.INI");
     EXPECT_EQ(std::string(after.begin(), after.end()), bytes);
@@ -203,35 +203,35 @@ TEST_F(RaportUiTest, AMissingConfigurationFolderOfTheIniFileIsNamed)
 TEST_F(RaportUiTest, TheWindowStartsInReportingModeWithTodayAndTheDefaultLists)
 {
     start();
-    EXPECT_EQ(OknoGl, w);
-    EXPECT_EQ(DM, windows.dm.get());
-    EXPECT_EQ(DlgWykonuje, windows.progress.get());
+    EXPECT_EQ(liveWindow<TOknoGl>("OknoGl"), w);
+    EXPECT_EQ(w->dataModule(), windows.dm.get());
+    EXPECT_EQ(w->progressWindow(), windows.progress.get());
     EXPECT_TRUE(w->DataDir.isEmpty());
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_EQ(w->ConfigMode, 0);
     EXPECT_FALSE(w->TreeModified);
     EXPECT_EQ(w->BuildDate, QStringLiteral("Jul  7 2017"));
-    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("tabela"));
-    EXPECT_EQ(w->ComboOkres->currentText(), QStringLiteral("wszystkie"));
-    EXPECT_EQ(w->ChartA.IncX->currentText(), QStringLiteral("1 godz"));
-    EXPECT_EQ(w->ChartB.IncX->currentText(), QStringLiteral("1 godz"));
+    EXPECT_EQ(uiOf(w).ComboTyp->currentText(), QStringLiteral("tabela"));
+    EXPECT_EQ(uiOf(w).ComboOkres->currentText(), QStringLiteral("wszystkie"));
+    EXPECT_EQ(uiOf(w).ChartA.IncX->currentText(), QStringLiteral("1 godz"));
+    EXPECT_EQ(uiOf(w).ChartB.IncX->currentText(), QStringLiteral("1 godz"));
     const double today = platform::EncodeDate(2026, 3, 15);
-    EXPECT_EQ(w->FDatePicker->value(), today);
-    EXPECT_EQ(w->LDatePicker->value(), today);
-    EXPECT_TRUE(w->ToolBar2->isVisible());
-    EXPECT_FALSE(w->ToolBar1->isVisible());
-    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
-    EXPECT_TRUE(w->mTrybRaport->isChecked());
-    EXPECT_EQ(w->LabMode->text(), QStringLiteral("Generowanie raportów"));
-    for (QToolButton* b : {w->BtnTabela, w->BtnWykres, w->BtnZapisz})
+    EXPECT_EQ(uiOf(w).FDatePicker->value(), today);
+    EXPECT_EQ(uiOf(w).LDatePicker->value(), today);
+    EXPECT_TRUE(uiOf(w).ToolBar2->isVisible());
+    EXPECT_FALSE(uiOf(w).ToolBar1->isVisible());
+    EXPECT_EQ(uiOf(w).PageControl1->currentWidget(), uiOf(w).TabSheet1);
+    EXPECT_TRUE(uiOf(w).mTrybRaport->isChecked());
+    EXPECT_EQ(uiOf(w).LabMode->text(), QStringLiteral("Generowanie raportów"));
+    for (QToolButton* b : {uiOf(w).BtnTabela, uiOf(w).BtnWykres, uiOf(w).BtnZapisz})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QAction* a : {w->mTabela, w->mWykres, w->mNowy, w->mOtworz, w->mZapisz, w->mZapiszJako})
+    for (QAction* a : {uiOf(w).mTabela, uiOf(w).mWykres, uiOf(w).mNowy, uiOf(w).mOtworz, uiOf(w).mZapisz, uiOf(w).mZapiszJako})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_TRUE(w->BtnCfgDir->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnCfgDir->isEnabled());
 
     // The grid: a header row and the constructor's widths, widened where a title needs more;
     // columns 7 and 8 hidden.
-    QTableWidget* g = w->StringGridPkt;
+    QTableWidget* g = uiOf(w).StringGridPkt;
     ASSERT_EQ(g->columnCount(), 13);
     EXPECT_EQ(g->rowCount(), 0);
     const char* headers[] = {" ", "Id", "Nazwa", "Jednostka", "Opis", "Wartość", "Format danych",
@@ -288,7 +288,7 @@ TEST_F(RaportUiTest, KoniecWritesAChangedTreeOnlyAndFreesTheRowRecords)
         SCOPED_TRACE(modified ? "tree changed" : "tree unchanged");
         fs::remove(config / "raport.drz");
         start();
-        new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Grupa")});
+        new QTreeWidgetItem(uiOf(w).RapTree, QStringList{QStringLiteral("Grupa")});
         w->TreeModified = modified;
         w->generation().results().Rows.assign({rec_db{}, rec_db{}});
         w->BtnKoniecClick();
@@ -304,9 +304,9 @@ TEST_F(RaportUiTest, CommandsWithoutTheirWindowAreDisabledOrSaySo)
 {
     start();
     // Help has no window yet: disabled, with a tooltip that says so.
-    EXPECT_FALSE(w->mPomoc->isEnabled());
-    EXPECT_TRUE(w->mPomoc->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
+    EXPECT_FALSE(uiOf(w).mPomoc->isEnabled());
+    EXPECT_TRUE(uiOf(w).mPomoc->toolTip().contains(QStringLiteral("nie jest jeszcze dostępna")));
     // Podgląd/Drukuj is always available.
-    EXPECT_TRUE(w->mPodglad->isEnabled());
-    EXPECT_TRUE(w->BtnPodglad->isEnabled());
+    EXPECT_TRUE(uiOf(w).mPodglad->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnPodglad->isEnabled());
 }

@@ -58,16 +58,16 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, [&] {
             ran = true;
-            if (OknoTab && OknoTab->isVisible())
-                f(*OknoTab);
+            if (liveWindow<TOknoTab>("OknoTab") && liveWindow<TOknoTab>("OknoTab")->isVisible())
+                f(*liveWindow<TOknoTab>("OknoTab"));
             else
                 ADD_FAILURE() << "the table view is not shown";
-            if (OknoTab)
-                OknoTab->reject();
+            if (liveWindow<TOknoTab>("OknoTab"))
+                liveWindow<TOknoTab>("OknoTab")->reject();
         });
-        w->BtnTabela->click();
+        uiOf(w).BtnTabela->click();
         EXPECT_TRUE(ran);
-        EXPECT_EQ(OknoTab, nullptr) << "freed after the modal showing";
+        EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr) << "freed after the modal showing";
     }
 
     static QString cell(TOknoTab& t, int row, int column)
@@ -91,8 +91,8 @@ protected:
 TEST_F(TableViewTest, TabelaShowsTheRangeTheLegendTheCountAndTheNoValueMark)
 {
     generate(rtTabela);
-    ASSERT_TRUE(w->BtnTabela->isEnabled());
-    w->EditTitle->setText(QStringLiteral("Kotłownia"));
+    ASSERT_TRUE(uiOf(w).BtnTabela->isEnabled());
+    uiOf(w).EditTitle->setText(QStringLiteral("Kotłownia"));
     withTableView([&](TOknoTab& t) {
         EXPECT_EQ(t.windowTitle(), QStringLiteral("Kotłownia"));
         EXPECT_EQ(t.Label2->text(), QStringLiteral("Zakres danych: od 2026-03-10  00:00:00  do  2026-03-10  02:00:00"));
@@ -149,7 +149,7 @@ TEST_F(TableViewTest, ARefusedRunLeavesTheRangeOfTheResultsShown)
         {"a faulty grid",
          [&] {
              setRange(days(kStart + 10 * archive::kMsPerHour), days(kStart + 11 * archive::kMsPerHour));
-             w->StringGridPkt->item(0, gcId)->setText(QStringLiteral("x"));
+             uiOf(w).StringGridPkt->item(0, gcId)->setText(QStringLiteral("x"));
          },
          QStringLiteral("Błąd parametru w wierszu:")},
     };
@@ -160,7 +160,7 @@ TEST_F(TableViewTest, ARefusedRunLeavesTheRangeOfTheResultsShown)
         w->BtnRaportClick();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_TRUE(messages.shown[0].text.startsWith(c.message)) << messages.shown[0].text.toStdString();
-        ASSERT_TRUE(w->BtnTabela->isEnabled());
+        ASSERT_TRUE(uiOf(w).BtnTabela->isEnabled());
         withTableView([&](TOknoTab& t) {
             EXPECT_EQ(t.Label2->text(), range);
             EXPECT_EQ(t.Label11->text(), QStringLiteral("Liczba rekordów:  2"));
@@ -182,7 +182,7 @@ TEST_F(TableViewTest, ZmienneAndZestawienieHideTheLegend)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         generate(c.type);
-        w->EditFormat->setText(QStringLiteral("0.###"));
+        uiOf(w).EditFormat->setText(QStringLiteral("0.###"));
         withTableView([&](TOknoTab& t) {
             EXPECT_EQ(titles(t), c.titles);
             // The panel's top alone: the legend hidden, what stays in sight whole inside it.
@@ -255,25 +255,25 @@ TEST_F(TableViewTest, AMissingWorkTableIsReportedAndGenerateReleased)
     generate(rtTabela);
     w->LockGenerate(true);
     fs::remove(program / kWorkTableFile);
-    w->BtnTabela->click();
+    uiOf(w).BtnTabela->click();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Nie można otworzyć pliku tymczasowego.\r")));
     EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("~temp.db")));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
-    EXPECT_EQ(OknoTab, nullptr);
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
 }
 
 TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
 {
     generate(rtZmienne);
     QTreeWidgetItem* node = w->GeneratedNode;
-    w->ComboTyp->setCurrentIndex(rtZestawienie); // fields Top1 .. Total are not in the table
+    uiOf(w).ComboTyp->setCurrentIndex(rtZestawienie); // fields Top1 .. Total are not in the table
     QTimer::singleShot(0, [] {
-        if (OknoTab) {
+        if (liveWindow<TOknoTab>("OknoTab")) {
             ADD_FAILURE() << "the table view was shown";
-            OknoTab->reject();
+            liveWindow<TOknoTab>("OknoTab")->reject();
         }
     });
     w->BtnTabelaClick();
@@ -284,7 +284,7 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     EXPECT_GT(messages.shown[0].text.size(), failed.size());
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
-    EXPECT_EQ(OknoTab, nullptr);
+    EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
     EXPECT_EQ(w->GeneratedNode, node) << "only a tabela failure forgets the generated report";
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 std::vector<uint8_t> bytesOf(const fs::path& p) { return testsupport::readBytes(p); }
 
-bool tabShown(TOknoGl* w, QWidget* page) { return w->PageControl1->isTabVisible(w->PageControl1->indexOf(page)); }
+bool tabShown(TOknoGl* w, QWidget* page) { return uiOf(w).PageControl1->isTabVisible(uiOf(w).PageControl1->indexOf(page)); }
 
 // A template as the window writes it back: the title line is the report's node name and the
 // check lists have no items to name.
@@ -152,26 +152,26 @@ TEST_F(RaportUiTest, LoadingSetsTheWindowForTheReportType)
         w->LoadTemplate(q(p));
         for (int col = 0; col < kGridColumns; ++col) {
             const bool hidden = std::find(c.hiddenColumns.begin(), c.hiddenColumns.end(), col) != c.hiddenColumns.end();
-            EXPECT_EQ(w->StringGridPkt->isColumnHidden(col), hidden) << "column " << col;
+            EXPECT_EQ(uiOf(w).StringGridPkt->isColumnHidden(col), hidden) << "column " << col;
         }
-        EXPECT_EQ(w->ComboOkres->isEnabled(), c.periodEnabled);
-        EXPECT_EQ(w->EditFormat->isEnabled(), c.formatEnabled);
-        EXPECT_EQ(w->PageControl2->isEnabled(), c.chartsEnabled);
-        EXPECT_EQ(w->EditTitle->text(), QStringLiteral("Węzeł"));
-        EXPECT_EQ(w->Label10->text(), QStringLiteral("3"));
-        EXPECT_EQ(w->Memo2->toPlainText(), QStringLiteral("a\nb"));
-        EXPECT_EQ(w->StringGridPkt->item(2, 0)->text(), QStringLiteral("2")) << "rows count from 0";
-        expectColumnsFit(w->StringGridPkt);
+        EXPECT_EQ(uiOf(w).ComboOkres->isEnabled(), c.periodEnabled);
+        EXPECT_EQ(uiOf(w).EditFormat->isEnabled(), c.formatEnabled);
+        EXPECT_EQ(uiOf(w).PageControl2->isEnabled(), c.chartsEnabled);
+        EXPECT_EQ(uiOf(w).EditTitle->text(), QStringLiteral("Węzeł"));
+        EXPECT_EQ(uiOf(w).Label10->text(), QStringLiteral("3"));
+        EXPECT_EQ(uiOf(w).Memo2->toPlainText(), QStringLiteral("a\nb"));
+        EXPECT_EQ(uiOf(w).StringGridPkt->item(2, 0)->text(), QStringLiteral("2")) << "rows count from 0";
+        expectColumnsFit(uiOf(w).StringGridPkt);
         // The report-time limits: always the template's texts, editable where offered.
-        EXPECT_EQ(w->ChartA.DMax->text(), QStringLiteral("40"));
-        EXPECT_EQ(w->ChartA.DMin->text(), QStringLiteral("-5"));
-        EXPECT_EQ(w->ChartB.DMax->text(), QStringLiteral("7,5"));
-        EXPECT_TRUE(w->ChartA.DMax->isEnabled());
-        EXPECT_FALSE(w->ChartA.DMin->isEnabled());
-        EXPECT_FALSE(w->ChartB.DMax->isEnabled());
-        EXPECT_TRUE(w->ChartB.DMin->isEnabled());
-        EXPECT_EQ(w->LDatePicker->isEnabled(), c.type != rtZestawienie);
-        EXPECT_EQ(w->LTimePicker->isEnabled(), c.type != rtZestawienie);
+        EXPECT_EQ(uiOf(w).ChartA.DMax->text(), QStringLiteral("40"));
+        EXPECT_EQ(uiOf(w).ChartA.DMin->text(), QStringLiteral("-5"));
+        EXPECT_EQ(uiOf(w).ChartB.DMax->text(), QStringLiteral("7,5"));
+        EXPECT_TRUE(uiOf(w).ChartA.DMax->isEnabled());
+        EXPECT_FALSE(uiOf(w).ChartA.DMin->isEnabled());
+        EXPECT_FALSE(uiOf(w).ChartB.DMax->isEnabled());
+        EXPECT_TRUE(uiOf(w).ChartB.DMin->isEnabled());
+        EXPECT_EQ(uiOf(w).LDatePicker->isEnabled(), c.type != rtZestawienie);
+        EXPECT_EQ(uiOf(w).LTimePicker->isEnabled(), c.type != rtZestawienie);
         windows = RaportWindows();
     }
 }
@@ -194,12 +194,12 @@ TEST_F(RaportUiTest, AFileThatCannotBeReadLeavesTheEditorCleared)
         SCOPED_TRACE(c.what);
         start();
         w->LoadTemplate(q(good));
-        ASSERT_EQ(w->StringGridPkt->rowCount(), 1);
+        ASSERT_EQ(uiOf(w).StringGridPkt->rowCount(), 1);
         messages.shown.clear();
         w->LoadTemplate(q(c.file));
-        EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
-        EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
-        EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+        EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), 0);
+        EXPECT_TRUE(uiOf(w).Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(uiOf(w).Memo2->toPlainText().isEmpty());
         EXPECT_EQ(messages.shown.size(), c.message ? 1u : 0u);
         if (c.message) {
             EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
@@ -227,13 +227,13 @@ TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
          QStringLiteral("Nie można utworzyć pliku.\nNie można zastąpić pliku ") + q(config / "katalog.rap") +
              QStringLiteral(": w tym miejscu jest katalog (") + QString::fromLocal8Bit(std::strerror(EISDIR)) +
              QStringLiteral(").\nSzablon pozostaje oznaczony jako zmieniony.")},
-        {"a header line \"===\"", [](TOknoGl* w) { w->Memo1->setPlainText(QStringLiteral("góra\n===\ndół")); }, {},
+        {"a header line \"===\"", [](TOknoGl* w) { uiOf(w).Memo1->setPlainText(QStringLiteral("góra\n===\ndół")); }, {},
          QStringLiteral("Szablonu nie zapisano: wiersz nagłówka 2")},
-        {"a cell that is \";\"", [](TOknoGl* w) { w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral(";")); }, {},
+        {"a cell that is \";\"", [](TOknoGl* w) { uiOf(w).StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral(";")); }, {},
          QStringLiteral("Szablonu nie zapisano: komórka")},
-        {"a chart A number", [](TOknoGl* w) { w->ChartA.Inc->setText(QStringLiteral("1.5")); }, {},
+        {"a chart A number", [](TOknoGl* w) { uiOf(w).ChartA.Inc->setText(QStringLiteral("1.5")); }, {},
          QStringLiteral("Niewłaściwy format danych w polach edycyjnych Wykres A.")},
-        {"a chart B number", [](TOknoGl* w) { w->ChartB.Min->setText(QStringLiteral("x")); }, {},
+        {"a chart B number", [](TOknoGl* w) { uiOf(w).ChartB.Min->setText(QStringLiteral("x")); }, {},
          QStringLiteral("Niewłaściwy format danych w polach edycyjnych Wykres B.")},
     };
     for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
     w->TemplatePath = q(p);
     w->LoadTemplate(q(p));
     w->TemplateModified = true;
-    w->StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral("Licznik"));
+    uiOf(w).StringGridPkt->item(0, gcNazwa)->setText(QStringLiteral("Licznik"));
     w->BtnZapiszClick();
     EXPECT_FALSE(w->TemplateModified);
     ReportTemplate back;
@@ -272,17 +272,17 @@ TEST_F(RaportUiTest, SaveKeepsTheModifiedMarkAndTheOldFileWhenNothingWasWritten)
 TEST_F(RaportUiTest, SavingCopiesTheOfferedChartLimitsToTheReportPage)
 {
     start();
-    w->ChartA.Max->setText(QStringLiteral("80"));
-    w->ChartA.Min->setText(QStringLiteral("-10"));
-    w->ChartB.Max->setText(QStringLiteral("3,5"));
-    w->ChartB.Min->setText(QStringLiteral("1"));
-    w->ChartA.CMax->setChecked(true);
-    w->ChartB.CMin->setChecked(true);
+    uiOf(w).ChartA.Max->setText(QStringLiteral("80"));
+    uiOf(w).ChartA.Min->setText(QStringLiteral("-10"));
+    uiOf(w).ChartB.Max->setText(QStringLiteral("3,5"));
+    uiOf(w).ChartB.Min->setText(QStringLiteral("1"));
+    uiOf(w).ChartA.CMax->setChecked(true);
+    uiOf(w).ChartB.CMin->setChecked(true);
     ASSERT_TRUE(w->SaveTemplate(q(config / "x.rap")));
-    EXPECT_EQ(w->ChartA.DMax->text(), QStringLiteral("80"));
-    EXPECT_EQ(w->ChartA.DMin->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->ChartB.DMax->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->ChartB.DMin->text(), QStringLiteral("1"));
+    EXPECT_EQ(uiOf(w).ChartA.DMax->text(), QStringLiteral("80"));
+    EXPECT_EQ(uiOf(w).ChartA.DMin->text(), QStringLiteral("0"));
+    EXPECT_EQ(uiOf(w).ChartB.DMax->text(), QStringLiteral("0"));
+    EXPECT_EQ(uiOf(w).ChartB.DMin->text(), QStringLiteral("1"));
 }
 
 TEST_F(RaportUiTest, SaveAsAsksBeforeReplacingAFile)
@@ -349,7 +349,7 @@ TEST_F(RaportUiTest, NewTemplateAsksAndKeepsTheSummaryFilterAndTitle)
         start();
         w->NodeName = QStringLiteral("Węzeł");
         w->LoadTemplate(q(p));
-        w->ChartA.DMax->setText(QStringLiteral("55"));
+        uiOf(w).ChartA.DMax->setText(QStringLiteral("55"));
         messages.answers = {answer};
         messages.shown.clear();
         w->BtnNowyClick();
@@ -357,25 +357,25 @@ TEST_F(RaportUiTest, NewTemplateAsksAndKeepsTheSummaryFilterAndTitle)
         EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Funkcja spowoduje wykasowanie")));
         EXPECT_EQ(messages.shown[0].buttons, MsgButtons::YesNo);
         const bool reset = answer == MsgResult::Yes;
-        EXPECT_EQ(w->ComboTyp->currentIndex(), reset ? rtTabela : rtWykres);
-        EXPECT_EQ(w->ComboOkres->currentIndex(), reset ? 0 : 5);
-        EXPECT_EQ(w->StringGridPkt->rowCount(), reset ? 0 : 1);
-        EXPECT_EQ(w->Memo1->toPlainText().isEmpty(), reset);
-        EXPECT_EQ(w->Memo2->toPlainText().isEmpty(), reset);
-        EXPECT_EQ(w->RadioCzas->isChecked(), reset);
-        EXPECT_EQ(w->MaskOkres->text(), reset ? QStringLiteral("00") : QStringLiteral("03"));
-        EXPECT_EQ(w->ChartA.DMax->text(), reset ? QStringLiteral("0") : QStringLiteral("55"));
-        EXPECT_EQ(w->ChartA.Title->text(), QStringLiteral("Wykres"));
-        EXPECT_EQ(w->ChartA.IncX->currentText(), QStringLiteral("1 godz"));
-        EXPECT_EQ(w->EditFormat->text(), QStringLiteral("###0.###"));
+        EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), reset ? rtTabela : rtWykres);
+        EXPECT_EQ(uiOf(w).ComboOkres->currentIndex(), reset ? 0 : 5);
+        EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), reset ? 0 : 1);
+        EXPECT_EQ(uiOf(w).Memo1->toPlainText().isEmpty(), reset);
+        EXPECT_EQ(uiOf(w).Memo2->toPlainText().isEmpty(), reset);
+        EXPECT_EQ(uiOf(w).RadioCzas->isChecked(), reset);
+        EXPECT_EQ(uiOf(w).MaskOkres->text(), reset ? QStringLiteral("00") : QStringLiteral("03"));
+        EXPECT_EQ(uiOf(w).ChartA.DMax->text(), reset ? QStringLiteral("0") : QStringLiteral("55"));
+        EXPECT_EQ(uiOf(w).ChartA.Title->text(), QStringLiteral("Wykres"));
+        EXPECT_EQ(uiOf(w).ChartA.IncX->currentText(), QStringLiteral("1 godz"));
+        EXPECT_EQ(uiOf(w).EditFormat->text(), QStringLiteral("###0.###"));
         // What a new template keeps.
-        EXPECT_TRUE(w->CheckSummary->isChecked());
-        EXPECT_TRUE(w->CheckZal->isChecked());
-        EXPECT_TRUE(w->FilterA.Wszy->isChecked());
-        EXPECT_TRUE(w->FilterP.Wyb->isChecked());
-        EXPECT_EQ(w->EditTitle->text(), QStringLiteral("Węzeł"));
+        EXPECT_TRUE(uiOf(w).CheckSummary->isChecked());
+        EXPECT_TRUE(uiOf(w).CheckZal->isChecked());
+        EXPECT_TRUE(uiOf(w).FilterA.Wszy->isChecked());
+        EXPECT_TRUE(uiOf(w).FilterP.Wyb->isChecked());
+        EXPECT_EQ(uiOf(w).EditTitle->text(), QStringLiteral("Węzeł"));
         if (reset) { // the default peak periods: summer from 1 April
-            EXPECT_EQ(w->PeakPickers[0]->value(), platform::EncodeDate(2009, 4, 1));
+            EXPECT_EQ(uiOf(w).PeakPickers[0]->value(), platform::EncodeDate(2009, 4, 1));
         }
         windows = RaportWindows();
     }
@@ -390,25 +390,25 @@ TEST_F(RaportUiTest, OpenLoadsAFileIntoTemplateEditingWithoutChangingTheReportsF
     w->TemplatePath = q(config / "moj.rap");
     files.next = q(other);
     w->BtnOtworzClick();
-    EXPECT_EQ(w->ComboTyp->currentIndex(), rtWykres);
-    EXPECT_EQ(w->StringGridPkt->rowCount(), 1);
+    EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), rtWykres);
+    EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), 1);
     EXPECT_EQ(w->TemplatePath, q(config / "moj.rap"));
     EXPECT_TRUE(w->TemplateModified);
-    EXPECT_TRUE(tabShown(w, w->TabTyp));
-    EXPECT_TRUE(tabShown(w, w->TabSheet3));
-    EXPECT_TRUE(tabShown(w, w->TabWykres));
-    EXPECT_FALSE(tabShown(w, w->TabZdarzenia));
-    EXPECT_FALSE(tabShown(w, w->TabOkresy));
-    EXPECT_FALSE(tabShown(w, w->TabSheet1));
-    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabTyp);
-    EXPECT_TRUE(w->BtnZapisz->isEnabled());
-    EXPECT_TRUE(w->mZapiszJako->isEnabled());
+    EXPECT_TRUE(tabShown(w, uiOf(w).TabTyp));
+    EXPECT_TRUE(tabShown(w, uiOf(w).TabSheet3));
+    EXPECT_TRUE(tabShown(w, uiOf(w).TabWykres));
+    EXPECT_FALSE(tabShown(w, uiOf(w).TabZdarzenia));
+    EXPECT_FALSE(tabShown(w, uiOf(w).TabOkresy));
+    EXPECT_FALSE(tabShown(w, uiOf(w).TabSheet1));
+    EXPECT_EQ(uiOf(w).PageControl1->currentWidget(), uiOf(w).TabTyp);
+    EXPECT_TRUE(uiOf(w).BtnZapisz->isEnabled());
+    EXPECT_TRUE(uiOf(w).mZapiszJako->isEnabled());
 
     // A cancelled dialog changes nothing.
     files.next.clear();
-    w->ComboTyp->setCurrentIndex(rtTabela);
+    uiOf(w).ComboTyp->setCurrentIndex(rtTabela);
     w->BtnOtworzClick();
-    EXPECT_EQ(w->ComboTyp->currentIndex(), rtTabela);
+    EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), rtTabela);
 }
 
 TEST_F(RaportUiTest, CheckListTexts)
@@ -439,7 +439,7 @@ protected:
     }
     QTreeWidgetItem* report(const QString& name) const
     {
-        QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+        QTreeWidgetItem* group = uiOf(w).RapTree->topLevelItem(0);
         for (int i = 0; group && i < group->childCount(); ++i)
             if (group->child(i)->text(0) == name)
                 return group->child(i);
@@ -449,12 +449,12 @@ protected:
     template <class F>
     void inEditor(QTreeWidgetItem* node, F check)
     {
-        w->RapTree->setCurrentItem(node);
-        w->BtnEdit->click();
+        uiOf(w).RapTree->setCurrentItem(node);
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(w->TemplateEditing);
         check();
         messages.answer = MsgResult::No;
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         ASSERT_FALSE(w->TemplateEditing);
     }
     fs::path demo;
@@ -463,13 +463,13 @@ protected:
 // The end pickers go with "czas końcowy", the period fields with "okres".
 void expectTimeModeFields(TOknoGl* w)
 {
-    const bool end = w->RadioCzas->isChecked();
-    const bool period = w->RadioOkres->isChecked();
+    const bool end = uiOf(w).RadioCzas->isChecked();
+    const bool period = uiOf(w).RadioOkres->isChecked();
     EXPECT_NE(end, period);
-    EXPECT_EQ(w->LDatePicker->isEnabled(), end);
-    EXPECT_EQ(w->LTimePicker->isEnabled(), end);
-    EXPECT_EQ(w->MaskOkres->isEnabled(), period);
-    EXPECT_EQ(w->DateTimeOkres->isEnabled(), period);
+    EXPECT_EQ(uiOf(w).LDatePicker->isEnabled(), end);
+    EXPECT_EQ(uiOf(w).LTimePicker->isEnabled(), end);
+    EXPECT_EQ(uiOf(w).MaskOkres->isEnabled(), period);
+    EXPECT_EQ(uiOf(w).DateTimeOkres->isEnabled(), period);
 }
 
 } // namespace
@@ -489,10 +489,10 @@ TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
     ASSERT_TRUE(saveTemplateFile(demoConfig / "czas.rap", czas).ok());
     ASSERT_TRUE(saveTemplateFile(demoConfig / "okres.rap", okres).ok());
     start();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
     const QString dane = q(demoConfig / "DANE") + '/';
-    TOknoGl::addReportNode(w->RapTree->topLevelItem(0), QStringLiteral("Czas"), QStringLiteral("czas.rap"), dane);
-    TOknoGl::addReportNode(w->RapTree->topLevelItem(0), QStringLiteral("Okres"), QStringLiteral("okres.rap"), dane);
+    TOknoGl::addReportNode(uiOf(w).RapTree->topLevelItem(0), QStringLiteral("Czas"), QStringLiteral("czas.rap"), dane);
+    TOknoGl::addReportNode(uiOf(w).RapTree->topLevelItem(0), QStringLiteral("Okres"), QStringLiteral("okres.rap"), dane);
     struct Step {
         const char* report;
         bool period;   // the template's mode
@@ -507,7 +507,7 @@ TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
         QTreeWidgetItem* node = report(QString::fromUtf8(s.report));
         ASSERT_NE(node, nullptr);
         select(node);
-        EXPECT_EQ(w->RadioOkres->isChecked(), s.period);
+        EXPECT_EQ(uiOf(w).RadioOkres->isChecked(), s.period);
         expectTimeModeFields(w);
         if (s.generate) {
             const double now = platform::systemClock().now();
@@ -516,11 +516,11 @@ TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
             expectTimeModeFields(w);
         }
     }
-    w->mTrybKonfig->trigger();
+    uiOf(w).mTrybKonfig->trigger();
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string("editing ") + s.report);
         inEditor(report(QString::fromUtf8(s.report)), [&] {
-            EXPECT_EQ(w->RadioOkres->isChecked(), s.period);
+            EXPECT_EQ(uiOf(w).RadioOkres->isChecked(), s.period);
             expectTimeModeFields(w);
         });
     }
@@ -528,7 +528,7 @@ TEST_F(DemoTemplatesTest, ThePeriodFieldsFollowTheTimeModeOfEachTemplateLoaded)
 
 // The Y-axis options of a chart as a click on "automatyczna skala", "auto maks" or "auto min"
 // leaves them (within the chart pages, which only a chart report enables).
-void expectAxisOptions(const ChartControls& c, QWidget* pages)
+void expectAxisOptions(const ChartUi& c, QWidget* pages)
 {
     SCOPED_TRACE(c.Auto->objectName().toStdString());
     const bool automatic = c.Auto->isChecked();
@@ -558,8 +558,8 @@ TEST_F(DemoTemplatesTest, TheYAxisOptionsFollowTheAutomaticScaleOfEachTemplateLo
     ASSERT_TRUE(saveTemplateFile(demoConfig / "stala.rap", fixed).ok());
     ASSERT_TRUE(saveTemplateFile(demoConfig / "auto.rap", automatic).ok());
     start();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
-    QTreeWidgetItem* demoGroup = w->RapTree->topLevelItem(0);
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* demoGroup = uiOf(w).RapTree->topLevelItem(0);
     const int demoReports = demoGroup->childCount();
     ASSERT_GT(demoReports, 0);
     const QString dane = q(demoConfig / "DANE") + '/';
@@ -573,24 +573,24 @@ TEST_F(DemoTemplatesTest, TheYAxisOptionsFollowTheAutomaticScaleOfEachTemplateLo
     for (QTreeWidgetItem* n : {fixedNode, autoNode, fixedNode, demoGroup->child(0)})
         order.push_back(n);
     auto expectBoth = [this] {
-        expectAxisOptions(w->ChartA, w->PageControl2);
-        expectAxisOptions(w->ChartB, w->PageControl2);
+        expectAxisOptions(uiOf(w).ChartA, uiOf(w).PageControl2);
+        expectAxisOptions(uiOf(w).ChartB, uiOf(w).PageControl2);
     };
     for (QTreeWidgetItem* node : order) {
         SCOPED_TRACE(node->text(0).toStdString());
         select(node);
-        EXPECT_EQ(w->ChartA.Auto->isChecked(), node != fixedNode);
+        EXPECT_EQ(uiOf(w).ChartA.Auto->isChecked(), node != fixedNode);
         expectBoth();
     }
-    w->mTrybKonfig->trigger();
+    uiOf(w).mTrybKonfig->trigger();
     for (QTreeWidgetItem* node : order) {
         SCOPED_TRACE("editing " + node->text(0).toStdString());
         inEditor(node, [&] {
             expectBoth();
             if (node == fixedNode) {
                 // A click on "auto min" frees the minimum; the next template loaded rules again.
-                w->ChartA.AutoMin->click();
-                EXPECT_TRUE(w->ChartA.Min->isEnabled());
+                uiOf(w).ChartA.AutoMin->click();
+                EXPECT_TRUE(uiOf(w).ChartA.Min->isEnabled());
             }
         });
     }
@@ -601,9 +601,9 @@ TEST_F(DemoTemplatesTest, TheYAxisOptionsFollowTheAutomaticScaleOfEachTemplateLo
 TEST_F(DemoTemplatesTest, ANewTemplateCoversEveryKindOfEvent)
 {
     auto expectEveryEvent = [this] {
-        for (QCheckBox* c : {w->CheckZal, w->CheckWyl, w->CheckPot})
+        for (QCheckBox* c : {uiOf(w).CheckZal, uiOf(w).CheckWyl, uiOf(w).CheckPot})
             EXPECT_TRUE(c->isChecked()) << c->text().toStdString();
-        for (EventFilterControls* f : {&w->FilterA, &w->FilterP, &w->FilterG})
+        for (const FilterUi* f : {&uiOf(w).FilterA, &uiOf(w).FilterP, &uiOf(w).FilterG})
             EXPECT_TRUE(f->Wszy->isChecked()) << f->Wszy->objectName().toStdString();
     };
     // A fresh window.
@@ -614,15 +614,15 @@ TEST_F(DemoTemplatesTest, ANewTemplateCoversEveryKindOfEvent)
 
     layOutDemo();
     start();
-    w->mTrybKonfig->trigger();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
-    for (int i = 0; i < w->RapTree->topLevelItem(0)->childCount(); ++i) {
-        QTreeWidgetItem* node = w->RapTree->topLevelItem(0)->child(i);
+    uiOf(w).mTrybKonfig->trigger();
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
+    for (int i = 0; i < uiOf(w).RapTree->topLevelItem(0)->childCount(); ++i) {
+        QTreeWidgetItem* node = uiOf(w).RapTree->topLevelItem(0)->child(i);
         SCOPED_TRACE(node->text(0).toStdString());
         inEditor(node, [&] {
             expectEveryEvent();
             messages.answers = {MsgResult::Yes};
-            w->BtnNowy->click();
+            uiOf(w).BtnNowy->click();
             expectEveryEvent();
         });
     }

@@ -35,10 +35,10 @@ protected:
             bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
         std::ofstream(config / "raport.drz", std::ios::binary) << platform::utf8ToCp1250(bytes);
     }
-    QTreeWidgetItem* report(int g, int r) { return w->RapTree->topLevelItem(g)->child(r); }
+    QTreeWidgetItem* report(int g, int r) { return uiOf(w).RapTree->topLevelItem(g)->child(r); }
     void configMode()
     {
-        w->mTrybKonfig->trigger();
+        uiOf(w).mTrybKonfig->trigger();
         ASSERT_EQ(w->ConfigMode, 1);
     }
     // Answers the next group dialog with a name.
@@ -77,17 +77,17 @@ TEST_F(TreeUiTest, TheTreeIsReadWithItsPicturesAndAnIncompleteEntryShowsTheRedLa
     writeTree("[WEZEL01]\nWName=Kotłownia\nR01Name=Moc\nR01File=C:\\stare\\moc.rap\nR01Data=" + data.string() +
               "\nR01IMG=3\nR02Name=Bez pliku\nR02Data=x\n[WEZEL02]\nWName=Pusta\n");
     start();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 2);
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 2);
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(report(0, 0)->text(0), QStringLiteral("Moc"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("moc.rap"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), 3);
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->data(0, TOknoGl::RoleImage).toInt(), 0);
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->data(0, TOknoGl::RoleImage).toInt(), 0);
     EXPECT_FALSE(w->TreeReady);
-    EXPECT_TRUE(w->LabErrTree->isVisible());
+    EXPECT_TRUE(uiOf(w).LabErrTree->isVisible());
     // A complete report whose template exists can still be generated.
     select(report(0, 0));
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
     EXPECT_TRUE(w->ReportSelected);
     EXPECT_EQ(w->TemplatePath, q(config) + QStringLiteral("/moc.rap"));
 }
@@ -97,38 +97,38 @@ TEST_F(TreeUiTest, TreeCommandsBuildATreeThatIsWrittenOnLeavingConfigurationMode
     fs::create_directories(data);
     start();
     configMode();
-    EXPECT_TRUE(w->ToolBar1->isVisibleTo(w));
-    EXPECT_FALSE(w->ToolBar2->isVisibleTo(w));
+    EXPECT_TRUE(uiOf(w).ToolBar1->isVisibleTo(w));
+    EXPECT_FALSE(uiOf(w).ToolBar2->isVisibleTo(w));
     answerGroup(QStringLiteral("Kotłownia"));
-    w->NodeGrAddm->trigger();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    uiOf(w).NodeGrAddm->trigger();
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
     EXPECT_TRUE(w->TreeModified);
 
     // A typed name with folders keeps only its file name, and ".rap" is added.
     answerNode(QStringLiteral("Moc"), QStringLiteral("../inne/Moc.RAP"), q(data) + "/");
-    w->NodeAddm->trigger();
-    ASSERT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    uiOf(w).NodeAddm->trigger();
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("Moc.rap"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), 1); // no file yet: a new tabela
-    EXPECT_EQ(w->RapTree->currentItem(), report(0, 0));
-    EXPECT_TRUE(w->TemplEditm->isEnabled());
+    EXPECT_EQ(uiOf(w).RapTree->currentItem(), report(0, 0));
+    EXPECT_TRUE(uiOf(w).TemplEditm->isEnabled());
 
     // The same file in other letters is refused and the dialog stays open.
     messages.shown.clear();
     answerNode(QStringLiteral("Drugi"), QStringLiteral("MOC"), q(data) + "/");
-    w->NodeAddm->trigger();
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    uiOf(w).NodeAddm->trigger();
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 1);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               QStringLiteral("Nazwa pliku raportu musi być unikalna\nInny raport bazuje na wskazanym pliku!."));
     // Editing a report may keep its own file name.
     answerNode(QStringLiteral("Moc czynna"), QStringLiteral("moc.rap"), q(data) + "/");
-    w->NodeEditm->trigger();
+    uiOf(w).NodeEditm->trigger();
     EXPECT_EQ(report(0, 0)->text(0), QStringLiteral("Moc czynna"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("moc.rap"));
 
     ASSERT_FALSE(fs::exists(config / "raport.drz"));
-    w->mTrybRaport->trigger();
+    uiOf(w).mTrybRaport->trigger();
     EXPECT_EQ(w->ConfigMode, 0);
     EXPECT_FALSE(w->TreeModified);
     EXPECT_TRUE(w->TreeReady);
@@ -143,7 +143,7 @@ TEST_F(TreeUiTest, TreeCommandsBuildATreeThatIsWrittenOnLeavingConfigurationMode
     const auto stamp = fs::last_write_time(config / "raport.drz");
     fs::last_write_time(config / "raport.drz", stamp - std::chrono::hours(1));
     configMode();
-    w->mTrybRaport->trigger();
+    uiOf(w).mTrybRaport->trigger();
     EXPECT_EQ(fs::last_write_time(config / "raport.drz"), stamp - std::chrono::hours(1));
 }
 
@@ -168,8 +168,8 @@ TEST_F(TreeUiTest, DialogsRefuseEmptyAndTooLongInput)
         SCOPED_TRACE(c.what);
         messages.shown.clear();
         answerNode(c.name, c.file, c.dataDir);
-        w->NodeAddm->trigger();
-        EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 0);
+        uiOf(w).NodeAddm->trigger();
+        EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 0);
         if (!c.message.isEmpty()) {
             ASSERT_EQ(messages.shown.size(), 1u);
             EXPECT_EQ(messages.shown[0].text, c.message);
@@ -183,11 +183,11 @@ TEST_F(TreeUiTest, DialogsRefuseEmptyAndTooLongInput)
         EXPECT_EQ(n->EditName->text().size(), 253);
         return int(QDialog::Rejected);
     };
-    w->NodeAddm->trigger();
+    uiOf(w).NodeAddm->trigger();
     messages.shown.clear();
     answerGroup(QString());
-    w->NodeGrAddm->trigger();
-    EXPECT_EQ(w->RapTree->topLevelItemCount(), 1);
+    uiOf(w).NodeGrAddm->trigger();
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Wpisz nazwę grupy raportów"));
 }
@@ -230,7 +230,7 @@ TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
             }
             return int(QDialog::Rejected);
         };
-        w->NodeAddm->trigger();
+        uiOf(w).NodeAddm->trigger();
         if (c.message.isEmpty()) {
             EXPECT_TRUE(messages.shown.empty());
         } else {
@@ -249,7 +249,7 @@ TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
         n->ImportBtn->click();
         return int(QDialog::Rejected);
     };
-    w->NodeAddm->trigger();
+    uiOf(w).NodeAddm->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Źródłowy plik nie istnieje!"));
 }
@@ -281,7 +281,7 @@ TEST_F(TreeUiTest, TheImportDialogAsksForTheTemplateToImport)
         n->ImportBtn->click();
         return int(QDialog::Rejected);
     };
-    w->NodeAddm->trigger();
+    uiOf(w).NodeAddm->trigger();
     EXPECT_EQ(title, QStringLiteral("Wybierz plik szablonu do importu"));
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -322,7 +322,7 @@ TEST_F(TreeUiTest, TheDataFolderNeedsAVariableTable)
         EXPECT_EQ(n->EditPath->text(), shown);
         return int(QDialog::Rejected);
     };
-    w->NodeAddm->trigger();
+    uiOf(w).NodeAddm->trigger();
     EXPECT_EQ(shown, QStringLiteral("/dane/K1/"));
     ASSERT_EQ(folderAsks.size(), 2u);
     EXPECT_EQ(folderAsks[0].pattern, QStringLiteral("Variable.DB"));
@@ -339,23 +339,23 @@ TEST_F(TreeUiTest, DeletingAsksAndLeavesTheTemplateFiles)
     configMode();
     select(report(0, 0));
     messages.answers = {MsgResult::No, MsgResult::Yes};
-    w->NodeDelm->trigger();
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 2);
+    uiOf(w).NodeDelm->trigger();
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 2);
     EXPECT_FALSE(w->TreeModified);
-    w->NodeDelm->trigger();
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->childCount(), 1);
+    uiOf(w).NodeDelm->trigger();
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 1);
     EXPECT_TRUE(w->TreeModified);
     EXPECT_EQ(messages.shown.back().text, QStringLiteral("Czy usunąć raport A?"));
     EXPECT_TRUE(fs::exists(config / "a.rap"));
     // A new report elsewhere may now take the freed name.
     w->TemplatePath = QStringLiteral("A.RAP");
     EXPECT_TRUE(w->IsTemplateFileUnique(true));
-    select(w->RapTree->topLevelItem(0));
+    select(uiOf(w).RapTree->topLevelItem(0));
     messages.answer = MsgResult::Yes;
-    w->NodeDelm->trigger();
+    uiOf(w).NodeDelm->trigger();
     EXPECT_EQ(messages.shown.back().text, QStringLiteral("Czy usunąć grupę raportów G1?"));
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->text(0), QStringLiteral("G2"));
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->text(0), QStringLiteral("G2"));
 }
 
 TEST_F(TreeUiTest, ClosingTheWindowSavesTheTree)
@@ -363,9 +363,9 @@ TEST_F(TreeUiTest, ClosingTheWindowSavesTheTree)
     writeTree("[WEZEL01]\nWName=Stara\n");
     start();
     configMode();
-    select(w->RapTree->topLevelItem(0));
+    select(uiOf(w).RapTree->topLevelItem(0));
     answerGroup(QStringLiteral("Nowa"));
-    w->NodeEditm->trigger();
+    uiOf(w).NodeEditm->trigger();
     EXPECT_TRUE(w->TreeModified);
     w->close(); // the window's close box, not Koniec
     EXPECT_EQ(readReportTree(config).groups.at(0).name, "Nowa");
@@ -376,10 +376,10 @@ TEST_F(TreeUiTest, AFailedWriteIsReportedAndTheTreeStaysMarked)
     writeTree("[WEZEL01]\nWName=G\n");
     start();
     configMode();
-    w->RapTree->topLevelItem(0)->setText(0, QStringLiteral("a\nb")); // no line break fits the file
+    uiOf(w).RapTree->topLevelItem(0)->setText(0, QStringLiteral("a\nb")); // no line break fits the file
     w->TreeModified = true;
     messages.shown.clear();
-    w->mTrybRaport->trigger();
+    uiOf(w).mTrybRaport->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Nie można zapisać drzewka raportów:")));
@@ -395,15 +395,15 @@ TEST_F(TreeUiTest, AnotherConfigurationFolderSavesTheOldTreeFirst)
     std::ofstream(other / "Vavizoz.cfg") << "";
     std::ofstream(other / "raport.drz") << "[WEZEL01]\r\nWName=Inna\r\nR01Name=r\r\nR01File=r.rap\r\nR01Data=d\r\n";
     start();
-    w->RapTree->topLevelItem(0)->setText(0, QStringLiteral("Zmieniona"));
+    uiOf(w).RapTree->topLevelItem(0)->setText(0, QStringLiteral("Zmieniona"));
     w->TreeModified = true;
     nextFolder = q(other);
-    w->BtnCfgDir->click();
+    uiOf(w).BtnCfgDir->click();
     EXPECT_EQ(readReportTree(config).groups.at(0).name, "Zmieniona");
     EXPECT_EQ(w->ConfigDir, q(other) + "/");
-    EXPECT_EQ(w->RapTree->topLevelItem(0)->text(0), QStringLiteral("Inna"));
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItem(0)->text(0), QStringLiteral("Inna"));
     EXPECT_TRUE(w->TreeReady);
-    EXPECT_FALSE(w->LabErrTree->isVisible());
+    EXPECT_FALSE(uiOf(w).LabErrTree->isVisible());
     EXPECT_NE(slurp(program / "RAPORT.INI").find("Dir=" + other.string() + "/"), std::string::npos);
     ASSERT_FALSE(folderAsks.empty());
     EXPECT_EQ(folderAsks.back().pattern, QStringLiteral("*.cfg"));
@@ -443,36 +443,36 @@ TEST_F(TreeUiTest, WithoutASelectedReportTheReportCommandsAreDisabled)
         // "Edytuj szablon" offered for the report in configuration mode.
         configMode();
         select(report(0, 0));
-        ASSERT_TRUE(w->TemplEditm->isEnabled());
-        ASSERT_TRUE(w->BtnEdit->isEnabled());
-        w->mTrybRaport->trigger();
+        ASSERT_TRUE(uiOf(w).TemplEditm->isEnabled());
+        ASSERT_TRUE(uiOf(w).BtnEdit->isEnabled());
+        uiOf(w).mTrybRaport->trigger();
         select(report(0, 0));
         setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
-        w->BtnRaport->click();
-        ASSERT_TRUE(w->BtnTabela->isEnabled());
-        ASSERT_TRUE(w->BtnAlarm->isEnabled());
+        uiOf(w).BtnRaport->click();
+        ASSERT_TRUE(uiOf(w).BtnTabela->isEnabled());
+        ASSERT_TRUE(uiOf(w).BtnAlarm->isEnabled());
 
         nextFolder = q(other);
-        w->BtnCfgDir->click();
+        uiOf(w).BtnCfgDir->click();
         ASSERT_EQ(w->ConfigDir, q(other) + "/");
         EXPECT_EQ(w->TreeReady, c.treeReady);
-        EXPECT_EQ(w->LabErrTree->isVisible(), !c.treeReady);
+        EXPECT_EQ(uiOf(w).LabErrTree->isVisible(), !c.treeReady);
         EXPECT_FALSE(w->ReportSelected);
         auto expectNothingOffered = [this] {
-            for (QToolButton* b : {w->BtnRaport, w->BtnTabela, w->BtnWykres, w->BtnAlarm})
+            for (QToolButton* b : {uiOf(w).BtnRaport, uiOf(w).BtnTabela, uiOf(w).BtnWykres, uiOf(w).BtnAlarm})
                 EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-            for (QAction* a : {w->mGenerujrap, w->mTabela, w->mWykres, w->mZdarzenia})
+            for (QAction* a : {uiOf(w).mGenerujrap, uiOf(w).mTabela, uiOf(w).mWykres, uiOf(w).mZdarzenia})
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
         };
         expectNothingOffered();
         // A time typed in now has no report to unlock.
-        w->FTimePicker->setFocus();
-        QTest::keyClick(w->FTimePicker, Qt::Key_Up);
+        uiOf(w).FTimePicker->setFocus();
+        QTest::keyClick(uiOf(w).FTimePicker, Qt::Key_Up);
         expectNothingOffered();
         // Nor is there a template to edit in configuration mode.
         configMode();
-        EXPECT_FALSE(w->TemplEditm->isEnabled());
-        EXPECT_FALSE(w->BtnEdit->isEnabled());
+        EXPECT_FALSE(uiOf(w).TemplEditm->isEnabled());
+        EXPECT_FALSE(uiOf(w).BtnEdit->isEnabled());
         windows = RaportWindows();
         group = nullptr;
     }
@@ -521,36 +521,36 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
         // "Edytuj szablon" offered for the report in configuration mode.
         configMode();
         select(report(0, 0));
-        ASSERT_TRUE(w->TemplEditm->isEnabled());
-        ASSERT_TRUE(w->BtnEdit->isEnabled());
-        w->mTrybRaport->trigger();
+        ASSERT_TRUE(uiOf(w).TemplEditm->isEnabled());
+        ASSERT_TRUE(uiOf(w).BtnEdit->isEnabled());
+        uiOf(w).mTrybRaport->trigger();
         select(report(0, 0));
         setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
-        w->BtnRaport->click();
-        ASSERT_TRUE(w->mTabela->isEnabled());
+        uiOf(w).BtnRaport->click();
+        ASSERT_TRUE(uiOf(w).mTabela->isEnabled());
         messages.shown.clear();
         select(report(0, 1));
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, c.message);
         EXPECT_EQ(messages.shown[0].caption, c.caption);
         EXPECT_TRUE(w->ReportSelected);
-        EXPECT_EQ(w->StringGridPkt->rowCount(), 0);
-        EXPECT_EQ(w->ComboTyp->currentIndex(), rtTabela) << "the editor holds a new template";
+        EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), 0);
+        EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), rtTabela) << "the editor holds a new template";
         auto expectOnlyEvents = [this] {
-            for (QToolButton* b : {w->BtnRaport, w->BtnTabela, w->BtnWykres})
+            for (QToolButton* b : {uiOf(w).BtnRaport, uiOf(w).BtnTabela, uiOf(w).BtnWykres})
                 EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-            for (QAction* a : {w->mGenerujrap, w->mTabela, w->mWykres})
+            for (QAction* a : {uiOf(w).mGenerujrap, uiOf(w).mTabela, uiOf(w).mWykres})
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-            EXPECT_TRUE(w->BtnAlarm->isEnabled());
-            EXPECT_TRUE(w->mZdarzenia->isEnabled());
+            EXPECT_TRUE(uiOf(w).BtnAlarm->isEnabled());
+            EXPECT_TRUE(uiOf(w).mZdarzenia->isEnabled());
         };
         expectOnlyEvents();
-        w->FTimePicker->setFocus();
-        QTest::keyClick(w->FTimePicker, Qt::Key_Up);
+        uiOf(w).FTimePicker->setFocus();
+        QTest::keyClick(uiOf(w).FTimePicker, Qt::Key_Up);
         expectOnlyEvents();
         // The report with its template is served again.
         select(report(0, 0));
-        EXPECT_TRUE(w->BtnRaport->isEnabled());
+        EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
         windows = RaportWindows();
         group = nullptr;
     }
@@ -567,19 +567,19 @@ TEST_F(TreeUiTest, ReadingTheSameFolderAgainForgetsTheGeneratedReport)
     start();
     select(report(0, 0));
     setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
-    w->BtnRaport->click();
+    uiOf(w).BtnRaport->click();
     ASSERT_EQ(w->GeneratedNode, report(0, 0));
 
     nextFolder = q(config);
-    w->BtnCfgDir->click(); // "Ścieżka..." on the folder already in use
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
+    uiOf(w).BtnCfgDir->click(); // "Ścieżka..." on the folder already in use
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
     EXPECT_EQ(w->GeneratedNode, nullptr) << "the old tree's node is gone";
     // Deleting the group compares against the generated node: it must not reach the freed one.
     configMode();
-    select(w->RapTree->topLevelItem(0));
+    select(uiOf(w).RapTree->topLevelItem(0));
     messages.answer = MsgResult::Yes;
-    w->NodeDelm->trigger();
-    EXPECT_EQ(w->RapTree->topLevelItemCount(), 0);
+    uiOf(w).NodeDelm->trigger();
+    EXPECT_EQ(uiOf(w).RapTree->topLevelItemCount(), 0);
 }
 
 TEST_F(TreeUiTest, TemplateEditingEndsWithTheTypePictureAndTheSaveQuestion)
@@ -591,16 +591,16 @@ TEST_F(TreeUiTest, TemplateEditingEndsWithTheTypePictureAndTheSaveQuestion)
     start();
     configMode();
     select(report(0, 0));
-    w->BtnEdit->click();
+    uiOf(w).BtnEdit->click();
     EXPECT_TRUE(w->TemplateEditing);
     EXPECT_FALSE(w->TemplateModified);
-    EXPECT_EQ(w->LabMode->text(), QStringLiteral("Edycja szablonu raportu"));
-    EXPECT_EQ(w->EditTitle->text(), QStringLiteral("A"));
-    EXPECT_TRUE(w->BtnNowy->isEnabled());
-    w->ComboTyp->setCurrentIndex(rtWykres);
+    EXPECT_EQ(uiOf(w).LabMode->text(), QStringLiteral("Edycja szablonu raportu"));
+    EXPECT_EQ(uiOf(w).EditTitle->text(), QStringLiteral("A"));
+    EXPECT_TRUE(uiOf(w).BtnNowy->isEnabled());
+    uiOf(w).ComboTyp->setCurrentIndex(rtWykres);
     w->ComboTypChange();
     messages.answer = MsgResult::No;
-    w->BtnEdit->click();
+    uiOf(w).BtnEdit->click();
     EXPECT_FALSE(w->TemplateEditing);
     EXPECT_EQ(messages.shown.back().text, QStringLiteral("Szablon A został zmieniony. Czy zapisać zmiany?"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), rtWykres + 1); // also when not saved
@@ -623,7 +623,7 @@ TEST_F(TreeUiTest, TheLowerBoxNamesTheReportsFilesAfterItsTemplateAndPropertiesW
     configMode();
     select(report(0, 0));
     const std::string lines = "Nazwa pliku:   " + (config / "a.rap").string() + "\nKatalog danych:  " + data.string() + '/';
-    EXPECT_EQ(w->Memo2->toPlainText().toStdString(), lines);
+    EXPECT_EQ(uiOf(w).Memo2->toPlainText().toStdString(), lines);
 
     struct Case {
         const char* what;
@@ -631,23 +631,23 @@ TEST_F(TreeUiTest, TheLowerBoxNamesTheReportsFilesAfterItsTemplateAndPropertiesW
     };
     for (const Case& c : {Case{"template looked at", false}, Case{"template changed, not saved", true}}) {
         SCOPED_TRACE(c.what);
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         ASSERT_TRUE(w->TemplateEditing);
         if (c.edit)
-            w->CheckSummary->click();
+            uiOf(w).CheckSummary->click();
         messages.answer = MsgResult::No;
-        w->BtnEdit->click();
+        uiOf(w).BtnEdit->click();
         ASSERT_FALSE(w->TemplateEditing);
-        EXPECT_EQ(w->Memo2->toPlainText().toStdString(), lines);
-        EXPECT_EQ(w->Memo2->textCursor().position(), 0);
+        EXPECT_EQ(uiOf(w).Memo2->toPlainText().toStdString(), lines);
+        EXPECT_EQ(uiOf(w).Memo2->textCursor().position(), 0);
     }
 
     // Properties: another data folder.
     const fs::path other = dir.path() / "Inne";
     fs::create_directories(other);
     answerNode(QStringLiteral("A"), QStringLiteral("a.rap"), q(other) + '/');
-    w->NodeEditm->trigger();
-    EXPECT_EQ(w->Memo2->toPlainText().toStdString(),
+    uiOf(w).NodeEditm->trigger();
+    EXPECT_EQ(uiOf(w).Memo2->toPlainText().toStdString(),
               "Nazwa pliku:   " + (config / "a.rap").string() + "\nKatalog danych:  " + other.string() + '/');
 }
 
@@ -663,7 +663,7 @@ TEST_F(TreeUiTest, AnEventsRunKeepsThePreviousIntervalAndGap)
     w->generation().results().Interval = 60000;
     w->generation().results().Gap = 60001;
     setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
-    w->BtnRaport->click();
+    uiOf(w).BtnRaport->click();
     EXPECT_EQ(w->generation().results().Interval, 60000);
     EXPECT_EQ(w->generation().results().Gap, 60001);
 }
@@ -681,15 +681,15 @@ TEST_F(RaportUiTest, TheDemoFolderStartsWithItsReportTree)
     start();
     EXPECT_EQ(w->ConfigDir, q(demo) + "/Demo/");
     EXPECT_TRUE(w->TreeReady);
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
-    QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = uiOf(w).RapTree->topLevelItem(0);
     ASSERT_EQ(group->childCount(), 4);
     messages.shown.clear();
     select(group->child(0));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(w->StringGridPkt->rowCount(), 4);
+    EXPECT_EQ(uiOf(w).StringGridPkt->rowCount(), 4);
     EXPECT_EQ(w->DataDir, q(demo) + "/Demo/DANE/");
-    EXPECT_TRUE(w->BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
 }
 
 // The demo's chart and statement reports generate from the archive the demo lays out: the
@@ -701,8 +701,8 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
     ASSERT_EQ(testsupport::run(std::string(KALVERO_DEMO_TOOL) + " '" + demo.string() + "' >/dev/null").status, 0);
     services.programFolder = demo;
     start();
-    ASSERT_EQ(w->RapTree->topLevelItemCount(), 1);
-    QTreeWidgetItem* group = w->RapTree->topLevelItem(0);
+    ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
+    QTreeWidgetItem* group = uiOf(w).RapTree->topLevelItem(0);
     auto report = [group](const char* name) -> QTreeWidgetItem* {
         for (int i = 0; i < group->childCount(); ++i)
             if (group->child(i)->text(0) == QString::fromUtf8(name))
@@ -715,13 +715,13 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
     QTreeWidgetItem* chart = report("Wykres fali");
     ASSERT_NE(chart, nullptr);
     select(chart);
-    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("wykres"));
+    EXPECT_EQ(uiOf(w).ComboTyp->currentText(), QStringLiteral("wykres"));
     setRange(now - 4.0 / 24, now);
     messages.shown.clear();
     w->BtnRaportClick();
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
     EXPECT_EQ(w->generation().results().EndTime - w->generation().results().StartTime, 3 * archive::kMsPerHour);
-    ASSERT_TRUE(w->BtnWykres->isEnabled());
+    ASSERT_TRUE(uiOf(w).BtnWykres->isEnabled());
     bool shown = false;
     onModal = [&](QDialog& d) {
         if (auto* view = qobject_cast<TOknoWkr*>(&d)) {
@@ -742,14 +742,14 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
         }
         return int(QDialog::Rejected);
     };
-    w->BtnWykres->click();
+    uiOf(w).BtnWykres->click();
     EXPECT_TRUE(shown) << "the chart view is not shown";
     onModal = nullptr;
 
     QTreeWidgetItem* statement = report("Zestawienie energii");
     ASSERT_NE(statement, nullptr);
     select(statement);
-    EXPECT_EQ(w->ComboTyp->currentText(), QStringLiteral("zestawienie"));
+    EXPECT_EQ(uiOf(w).ComboTyp->currentText(), QStringLiteral("zestawienie"));
     // A day from a minute after the first sample.
     setRange(now - 1.0 + 1.0 / 1440, now);
     messages.shown.clear();
@@ -759,7 +759,7 @@ TEST_F(RaportUiTest, TheDemoChartAndStatementReportsGenerateFromItsArchive)
     // 100 kWh an hour over the day.
     const rec_db& energy = w->generation().results().Rows.Rows[0];
     EXPECT_NEAR(energy.Maximum - energy.Minimum, 2400, 5);
-    EXPECT_TRUE(w->BtnTabela->isEnabled());
+    EXPECT_TRUE(uiOf(w).BtnTabela->isEnabled());
 }
 
 } // namespace uitest

@@ -13,6 +13,7 @@
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/RaportApp.h"
 #include "tests/raport_core/TestSupport.h"
+#include "tests/raport_ui/RaportWidgets.h"
 
 #include "raport/ui/DateTimePicker.h"
 
@@ -310,12 +311,12 @@ protected:
     QTreeWidgetItem* addReport(const QString& name, const QString& templateFile, const fs::path& dataDir)
     {
         if (!group) {
-            group = new QTreeWidgetItem(w->RapTree, QStringList{QStringLiteral("Grupa")});
+            group = new QTreeWidgetItem(uiOf(w).RapTree, QStringList{QStringLiteral("Grupa")});
         }
         return TOknoGl::addReportNode(group, name, templateFile, q(dataDir));
     }
 
-    void select(QTreeWidgetItem* node) { w->RapTree->setCurrentItem(node); }
+    void select(QTreeWidgetItem* node) { uiOf(w).RapTree->setCurrentItem(node); }
 
     fs::path writeTemplate(const std::string& file, const ReportTemplate& t)
     {
@@ -327,10 +328,10 @@ protected:
     // The time range on the pickers (end-time mode), as the user sets it.
     void setRange(double startDays, double endDays)
     {
-        w->FDatePicker->setValue(platform::DateOf(startDays));
-        w->FTimePicker->setValue(1.0 + platform::TimeOf(startDays));
-        w->LDatePicker->setValue(platform::DateOf(endDays));
-        w->LTimePicker->setValue(1.0 + platform::TimeOf(endDays));
+        uiOf(w).FDatePicker->setValue(platform::DateOf(startDays));
+        uiOf(w).FTimePicker->setValue(1.0 + platform::TimeOf(startDays));
+        uiOf(w).LDatePicker->setValue(platform::DateOf(endDays));
+        uiOf(w).LTimePicker->setValue(1.0 + platform::TimeOf(endDays));
     }
 
     std::vector<QString> captions() const

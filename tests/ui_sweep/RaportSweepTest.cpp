@@ -37,6 +37,7 @@
 #include "raport/ui/OknoWkr.h"
 #include "raport/ui/RaportApp.h"
 #include "raport/ui/UiServices.h"
+#include "tests/raport_ui/RaportWidgets.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui_sweep/SweepCheck.h"
 
@@ -75,7 +76,7 @@ public:
 
     QTreeWidgetItem* Report(const QString& name)
     {
-        const auto found = w->RapTree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const auto found = uitest::uiOf(w).RapTree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
 
@@ -84,21 +85,21 @@ public:
     {
         QTreeWidgetItem* node = Report(QString::fromUtf8(name));
         ASSERT_TRUE(node) << name;
-        w->RapTree->setCurrentItem(node);
+        uitest::uiOf(w).RapTree->setCurrentItem(node);
         w->RapTreeClick();
         const double now = platform::systemClock().now();
         const double start = now - hours / 24.0;
-        w->FDatePicker->setValue(platform::DateOf(start));
-        w->FTimePicker->setValue(1.0 + platform::TimeOf(start));
-        w->LDatePicker->setValue(platform::DateOf(now));
-        w->LTimePicker->setValue(1.0 + platform::TimeOf(now));
+        uitest::uiOf(w).FDatePicker->setValue(platform::DateOf(start));
+        uitest::uiOf(w).FTimePicker->setValue(1.0 + platform::TimeOf(start));
+        uitest::uiOf(w).LDatePicker->setValue(platform::DateOf(now));
+        uitest::uiOf(w).LTimePicker->setValue(1.0 + platform::TimeOf(now));
         w->BtnRaportClick();
         ASSERT_TRUE(sweep::WaitFor([this] { return w->GeneratedNode != nullptr; })) << name;
     }
 
     void Configuring()
     {
-        w->mTrybKonfig->trigger();
+        uitest::uiOf(w).mTrybKonfig->trigger();
         QApplication::processEvents();
     }
 
@@ -145,7 +146,7 @@ std::vector<Case> Cases()
                  [](RaportWorld& w) {
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
                      ASSERT_TRUE(node);
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
                  },
                  [](RaportWorld& w, WindowWatcher& watcher) { watcher.CheckNow(w.w); }, {}});
@@ -156,15 +157,15 @@ std::vector<Case> Cases()
                      w.Configuring();
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
                      ASSERT_TRUE(node);
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
-                     w.w->BtnEdit->click();
+                     uitest::uiOf(w.w).BtnEdit->click();
                      ASSERT_TRUE(w.w->TemplateEditing);
                  },
                  [](RaportWorld& w, WindowWatcher& watcher) {
                      // The value kind's selector in the grid's cell.
-                     w.w->PageControl1->setCurrentWidget(w.w->TabSheet3);
-                     QTableWidget* grid = w.w->StringGridPkt;
+                     uitest::uiOf(w.w).PageControl1->setCurrentWidget(uitest::uiOf(w.w).TabSheet3);
+                     QTableWidget* grid = uitest::uiOf(w.w).StringGridPkt;
                      grid->setCurrentCell(0, gcWartosc);
                      grid->editItem(grid->item(0, gcWartosc));
                      watcher.CheckNow(w.w);
@@ -175,42 +176,42 @@ std::vector<Case> Cases()
                      w.Configuring();
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
                      ASSERT_TRUE(node);
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
-                     w.w->BtnEdit->click();
+                     uitest::uiOf(w.w).BtnEdit->click();
                      ASSERT_TRUE(w.w->TemplateEditing);
                  },
                  [](RaportWorld& w, WindowWatcher&) {
                      // The grid's row commands, then a new template's question.
-                     w.w->PageControl1->setCurrentWidget(w.w->TabSheet3);
-                     w.w->PopupMenu->popup(w.w->StringGridPkt->mapToGlobal(QPoint(10, 10)));
+                     uitest::uiOf(w.w).PageControl1->setCurrentWidget(uitest::uiOf(w.w).TabSheet3);
+                     uitest::uiOf(w.w).PopupMenu->popup(uitest::uiOf(w.w).StringGridPkt->mapToGlobal(QPoint(10, 10)));
                      sweep::WaitFor([] { return !QApplication::activePopupWidget(); });
-                     w.w->BtnNowy->click();
+                     uitest::uiOf(w.w).BtnNowy->click();
                  },
                  {}});
     c.push_back({"TemplateFiles", {}, false,
                  [](RaportWorld& w) {
                      w.Configuring();
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
-                     w.w->BtnEdit->click();
+                     uitest::uiOf(w.w).BtnEdit->click();
                  },
                  [](RaportWorld& w, WindowWatcher&) {
-                     w.w->BtnOtworz->click();
-                     w.w->BtnZapiszJako->click();
-                     w.w->mZmienne->trigger();
+                     uitest::uiOf(w.w).BtnOtworz->click();
+                     uitest::uiOf(w.w).BtnZapiszJako->click();
+                     uitest::uiOf(w.w).mZmienne->trigger();
                  },
                  {}});
     c.push_back({"ConfigFolder", {"Wybierz katalog konfiguracji"}, false, {},
-                 [](RaportWorld& w, WindowWatcher&) { w.w->mSciezka->trigger(); }, {}});
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).mSciezka->trigger(); }, {}});
     c.push_back({"TreePopup", {"menu", "Grupa raportów", "Właściwości raportu", "Uwaga"}, false,
                  [](RaportWorld& w) { w.Configuring(); },
                  [](RaportWorld& w, WindowWatcher&) {
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
-                     w.w->RapTreeMnu->popup(w.w->RapTree->mapToGlobal(QPoint(10, 10)));
+                     uitest::uiOf(w.w).RapTreeMnu->popup(uitest::uiOf(w.w).RapTree->mapToGlobal(QPoint(10, 10)));
                      sweep::WaitFor([] { return !QApplication::activePopupWidget(); });
                      w.w->NodeGrAddmClick();
                      w.w->NodeAddmClick();
@@ -234,7 +235,7 @@ std::vector<Case> Cases()
                  [](RaportWorld& w, WindowWatcher&) { w.Generate("Wartości minutowe", 1); },
                  [](RaportWorld&, QWidget*, int) { return true; }});
     c.push_back({"TableView", {"Wartości minutowe"}, false, [](RaportWorld& w) { w.Generate("Wartości minutowe", 1); },
-                 [](RaportWorld& w, WindowWatcher&) { w.w->BtnTabela->click(); },
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).BtnTabela->click(); },
                  [](RaportWorld&, QWidget* window, int depth) {
                      if (depth == 0)
                          if (QPushButton* b = Button(window, QStringLiteral("Do Pliku..")))
@@ -242,7 +243,7 @@ std::vector<Case> Cases()
                      return false;
                  }});
     c.push_back({"StatisticsView", {"Statystyka zmiennych", " Raport"}, false, [](RaportWorld& w) { w.Generate("Statystyka zmiennych", 3); },
-                 [](RaportWorld& w, WindowWatcher&) { w.w->BtnTabela->click(); },
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).BtnTabela->click(); },
                  [](RaportWorld&, QWidget* window, int depth) {
                      if (depth == 0)
                          if (QPushButton* b = Button(window, QStringLiteral("Podsumowanie..")))
@@ -250,10 +251,10 @@ std::vector<Case> Cases()
                      return false;
                  }});
     c.push_back({"StatementView", {}, false, [](RaportWorld& w) { w.Generate("Zestawienie energii", 24); },
-                 [](RaportWorld& w, WindowWatcher&) { w.w->BtnTabela->click(); }, {}});
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).BtnTabela->click(); }, {}});
     c.push_back({"ChartView", {"Wykres fali", "Parametry wykresu"}, false,
                  [](RaportWorld& w) { w.Generate("Wykres fali", 3); },
-                 [](RaportWorld& w, WindowWatcher&) { w.w->BtnWykres->click(); },
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).BtnWykres->click(); },
                  [](RaportWorld&, QWidget* window, int depth) {
                      // Each parameter page and the chart saved to a file; then the legend on top.
                      if (auto* chart = As<TOknoWkr>(window); chart && depth == 0) {
@@ -273,20 +274,20 @@ std::vector<Case> Cases()
     c.push_back({"Events", {"Zdarzenia", "Filtr"}, false,
                  [](RaportWorld& w) {
                      QTreeWidgetItem* node = w.Report(QString::fromUtf8("Wartości minutowe"));
-                     w.w->RapTree->setCurrentItem(node);
+                     uitest::uiOf(w.w).RapTree->setCurrentItem(node);
                      w.w->RapTreeClick();
                  },
                  [](RaportWorld& w, WindowWatcher& watcher) {
-                     w.w->mZdarzenia->trigger();
+                     uitest::uiOf(w.w).mZdarzenia->trigger();
                      watcher.CheckShown();
-                     ASSERT_TRUE(DlgAlarm);
-                     DlgAlarm->ButtonOtworz->click();
-                     watcher.CheckNow(DlgAlarm);
-                     DlgAlarm->ButtonFiltr->click();
+                     ASSERT_TRUE(uitest::liveWindow<TDlgAlarm>("DlgAlarm"));
+                     uitest::liveWindow<TDlgAlarm>("DlgAlarm")->ButtonOtworz->click();
+                     watcher.CheckNow(uitest::liveWindow<TDlgAlarm>("DlgAlarm"));
+                     uitest::liveWindow<TDlgAlarm>("DlgAlarm")->ButtonFiltr->click();
                  },
                  {}});
     c.push_back({"Print", {"Opcje wydruku", "Podgląd raportu", "Drukowanie", "Zachowaj jako"}, false, [](RaportWorld& w) { w.Generate("Wartości minutowe", 1); },
-                 [](RaportWorld& w, WindowWatcher&) { w.w->BtnPodglad->click(); },
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).BtnPodglad->click(); },
                  [](RaportWorld&, QWidget* window, int depth) {
                      // From the options on to the preview, and from there the printer and the PDF file.
                      if (depth == 0 && window->objectName() == QStringLiteral("OpcjeWydruku")) {
@@ -298,10 +299,10 @@ std::vector<Case> Cases()
                              window->findChild<QAction*>(QString::fromLatin1(name))->trigger();
                      return false;
                  }});
-    c.push_back({"About", {}, false, {}, [](RaportWorld& w, WindowWatcher&) { w.w->mOprogramie->trigger(); }, {}});
-    c.push_back({"Help", {}, false, {}, [](RaportWorld& w, WindowWatcher&) { w.w->mPomoc->trigger(); }, {}});
+    c.push_back({"About", {}, false, {}, [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).mOprogramie->trigger(); }, {}});
+    c.push_back({"Help", {}, false, {}, [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).mPomoc->trigger(); }, {}});
     c.push_back({"Hint", {"Co można zrobić w programie Raport"}, false, {},
-                 [](RaportWorld& w, WindowWatcher&) { w.w->mPodpowiedz->trigger(); }, {}});
+                 [](RaportWorld& w, WindowWatcher&) { uitest::uiOf(w.w).mPodpowiedz->trigger(); }, {}});
     return c;
 }
 
