@@ -12,7 +12,6 @@ using platform::tables::Statement;
 
 namespace raport::ui {
 
-
 DmTable::DmTable(std::string fileName, platform::tables::TableLayout layout, bool readOnly)
     : fileName_(std::move(fileName)), layout_(std::move(layout)), readOnly_(readOnly)
 {

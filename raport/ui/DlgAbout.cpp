@@ -17,7 +17,6 @@
 
 namespace raport::ui {
 
-
 QString productVersion() { return QStringLiteral(RAPORT_PRODUCT_VERSION); }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "raport/ui/DlgAlarm.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
@@ -25,10 +26,8 @@
 
 namespace raport::ui {
 
-
 namespace {
 
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString q8(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace

@@ -16,7 +16,6 @@
 
 namespace raport::ui {
 
-
 TDlgBaza::TDlgBaza(RaportHost& host, DmTable& variables)
     : QDialog(host.hostWindow()), host_(host), grid_(host.templateVariables()), variables_(variables)
 {

@@ -1,4 +1,5 @@
 #include "raport/ui/DlgFiltr.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/ui/DlgAlarm.h"
 #include "raport/ui/RaportParts.h"
@@ -17,8 +18,6 @@
 namespace raport::ui {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void checkAll(QListWidget* list, bool on)
 {

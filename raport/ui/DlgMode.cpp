@@ -13,7 +13,6 @@
 
 namespace raport::ui {
 
-
 TDlgMode::TDlgMode(RaportHost& host) : QDialog(host.hostWindow()), host_(host), hint_(host.startupHint())
 {
     setObjectName(QStringLiteral("DlgMode"));

@@ -1,4 +1,5 @@
 #include "raport/ui/DlgParam.h"
+#include "raport/ui/QtText.h"
 #include "raport/ui/ColumnFit.h"
 
 #include <QButtonGroup>
@@ -29,12 +30,9 @@
 
 namespace raport::ui {
 
-
 namespace out = raport::output;
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A colour cell or list item: a rectangle with a black outline filled with the colour of its
 // decimal text (black when the text holds no integer).

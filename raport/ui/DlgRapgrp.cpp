@@ -1,4 +1,5 @@
 #include "raport/ui/DlgRapgrp.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/core/ReportTree.h"
 #include "raport/ui/RaportParts.h"
@@ -11,11 +12,6 @@
 #include <QVBoxLayout>
 
 namespace raport::ui {
-
-
-namespace {
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-} // namespace
 
 TDlgRapgrp::TDlgRapgrp(RaportHost& host)
     : QDialog(host.hostWindow()), host_(host), nodes_(host.reportNodes())

@@ -1,4 +1,5 @@
 #include "raport/ui/DlgRapnode.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/core/ReportTree.h"
 #include "raport/ui/FolderBrowser.h"
@@ -17,11 +18,6 @@
 #include <QToolButton>
 
 namespace raport::ui {
-
-
-namespace {
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-} // namespace
 
 TDlgRapnode::TDlgRapnode(RaportHost& host)
     : QDialog(host.hostWindow()), host_(host), nodes_(host.reportNodes())

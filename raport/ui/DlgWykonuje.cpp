@@ -18,7 +18,6 @@
 
 namespace raport::ui {
 
-
 TDlgWykonuje::TDlgWykonuje(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::CustomizeWindowHint)

@@ -1,4 +1,5 @@
 #include "raport/ui/EventListsPart.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/core/AlarmTable.h"
 #include "raport/core/Template.h"
@@ -16,8 +17,6 @@
 namespace raport::ui {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void checkAll(QListWidget* list, bool checked)
 {

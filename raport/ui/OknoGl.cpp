@@ -1,4 +1,5 @@
 #include "raport/ui/OknoGl.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/ui/ColumnFit.h"
 
@@ -45,20 +46,7 @@
 
 namespace raport::ui {
 
-
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-// The report type list, the period list and the value kinds as the core names them.
-template <size_t N>
-QStringList itemsOf(const std::array<std::string_view, N>& names)
-{
-    QStringList l;
-    for (std::string_view n : names)
-        l << u(n);
-    return l;
-}
 
 // A widget's own enabled switch, whatever its parents say.
 bool ownEnabled(const QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
@@ -398,7 +386,6 @@ MsgResult TOknoGl::ask(const QString& text, MsgResult defaultButton)
 {
     return services_.messages->show(this, text, u(text::Uwaga), MsgIcon::Question, MsgButtons::YesNo, defaultButton);
 }
-
 
 int TOknoGl::runModal(QDialog& d) { return services_.runModal ? services_.runModal(d) : d.exec(); }
 

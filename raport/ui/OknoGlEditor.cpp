@@ -1,6 +1,7 @@
 // The template editor's handlers: the report type switch, the time mode, the change mark,
 // the chart axis options, the variable grid's menu and the variable browser.
 #include "raport/ui/OknoGl.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
@@ -19,12 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-
 namespace raport::ui {
-
-namespace {
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-} // namespace
 
 void TOknoGl::ModifyTempl()
 {

@@ -1,6 +1,7 @@
 // The template file in and out of the main window's parts. The file itself is the widget-free
 // codec of raport/core/Template.h; the parts map its fields onto their controls.
 #include "raport/ui/OknoGl.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/ui/ColumnFit.h"
 
@@ -23,11 +24,6 @@
 #include <QTableWidget>
 
 namespace raport::ui {
-
-namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-} // namespace
 
 void TOknoGl::applyTypeLayout(int type)
 {

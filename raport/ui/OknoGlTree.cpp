@@ -1,6 +1,7 @@
 // The report tree's commands of the main window (the tree file itself is ReportTreePart's), the
 // two working modes, template editing on and off, and the choice of the configuration folder.
 #include "raport/ui/OknoGl.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/ui/DlgAlarm.h"
 #include "raport/ui/DlgRapgrp.h"
@@ -23,12 +24,6 @@
 #include <QTreeWidget>
 
 namespace raport::ui {
-
-namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 QTreeWidgetItem* TOknoGl::selectedNode() const { return tree_->current(); }
 

@@ -1,4 +1,5 @@
 #include "raport/ui/OknoTab.h"
+#include "raport/ui/QtText.h"
 
 #include <algorithm>
 
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace raport::ui {
-
-
-namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 TOknoTab::TOknoTab(const RaportServices& services, QWidget* owner) : QDialog(owner), services_(services)
 {

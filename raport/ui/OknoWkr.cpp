@@ -1,4 +1,5 @@
 #include "raport/ui/OknoWkr.h"
+#include "raport/ui/QtText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,15 +24,12 @@
 
 namespace raport::ui {
 
-
 namespace out = raport::output;
 
 namespace {
 
 constexpr std::string_view kCannotCreate = "Nie można utworzyć okna - Parametry wykresu."; // 50067
 constexpr std::string_view kReplace = "Plik o tej nazwie już istnieje.\r%1\rCzy go zastąpić?";  // 50068
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QString fmt(const char* pattern, double v, bool dateTime)
 {

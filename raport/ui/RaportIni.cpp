@@ -1,4 +1,5 @@
 #include "raport/ui/RaportIni.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/fileio/FileProblem.h"
@@ -20,7 +21,6 @@ fs::path iniPath(const fs::path& programFolder)
     return programFolder / name;
 }
 
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 } // namespace

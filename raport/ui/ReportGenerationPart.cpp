@@ -1,4 +1,5 @@
 #include "raport/ui/ReportGenerationPart.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/format/Format.h"
 #include "raport/core/Generation.h"
@@ -12,12 +13,6 @@
 #include <stdexcept>
 
 namespace raport::ui {
-
-namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 void ReportGenerationPart::generate()
 {

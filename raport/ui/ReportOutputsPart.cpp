@@ -1,4 +1,5 @@
 #include "raport/ui/ReportOutputsPart.h"
+#include "raport/ui/QtText.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,12 +19,6 @@ namespace raport::ui {
 
 namespace out = raport::output;
 namespace re = platform::reportengine;
-
-namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 OutputResult ReportOutputsPart::showTable(const TableViewInput& in)
 {

@@ -1,4 +1,5 @@
 #include "raport/ui/ReportTreePart.h"
+#include "raport/ui/QtText.h"
 
 #include "raport/core/ReportTree.h"
 #include "raport/ui/UiTexts.h"
@@ -18,7 +19,6 @@ namespace raport::ui {
 
 namespace {
 
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string s8(const QString& s) { return s.toStdString(); }
 QString q8(const std::string& s) { return QString::fromStdString(s); }
 

@@ -1,4 +1,5 @@
 #include "raport/ui/TemplateEditorPart.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/DateTime.h"
@@ -26,19 +27,6 @@ namespace raport::ui {
 namespace out = raport::output;
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
-std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
-
-template <size_t N>
-QStringList itemsOf(const std::array<std::string_view, N>& names)
-{
-    QStringList l;
-    for (std::string_view n : names)
-        l << u(n);
-    return l;
-}
 
 void setIndex(QComboBox* c, int32_t index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1); }
 

@@ -1,4 +1,5 @@
 #include "raport/ui/TimeRangePart.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/datetime/DateTime.h"
 #include "raport/core/Generation.h"
@@ -16,8 +17,6 @@
 namespace raport::ui {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Sets two radio buttons of one group as the file says, one after the other: checking one
 // unchecks the other, and both may end unchecked.

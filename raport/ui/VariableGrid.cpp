@@ -1,4 +1,5 @@
 #include "raport/ui/VariableGrid.h"
+#include "raport/ui/QtText.h"
 
 #include "platform/ansi/Cp1250.h"
 #include "raport/ui/ColumnFit.h"
@@ -28,19 +29,6 @@
 namespace raport::ui {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-template <size_t N>
-QStringList itemsOf(const std::array<std::string_view, N>& names)
-{
-    QStringList l;
-    for (std::string_view n : names)
-        l << u(n);
-    return l;
-}
-QString fromAnsi(std::string_view s) { return QString::fromStdString(platform::cp1250ToUtf8(s)); }
-std::string toAnsi(const QString& s) { return platform::utf8ToCp1250(s.toStdString()); }
 
 // Column 0 of the grid shows the row's index counted from 0, the number by which expressions
 // name a row; what the template stored there is kept as item data.
