@@ -43,7 +43,7 @@ void SetTestModeEnabled(bool on) { testMode.store(on, std::memory_order_relaxed)
 TAverage::TAverage(uint32_t deviceAddress)
     : TSlownik("Average", std::string(LoadStr(50000)).c_str(), kKindAverage)
 {
-    childKind = 1;
+    childKind = kKindAnalog;
     port = 100;
     blockLimit = 10;
     address = deviceAddress;
