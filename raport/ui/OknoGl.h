@@ -141,14 +141,9 @@ public:
     // ---- the template editor ----
     void ComboTypChange();
     void RadioCzasClick();
-    // "Okresy szczytów": a summer date moves the winter dates; any peak time marks the template.
-    void DatePLato1Change() { editor_->summerDateChanged(); }
-    void TimeLato1Change() { TemplateModified = true; }
     void ModifyTempl();
     void CheckAAutoClick(QObject* sender) { editor_->autoClicked(0, sender); }
-    void CheckBAutoClick(QObject* sender) { editor_->autoClicked(1, sender); }
     void CheckAMinMaxClick() { editor_->limitOfferClicked(0); }
-    void CheckBMinMaxClick() { editor_->limitOfferClicked(1); }
     // The variable grid's row dragged by its header, and its menu about to open.
     void StringGridPktRowMoved(int from, int to) { grid_->rowMoved(from, to); }
     void PopupMenuPopup() { grid_->menuAboutToShow(); }
