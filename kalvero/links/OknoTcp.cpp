@@ -16,6 +16,7 @@
 #include "kalvero/comm/Reconnect.h"
 #include "kalvero/links/ClientTcp.h"
 #include "kalvero/links/LinkText.h"
+#include "kalvero/links/TcpConnect.h"
 #include "kalvero/model/System.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/cnum/CNumber.h"
@@ -74,6 +75,8 @@ struct TOknoTCP::ClientLink {
     TZmienna* partNext = nullptr;
     bool refused = false; // the server refused the last request (logged once)
     TReconnectGate reconnect;
+    // Made here rather than by the socket, which would try each address twice.
+    std::unique_ptr<TTcpConnectAttempt> connecting;
 };
 
 TOknoTCP::TOknoTCP(TSystem& tree, const platform::Clock& clock, QObject* parent)
@@ -361,10 +364,14 @@ void TOknoTCP::OpenClients()
         link->list = list;
         link->pause.setSingleShot(true);
         QObject::connect(&link->socket, &QTcpSocket::connected, this, [this, raw] { ClientConnected(*raw); });
-        QObject::connect(&link->socket, &QTcpSocket::disconnected, this, [this, raw] { ClientFailed(*raw); });
-        QObject::connect(&link->socket, &QTcpSocket::errorOccurred, this, [this, raw] { ClientFailed(*raw); });
+        QObject::connect(&link->socket, &QTcpSocket::disconnected, this,
+                         [this, raw] { ClientFailed(*raw, raw->socket.errorString()); });
+        QObject::connect(&link->socket, &QTcpSocket::errorOccurred, this,
+                         [this, raw] { ClientFailed(*raw, raw->socket.errorString()); });
         QObject::connect(&link->socket, &QTcpSocket::readyRead, this, [this, raw] { ClientRead(*raw); });
         QObject::connect(&link->pause, &QTimer::timeout, this, [this, raw] { TakeReply(*raw, false); });
+        link->connecting = std::make_unique<TTcpConnectAttempt>(
+            [this, raw](int fd, const QString& error) { Connected(*raw, fd, error); });
         clients_.push_back(std::move(link));
         Connect(*raw);
     }
@@ -376,7 +383,18 @@ void TOknoTCP::Connect(ClientLink& link)
     link.in.clear();
     link.reconnect.Started(clock_.monotonicMs());
     ++connectAttempts_;
-    link.socket.connectToHost(QString::fromStdString(link.list->host), quint16(link.list->remotePort));
+    link.connecting->Start(QString::fromStdString(link.list->host), quint16(link.list->remotePort));
+}
+
+void TOknoTCP::Connected(ClientLink& link, int fd, const QString& error)
+{
+    if (fd >= 0 && link.socket.setSocketDescriptor(fd, QAbstractSocket::ConnectedState)) {
+        ClientConnected(link);
+        return;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ClientFailed(link, error.isEmpty() ? link.socket.errorString() : error);
 }
 
 std::string TOknoTCP::PeerName(const ClientLink& link)
@@ -392,6 +410,7 @@ void TOknoTCP::CloseClients()
         // No events for the lists from here on: closing is not a failure of the link.
         QObject::disconnect(&link->socket, nullptr, this, nullptr);
         link->pause.stop();
+        link->connecting->Cancel();
         link->socket.abort();
     }
     clients_.clear();
@@ -429,7 +448,7 @@ void TOknoTCP::ClientConnected(ClientLink& link)
     link.reconnect.Connected(PeerName(link));
 }
 
-void TOknoTCP::ClientFailed(ClientLink& link)
+void TOknoTCP::ClientFailed(ClientLink& link, const QString& reason)
 {
     TClientTCP* list = link.list;
     link.pause.stop();
@@ -440,7 +459,7 @@ void TOknoTCP::ClientFailed(ClientLink& link)
     }
     list->SetCommState(kCommNoLink);
     list->SetReconnectFlag(1);
-    link.reconnect.Failed(PeerName(link), link.socket.errorString().toStdString());
+    link.reconnect.Failed(PeerName(link), reason.toStdString());
 }
 
 void TOknoTCP::ClientRead(ClientLink& link)

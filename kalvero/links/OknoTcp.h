@@ -16,6 +16,7 @@
 // own longest-silent connection gives way); and a connection silent for longer than the idle
 // limit is closed. Each connection holds at most one request and a bounded backlog of replies.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstddef>
 #include <cstdint>
@@ -119,9 +120,11 @@ private:
 
     // Starts a new connection attempt of the list's socket.
     void Connect(ClientLink& link);
+    // The attempt's end: the descriptor it connected (handed to the list's socket), or -1 and why.
+    void Connected(ClientLink& link, int fd, const QString& error);
     static std::string PeerName(const ClientLink& link);
     void ClientConnected(ClientLink& link);
-    void ClientFailed(ClientLink& link);
+    void ClientFailed(ClientLink& link, const QString& reason);
     void ClientRead(ClientLink& link);
     // Sends the request for the part of a client's list that starts at `from`.
     void SendPart(ClientLink& link, TZmienna* from);

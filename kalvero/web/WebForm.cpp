@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -218,15 +219,22 @@ bool TWebForm::Button2Click()
     ini.writeInteger(kSection, "Port", Port);
     ini.writeInteger(kSection, "Width", Width);
     ini.writeInteger(kSection, "Height", Height);
+    // A file that cannot be written keeps its old settings; what was typed still applies to
+    // the running server and stays in the fields, so the user may mend the file and apply again.
+    QStringList errors;
     const QString path = QDir(host_.ProgramFolder()).filePath(QString::fromLatin1(kSettingsFileName));
-    if (!ini.save(std::filesystem::path(path.toStdString())))
-        qCWarning(lcWeb) << "Cannot save" << path;
-    if (const QString error = ApplyServerState(); !error.isEmpty()) {
-        qCWarning(lcWeb) << error;
-        showError(error);
-        return false;
-    }
-    return true;
+    std::string why;
+    if (!ini.save(std::filesystem::path(path.toStdString()), &why))
+        errors << QString::fromUtf8("Nie można zapisać pliku ustawień %1: %2")
+                      .arg(QDir::toNativeSeparators(path), QString::fromStdString(why));
+    if (const QString error = ApplyServerState(); !error.isEmpty())
+        errors << error;
+    if (errors.isEmpty())
+        return true;
+    const QString text = errors.join('\n');
+    qCWarning(lcWeb).noquote() << text;
+    showError(text);
+    return false;
 }
 
 QUrl TWebForm::BrowserUrl() const

@@ -38,7 +38,8 @@ public:
 
     // The fields from the settings ("FormShow").
     void FormShow();
-    // "Zastosuj": checks and applies the fields; false when a field was refused.
+    // "Zastosuj": checks and applies the fields; false when a field was refused, Kalvero.ini
+    // could not be written or the server could not start (each said in one message).
     bool Button2Click();
     // "Przeglądarka": the root page on this machine.
     void Button1Click();

@@ -519,17 +519,23 @@ TEST(IniFileFile, FailedSaveLeavesOldFilesWhole)
     writeFile(plain, "old bytes\r\n");
     fs::create_directory(dir.path() / "Kalvero.ini");
 
-    const fs::path targets[] = {
-        plain / "Kalvero.ini",        // a folder that is a regular file
-        dir.path() / "Kalvero.ini",   // the target is a folder: the rename fails
-        dir.path() / "no-such" / "x", // missing folder
+    // Each with the reason the user is told.
+    const struct {
+        fs::path target;
+        const char* reason;
+    } cases[] = {
+        {plain / "Kalvero.ini", "nie można utworzyć pliku tymczasowego"}, // a folder that is a regular file
+        {dir.path() / "Kalvero.ini", "w miejscu pliku jest folder"},      // the target is a folder
+        {dir.path() / "no-such" / "x", "folder nie istnieje"},            // missing folder
     };
-    for (const auto& t : targets) {
+    for (const auto& [t, reason] : cases) {
         SCOPED_TRACE(t.string());
         IniFile ini;
         ini.loadBytes("[A]\r\nk=1\r\n");
         ASSERT_TRUE(ini.writeInteger("A", "k", 2));
-        EXPECT_FALSE(ini.save(t));
+        std::string why;
+        EXPECT_FALSE(ini.save(t, &why));
+        EXPECT_NE(why.find(reason), std::string::npos) << why;
         EXPECT_TRUE(ini.modified());
         EXPECT_EQ(fileBytes(plain), "old bytes\r\n");
         EXPECT_TRUE(fs::is_directory(dir.path() / "Kalvero.ini"));

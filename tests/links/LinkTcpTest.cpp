@@ -212,6 +212,46 @@ TEST_F(TwoInstances, ClientListReadsTheOtherInstance)
     EXPECT_EQ(a.ClientCount(), 0u);
 }
 
+// A host given by name is looked up without holding the GUI thread; a name that names nothing
+// is a connection that cannot be made, said once in the log.
+TEST_F(TwoInstances, ClientListByHostName)
+{
+    const struct {
+        const char* host;
+        bool reads;
+    } cases[] = {{"localhost", true}, {"no-such-host.invalid", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        TSystem tree;
+        auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+        ASSERT_NE(list, nullptr);
+        list->id = 22;
+        list->host = c.host;
+        list->remotePort = port;
+        tree.InsertAfter(list);
+        TZmiennaNum* child = linktest::NewVariable("C", NoValue, 1, 8);
+        std::string path = "$D.V";
+        child->ConfigText(path, 0);
+        list->AddChild(child);
+        test_support::LogCapture log;
+        TOknoTCP a(tree, platform::systemClock());
+        a.OpenClients();
+        if (c.reads) {
+            EXPECT_TRUE(PollUntil(a, [&] { return child->TestFlags(zfValid) && child->Value() == 12.5; }));
+            EXPECT_EQ(list->CommState(), kCommOk);
+            EXPECT_EQ(log.warnings, 0);
+        } else {
+            EXPECT_TRUE(PollUntil(a, [&] { return list->CommState() == kCommNoLink; }));
+            EXPECT_FALSE(child->TestFlags(zfValid));
+            EXPECT_EQ(log.warnings, 1);
+            EXPECT_NE(log.last.find("no-such-host.invalid:" + std::to_string(port) + "): no connection"),
+                      std::string::npos)
+                << log.last;
+        }
+        a.CloseClients();
+    }
+}
+
 TEST_F(TwoInstances, ListsWithoutHostOrPortGetNoSocket)
 {
     TClientTCP* list = AddClientList(0);

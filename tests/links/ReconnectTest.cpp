@@ -8,8 +8,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,38 @@
 #include "tests/support/LogCapture.h"
 
 using namespace kalvero;
+
+namespace {
+
+// Connection attempts towards one port, counted where the system is called (what a trace of the
+// process shows): connect() on a socket that is still unbound starts an attempt; a call on a
+// bound one only asks how the attempt went.
+std::atomic<int> watchedPort{0};
+std::atomic<int> attemptsSeen{0};
+
+int PortOf(const sockaddr* a)
+{
+    if (a->sa_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(a)->sin_port);
+    if (a->sa_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(a)->sin6_port);
+    return -1;
+}
+
+} // namespace
+
+// Takes the place of the C library's connect() for the whole test program.
+extern "C" int connect(int fd, const sockaddr* addr, socklen_t len)
+{
+    if (addr && watchedPort.load() > 0 && PortOf(addr) == watchedPort.load()) {
+        sockaddr_storage own{};
+        socklen_t ownLen = sizeof own;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLen) == 0
+            && PortOf(reinterpret_cast<const sockaddr*>(&own)) == 0)
+            ++attemptsSeen;
+    }
+    return int(::syscall(SYS_connect, fd, addr, len));
+}
 
 namespace {
 
@@ -219,6 +253,66 @@ TEST(RefusedLinkTcpServer, ClientListAttemptsOncePerPeriodAndTheLogTellsEachChan
     EXPECT_EQ(log.warnings, 1);
     EXPECT_EQ(log.infos, 1);
     okno.CloseClients();
+}
+
+// A refusal is one attempt: neither the socket layer nor an event of the refusal may start a
+// second one at once. Whatever the list's period, each retry the pacing allows is a single
+// connect() of the process, at most one per back-off.
+TEST(RefusedLinkTcpServer, EachRetryIsOneConnectionAttempt)
+{
+    linktest::QtApp();
+    BuildPrototypeRegistry();
+    RegisterLinkClasses();
+    for (const int periodSeconds : {1, 4}) {
+        SCOPED_TRACE("period " + std::to_string(periodSeconds) + " s");
+        LatePeer peer; // nothing listens: every attempt is refused
+        ASSERT_GT(peer.port, 0);
+        TSystem tree;
+        auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+        ASSERT_NE(list, nullptr);
+        list->id = 31;
+        list->host = "127.0.0.1";
+        list->remotePort = peer.port;
+        list->SetPeriod(periodSeconds);
+        list->AddChild(linktest::NewVariable("V", 0.0, 1, 8));
+        tree.InsertAfter(list);
+        platform::ManualClock clock(platform::EncodeDateTime(2026, 3, 5, 14, 7, 9, 0));
+        clock.setMonotonicMs(10'000'000);
+        TOknoTCP okno(tree, clock);
+        test_support::LogCapture log;
+        attemptsSeen = 0;
+        watchedPort = peer.port;
+        auto settled = [&] { return linktest::WaitFor([&] { return list->ReconnectFlag() == 1; }); };
+
+        okno.OpenClients();
+        ASSERT_TRUE(settled());
+        // Let a second attempt of the same retry show if one were coming.
+        linktest::WaitFor([] { return false; }, 50);
+        EXPECT_EQ(attemptsSeen.load(), 1);
+        int retries = 0;
+        int lastRetrySecond = 0;
+        for (int second = 1; second <= 16; ++second) {
+            const int before = attemptsSeen.load();
+            clock.advanceMs(TOknoTCP::kTimerMs);
+            okno.PollClients(clock.now());
+            ASSERT_TRUE(settled()) << second;
+            linktest::WaitFor([] { return false; }, 50);
+            const int made = attemptsSeen.load() - before;
+            EXPECT_LE(made, 1) << "second " << second;
+            if (made > 0) {
+                EXPECT_GE(second - lastRetrySecond, int(ReconnectBackoffMs / 1000)) << "second " << second;
+                EXPECT_GE(second - lastRetrySecond, periodSeconds) << "second " << second;
+                lastRetrySecond = second;
+                ++retries;
+            }
+        }
+        watchedPort = 0;
+        EXPECT_GE(retries, 3);
+        EXPECT_EQ(okno.ConnectAttempts(), uint64_t(attemptsSeen.load()));
+        EXPECT_EQ(list->CommState(), kCommNoLink);
+        EXPECT_EQ(log.warnings, 1);
+        okno.CloseClients();
+    }
 }
 
 } // namespace

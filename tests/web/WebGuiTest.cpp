@@ -2,6 +2,7 @@
 // file, images of pages painted on the GUI thread while curl waits, logins checked against the
 // users list, and a server stopped while an image request waits for the GUI thread.
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/help/HelpContext.h"
+#include "tests/support/FileBlockers.h"
 #include "tests/web/WebGuiHost.h"
 
 namespace kalvero::web_test {
@@ -174,6 +176,50 @@ TEST_F(WebGuiTest, SettingsAreCheckedSavedAndApplied)
     EXPECT_FALSE(form->Button2Click());
     EXPECT_FALSE(form->Server().Running());
     EXPECT_EQ(form->Status->text(), "Serwer zatrzymany");
+}
+
+// Kalvero.ini that cannot be written: the user is told the file and why; the old entry stays
+// as it was, what was typed stays in the fields and still applies to the running server.
+TEST_F(WebGuiTest, SettingsThatCannotBeSavedAreToldWithTheFileAndTheReason)
+{
+    MakeForm();
+    std::vector<QString> errors;
+    form->showError = [&](const QString& e) { errors.push_back(e); };
+    form->FormShow();
+    const std::filesystem::path file = dir.path() / "Kalvero.ini";
+    const QString shownPath = QDir::toNativeSeparators(QString::fromStdString(file.string()));
+    for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
+        SCOPED_TRACE(b.what);
+        errors.clear();
+        b.make(file);
+        const test_support::EntrySnapshot before = test_support::Snapshot(file);
+        const int other = FreePort();
+        form->EditPort->setText(QString::number(other));
+        form->Edit1->setText(" 640");
+        form->Edit2->setText("480");
+        form->CheckBox1->setChecked(true);
+        EXPECT_FALSE(form->Button2Click());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8("Nie można zapisać pliku ustawień ") + shownPath + ": "))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromStdString(platform::fileProblemText(b.problem))))
+            << errors[0].toStdString();
+        EXPECT_EQ(test_support::Snapshot(file), before);
+        EXPECT_EQ(form->EditPort->text(), QString::number(other));
+        EXPECT_EQ(form->Edit1->text(), " 640");
+        EXPECT_EQ(form->Edit2->text(), "480");
+        EXPECT_EQ(form->Width, 640);
+        EXPECT_TRUE(form->Server().Running());
+        EXPECT_EQ(form->Server().Port(), other);
+        std::filesystem::remove_all(file);
+    }
+    // The file mended: the same apply saves without a word.
+    errors.clear();
+    EXPECT_TRUE(form->Button2Click());
+    EXPECT_TRUE(errors.empty());
+    platform::IniFile saved;
+    ASSERT_TRUE(saved.loadFile(file));
+    EXPECT_EQ(saved.readInteger("WebSvr", "Width", 0), 640);
 }
 
 TEST_F(WebGuiTest, StoppingWhileAnImageWaitsDoesNotDeadlock)
