@@ -8,7 +8,6 @@
 #include <random>
 #include <regex>
 
-#include "platform/ansi/Cp1250.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FileBlockers.h"
@@ -611,10 +610,11 @@ TEST_F(StartTest, DamagedValuesFileIsToldAndKeptAsideBeforeItIsReplaced)
         for (const auto& e : fs::directory_iterator(program.path()))
             fs::remove_all(e.path());
         WriteTwoSetPoints(program.path());
-        if (c.file)
+        if (c.file) {
             ASSERT_TRUE(platform::writeFileAtomic(program / "Exp.dat", *c.file));
-        else
+        } else {
             fs::remove(program / "Exp.dat");
+        }
 
         Start();
         auto* values = static_cast<TSlownik*>(system.FindList(kKindValuesList));
@@ -623,8 +623,9 @@ TEST_F(StartTest, DamagedValuesFileIsToldAndKeptAsideBeforeItIsReplaced)
         ASSERT_NE(zadana, nullptr);
         ASSERT_NE(druga, nullptr);
         EXPECT_EQ(zadana->TestFlags(zfValid) != 0, c.zadanaRestored);
-        if (c.zadanaRestored)
+        if (c.zadanaRestored) {
             EXPECT_EQ(zadana->GetValue(nullptr), 1234567.25);
+        }
         EXPECT_EQ(druga->TestFlags(zfValid) != 0, c.notRestored < 0 && c.file.has_value());
 
         const std::vector<fs::path> aside = EntriesStarting(program.path(), "Exp.damaged-");
@@ -643,12 +644,11 @@ TEST_F(StartTest, DamagedValuesFileIsToldAndKeptAsideBeforeItIsReplaced)
                                                "%1 z 2 wartości zadanych. Uszkodzony plik przeniesiono do %2.")
                                  .arg(c.notRestored)
                                  .arg(QString::fromStdString(asideName));
-        EXPECT_EQ(MessageTexts(), std::vector<QString>{told});
+        ASSERT_EQ(MessageTexts(), std::vector<QString>{told});
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Warning);
         EXPECT_EQ(main->HintText(), told);
         EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile),
-                  platform::utf8ToCp1250("Uszkodzony plik: Exp.dat; nie odtworzono wartości: " +
-                                         std::to_string(c.notRestored)));
+                  "Uszkodzony plik: Exp.dat; nie odtworzono wartości: " + std::to_string(c.notRestored));
 
         // The first tick writes a new file of what the set-points hold; the damaged one stays.
         main->EvTimer();
@@ -708,7 +708,7 @@ TEST_F(StartTest, SettingsFileWithControlBytesIsNamedAndReadAsFarAsItCanBe)
             EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile), "");
             continue;
         }
-        EXPECT_EQ(MessageTexts(),
+        ASSERT_EQ(MessageTexts(),
                   std::vector<QString>{QString::fromUtf8("Plik ustawień %1/Kalvero.ini jest uszkodzony: plik nie jest "
                                                          "tekstem (zawiera znaki sterujące). Obowiązuje to, co dało "
                                                          "się z niego odczytać; pozostałe ustawienia mają wartości "
