@@ -629,7 +629,7 @@ void TMainForm::RestoreValues()
     const TValuesSetAside moved = setValuesFileAside(Native(path), env_.clock->now(), restore, why);
     keepValuesFile_ = moved.movedTo.empty();
     const QString text = QString::fromStdString(damagedValuesText(moved));
-    qCWarning(lcMain).noquote() << text << QString::fromStdString(why);
+    qCWarning(lcMain).noquote() << text + QString::fromStdString(why);
     ShowStatusText(text);
     parts_.data->LogEvent(archive::kEventDamagedFile, "System", platform::utf8ToCp1250(damagedValuesEventText(moved)));
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
