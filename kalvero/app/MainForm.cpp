@@ -23,6 +23,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/app/AboutBox.h"
+#include "kalvero/app/DamagedValuesFile.h"
 #include "kalvero/app/UsersDlg.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
@@ -147,6 +148,8 @@ TMainForm::TMainForm(TSystem& system, const TShellParts& parts, const TShellEnvi
         settingsProblem_ = platform::FileProblem::Unreadable;
     if (platform::blocksFile(settingsProblem_))
         qCWarning(lcMain) << "Cannot read" << iniPath << ProblemText(settingsProblem_);
+    // NUL or other control bytes: the lines they spoil are lost, the rest still counts.
+    settingsNotText_ = !platform::blocksFile(settingsProblem_) && !platform::isIniText(settingsFile_.bytes());
     ReadSettings(settingsFile_, settings_);
     if (settings_.usersKeyInvalid)
         qCWarning(lcMain) << "[Users] Key is not 34 hexadecimal digits; the built-in key is used";
@@ -271,13 +274,24 @@ void TMainForm::ReportDamagedUsersFile()
 
 void TMainForm::ReportSettingsFileProblem()
 {
-    if (!platform::blocksFile(settingsProblem_))
+    const bool blocked = platform::blocksFile(settingsProblem_);
+    if (!blocked && !settingsNotText_)
         return;
     const QString path = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
-    env_.messages->Show(this, Utf8(kAppTitle),
-                        CannotOpenText("ustawień", path, settingsProblem_) +
-                            QStringLiteral(" Obowiązują ustawienia domyślne."),
-                        MsgIcon::Warning, MsgButtons::Ok);
+    QString text;
+    std::string event = kSettingsFileName;
+    if (blocked) {
+        text = CannotOpenText("ustawień", path, settingsProblem_) + QStringLiteral(" Obowiązują ustawienia domyślne.");
+        event += ": " + platform::fileProblemText(settingsProblem_);
+    } else {
+        text = QString::fromUtf8("Plik ustawień %1 jest uszkodzony: %2. Obowiązuje to, co dało się z niego "
+                                 "odczytać; pozostałe ustawienia mają wartości domyślne.")
+                   .arg(QDir::toNativeSeparators(path), QString::fromUtf8(platform::kNotIniTextReason));
+        event = "Uszkodzony plik: " + event;
+    }
+    qCWarning(lcMain).noquote() << text;
+    parts_.data->LogEvent(archive::kEventDamagedFile, "System", platform::utf8ToCp1250(event));
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 namespace {
@@ -474,7 +488,7 @@ void TMainForm::SaveValuesFile()
 {
     // The values of a configuration that did not load belong to no file: the set-points
     // remembered for the damaged one stay for when it is mended.
-    if (!configLoaded_)
+    if (!configLoaded_ || keepValuesFile_)
         return;
     std::string error;
     if (system_.SaveValues(Native(ConfigFile(kValuesFileName)), &error)) {
@@ -583,13 +597,7 @@ int TMainForm::OpenConfig(const QString& path)
         env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
     }
     system_.InvalidateAllValues();
-    platform::FileProblem valuesProblem = platform::FileProblem::None;
-    system_.LoadValues(Native(ConfigFile(kValuesFileName)), &valuesProblem);
-    if (platform::blocksFile(valuesProblem))
-        env_.messages->Show(this, Utf8(kAppTitle),
-                            CannotOpenText("zapamiętanych wartości", ConfigFile(kValuesFileName), valuesProblem) +
-                                QStringLiteral(" Wartości zadane nie zostały odtworzone."),
-                            MsgIcon::Warning, MsgButtons::Ok);
+    RestoreValues();
     CreateViewWindows();
     alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     ShowMaximised(tableWindow_);
@@ -597,6 +605,34 @@ int TMainForm::OpenConfig(const QString& path)
     if (!endWithoutAsking_)
         SetEditMode(0);
     return 1;
+}
+
+void TMainForm::RestoreValues()
+{
+    keepValuesFile_ = false;
+    const QString path = ConfigFile(kValuesFileName);
+    platform::FileProblem problem = platform::FileProblem::None;
+    ValuesRestore restore;
+    system_.LoadValues(Native(path), &problem, &restore);
+    if (platform::blocksFile(problem)) {
+        env_.messages->Show(this, Utf8(kAppTitle),
+                            CannotOpenText("zapamiętanych wartości", path, problem) +
+                                QStringLiteral(" Wartości zadane nie zostały odtworzone."),
+                            MsgIcon::Warning, MsgButtons::Ok);
+        return;
+    }
+    // The values of a configuration that did not load are not written, so its file stays as
+    // it is, damaged or not.
+    if (!restore.damaged || !configLoaded_)
+        return;
+    std::string why;
+    const TValuesSetAside moved = setValuesFileAside(Native(path), env_.clock->now(), restore, why);
+    keepValuesFile_ = moved.movedTo.empty();
+    const QString text = QString::fromStdString(damagedValuesText(moved));
+    qCWarning(lcMain).noquote() << text + QString::fromStdString(why);
+    ShowStatusText(text);
+    parts_.data->LogEvent(archive::kEventDamagedFile, "System", platform::utf8ToCp1250(damagedValuesEventText(moved)));
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void TMainForm::CloseConfig()
@@ -617,6 +653,7 @@ void TMainForm::CloseConfig()
     parts_.links->CloseDdeClientLinks();
     parts_.links->CloseTcpClients();
     SaveValuesFile();
+    keepValuesFile_ = false;
     // What was not saved now is gone: the next configuration starts unchanged.
     configModified_ = false;
     system_.Clear();
@@ -757,6 +794,7 @@ void TMainForm::Nowy1Click()
 bool TMainForm::SaveConfigTo(const QString& folder)
 {
     configFolder_ = folder;
+    keepValuesFile_ = false;
     dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
     if (!QDir().mkpath(configFolder_))
         qCWarning(lcMain) << "Cannot create" << configFolder_;

@@ -197,7 +197,7 @@ private:
     void ListWindows(QMenu* menu);
     // A damaged or unreadable users file: one event and one message at start.
     void ReportDamagedUsersFile();
-    // Kalvero.ini there but not readable: one message at start.
+    // Kalvero.ini there but not readable, or not text: one event and one message at start.
     void ReportSettingsFileProblem();
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
@@ -212,6 +212,8 @@ private:
     void PortsToRecords();
     bool SaveConfigFile();
     void SaveValuesFile();
+    // Exp.dat into the loaded configuration; a file that cannot be opened or is damaged is told.
+    void RestoreValues();
     // "Zapisz" without its question: the table designer's grid, the configuration, the tables'
     // lists and the screens.
     void SaveAll();
@@ -236,6 +238,7 @@ private:
     TKalveroSettings settings_;
     platform::IniFile settingsFile_;
     platform::FileProblem settingsProblem_ = platform::FileProblem::None;
+    bool settingsNotText_ = false; // Kalvero.ini read, but with control bytes in it
     QString programFolder_;
     QString configFolder_;
     QString dataFolder_;
@@ -249,6 +252,8 @@ private:
     int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
     bool configLoaded_ = true;
     bool valuesSaveFailed_ = false;
+    // A damaged values file that could not be moved aside: not written over.
+    bool keepValuesFile_ = false;
     // Reported problems the status line shows; those reported before the event log was open,
     // in Windows-1250.
     QString problemsShown_;

@@ -167,25 +167,40 @@ std::optional<std::vector<uint8_t>> EncodeValues(TSystem& system)
     return std::move(w.data());
 }
 
-int DecodeValues(TSystem& system, std::span<const uint8_t> bytes)
+int DecodeValues(TSystem& system, std::span<const uint8_t> bytes, ValuesRestore* restore)
 {
     TSlownik* list = ValuesList(system);
     if (!list)
         return kValuesNoList;
+    std::vector<TZmienna*> unrestored;
+    for (TZmienna* c = list->FirstChild(); c; c = c->Next())
+        if (c->TestFlags(zfWritable))
+            unrestored.push_back(c);
+    const auto report = [&](int result) {
+        if (restore) {
+            constexpr size_t kRecordSize = 16;
+            restore->damaged = result == kValuesBadTag || (bytes.size() - 2) % kRecordSize != 0;
+            restore->notRestored = static_cast<int>(unrestored.size());
+        }
+        return result;
+    };
+    if (restore)
+        restore->writable = static_cast<int>(unrestored.size());
     platform::ByteReader in(bytes);
     uint16_t tag = 0;
     if (!in.u16(tag) || tag != kValuesTag)
-        return kValuesBadTag;
+        return report(kValuesBadTag);
     for (;;) {
         int32_t id = 0;
         int32_t valid = 0;
         double value = 0.0;
         if (!in.i32(id) || !in.i32(valid))
-            return kValuesEnd;
+            return report(kValuesEnd);
         if (!in.f64(value))
-            return kValuesCutValue;
+            return report(kValuesCutValue);
         // A record whose variable no longer exists is skipped.
         RestoreValueById(list, id, value, valid);
+        std::erase_if(unrestored, [id](const TZmienna* c) { return c->id == id; });
     }
 }
 
@@ -227,7 +242,7 @@ bool TSystem::SaveValues(const std::string& path, std::string* error)
     return platform::writeFileAtomic(path, *bytes, error);
 }
 
-int TSystem::LoadValues(const std::string& path, platform::FileProblem* problem)
+int TSystem::LoadValues(const std::string& path, platform::FileProblem* problem, ValuesRestore* restore)
 {
     const platform::FileContent file = platform::readFileOrProblem(path);
     // Without a list the file is not used: nothing stood in the way.
@@ -238,7 +253,7 @@ int TSystem::LoadValues(const std::string& path, platform::FileProblem* problem)
         return kValuesNoList;
     if (file.problem != platform::FileProblem::None)
         return kValuesCannotOpen;
-    return DecodeValues(*this, file.bytes);
+    return DecodeValues(*this, file.bytes, restore);
 }
 
 } // namespace kalvero

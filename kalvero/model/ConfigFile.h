@@ -76,8 +76,21 @@ int DecodeConfig(TSystem& system, std::span<const uint8_t> bytes, PortRecords& p
 // The values file's bytes; nullopt when there is no values list or it has no child (the file
 // is then neither created nor changed).
 std::optional<std::vector<uint8_t>> EncodeValues(TSystem& system);
+
+// What a restore found beyond its result code. The reader restores what it can read whatever
+// follows; the program wrote none of the damaged forms, so the user must be told before the
+// next save replaces the file.
+struct ValuesRestore {
+    // Not a file the writer makes: no tag 1025 (also an empty file), or bytes after the last
+    // whole record.
+    bool damaged = false;
+    int writable = 0;    // writable children of the values list
+    int notRestored = 0; // of them, those no record of the file restored
+};
+
 // Restores the values; see ValuesLoadResult (kValuesCannotOpen is left to the file reader).
-int DecodeValues(TSystem& system, std::span<const uint8_t> bytes);
+// *restore is filled when the values list is there.
+int DecodeValues(TSystem& system, std::span<const uint8_t> bytes, ValuesRestore* restore = nullptr);
 
 // The files behind the TSystem members, with explicit port records. *problem: what stood in
 // the way when the result is kConfigCannotOpen (Missing: no file), None otherwise.

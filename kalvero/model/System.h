@@ -16,6 +16,8 @@
 
 namespace kalvero {
 
+struct ValuesRestore;
+
 class TSystem : public TSlownik {
 public:
     // Named "System", kind 1; no top-level objects, an empty catalogue.
@@ -59,11 +61,13 @@ public:
     // Vavizoz.cfg and Exp.dat (ConfigFile.h; the port records are StoredPortRecords()).
     // The writers replace a file whole or leave it unchanged; false with the reason in *error
     // when the file could not be written. The readers return the codes of ConfigFile.h; with
-    // "cannot open", *problem tells a missing file from one that is there but cannot be read.
+    // "cannot open", *problem tells a missing file from one that is there but cannot be read;
+    // *restore tells a damaged values file and what it did not restore.
     bool SaveConfig(const std::string& path, std::string* error = nullptr);
     int LoadConfig(const std::string& path, platform::FileProblem* problem = nullptr);
     bool SaveValues(const std::string& path, std::string* error = nullptr);
-    int LoadValues(const std::string& path, platform::FileProblem* problem = nullptr);
+    int LoadValues(const std::string& path, platform::FileProblem* problem = nullptr,
+                   ValuesRestore* restore = nullptr);
 
     TTemplateCatalogue& Catalogue() { return catalogue_; }
 

@@ -54,29 +54,40 @@ TEST(ValuesFile, RestoresUntilTheEnd)
     // values.dat: tag, {1, valid, 12.5}, {99, valid, 3.0} (no such variable), {3, invalid, 7.25}.
     const std::vector<uint8_t> file = Fixture("values.dat");
     ASSERT_EQ(file.size(), 50u);
+    // damaged: not a file the writer makes, to be told; left: of the writable v1 and v3, those
+    // no record restored.
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         int code;
         bool v1Restored;
         bool v3Restored;
+        bool damaged;
+        int left;
     };
     std::vector<uint8_t> badTag = file;
     badTag[0] = 0x00;
+    std::vector<uint8_t> trailing = file;
+    trailing.push_back(0x00);
     const std::vector<Case> cases = {
-        {"whole file", file, kValuesEnd, true, true},
-        {"tag only", Cut(file, 2), kValuesEnd, false, false},
-        {"cut inside an id", Cut(file, 36), kValuesEnd, true, false},
-        {"cut inside a valid field", Cut(file, 40), kValuesEnd, true, false},
-        {"cut inside a value", Cut(file, 45), kValuesCutValue, true, false},
-        {"cut inside the tag", Cut(file, 1), kValuesBadTag, false, false},
-        {"empty", {}, kValuesBadTag, false, false},
-        {"wrong tag", badTag, kValuesBadTag, false, false},
+        {"whole file", file, kValuesEnd, true, true, false, 0},
+        {"tag only", Cut(file, 2), kValuesEnd, false, false, false, 2},
+        {"cut inside an id", Cut(file, 36), kValuesEnd, true, false, true, 1},
+        {"cut inside a valid field", Cut(file, 40), kValuesEnd, true, false, true, 1},
+        {"cut inside a value", Cut(file, 45), kValuesCutValue, true, false, true, 1},
+        {"a byte after the last record", trailing, kValuesEnd, true, true, true, 0},
+        {"cut inside the tag", Cut(file, 1), kValuesBadTag, false, false, true, 2},
+        {"empty", {}, kValuesBadTag, false, false, true, 2},
+        {"wrong tag", badTag, kValuesBadTag, false, false, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ValuesWorld w;
-        EXPECT_EQ(DecodeValues(w.sys, c.bytes), c.code);
+        ValuesRestore restore;
+        EXPECT_EQ(DecodeValues(w.sys, c.bytes, &restore), c.code);
+        EXPECT_EQ(restore.damaged, c.damaged);
+        EXPECT_EQ(restore.writable, 2);
+        EXPECT_EQ(restore.notRestored, c.left);
         if (c.v1Restored) {
             EXPECT_NE(w.v1->TestFlags(zfValid), 0u);
             EXPECT_EQ(w.v1->Value(), 12.5);

@@ -5,6 +5,9 @@
 #include <QMdiSubWindow>
 #include <QStatusTipEvent>
 
+#include <random>
+#include <regex>
+
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FileBlockers.h"
@@ -456,7 +459,7 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
         const char* event;   // the Events row, after the file's name; nullptr: none
     } files[] = {
         {"Kalvero.ini", "Nie można otworzyć pliku ustawień %1: %2. Obowiązują ustawienia domyślne.", nullptr,
-         nullptr},
+         "Kalvero.ini: "},
         {"secure.zzz",
          "Nie można otworzyć pliku użytkowników %1: %2. Do czasu zapisania kont przez administratora obowiązuje "
          "konto ADMIN bez hasła.",
@@ -524,6 +527,196 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
             ASSERT_TRUE(close.isAccepted());
             EXPECT_EQ(test_support::Snapshot(entry), before);
         }
+}
+
+// A configuration whose values list holds two set-points, Zadana (id 1) and Druga (id 2), with
+// its values file; returns that file's bytes.
+std::vector<uint8_t> WriteTwoSetPoints(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    TSystem s;
+    s.Init();
+    auto* values = static_cast<TSlownik*>(s.FindList(kKindValuesList));
+    const std::pair<const char*, double> points[] = {{"Zadana", 1234567.25}, {"Druga", 7.5}};
+    int32_t id = 1;
+    for (const auto& [name, value] : points) {
+        auto* v = static_cast<TZmiennaNum*>(values->FindByType(0)->Clone());
+        v->SetName(name);
+        v->id = id++;
+        v->SetFlags(zfWritable, 1);
+        values->AddChild(v);
+        v->Update(value);
+    }
+    EXPECT_TRUE(SaveConfigFile(s, folder + "/Vavizoz.cfg", DefaultPortRecords()));
+    EXPECT_TRUE(s.SaveValues(folder + "/Exp.dat"));
+    return *platform::readFile(std::filesystem::path(folder) / "Exp.dat");
+}
+
+// The entries of a folder whose names start so.
+std::vector<std::filesystem::path> EntriesStarting(const std::filesystem::path& folder, const std::string& start)
+{
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(start, 0) == 0)
+            found.push_back(e.path());
+    return found;
+}
+
+// A values file the program did not write: the records before the damage are restored, the
+// file is told in a box, on the status line and in the event log with the set-points it did
+// not restore, and it is moved aside whole before the first save writes a new one. A sound
+// or a missing file is not told and nothing is moved.
+TEST_F(StartTest, DamagedValuesFileIsToldAndKeptAsideBeforeItIsReplaced)
+{
+    namespace fs = std::filesystem;
+    const std::vector<uint8_t> sound = WriteTwoSetPoints(program.path());
+    ASSERT_EQ(sound.size(), 2u + 2 * 16);
+    const auto cut = [&](size_t n) { return std::vector<uint8_t>(sound.begin(), sound.begin() + n); };
+    std::vector<uint8_t> noise(61);
+    std::mt19937 gen(2024);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(gen());
+    ASSERT_FALSE(noise[0] == 0x01 && noise[1] == 0x04); // not the tag 1025
+    std::vector<uint8_t> database;
+    {
+        TempFolder scratch;
+        platform::tables::Database db;
+        ASSERT_TRUE(db.open(scratch / "x.db", platform::tables::Database::Mode::CreateAnew));
+        ASSERT_TRUE(db.exec("CREATE TABLE t (a INTEGER)"));
+        db.close();
+        database = *platform::readFile(scratch / "x.db");
+    }
+
+    const struct {
+        const char* what;
+        std::optional<std::vector<uint8_t>> file; // nullopt: no file
+        int notRestored;                          // -1: not told
+        bool zadanaRestored;
+    } cases[] = {
+        {"sound", sound, -1, true},
+        {"missing", std::nullopt, -1, false},
+        {"cut inside the second record's value", cut(30), 1, true},
+        {"cut after the second record's valid field", cut(26), 1, true},
+        {"cut inside the second record's id", cut(20), 1, true},
+        {"cut inside the first record", cut(17), 2, false},
+        {"empty", std::vector<uint8_t>{}, 2, false},
+        {"random bytes", noise, 2, false},
+        {"an SQLite database", database, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.reset();
+        messages = FakeMessages();
+        for (const auto& e : fs::directory_iterator(program.path()))
+            fs::remove_all(e.path());
+        WriteTwoSetPoints(program.path());
+        if (c.file) {
+            ASSERT_TRUE(platform::writeFileAtomic(program / "Exp.dat", *c.file));
+        } else {
+            fs::remove(program / "Exp.dat");
+        }
+
+        Start();
+        auto* values = static_cast<TSlownik*>(system.FindList(kKindValuesList));
+        TZmienna* zadana = values->FindById(1);
+        TZmienna* druga = values->FindById(2);
+        ASSERT_NE(zadana, nullptr);
+        ASSERT_NE(druga, nullptr);
+        EXPECT_EQ(zadana->TestFlags(zfValid) != 0, c.zadanaRestored);
+        if (c.zadanaRestored) {
+            EXPECT_EQ(zadana->GetValue(nullptr), 1234567.25);
+        }
+        EXPECT_EQ(druga->TestFlags(zfValid) != 0, c.notRestored < 0 && c.file.has_value());
+
+        const std::vector<fs::path> aside = EntriesStarting(program.path(), "Exp.damaged-");
+        if (c.notRestored < 0) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile), "");
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        const std::string asideName = aside[0].filename().string();
+        EXPECT_TRUE(std::regex_match(asideName, std::regex(R"(Exp\.damaged-\d{8}-\d{6}\.dat)"))) << asideName;
+        EXPECT_EQ(*platform::readFile(aside[0]), *c.file);
+        EXPECT_FALSE(fs::exists(program / "Exp.dat"));
+        const QString told = QString::fromUtf8("Plik zapamiętanych wartości Exp.dat jest uszkodzony. Nie odtworzono "
+                                               "%1 z 2 wartości zadanych. Uszkodzony plik przeniesiono do %2.")
+                                 .arg(c.notRestored)
+                                 .arg(QString::fromStdString(asideName));
+        ASSERT_EQ(MessageTexts(), std::vector<QString>{told});
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Warning);
+        EXPECT_EQ(main->HintText(), told);
+        EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile),
+                  "Uszkodzony plik: Exp.dat; nie odtworzono wartości: " + std::to_string(c.notRestored));
+
+        // The first tick writes a new file of what the set-points hold; the damaged one stays.
+        main->EvTimer();
+        TSystem reread;
+        reread.Init();
+        auto* rereadList = static_cast<TSlownik*>(reread.FindList(kKindValuesList));
+        for (int32_t id : {1, 2}) {
+            auto* v = static_cast<TZmiennaNum*>(rereadList->FindByType(0)->Clone());
+            v->id = id;
+            rereadList->AddChild(v);
+        }
+        reread.InvalidateAllValues();
+        ValuesRestore restore;
+        EXPECT_EQ(reread.LoadValues(program / "Exp.dat", nullptr, &restore), kValuesEnd);
+        EXPECT_FALSE(restore.damaged);
+        EXPECT_EQ(rereadList->FindById(1)->TestFlags(zfValid) != 0, c.zadanaRestored);
+        users->Users().SetDefaultLevel(2);
+        QCloseEvent close;
+        QApplication::sendEvent(main.get(), &close);
+        ASSERT_TRUE(close.isAccepted());
+        EXPECT_EQ(*platform::readFile(aside[0]), *c.file);
+        EXPECT_EQ(EntriesStarting(program.path(), "Exp.damaged-").size(), 1u);
+    }
+}
+
+// Control bytes in Kalvero.ini (a NUL spoils the line it is in): the file is named in a box and
+// in the event log, what can still be read counts, and the file is left as it is. Tab and the
+// end-of-file mark are text.
+TEST_F(StartTest, SettingsFileWithControlBytesIsNamedAndReadAsFarAsItCanBe)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string ini;
+        bool named;
+        std::vector<std::string> tcp; // StartTcpServer calls
+    } cases[] = {
+        {"NUL bytes in place of a section's start",
+         "[Application]\r\nTcpPort=5000\r\n"s + std::string(40, '\0') + "rver]\r\nPort=6001\r\n", true,
+         {"StartTcpServer 5000"}},
+        {"a control byte in a comment", "; stary\x02 plik\r\n[Application]\r\nTcp=0\r\n"s, true, {}},
+        {"tab and the end-of-file mark", "; stary\tplik\r\n[Application]\r\nTcpPort=5000\r\n\x1a"s, false,
+         {"StartTcpServer 5000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.reset();
+        messages = FakeMessages();
+        parts.calls.clear();
+        for (const auto& e : std::filesystem::directory_iterator(program.path()))
+            std::filesystem::remove_all(e.path());
+        Start(c.ini);
+        EXPECT_EQ(parts.Calls("StartTcpServer"), c.tcp);
+        EXPECT_EQ(*platform::readFile(program / "Kalvero.ini"), std::vector<uint8_t>(c.ini.begin(), c.ini.end()));
+        if (!c.named) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile), "");
+            continue;
+        }
+        ASSERT_EQ(MessageTexts(),
+                  std::vector<QString>{QString::fromUtf8("Plik ustawień %1/Kalvero.ini jest uszkodzony: plik nie jest "
+                                                         "tekstem (zawiera znaki sterujące). Obowiązuje to, co dało "
+                                                         "się z niego odczytać; pozostałe ustawienia mają wartości "
+                                                         "domyślne.")
+                                           .arg(program.qpath())});
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Warning);
+        EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile), "Uszkodzony plik: Kalvero.ini");
+    }
 }
 
 TEST_F(StartTest, ShutDownStopsPollingSavesValuesClosesPortsAndLogsTheEnd)
