@@ -14,6 +14,7 @@
 #include "kalvero/alarms/AlarmBox.h"
 #include "kalvero/alarms/EscKeyState.h"
 #include "kalvero/archive/DataModule.h"
+#include "kalvero/archive/TableFiles.h"
 #include "kalvero/frame/HelpTopic.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/DateTime.h"
@@ -202,7 +203,7 @@ void TWAlarms::ReportSetAside()
     if (moved.empty())
         return;
     for (const auto& m : moved)
-        qCWarning(lcAlarms) << "damaged table" << m.original.c_str() << "moved aside to" << m.movedTo.c_str();
+        qCWarning(lcAlarms).noquote() << QString::fromStdString(setAsideText(m, {}));
     if (services_.tablesSetAside)
         services_.tablesSetAside(moved);
 }

@@ -173,6 +173,36 @@ bool TAlarmTables::SetAside(const fs::path& file, std::string why)
     return true;
 }
 
+bool TAlarmTables::SetHistoryAside(const fs::path& file, const std::string& name, std::string why)
+{
+    if (!SetAside(file, std::move(why)))
+        return false;
+    // A link loop, a link to nothing or a folder holds no rows. The error_code form: this runs
+    // on the timer's events.
+    std::error_code ec;
+    if (!fs::is_regular_file(setAside_.back().movedTo, ec))
+        return true;
+    historySalvaging_ = std::move(setAside_.back());
+    setAside_.pop_back();
+    historySalvage_.Start(historySalvaging_->movedTo, file, archive::alarmHistoryLayout(name));
+    checkingName_ = name;
+    return true;
+}
+
+bool TAlarmTables::EndHistorySalvage(bool wait)
+{
+    if (!historySalvaging_)
+        return true;
+    if (wait)
+        historySalvage_.Finish(kCheckWaitMs); // what was carried by then stays carried
+    else if (!historySalvage_.Poll())
+        return false;
+    historySalvaging_->rowsCarried = historySalvage_.Result().rows;
+    setAside_.push_back(std::move(*historySalvaging_));
+    historySalvaging_.reset();
+    return true;
+}
+
 std::vector<TArchiveWriter::SetAside> TAlarmTables::TakeSetAside()
 {
     std::vector<TArchiveWriter::SetAside> out;
@@ -201,10 +231,12 @@ bool TAlarmTables::OpenHistory(const std::string& name)
         // Damage the check did not see (or a file that changed since) is set aside as well.
         if (!damaged)
             return false;
-        if (!SetAside(file, error_)) {
+        if (!SetHistoryAside(file, name, error_)) {
             historyRefused_ = file;
             return false;
         }
+        if (!checkingName_.empty())
+            return true; // opened once its readable rows are in the new file
         if (!open())
             return false;
     }
@@ -245,22 +277,28 @@ bool TAlarmTables::FinishHistoryCheck(bool wait)
 {
     if (checkingName_.empty())
         return true;
-    TTableCheck::Verdict verdict = wait ? historyCheck_.Wait(kCheckWaitMs) : historyCheck_.Poll();
-    if (verdict == TTableCheck::Verdict::Running && !wait)
-        return true;
-    const fs::path file = historyCheck_.File();
-    const std::string why = historyCheck_.Why();
-    historyCheck_.Cancel();
-    const std::string name = std::exchange(checkingName_, std::string());
     bool ok = true;
-    if (verdict == TTableCheck::Verdict::Damaged) {
-        ok = SetAside(file, why);
-        if (!ok)
-            historyRefused_ = file;
-    } else {
-        historySound_ = file; // sound, or the check could not tell in time: written as it is
+    if (!historySalvaging_) {
+        TTableCheck::Verdict verdict = wait ? historyCheck_.Wait(kCheckWaitMs) : historyCheck_.Poll();
+        if (verdict == TTableCheck::Verdict::Running && !wait)
+            return true;
+        const fs::path file = historyCheck_.File();
+        const std::string why = historyCheck_.Why();
+        historyCheck_.Cancel();
+        if (verdict == TTableCheck::Verdict::Damaged) {
+            ok = SetHistoryAside(file, checkingName_, why);
+            if (!ok)
+                historyRefused_ = file;
+        } else {
+            historySound_ = file; // sound, or the check could not tell in time: written as it is
+        }
     }
+    if (!EndHistorySalvage(wait))
+        return true; // the events wait on for the rows before them
+    const std::string name = std::exchange(checkingName_, std::string());
     ok = ok && OpenHistory(name);
+    if (!checkingName_.empty())
+        return true; // the new file failed as well: its rows are being carried in turn
     std::vector<PendingEvent> pending;
     pending.swap(pendingHistory_);
     if (ok)

@@ -17,10 +17,14 @@
 // a new table is started and the move is reported through TakeSetAside. The list's file is
 // checked each time it is opened, before it is emptied. A month's history file that was there
 // before is checked on its first opening in a run, on a thread of its own (it may be large and
-// the month may change within a timer tick); its events wait in memory until the verdict.
+// the month may change within a timer tick); its events wait in memory until the verdict. The
+// events that can still be read from a history file moved aside are carried into the new one
+// with their Count values (TTableSalvage, off this thread) before the waiting events go in
+// after them; the move is told with the number carried.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +33,7 @@
 #include "common/archive/Archive.h"
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableCheck.h"
+#include "kalvero/archive/TableSalvage.h"
 #include "platform/ini/IniFile.h"
 #include "platform/tables/Tables.h"
 
@@ -86,7 +91,7 @@ public:
     // events that waited for it; false when the history then cannot be opened. The timer's
     // ticks call it.
     bool PollHistory();
-    // Whether events wait for the check of the history file.
+    // Whether events wait for the check of the history file or for the rows carried from it.
     bool HistoryChecking() const { return !checkingName_.empty(); }
     // The damaged files moved aside since the last call, oldest first; movedTo is empty when
     // the file could not be moved, and that table stays closed (or, with kept, when an Alarm
@@ -144,6 +149,12 @@ private:
     void AppendHistoryRow(int32_t id, int32_t value, double t);
     // Moves a damaged table file aside and says so; false when it cannot be moved.
     bool SetAside(const std::filesystem::path& file, std::string why);
+    // SetAside for the history of `name`; a file with rows to read starts carrying them into
+    // the new table, the events waiting (as during the check) until that ends.
+    bool SetHistoryAside(const std::filesystem::path& file, const std::string& name, std::string why);
+    // Takes the end of the carrying (waiting a bounded time when asked to) and tells the move;
+    // false while it runs.
+    bool EndHistorySalvage(bool wait);
     void LookUp(TCurrentAlarm& row);
     bool InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out);
     bool SetEvent(TCurrentAlarm& row, int32_t event);
@@ -160,7 +171,8 @@ private:
     std::string error_;
 
     TTableCheck historyCheck_;
-    std::string checkingName_;             // the history table whose file is being checked
+    std::string checkingName_;             // the history table whose file is being checked, or
+                                           // whose rows are being carried into its new file
     std::filesystem::path historySound_;   // the last history file found sound (or made) in this run
     std::filesystem::path historyRefused_; // a damaged history file that could not be moved aside
     struct PendingEvent {
@@ -169,6 +181,8 @@ private:
     };
     std::vector<PendingEvent> pendingHistory_;
     std::vector<TArchiveWriter::SetAside> setAside_;
+    TTableSalvage historySalvage_;
+    std::optional<TTableSetAside> historySalvaging_; // told once its rows are carried
 };
 
 // The [Alarms] settings of Kalvero.ini.

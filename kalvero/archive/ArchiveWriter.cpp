@@ -226,7 +226,8 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
         return true;
     }
     EndSalvage(10'000); // one at a time; a second damaged month in one run is rare
-    salvage_.Start(moved.movedTo, folder_ / fileName, archive::dataTableName(monthOfKey(month)));
+    salvage_.Start(moved.movedTo, folder_ / fileName,
+                   archive::dataTableLayout(archive::dataTableName(monthOfKey(month))));
     salvaging_ = std::move(moved);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/archive/Archive.h"
+#include "platform/ansi/Cp1250.h"
 #include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
@@ -44,7 +45,35 @@ std::string tableFileTrouble(const fs::path& file)
     return platform::fileProblemText(platform::fileProblem(file, true));
 }
 
-std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why)
+namespace {
+
+// Whether following the link `link` step by step comes to an entry of its own folder that bears
+// its name in any case (tables are found without regard to case): moved aside as it is, it
+// would lead to the table made in its place. The error_code forms: the archive write runs this.
+bool leadsToOwnName(const fs::path& link)
+{
+    const std::string name = platform::utf8ToCp1250(link.filename().string());
+    std::error_code ec;
+    fs::path at = link;
+    // As many links as the system follows before it gives up with a loop.
+    for (int step = 0; step < 40; ++step) {
+        if (fs::symlink_status(at, ec).type() != fs::file_type::symlink)
+            return false;
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec)
+            return false;
+        at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+        std::error_code same;
+        if (platform::ansiSameText(platform::utf8ToCp1250(at.filename().string()), name) &&
+            fs::equivalent(at.parent_path(), link.parent_path(), same))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why, std::string* linkTarget)
 {
     // The entry itself: a link loop or a link to nothing is there though nothing can be opened.
     std::error_code ec;
@@ -60,10 +89,27 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     fs::path target = folder / (stem + stamp + ext);
     for (int n = 2; entryExists(target) || entryExists(target.string() + "-wal"); ++n)
         target = folder / (stem + stamp + "-" + std::to_string(n) + ext);
-    fs::rename(file, target, ec);
-    if (ec) {
-        why += "; cannot move " + file.string() + " aside: " + ec.message();
-        return std::nullopt;
+    if (leadsToOwnName(file)) {
+        // Nothing to read there: a link to itself keeps the name, and what the link said is told.
+        const std::string said = fs::read_symlink(file, ec).string();
+        if (!ec)
+            fs::create_symlink(target.filename(), target, ec);
+        if (!ec && !fs::remove(file, ec)) {
+            std::error_code undo;
+            fs::remove(target, undo);
+        }
+        if (ec) {
+            why += "; cannot move " + file.string() + " aside: " + ec.message();
+            return std::nullopt;
+        }
+        if (linkTarget)
+            *linkTarget = said;
+    } else {
+        fs::rename(file, target, ec);
+        if (ec) {
+            why += "; cannot move " + file.string() + " aside: " + ec.message();
+            return std::nullopt;
+        }
     }
     // The write-ahead log may hold the last committed rows: it goes along, under the name
     // SQLite looks for beside the moved file.
@@ -80,7 +126,7 @@ TTableSetAside setTableAside(const fs::path& file, double now, std::string& why)
     TTableSetAside moved;
     moved.original = file;
     moved.reason = tableFileTrouble(file);
-    if (auto target = moveTableAside(file, now, why))
+    if (auto target = moveTableAside(file, now, why, &moved.linkTarget))
         moved.movedTo = std::move(*target);
     return moved;
 }
@@ -92,7 +138,8 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
     if (m.kept)
         return "Tabela " + original + " nie zawierała wszystkich wierszy konfiguracji: zbudowano ją od nowa";
     if (!m.reason.empty())
-        text = "Nie można otworzyć pliku " + original + " (" + m.reason + ")";
+        text = "Nie można otworzyć pliku " + original + " (" + m.reason +
+               (m.linkTarget.empty() ? "" : "; wskazywało na " + m.linkTarget) + ")";
     else
         text = "Uszkodzona tabela " + original;
     if (m.movedTo.empty()) {

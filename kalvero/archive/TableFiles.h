@@ -45,10 +45,13 @@ std::string tableFileTrouble(const std::filesystem::path& file);
 // Moves a damaged table file aside under a name that says so and when (now, a date-time):
 // "D2026-12.DB" becomes "D2026-12.damaged-20261214-120500.DB" ("-2" and on when taken), its
 // -wal, -shm and -journal going along so that the sqlite3 shell can still recover it. A link is
-// moved itself, not what it points to. The new path; nothing with the reason appended to `why`
-// when it cannot be moved. A file already gone gives its own path back.
+// moved itself, not what it points to. What is set aside never leads to the file made in its
+// place: a link that would (a loop through its own name, a link to its name in another case),
+// which has nothing to read, is set aside as a link to itself, and what it said goes to
+// *linkTarget when given. The new path; nothing with the reason appended to `why` when it
+// cannot be moved. A file already gone gives its own path back.
 std::optional<std::filesystem::path> moveTableAside(const std::filesystem::path& file, double now,
-                                                    std::string& why);
+                                                    std::string& why, std::string* linkTarget = nullptr);
 
 // A table file the program found unusable and what became of it, for the user's message.
 struct TTableSetAside {
@@ -56,6 +59,8 @@ struct TTableSetAside {
     std::filesystem::path movedTo;  // where it went; empty when it was not moved (see kept)
     std::string reason;             // why the file could not be opened (tableFileTrouble), or
                                     // empty: SQLite found it damaged or a table of other fields
+    std::string linkTarget;         // what a link said that would have led to the new table
+                                    // (set aside as a link to itself); empty otherwise
     int64_t rowsCarried = -1;       // rows read from it into the new table; -1: none tried
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved

@@ -1,14 +1,17 @@
 #pragma once
-// Carries the rows that can still be read from a damaged month's data table (moved aside) into
-// the month's new table, so a few damaged bytes do not take a whole month out of the reports.
+// Carries the rows that can still be read from a damaged month's table (moved aside) into the
+// month's new table, so a few damaged bytes do not take a whole month out of the reports: the
+// data tables (Time, Id, Result) and the alarm history (Time, Count, Id, Event, its Count values
+// kept, so the events written after them count on from the last one carried).
 //
-// SQLite stops a query at the first damaged page, so the table is walked in key order (Time,
-// Id) and, where a read fails, the walk seeks ahead: the first Time at which a seek reads again
-// is found by doubling and then halving the step (a damaged page costs about a hundred seeks,
-// each a few page reads), and the walk goes on from there. Only the rows on damaged pages are
-// lost. Rows whose fields have the wrong type are left out. The rows go in with INSERT OR
-// IGNORE in short transactions, so the archive writer may write new samples to the same table
-// meanwhile. The work is bounded: it stops at a deadline and when asked to.
+// SQLite stops a query at the first damaged page, so the table is walked in the order its rows
+// are stored (the key of a data table, Time and Id; the Count of the history, its rowid) and,
+// where a read fails, the walk seeks ahead: the first value of the leading field at which a seek
+// reads again is found by doubling and then halving the step (a damaged page costs about a
+// hundred seeks, each a few page reads), and the walk goes on from there. Only the rows on
+// damaged pages are lost. Rows whose fields have the wrong type are left out. The rows go in
+// with INSERT OR IGNORE in short transactions, so the archive writer may write new samples to
+// the same table meanwhile. The work is bounded: it stops at a deadline and when asked to.
 //
 // TTableSalvage runs it on a thread of its own: a month can hold millions of rows and a 100 ms
 // tick must not wait for them.
@@ -19,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/tables/Tables.h"
+
 namespace kalvero {
 
 struct TSalvageResult {
@@ -27,10 +32,12 @@ struct TSalvageResult {
     std::string why;      // the reason of an early stop
 };
 
-// Reads what it can of `table` in `from` into the same table in `to` (created when missing).
-TSalvageResult salvageDataTable(const std::filesystem::path& from, const std::filesystem::path& to,
-                                const std::string& table, const std::atomic<bool>* stop = nullptr,
-                                int64_t deadlineMs = 120'000);
+// Reads what it can of the table of `layout` in `from` into the same table in `to` (created
+// when missing). The layout's fields are integers, date-times and reals, with a key or an
+// auto-increment field to walk by; any other layout carries nothing (complete false).
+TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
+                            const platform::tables::TableLayout& layout, const std::atomic<bool>* stop = nullptr,
+                            int64_t deadlineMs = 120'000);
 
 class TTableSalvage {
 public:
@@ -40,7 +47,8 @@ public:
     TTableSalvage& operator=(const TTableSalvage&) = delete;
 
     // Starts carrying the rows; a salvage still running is finished first (bounded wait).
-    void Start(const std::filesystem::path& from, const std::filesystem::path& to, std::string table);
+    void Start(const std::filesystem::path& from, const std::filesystem::path& to,
+               platform::tables::TableLayout layout);
     bool Running() const { return thread_.joinable(); }
     // Never waits: true when a salvage has ended (its result then in Result()).
     bool Poll();

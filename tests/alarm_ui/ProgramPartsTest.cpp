@@ -42,6 +42,7 @@
 #include "platform/datetime/DateTime.h"
 #include "platform/tables/Tables.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -265,59 +266,99 @@ TEST_F(ProgramPartsTest, FailuresOfOneTickShareOneBox)
     EXPECT_EQ(messages.texts, (std::vector<QString>{"pierwszy\ndrugi", "trzeci"}));
 }
 
-// A month table damaged in one page: the rows that can still be read go into the new table,
-// and the move is told with their count in a box, on the status bar and in the event log.
+// A month's table damaged in one page, of the data or of the alarm history: the rows that can
+// still be read go into the new table (the history's with their Count values), and the move is
+// told with their count in a box, on the status bar and in the event log.
 TEST_F(ProgramPartsTest, DamagedMonthTableKeepsItsReadableRowsAndIsTold)
 {
-    fs::create_directories(Data());
     constexpr int kOldRows = 20000;
-    {
-        archive::DataTableWriter old;
-        ASSERT_TRUE(old.open(Data(), {2024, 3}));
-        ASSERT_TRUE(old.begin());
-        for (int i = 0; i < kOldRows; ++i)
-            ASSERT_TRUE(old.append(archive::msOf(2024, 3, 1) + int64_t(i) * 10'000, 4, i));
-        ASSERT_TRUE(old.commit());
+    const archive::TimeMs first = archive::msOf(2024, 3, 1);
+    constexpr int64_t kStep = 10'000; // ms between the old rows
+    struct Case {
+        const char* table;
+        bool (*damage)(const fs::path&); // one page of rows, not of the history's index
+        const char* oldRows;             // the old rows as they were written (a condition on the table)
+        int64_t newRows;                 // rows of this run
+    };
+    const std::string sameAsWritten = "Time = " + std::to_string(first) + " + (Count - 1) * " + std::to_string(kStep);
+    const Case cases[] = {
+        // The start marker and the sample.
+        {"D2024-03", test_support::DamageMiddlePage, "Id = 4", 2},
+        // The program start; the old rows keep their Count, so their times still follow it.
+        {"A2024-03", test_support::DamageMiddleRowPage, sameAsWritten.c_str(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const bool history = c.table[0] == 'A';
+        const fs::path file = Data() / (std::string(c.table) + ".DB");
+        if (history)
+            main->CloseConfig();
+        messages.texts.clear();
+        messages.titles.clear();
+        fs::create_directories(Data());
+        for (const char* companion : {"", "-wal", "-shm"})
+            fs::remove(file.string() + companion);
+        {
+            const platform::tables::TableLayout layout =
+                history ? archive::alarmHistoryLayout(c.table) : archive::dataTableLayout(c.table);
+            platform::tables::Database db;
+            ASSERT_TRUE(platform::tables::openTableFile(db, file, platform::tables::Database::Mode::Create, &layout));
+            const std::string fields = history ? "Time, Id, Event" : "Time, Id, Result";
+            ASSERT_TRUE(db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                std::to_string(kOldRows - 1) + ") INSERT INTO \"" + c.table + "\" (" + fields +
+                                ") SELECT " + std::to_string(first) + " + i * " + std::to_string(kStep) + ", " +
+                                (history ? "1000 + i % 7, i % 3" : "4, i") + " FROM n"))
+                << db.error();
+        }
+        ASSERT_TRUE(c.damage(file));
+        if (history) {
+            main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+            main->Zadanie()->Stop(); // the test plays the polling thread
+        } else {
+            SampleDue(clock.now());
+        }
+        // The file that was there is checked on a thread of its own first, then its rows are
+        // carried on another; this run's rows wait for neither in the data, for both in the
+        // history (whose Count goes on after the rows carried).
+        const std::string aside = std::string(c.table) + ".damaged-20240311-120000.DB";
+        ASSERT_TRUE(test_support::WaitUntil(
+            [&] {
+                main->EvTimer(); // the clock stands: the moved file's name tells the time of the move
+                QApplication::processEvents();
+                return !messages.texts.empty();
+            },
+            std::chrono::seconds(20)));
+        const std::string old = "WHERE Time < " + std::to_string(archive::msOf(2024, 3, 11));
+        const int64_t carried = Count(file, c.table, old);
+        EXPECT_GT(carried, kOldRows - 400) << "one page holds about two hundred rows";
+        EXPECT_LT(carried, kOldRows);
+        EXPECT_EQ(Count(file, c.table, old + " AND " + c.oldRows), carried) << "the rows as they were";
+        EXPECT_TRUE(test_support::WaitUntil(
+            [&] {
+                main->EvTimer();
+                return Count(file, c.table) == carried + c.newRows;
+            },
+            std::chrono::seconds(20)))
+            << Count(file, c.table) << " rows, " << carried << " carried";
+        if (history) {
+            EXPECT_EQ(Count(file, c.table, "WHERE Id = 10 AND Count > " + std::to_string(kOldRows)), 1);
+        }
+        const QString text = QString::fromStdString("Uszkodzona tabela " + std::string(c.table) +
+                                                    ".DB przeniesiona do " + aside +
+                                                    "; odczytane wiersze przeniesione do nowej tabeli: " +
+                                                    std::to_string(carried));
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], text);
+        EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
+        EXPECT_EQ(main->HintText(), text);
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
+                            " AND Description = 'Uszkodzona tabela: " + aside + "'"),
+                  1);
+        EXPECT_TRUE(fs::is_regular_file(Data() / aside)); // kept for recovery
+        Tick();
+        EXPECT_EQ(messages.texts.size(), 1u) << "told once";
     }
-    ASSERT_TRUE(test_support::DamageMiddlePage(Data() / "D2024-03.DB"));
-    SampleDue(clock.now());
-    // The file that was there is checked on a thread of its own first, then its rows are
-    // carried on another; the sample waits for neither.
-    const std::string aside = "D2024-03.damaged-20240311-120000.DB";
-    ASSERT_TRUE(test_support::WaitUntil(
-        [&] {
-            main->EvTimer(); // the clock stands: the moved file's name tells the time of the move
-            QApplication::processEvents();
-            return !messages.texts.empty();
-        },
-        std::chrono::seconds(20)));
-    // The carried rows are the old ones; the marker and the sample are new, and the sample may
-    // still wait for the carrying to let go of the table.
-    const int64_t carried = Count(Data() / "D2024-03.DB", "D2024-03",
-                                  "WHERE Id = 4 AND Time < " + std::to_string(archive::msOf(2024, 3, 11)));
-    EXPECT_GT(carried, kOldRows - 400) << "one page holds about two hundred rows";
-    EXPECT_LT(carried, kOldRows);
-    EXPECT_TRUE(test_support::WaitUntil(
-        [&] {
-            main->EvTimer();
-            return Count(Data() / "D2024-03.DB", "D2024-03") == carried + 2;
-        },
-        std::chrono::seconds(20)))
-        << Count(Data() / "D2024-03.DB", "D2024-03") << " rows, " << carried << " carried";
-    const QString text = QString::fromStdString("Uszkodzona tabela D2024-03.DB przeniesiona do " + aside +
-                                                "; odczytane wiersze przeniesione do nowej tabeli: " +
-                                                std::to_string(carried));
-    ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], text);
-    EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
-    EXPECT_EQ(main->HintText(), text);
-    EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
-                    "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = 'Uszkodzona tabela: " +
-                        aside + "'"),
-              1);
-    EXPECT_TRUE(fs::exists(Data() / aside)); // kept for recovery
-    Tick();
-    EXPECT_EQ(messages.texts.size(), 1u) << "told once";
 }
 
 // A damaged, unreadable or foreign Alarm table found at start is moved aside and built again
@@ -354,8 +395,8 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
              fs::remove(f);
              fs::create_symlink("Alarm.DB", f);
          },
-         "Nie można otworzyć pliku Alarm.DB (pętla dowiązań symbolicznych); przeniesiony do %1; tabelę "
-         "zbudowano od nowa z konfiguracji"},
+         "Nie można otworzyć pliku Alarm.DB (pętla dowiązań symbolicznych; wskazywało na Alarm.DB); przeniesiony do "
+         "%1; tabelę zbudowano od nowa z konfiguracji"},
         {"only the fixed rows, as a data folder of another configuration",
          [](const fs::path& f) {
              platform::tables::Database db;
@@ -366,6 +407,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
     int64_t logged[2] = {}; // the event log's rows so far of a rebuild in place, of a move
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        test_support::LogCapture log("kalvero.alarms");
         ReopenWithDamagedTable("Alarm.DB", c.damage);
         QApplication::processEvents();
         const std::string aside = "Alarm.damaged-20240311-120000.DB";
@@ -373,6 +415,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
         EXPECT_EQ(entryExists(Data() / aside), moved);
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_EQ(messages.texts[0], QString::fromUtf8(c.told).replace("%1", QString::fromStdString(aside)));
+        EXPECT_EQ(QString::fromStdString(log.last), messages.texts[0]) << "the log says what was done";
         EXPECT_EQ(main->HintText(), messages.texts[0]);
         // Every row of the configuration: 0, 1, 2, 10, the hundred ports, the archive list, the alarm.
         EXPECT_TRUE(fs::is_regular_file(Data() / "Alarm.DB"));
@@ -444,7 +487,8 @@ TEST_F(ProgramPartsTest, DamagedVariableTableIsBuiltAgain)
 
 // A symlink loop or a link to nothing in place of any table Kalvero writes is not taken for a
 // missing file: the link is moved aside, the file named in Polish with the reason and where the
-// link went, and a new table is made.
+// link went, and a new table is made. A link that comes back to its own name would lead to that
+// new table once moved: it is set aside as a link to itself and what it said is told.
 TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
 {
     enum class When { EventsOpen, ConfigOpen, Archive };
@@ -455,15 +499,22 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
     const Table tables[] = {{"Events.DB", When::EventsOpen}, {"A2024-03.DB", When::ConfigOpen},
                             {"alrtmp.DB", When::ConfigOpen}, {"Alarm.DB", When::ConfigOpen},
                             {"Variable.DB", When::ConfigOpen}, {"D2024-03.DB", When::Archive}};
+    const char* loop = "pętla dowiązań symbolicznych";
     struct Link {
-        const char* target;
+        const char* what;
+        const char* target; // "%F" the table's file name, "%P" its full path
+        const char* ring;   // a second link the first goes through, back to the table's name
         const char* reason;
+        bool toOwnName;
     };
-    const Link links[] = {{nullptr, "pętla dowiązań symbolicznych"},
-                          {"nowhere/x.DB", "dowiązanie symboliczne do nieistniejącego pliku"}};
+    const Link links[] = {{"a link to itself", "%F", nullptr, loop, true},
+                          {"a link to its own full path", "%P", nullptr, loop, true},
+                          {"a loop through another link", "ring.DB", "ring.DB", loop, true},
+                          {"a link to nothing", "nowhere/x.DB", nullptr,
+                           "dowiązanie symboliczne do nieistniejącego pliku", false}};
     for (const Table& table : tables) {
         for (const Link& link : links) {
-            SCOPED_TRACE(std::string(table.file) + ": " + link.reason);
+            SCOPED_TRACE(std::string(table.file) + ": " + link.what);
             const fs::path folder = table.when == When::EventsOpen ? program.path() : Data();
             const fs::path file = folder / table.file;
             const std::string stem = fs::path(table.file).stem().string();
@@ -473,7 +524,14 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
             fs::remove_all(folder / aside);
             for (const char* companion : {"", "-wal", "-shm"})
                 fs::remove(file.string() + companion);
-            fs::create_symlink(link.target ? fs::path(link.target) : fs::path(table.file), file);
+            std::string target = link.target;
+            if (target == "%F")
+                target = table.file;
+            else if (target == "%P")
+                target = file.string();
+            fs::create_symlink(target, file);
+            if (link.ring)
+                fs::create_symlink(table.file, folder / link.ring);
             messages.texts.clear();
             if (table.when == When::EventsOpen) {
                 data.OpenEvents(program.path());
@@ -483,8 +541,9 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
             } else {
                 SampleDue(clock.now());
             }
-            const QString told = QString::fromStdString("Nie można otworzyć pliku " + std::string(table.file) + " (" +
-                                                        link.reason + "); przeniesiony do " + aside);
+            const QString told = QString::fromStdString(
+                "Nie można otworzyć pliku " + std::string(table.file) + " (" + link.reason +
+                (link.toOwnName ? "; wskazywało na " + target : std::string()) + "); przeniesiony do " + aside);
             EXPECT_TRUE(test_support::WaitUntil(
                 [&] {
                     main->EvTimer(); // the clock stands: the moved file's name tells the time
@@ -497,8 +556,14 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
                 std::chrono::seconds(5)))
                 << QStringList(messages.texts.begin(), messages.texts.end()).join('|').toStdString();
             EXPECT_TRUE(fs::is_symlink(folder / aside));
+            EXPECT_EQ(fs::read_symlink(folder / aside), link.toOwnName ? fs::path(aside) : fs::path(target));
             EXPECT_TRUE(fs::is_regular_file(file)) << "a new table in its place";
+            std::error_code ec;
+            EXPECT_FALSE(fs::equivalent(folder / aside, file, ec)) << "what is set aside never leads to it";
+            EXPECT_GE(Count(file, stem), 0) << "the new table is there to read";
             EXPECT_FALSE(fs::exists(folder / "nowhere"));
+            if (link.ring)
+                fs::remove(folder / link.ring);
         }
     }
     // The event log made anew after its link still logs.
@@ -517,19 +582,25 @@ TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
     main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
     const std::string historyAside = "A2024-03.damaged-20240311-120000.DB";
     const std::string listAside = "alrtmp.damaged-20240311-120000.DB";
-    // The history file that was there is checked on a thread of its own; the ticks take the
-    // verdict (the clock stands, so the moved file's name tells the time of the move).
+    // The history file that was there is checked on a thread of its own, and what can be read
+    // of it carried on another; the ticks take the verdict and the end of the carrying, which
+    // tells the move (the clock stands, so the moved file's name tells the time of the move).
     ASSERT_TRUE(test_support::WaitUntil(
         [&] {
             main->EvTimer();
             QApplication::processEvents();
-            return fs::exists(Data() / historyAside);
+            return QStringList(messages.texts.begin(), messages.texts.end())
+                .join('\n')
+                .contains(QString::fromStdString(historyAside));
         },
         std::chrono::seconds(5)));
+    EXPECT_TRUE(fs::exists(Data() / historyAside));
     QApplication::processEvents();
     EXPECT_TRUE(fs::exists(Data() / listAside));
     const QString listText = QString::fromStdString("Uszkodzona tabela alrtmp.DB przeniesiona do " + listAside);
-    const QString historyText = QString::fromStdString("Uszkodzona tabela A2024-03.DB przeniesiona do " + historyAside);
+    // A file of garbage has no rows to carry.
+    const QString historyText = QString::fromStdString("Uszkodzona tabela A2024-03.DB przeniesiona do " + historyAside +
+                                                       "; odczytane wiersze przeniesione do nowej tabeli: 0");
     // One box or two, as the check's verdict comes within the same tick or later.
     EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n'), listText + '\n' + historyText);
     EXPECT_EQ(main->HintText(), historyText);

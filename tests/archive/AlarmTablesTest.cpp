@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "ArchiveWorld.h"
+#include "kalvero/archive/TableFiles.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
 #include "tests/support/Wait.h"
@@ -269,7 +271,8 @@ TEST_F(AlarmTablesTest, AcknowledgeAllStopsWhenAsked)
 
 // A history or list file that SQLite finds damaged, a folder in its place or a table of other
 // fields is moved aside whole, its bytes kept for recovery, and a new table takes the events;
-// the move is told once. Damage that neither reading nor appending meets (a wrong free-page
+// the move is told once. The history's rows that can still be read are carried into the new
+// table first, their Count values kept, and the count is told. Damage that neither reading nor appending meets (a wrong free-page
 // count) is found too. A sound history is checked and written on with its rows kept; a sound
 // list is emptied, as every opening does.
 std::string Integrity(const fs::path& file)
@@ -290,25 +293,35 @@ std::string Bytes(const fs::path& file)
 
 TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
 {
+    // The history of the earlier run: its program start and one alarm, each repeated 3000 times.
+    constexpr int64_t kOldHistory = 2 + 2 * 3000;
     struct Kind {
         const char* what;
         std::function<bool(const fs::path&, const std::string& table)> damage; // null: sound
+        int64_t fewestCarried, mostCarried; // of a history moved aside; -1: no rows to read
     };
     const Kind kinds[] = {
-        {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; }},
-        {"a damaged page in the middle", [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); }},
-        {"a wrong free-page count", [](const fs::path& f, const std::string&) { return test_support::DamageFreePageCount(f); }},
+        {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
+         0, 0},
+        // One page of some two hundred rows is lost, the rest before and after it is carried.
+        {"a damaged page in the middle", [](const fs::path& f, const std::string&) { return test_support::DamageMiddlePage(f); },
+         kOldHistory - 400, kOldHistory - 1},
+        {"a wrong free-page count", [](const fs::path& f, const std::string&) { return test_support::DamageFreePageCount(f); },
+         kOldHistory, kOldHistory},
+        // Its header then names pages that are not there: SQLite refuses even the query.
         {"a file cut in the middle",
-         [](const fs::path& f, const std::string&) { return fs::resize_file(f, fs::file_size(f) / 2), true; }},
+         [](const fs::path& f, const std::string&) { return fs::resize_file(f, fs::file_size(f) / 2), true; }, 0, 0},
         {"a table of other fields",
          [](const fs::path& f, const std::string& table) {
              fs::remove(f);
              platform::tables::Database db;
              return db.open(f, platform::tables::Database::Mode::Create) &&
                     db.exec("CREATE TABLE \"" + table + "\" (Time INTEGER, Id INTEGER, Value REAL)");
-         }},
-        {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); }},
-        {"a sound file", nullptr},
+         },
+         0, 0},
+        {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
+         -1, -1},
+        {"a sound file", nullptr, 0, 0},
     };
     const double start = At(2024, 3, 11, 12);
     for (const char* table : {"A2024-03", "alrtmp"}) {
@@ -333,6 +346,13 @@ TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
                                     rows));
             }
             ASSERT_EQ(Integrity(file), "ok");
+            const std::string fields = "Count,Time,Id,Event";
+            std::set<std::string> oldRows;
+            if (std::string(table) == "A2024-03") {
+                const std::vector<std::string> dump = DumpTable(file, table, fields);
+                ASSERT_EQ(int64_t(dump.size()), kOldHistory);
+                oldRows.insert(dump.begin(), dump.end());
+            }
             if (k.damage) {
                 ASSERT_TRUE(k.damage(file, table));
             }
@@ -361,7 +381,9 @@ TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
             EXPECT_EQ(std::vector<std::string>(history.end() - 2, history.end()),
                       (std::vector<std::string>{"10|1", "1001|1"}));
             const bool historyMoved = k.damage && std::string(table) == "A2024-03";
-            EXPECT_EQ(history.size(), historyMoved ? 2u : oldHistory + 2) << "the old rows are kept";
+            if (!historyMoved) {
+                EXPECT_EQ(history.size(), oldHistory + 2) << "the old rows are kept";
+            }
             if (!k.damage) {
                 EXPECT_TRUE(moved.empty());
                 continue;
@@ -370,6 +392,28 @@ TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
             ASSERT_EQ(moved.size(), 1u);
             EXPECT_EQ(moved[0].original, file);
             EXPECT_EQ(moved[0].movedTo, aside);
+            if (historyMoved) {
+                EXPECT_GE(moved[0].rowsCarried, k.fewestCarried);
+                EXPECT_LE(moved[0].rowsCarried, k.mostCarried);
+                const int64_t carried = std::max<int64_t>(moved[0].rowsCarried, 0);
+                ASSERT_EQ(int64_t(history.size()), carried + 2) << "the carried rows, then the new events";
+                // Rows of the damaged file as they were, their Count values too; the new events
+                // count on after them.
+                const std::vector<std::string> now = DumpTable(file, table, fields);
+                for (int64_t i = 0; i < carried; ++i)
+                    EXPECT_TRUE(oldRows.count(now[size_t(i)])) << now[size_t(i)];
+                if (carried > 0) {
+                    EXPECT_GT(std::stoll(now[size_t(carried)]), std::stoll(now[size_t(carried - 1)]));
+                }
+                if (moved[0].rowsCarried >= 0) {
+                    EXPECT_NE(setAsideText(moved[0], "").find("; odczytane wiersze przeniesione do nowej tabeli: " +
+                                                              std::to_string(carried)),
+                              std::string::npos)
+                        << setAsideText(moved[0], "");
+                }
+            } else {
+                EXPECT_EQ(moved[0].rowsCarried, -1) << "the list is made anew, empty";
+            }
             if (!bytes.empty()) {
                 EXPECT_TRUE(Bytes(aside) == bytes) << "kept as it was";
             } else {

@@ -323,16 +323,21 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndItsReadableRowsCarried
 
 // Symbolic links in a month table's place that lead nowhere are no table: the link itself is
 // moved aside (not taken for a missing file, nor followed), named with the reason, and a new
-// table takes the samples.
+// table takes the samples. A loop, which would lead to the new table once moved, is set aside
+// as a link to itself and what it said is told.
 TEST_F(ArchiveWriterTest, LinkLoopOrDanglingLinkInAMonthTablesPlaceIsMovedAside)
 {
     struct Case {
         const char* what;
         const char* target; // relative to the data folder
         const char* reason;
+        const char* asideTarget; // where the link set aside leads
+        const char* said;        // told of a link set aside as a link to itself
     };
-    const Case cases[] = {{"a link to itself", "D2024-03.DB", "pętla dowiązań symbolicznych"},
-                          {"a link to nothing", "gone/D2024-03.DB", "dowiązanie symboliczne do nieistniejącego pliku"}};
+    const Case cases[] = {{"a link to itself", "D2024-03.DB", "pętla dowiązań symbolicznych",
+                           "D2024-03.damaged-20240311-120000.DB", "; wskazywało na D2024-03.DB"},
+                          {"a link to nothing", "gone/D2024-03.DB", "dowiązanie symboliczne do nieistniejącego pliku",
+                           "gone/D2024-03.DB", ""}};
     auto& a = world.AddTrigger(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,10 +355,12 @@ TEST_F(ArchiveWriterTest, LinkLoopOrDanglingLinkInAMonthTablesPlaceIsMovedAside)
         EXPECT_EQ(moved[0].movedTo, aside);
         EXPECT_EQ(moved[0].reason, c.reason);
         EXPECT_TRUE(fs::is_symlink(aside));
-        EXPECT_EQ(fs::read_symlink(aside), c.target);
+        EXPECT_EQ(fs::read_symlink(aside), c.asideTarget);
+        std::error_code ec;
+        EXPECT_FALSE(fs::equivalent(aside, file, ec)) << "never the new table";
         EXPECT_FALSE(fs::exists(w.DataFolder() / "gone"));
         EXPECT_EQ(setAsideText(moved[0], ""),
-                  std::string("Nie można otworzyć pliku D2024-03.DB (") + c.reason +
+                  std::string("Nie można otworzyć pliku D2024-03.DB (") + c.reason + c.said +
                       "); przeniesiony do D2024-03.damaged-20240311-120000.DB");
         EXPECT_EQ(ReadMonth(w.DataFolder(), march), (std::vector<DataRow>{{Ms(At(2024, 3, 11, 12)), 5, 1.5}}));
     }

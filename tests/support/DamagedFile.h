@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -66,6 +67,30 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
 {
     const auto page = FindMiddlePage(file);
     return page && OverwriteAt(file, page->start, std::string(page->size, '\x5a'));
+}
+
+// Overwrites, as DamageMiddlePage does, the middle one of the leaf pages that hold the rows of
+// tables with rowids (page type 13), so that rows are lost rather than index entries, which lie
+// on pages of their own. False when the file has none.
+inline bool DamageMiddleRowPage(const std::filesystem::path& file)
+{
+    std::ifstream f(file, std::ios::binary);
+    unsigned char header[18] = {};
+    if (!f.read(reinterpret_cast<char*>(header), sizeof header))
+        return false;
+    uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    const uint64_t pages = pageSize ? std::filesystem::file_size(file) / pageSize : 0;
+    std::vector<uint64_t> leaves;
+    for (uint64_t p = 1; p < pages; ++p) { // page 1 holds the schema
+        char type = 0;
+        f.seekg(std::streamoff(p * pageSize));
+        if (f.read(&type, 1) && type == 13)
+            leaves.push_back(p * pageSize);
+    }
+    f.close();
+    return !leaves.empty() && OverwriteAt(file, leaves[leaves.size() / 2], std::string(pageSize, '\x5a'));
 }
 
 // Moves the pointer of cell k of the middle page by `delta` bytes: SQLite then reads a record
