@@ -18,6 +18,7 @@
 #include "kalvero/app/MainForm.h"
 #include "kalvero/app/MdiTile.h"
 #include "kalvero/comm/Ports.h"
+#include "kalvero/frame/WindowFront.h"
 #include "kalvero/model/PortRecord.h"
 #include "kalvero/model/System.h"
 #include "kalvero/users/Users.h"
@@ -199,11 +200,8 @@ void TMainForm::ListWindows(QMenu* menu)
         menu->addAction(entry);
         windowEntries_.push_back(entry);
         connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(frame)] {
-            if (!target)
-                return;
-            if (target->isMinimized())
-                target->showNormal();
-            BringToFront(target->widget());
+            if (target)
+                RestoreWindowToFront(target->widget());
         });
     }
 }
@@ -326,11 +324,11 @@ void TMainForm::AlarmsCommand()
     parts_.alarms->ShowAlarmWindow();
 }
 
-void TMainForm::TableCommand() { BringToFront(tableWindow_); }
+void TMainForm::TableCommand() { BringWindowToFront(tableWindow_); }
 
-void TMainForm::ChartCommand() { BringToFront(trendWindow_); }
+void TMainForm::ChartCommand() { BringWindowToFront(trendWindow_); }
 
-void TMainForm::ScreensCommand() { BringToFront(parts_.screens->CurrentScreenWindow()); }
+void TMainForm::ScreensCommand() { BringWindowToFront(parts_.screens->CurrentScreenWindow()); }
 
 void TMainForm::HarmonicsCommand() { parts_.harmonics->ShowHarmonics(system_.FirstChild(0)); }
 

@@ -526,20 +526,6 @@ void TMainForm::ShowMaximised(QWidget* window)
         window->showMaximized();
 }
 
-void TMainForm::BringToFront(QWidget* window)
-{
-    if (!window)
-        return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-        frame->show();
-        mdi_->setActiveSubWindow(frame);
-    } else {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
-}
-
 void TMainForm::CreateViewWindows()
 {
     if (!parts_.views)

@@ -226,7 +226,6 @@ private:
     void FreeWindow(QPointer<QWidget>& window);
     void FinishEnd();
     void ShowMaximised(QWidget* window);
-    void BringToFront(QWidget* window);
     void Message(int stringId, MsgIcon icon);
     void ErrorMessage(const QString& text);
     QString ConfigFile(const char* name) const;

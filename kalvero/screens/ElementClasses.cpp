@@ -179,7 +179,7 @@ screens::StreamComponent StoreComponent(const QWidget& widget, bool root)
     c.className = cls->name;
     c.name = widget.objectName().toStdString();
     for (const PropertyDesc& d : cls->properties) {
-        if (d.rootOnly && !root)
+        if ((d.rootOnly && !root) || d.derived)
             continue;
         if (auto v = d.get(widget))
             c.properties.push_back({d.name, std::move(*v)});

@@ -7,7 +7,8 @@
 // What the writer stores, in this order, each property only when it differs from its declared
 // default (Left, Top, Width, Height, texts and fonts always):
 //   TPGauge      Left Top Width Height Hint Color Enabled Kind ShowText Font.Charset Font.Color
-//                Font.Height Font.Name Font.Style BorderStyle ForeColor BackColor ForeIndex
+//                Font.Height Font.Name Font.Orientation Font.Pitch Font.Style (Orientation and
+//                Pitch only when not 0 and fpDefault) BorderStyle ForeColor BackColor ForeIndex
 //                BackIndex MinValue MaxValue Progress Text Transparent Gradient Visible Alignment
 //                ChangeColor HiHiColor HiLoColor LoHiColor LoLoColor NormalColor HiHiLimit
 //                HiLoLimit LoHiLimit LoLoLimit (also read: Align, ShowHint)
@@ -58,6 +59,9 @@ struct PropertyDesc {
     bool rootOnly = false;
     // Read, then handed to `loaded` instead of `set` (properties that must be applied together).
     bool deferred = false;
+    // Listed and set by name (the inspector) but never written: another property stores its
+    // value (a font's Size is its Height).
+    bool derived = false;
     // The value names of an enumeration, lowest first.
     std::vector<std::string> choices;
 };

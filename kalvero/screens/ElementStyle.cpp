@@ -12,9 +12,25 @@ QFont TFontSpec::ToQFont() const
     f.setItalic(italic);
     f.setUnderline(underline);
     f.setStrikeOut(strikeOut);
+    if (pitch == fpFixed)
+        f.setFixedPitch(true);
     return f;
 }
 
-int FontHeightOfSize(int points) { return -((points * 96 + 36) / 72); }
+namespace {
+
+// a * b / c rounded half away from zero, as the platform's MulDiv.
+int MulDiv(int a, int b, int c)
+{
+    const long long n = static_cast<long long>(a) * b;
+    const long long r = (n < 0 ? n - c / 2 : n + c / 2) / c;
+    return static_cast<int>(r);
+}
+
+} // namespace
+
+int FontHeightOfSize(int points) { return -MulDiv(points, kFontPixelsPerInch, 72); }
+
+int FontSizeOfHeight(int height) { return -MulDiv(height, 72, kFontPixelsPerInch); }
 
 } // namespace kalvero

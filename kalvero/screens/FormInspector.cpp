@@ -23,6 +23,7 @@
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/ScreenElement.h"
 #include "kalvero/screens/ScreenServices.h"
+#include "kalvero/screens/elements/PropertyRows.h"
 #include "kalvero/screens/elements/gauge/PGauge.h"
 #include "kalvero/screens/KeptComponent.h"
 #include "platform/format/Format.h"
@@ -283,6 +284,66 @@ bool Store(QObject& o, const QString& key, int kind, const StreamValue& v, const
     return p.write(&o, value);
 }
 
+// The font of a widget as its class table's rows under prefix ("Font.") give it.
+TFontSpec FontOfRows(const QWidget& w, const std::string& prefix)
+{
+    const StoreEveryValue every;
+    TFontSpec f;
+    auto get = [&](const char* name) { return GetStoredProperty(w, prefix + name); };
+    if (const auto v = get("Name"))
+        f.name = QString::fromStdString(v->Text().value_or(""));
+    if (const auto v = get("Height"))
+        f.height = int(v->Integer().value_or(f.height));
+    if (const auto v = get("Color"))
+        f.color = rows::ToColor(*v).value_or(f.color);
+    if (const auto v = get("Charset")) {
+        if (const auto n = v->Integer())
+            f.charset = int(*n);
+        else if (v->type == screens::vaIdent)
+            f.charset = v->bytes == "ANSI_CHARSET" ? 0 : v->bytes == "EASTEUROPE_CHARSET" ? 238 : 1;
+    }
+    if (const auto v = get("Orientation"))
+        f.orientation = int(v->Integer().value_or(0));
+    if (const auto v = get("Pitch"))
+        for (size_t i = 0; i < std::size(kFontPitchNames); ++i)
+            if (v->bytes == kFontPitchNames[i].stored)
+                f.pitch = static_cast<TFontPitch>(i);
+    if (const auto v = get("Style")) {
+        auto has = [&](const char* s) { return std::find(v->set.begin(), v->set.end(), s) != v->set.end(); };
+        f.bold = has("fsBold");
+        f.italic = has("fsItalic");
+        f.underline = has("fsUnderline");
+        f.strikeOut = has("fsStrikeOut");
+    }
+    return f;
+}
+
+// Writes the parts of now that differ from was to the font rows under prefix.
+void WriteChangedFontRows(QWidget& w, const std::string& prefix, const TFontSpec& was, const TFontSpec& now)
+{
+    if (now.charset != was.charset)
+        SetPropertyByName(w, prefix + "Charset", StreamValue::Int(now.charset));
+    if (now.color != was.color)
+        SetPropertyByName(w, prefix + "Color", StreamValue::Int(now.color));
+    if (now.height != was.height)
+        SetPropertyByName(w, prefix + "Height", StreamValue::Int(now.height));
+    if (now.name != was.name)
+        SetPropertyByName(w, prefix + "Name", StreamValue::Str(now.name.toStdString()));
+    if (now.orientation != was.orientation)
+        SetPropertyByName(w, prefix + "Orientation", StreamValue::Int(now.orientation));
+    if (now.pitch != was.pitch)
+        SetPropertyByName(w, prefix + "Pitch", StreamValue::Ident(kFontPitchNames[now.pitch].stored));
+    if (now.bold != was.bold || now.italic != was.italic || now.underline != was.underline ||
+        now.strikeOut != was.strikeOut) {
+        std::vector<std::string> style;
+        if (now.bold) style.push_back("fsBold");
+        if (now.italic) style.push_back("fsItalic");
+        if (now.underline) style.push_back("fsUnderline");
+        if (now.strikeOut) style.push_back("fsStrikeOut");
+        SetPropertyByName(w, prefix + "Style", StreamValue::Set(std::move(style)));
+    }
+}
+
 // The value cell's editors: a pick list, an ellipsis button beside the text, or plain text.
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -486,15 +547,40 @@ void TFormInspector::ComboBox1Change()
         AddRow(grid_->rowCount(), l.key, l.value, l.kind, l.picks, l.key);
 }
 
+void TFormInspector::ShowValues()
+{
+    QObject* o = Current();
+    if (!o)
+        return;
+    const ElementClass* cls = TableOf(o);
+    std::vector<Listed> props = cls ? TableProperties(static_cast<QWidget&>(*o), *cls) : MetaProperties(*o);
+    if (cls) {
+        QStringList groups;
+        for (int r = 0; r < grid_->rowCount(); ++r)
+            if (const QString key = grid_->item(r, 0)->text(); key.contains(QLatin1Char('.')))
+                if (const QString group = key.section(QLatin1Char('.'), 0, 0); !groups.contains(group)) {
+                    groups << group;
+                    for (Listed& l : TableProperties(static_cast<QWidget&>(*o), *cls, group))
+                        props.push_back(std::move(l));
+                }
+    }
+    for (int r = 0; r < grid_->rowCount(); ++r)
+        for (const Listed& l : props)
+            if (l.key == grid_->item(r, 0)->text()) {
+                if (grid_->item(r, 1)->text() != l.value)
+                    SetCell(r, l.value);
+                break;
+            }
+}
+
 void TFormInspector::ValueListEditor1Validate(int row)
 {
     QObject* o = Current();
     if (!o || row < 0 || row >= grid_->rowCount() || grid_->item(row, 0)->text().isEmpty())
         return;
     const QTableWidgetItem* key = grid_->item(row, 0);
+    // A class-typed row is read-only: no text converts to it, so its class name comes back.
     const int kind = key->data(KindRole).toInt();
-    if (kind == kClass)
-        return;
     const QString text = grid_->item(row, 1)->text();
     auto v = ToStreamValue(kind, key->data(PicksRole).toStringList(), text);
     // Windows and pages are found by name: a name they could not keep is refused.
@@ -504,9 +590,9 @@ void TFormInspector::ValueListEditor1Validate(int row)
             v.reset();
         }
     if (v && Store(*o, key->text(), kind, *v, text)) {
-        // A colour typed by name shows as its number, as the swatch reads it.
-        if (kind == kColor)
-            SetCell(row, QString::number(*v->Integer()));
+        // The cell shows the value as stored (a colour typed by name as its number, as the
+        // swatch reads it), and the rows that hang on it follow (a font's Height its Size).
+        ShowValues();
         grid_->item(row, 1)->setData(Qt::UserRole, grid_->item(row, 1)->text());
         return;
     }
@@ -553,33 +639,16 @@ void TFormInspector::ValueListEditor1EditButtonClick(int row)
     if (kind != kClass)
         return;
     if (type == QLatin1String("TFont") && cls) {
-        // The table's Font.* properties are the font object.
-        const StoreEveryValue every;
-        TFontSpec f;
-        auto get = [&](const char* name) { return GetStoredProperty(*w, std::string(key.toStdString()) + "." + name); };
-        if (const auto v = get("Name"))
-            f.name = QString::fromStdString(v->Text().value_or(""));
-        if (const auto v = get("Height"))
-            f.height = int(v->Integer().value_or(f.height));
-        if (const auto v = get("Style")) {
-            auto has = [&](const char* s) { return std::find(v->set.begin(), v->set.end(), s) != v->set.end(); };
-            f.bold = has("fsBold");
-            f.italic = has("fsItalic");
-            f.underline = has("fsUnderline");
-            f.strikeOut = has("fsStrikeOut");
-        }
+        // The dialog starts with a copy of the whole font; only what it changed is written back,
+        // so OK with nothing changed leaves the element (and its stored form) as it was.
+        const std::string prefix = key.toStdString() + ".";
+        const TFontSpec was = FontOfRows(*w, prefix);
+        TFontSpec f = was;
         if (!Prompts().PickFont(this, f))
             return;
-        std::vector<std::string> style;
-        if (f.bold) style.push_back("fsBold");
-        if (f.italic) style.push_back("fsItalic");
-        if (f.underline) style.push_back("fsUnderline");
-        if (f.strikeOut) style.push_back("fsStrikeOut");
-        const std::string prefix = key.toStdString() + ".";
-        SetPropertyByName(*w, prefix + "Name", StreamValue::Str(f.name.toStdString()));
-        SetPropertyByName(*w, prefix + "Height", StreamValue::Int(f.height));
-        SetPropertyByName(*w, prefix + "Style", StreamValue::Set(style));
+        WriteChangedFontRows(*w, prefix, was, f);
         w->update();
+        ShowValues();
         return;
     }
     if (type == QLatin1String("QFont")) {

@@ -43,6 +43,8 @@ private:
     void AddRow(int at, const QString& key, const QString& value, int kind, const QStringList& picks,
                 const QString& description);
     void SetCell(int row, const QString& text);
+    // Shows every listed row's value as the object now holds it.
+    void ShowValues();
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     QComboBox* combo_ = nullptr;

@@ -138,16 +138,26 @@ bool TScreenPrompts::PickVariable(QWidget* parent, QString& text)
 
 bool TScreenPrompts::PickFont(QWidget* parent, TFontSpec& font)
 {
-    bool ok = false;
-    const QFont f = QFontDialog::getFont(&ok, font.ToQFont(), parent);
-    if (!ok)
+    QFontDialog dialog(parent);
+    dialog.setCurrentFont(font.ToQFont());
+    // A part the dialog still shows as it began was not changed: it keeps its exact value (a
+    // family this desktop lacks, a Height between two point sizes), so OK alone changes nothing.
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    font.name = f.family();
-    font.height = FontHeightOfSize(f.pointSize() > 0 ? f.pointSize() : 10);
-    font.bold = f.bold();
-    font.italic = f.italic();
-    font.underline = f.underline();
-    font.strikeOut = f.strikeOut();
+    const QFont f = dialog.selectedFont();
+    if (f.family() != shown.family())
+        font.name = f.family();
+    if (f.pointSize() != shown.pointSize())
+        font.height = FontHeightOfSize(f.pointSize() > 0 ? f.pointSize() : 10);
+    auto take = [](bool& part, bool was, bool now) {
+        if (now != was)
+            part = now;
+    };
+    take(font.bold, shown.bold(), f.bold());
+    take(font.italic, shown.italic(), f.italic());
+    take(font.underline, shown.underline(), f.underline());
+    take(font.strikeOut, shown.strikeOut(), f.strikeOut());
     return true;
 }
 

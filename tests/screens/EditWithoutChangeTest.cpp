@@ -5,6 +5,9 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDialog>
+#include <QTimer>
+#include <QApplication>
 #include <QImage>
 #include <functional>
 #include <QLineEdit>
@@ -87,7 +90,7 @@ protected:
         auto* label = new TPLabel(page);
         label->setGeometry(10, 10, 90, 22);
         label->Hint = "$Exp.Moc";
-        label->Font = {QStringLiteral("Tahoma"), -13, 0x0000FF, 238, true, false, true, false};
+        label->Font = {QStringLiteral("Tahoma"), -13, 0x0000FF, 238, true, false, true, false, 450, fpFixed};
         label->SetColor(0x00FFFF);
         label->Alignment = TAlignment(1);
         label->Layout = TTextLayout(2);
@@ -273,6 +276,46 @@ TEST_F(EditWithoutChangeTest, InspectorOpenedAndClosedChangesNothing)
     properties->trigger();
     EXPECT_EQ(Save(*w), file) << "after the inspector on the page, the page control and the window";
     EXPECT_GT(listed, 14);
+}
+
+// The inspector's font dialog (the program's own) closed with OK and nothing touched, on every
+// element with a font: a family this desktop lacks, a Height between two point sizes, the
+// colour, charset, pitch and orientation all stay, and the screens saved again are the same.
+TEST_F(EditWithoutChangeTest, InspectorFontDialogOkChangesNothing)
+{
+    const std::vector<uint8_t> file = ScreensFile();
+    TOkno* w = Load(file);
+    TDesigner& d = w->Designer();
+    prompts.fontDialog = true;
+    int accepted = 0;
+    prompts.runDialog = [&](QDialog& shown) {
+        auto& in = static_cast<TFormInspector&>(shown);
+        const QList<QTableWidgetItem*> font = in.ValueListEditor1()->findItems("Font", Qt::MatchExactly);
+        if (font.isEmpty())
+            return 0;
+        QTimer accept;
+        QObject::connect(&accept, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget())) {
+                ++accepted;
+                dialog->accept();
+            }
+        });
+        accept.start(20);
+        in.ValueListEditor1EditButtonClick(font.front()->row());
+        return 0;
+    };
+    QAction* properties = w->PopupMenu1()->findChild<QAction*>("Properties1");
+    int fonts = 0;
+    for (QWidget* e : d.PageControls(w->Page(0))) {
+        if (!GetStoredProperty(*e, "Font.Name"))
+            continue;
+        ++fonts;
+        d.Panel1Click(e);
+        properties->trigger();
+        EXPECT_EQ(accepted, fonts) << "the dialog was shown and accepted on " << StoredClassName(*e);
+        EXPECT_EQ(Save(*w), file) << "after the font dialog's OK on " << StoredClassName(*e);
+    }
+    EXPECT_GE(fonts, 3);
 }
 
 // A row of the picture list loads its file only when the user picks it (a click, Enter or a

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
@@ -18,10 +20,13 @@
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
+#include "platform/binio/ByteStream.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {
 namespace {
+
+using screens::StreamValue;
 
 class FormInspectorTest : public ScreenFixture {
 protected:
@@ -57,6 +62,20 @@ protected:
     static void Type(TFormInspector& in, const QString& key, const QString& text)
     {
         in.ValueListEditor1()->item(Row(in, key), 1)->setText(text);
+    }
+
+    // What the screens file keeps of one element, and of a whole window.
+    static std::vector<uint8_t> StoredBytes(const QWidget& element)
+    {
+        platform::ByteWriter out;
+        screens::WriteComponentStream(out, StoreComponent(element, false));
+        return out.data();
+    }
+    static std::vector<uint8_t> SaveWindow(TOkno& w)
+    {
+        platform::ByteWriter out;
+        w.SaveToStream(out);
+        return out.data();
     }
 
     TOkno* okno = nullptr;
@@ -115,8 +134,10 @@ TEST_F(FormInspectorTest, LabelPropertiesInTableOrderAndFontExpands)
         QApplication::sendEvent(grid->viewport(), &e);
     };
     release();
-    EXPECT_EQ(Keys(in).mid(fontRow, 6),
-              (QStringList{"Font", "Font.Charset", "Font.Color", "Font.Height", "Font.Name", "Font.Style"}));
+    EXPECT_EQ(Keys(in).mid(fontRow, 9),
+              (QStringList{"Font", "Font.Charset", "Font.Color", "Font.Height", "Font.Name", "Font.Orientation",
+                           "Font.Pitch", "Font.Size", "Font.Style"}));
+    EXPECT_EQ(Keys(in).mid(fontRow + 9), keys.mid(fontRow + 1)) << "the rows below follow the font's";
     EXPECT_EQ(Value(in, "Font.Name"), "Arial");
     EXPECT_EQ(grid->item(fontRow + 4, 0)->data(Qt::UserRole + 2).toString(), "Name");
     release();
@@ -135,9 +156,12 @@ TEST_F(FormInspectorTest, ExpandedFontRowsPaintTheirOwnNames)
     grid->scrollToItem(grid->item(fontRow, 0));
     const QPoint at = grid->visualItemRect(grid->item(fontRow, 0)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    const QStringList names{"Charset", "Color", "Height", "Name", "Style"};
-    ASSERT_EQ(Keys(in).mid(fontRow + 1, names.size()), QStringList({"Font.Charset", "Font.Color", "Font.Height",
-                                                                     "Font.Name", "Font.Style"}));
+    const QStringList names{"Charset", "Color", "Height", "Name", "Orientation", "Pitch", "Size", "Style"};
+    QStringList keys;
+    for (const QString& name : names)
+        keys << "Font." + name;
+    ASSERT_EQ(Keys(in).mid(fontRow + 1, names.size()), keys);
+    grid->scrollToItem(grid->item(fontRow + int(names.size()), 0));
     const QImage painted = grid->viewport()->grab().toImage();
     for (qsizetype i = 0; i < names.size(); ++i) {
         QTableWidgetItem* key = grid->item(fontRow + 1 + int(i), 0);
@@ -156,6 +180,174 @@ TEST_F(FormInspectorTest, ExpandedFontRowsPaintTheirOwnNames)
         EXPECT_GT(blue, 0) << names[i].toStdString() << ": its name in blue";
         EXPECT_EQ(plain, 0) << names[i].toStdString() << ": no other text in its name cell";
     }
+}
+
+// Each font row is edited as its type says, for every class with a font: the pitch (an
+// enumeration) from a pick list of its names, the colour with its ellipsis, integers, texts and
+// the style set typed.
+TEST_F(FormInspectorTest, FontRowsAreEditedAsTheirTypesSay)
+{
+    struct FontRow {
+        const char* key;
+        int style;
+        QStringList picks;
+    } const rows[] = {
+        {"Font.Charset", TFormInspector::esSimple, {}},
+        {"Font.Color", TFormInspector::esEllipsis, {}},
+        {"Font.Height", TFormInspector::esSimple, {}},
+        {"Font.Name", TFormInspector::esSimple, {}},
+        {"Font.Orientation", TFormInspector::esSimple, {}},
+        {"Font.Pitch", TFormInspector::esPickList, {"fpDefault", "fpVariable", "fpFixed"}},
+        {"Font.Size", TFormInspector::esSimple, {}},
+        {"Font.Style", TFormInspector::esSimple, {}},
+    };
+    for (const char* cls : {"TPLabel", "TPCLabel", "TPGauge", "TPSpeedButton", "TPStringGrid"}) {
+        QWidget* element = FindElementClass(cls)->create(page);
+        TFormInspector in;
+        in.Inspect(element);
+        ASSERT_GE(Row(in, "Font"), 0) << cls;
+        in.ValueListEditor1MouseDown(Row(in, "Font"));
+        for (const FontRow& r : rows) {
+            ASSERT_GE(Row(in, r.key), 0) << cls << " " << r.key;
+            const QTableWidgetItem* key = in.ValueListEditor1()->item(Row(in, r.key), 0);
+            EXPECT_EQ(key->data(Qt::UserRole + 3).toInt(), r.style) << cls << " " << r.key;
+            EXPECT_EQ(key->data(Qt::UserRole + 1).toStringList(), r.picks) << cls << " " << r.key;
+        }
+        EXPECT_EQ(Value(in, "Font.Pitch"), "fpDefault") << cls;
+        EXPECT_EQ(Value(in, "Font.Orientation"), "0") << cls;
+        Type(in, "Font.Pitch", "fpFixed");
+        EXPECT_EQ(GetStoredProperty(*element, "Font.Pitch").value_or(StreamValue::Int(0)).bytes, "fpFixed") << cls;
+        Type(in, "Font.Pitch", "fpSlanted");
+        EXPECT_EQ(Value(in, "Font.Pitch"), "fpFixed") << cls << ": no value of the type, put back";
+    }
+}
+
+// Class-typed rows show their class, keep it, and are changed only through their ellipsis:
+// the editor's text cannot be typed into and a text put in the cell is taken back.
+TEST_F(FormInspectorTest, ClassRowsAreReadOnlyWithTheirEllipsis)
+{
+    struct Case {
+        const char* cls;
+        const char* key;
+        const char* type;
+    } const cases[] = {
+        {"TPLabel", "Font", "TFont"},
+        {"TPGauge", "Font", "TFont"},
+        {"TPImage", "Picture", "TPicture"},
+        {"TPCLabel", "Lines", "TStrings"},
+    };
+    for (const Case& c : cases) {
+        QWidget* element = FindElementClass(c.cls)->create(page);
+        const std::vector<uint8_t> before = StoredBytes(*element);
+        TFormInspector in;
+        in.Inspect(element);
+        in.show();
+        const int row = Row(in, c.key);
+        ASSERT_GE(row, 0) << c.cls << " " << c.key;
+        QTableWidget* grid = in.ValueListEditor1();
+        EXPECT_EQ(Value(in, c.key), c.type);
+        EXPECT_EQ(grid->item(row, 0)->data(Qt::UserRole + 3).toInt(), TFormInspector::esEllipsis) << c.cls;
+
+        grid->setCurrentCell(row, 1); // the editor opens on the current cell
+        QWidget* editor = grid->indexWidget(grid->model()->index(row, 1));
+        ASSERT_TRUE(editor) << c.cls;
+        auto* edit = editor->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit) << c.cls;
+        EXPECT_TRUE(edit->isReadOnly()) << c.cls;
+        auto* button = editor->findChild<QToolButton*>();
+        ASSERT_TRUE(button) << c.cls;
+        EXPECT_EQ(button->text(), "...");
+        QTest::keyClicks(edit, "abc");
+        EXPECT_EQ(edit->text(), c.type) << c.cls;
+        grid->setCurrentCell(0, 0);
+
+        Type(in, c.key, "abc");
+        EXPECT_EQ(Value(in, c.key), c.type) << c.cls << ": the class name comes back";
+        EXPECT_EQ(StoredBytes(*element), before) << c.cls;
+    }
+}
+
+// Size is Height in points at 96 pixels per inch, as the class library keeps the two; the
+// screens file stores Height alone, and a window saved and read again shows the same font.
+TEST_F(FormInspectorTest, SizeAndHeightFollowEachOtherAndSurviveSavingAndReading)
+{
+    struct Case {
+        const char* key;
+        const char* typed;
+        int height; // the label's Font.height afterwards
+        const char* size;
+    } const cases[] = {
+        {"Font.Size", "10", -13, "10"},
+        {"Font.Size", "8", -11, "8"},
+        {"Font.Height", "-20", -20, "15"},
+        {"Font.Height", "-15", -15, "11"}, // 11.25 points
+        {"Font.Height", "16", 16, "-12"}, // a height with the internal leading
+        {"Font.Size", "x", 16, "-12"},
+        {"Font.Size", "24", -32, "24"},
+    };
+    TFormInspector in;
+    in.Inspect(label);
+    in.ValueListEditor1MouseDown(Row(in, "Font"));
+    EXPECT_EQ(Value(in, "Font.Size"), "12") << "a new label's -16";
+    for (const Case& c : cases) {
+        Type(in, c.key, c.typed);
+        EXPECT_EQ(label->Font.height, c.height) << c.key << "=" << c.typed;
+        EXPECT_EQ(Value(in, "Font.Height"), QString::number(c.height)) << c.key << "=" << c.typed;
+        EXPECT_EQ(Value(in, "Font.Size"), c.size) << c.key << "=" << c.typed;
+    }
+    Type(in, "Font.Orientation", "900");
+    Type(in, "Font.Pitch", "fpVariable");
+    EXPECT_EQ(label->Font.orientation, 900);
+    EXPECT_EQ(label->Font.pitch, fpVariable);
+
+    const screens::StreamComponent stored = StoreComponent(*label, false);
+    EXPECT_EQ(stored.Find("Font.Size"), nullptr) << "Height holds the size";
+    ASSERT_NE(stored.Find("Font.Height"), nullptr);
+    EXPECT_EQ(stored.Find("Font.Height")->Integer(), -32);
+
+    const std::vector<uint8_t> saved = SaveWindow(*okno);
+    auto* again = new TOkno(area);
+    platform::ByteReader reader(saved.data(), saved.size());
+    again->LoadFromStream(reader);
+    auto* read = again->Page(0)->findChild<TPLabel*>("Etykieta1");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Font.height, -32);
+    EXPECT_EQ(read->Font.orientation, 900);
+    EXPECT_EQ(read->Font.pitch, fpVariable);
+    TFormInspector shown;
+    shown.Inspect(read);
+    shown.ValueListEditor1MouseDown(Row(shown, "Font"));
+    EXPECT_EQ(Value(shown, "Font.Size"), "24");
+    EXPECT_EQ(Value(shown, "Font.Pitch"), "fpVariable");
+    EXPECT_EQ(StoredBytes(*read), StoredBytes(*label)) << "read and stored again unchanged";
+}
+
+// The font dialog behind the ellipsis starts with a copy of the whole font and writes back what
+// it changed; the expanded rows show the new font.
+TEST_F(FormInspectorTest, FontDialogStartsWithTheWholeFont)
+{
+    label->Font = {QStringLiteral("Tahoma"), -13, 0x0000FF, 238, true, false, true, false, 450, fpFixed};
+    TFormInspector in;
+    in.Inspect(label);
+    in.ValueListEditor1MouseDown(Row(in, "Font"));
+    TFontSpec chosen = label->Font;
+    chosen.height = -21;
+    chosen.italic = true;
+    prompts.fontAnswer = chosen;
+    in.ValueListEditor1EditButtonClick(Row(in, "Font"));
+    ASSERT_EQ(prompts.fontStarts.size(), 1u);
+    const TFontSpec& start = prompts.fontStarts.back();
+    EXPECT_EQ(start.name, "Tahoma");
+    EXPECT_EQ(start.height, -13);
+    EXPECT_EQ(start.color, 0x0000FF);
+    EXPECT_EQ(start.charset, 238);
+    EXPECT_EQ(start.orientation, 450);
+    EXPECT_EQ(start.pitch, fpFixed);
+    EXPECT_TRUE(start.bold && start.underline && !start.italic);
+    EXPECT_TRUE(label->Font == chosen);
+    EXPECT_EQ(Value(in, "Font.Height"), "-21");
+    EXPECT_EQ(Value(in, "Font.Size"), "16");
+    EXPECT_EQ(Value(in, "Font.Style"), "fsBold,fsItalic,fsUnderline");
 }
 
 // A picture element lists the file and the paths it adds, empty ones too, and takes them typed.

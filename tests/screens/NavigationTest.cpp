@@ -1,7 +1,9 @@
 // Speed buttons, sliders and the painting of a page: which window and page a button brings
 // forward, what a slider sets, and the order in which PaintTabSheet draws.
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTest>
 
 #include "kalvero/screens/Okno.h"
 #include "kalvero/screens/TabSheetPaint.h"
@@ -10,6 +12,7 @@
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/navigation/PNavigation.h"
 #include "kalvero/screens/elements/page/PageControl.h"
+#include "kalvero/views/Tabele.h"
 #include "tests/screens/ScreenFixture.h"
 
 namespace kalvero::test {
@@ -45,6 +48,64 @@ TEST_F(NavigationTest, SpeedButtonBringsWindowAndPage)
     none.Hint = "Nieznane.Pompy";
     none.BnClick();
     EXPECT_EQ(area.activeSubWindow(), other->SubWindow());
+}
+
+// A button shows its target as the "Okno" menu does: a minimised window comes back to its
+// normal size and is the active one, so the user sees it; the table window, an MDI child that
+// is no screen window, comes forward too.
+TEST_F(NavigationTest, SpeedButtonRestoresAMinimisedWindowAndBringsTheTableForward)
+{
+    QMainWindow main;
+    auto* mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.resize(1000, 700);
+    auto* target = new TOkno(*mdi);
+    target->setObjectName("Kotly");
+    target->Obraz1Click();
+    target->Obraz1Click();
+    target->Page(1)->setObjectName("Pompy");
+    TTabele::Services services;
+    services.system = &system;
+    auto* table = new TTabele(std::move(services));
+    table->Timer1().stop();
+    QMdiSubWindow* tableFrame = mdi->addSubWindow(table);
+    tableFrame->show();
+    auto* other = new TOkno(*mdi);
+    other->setObjectName("Start");
+    other->Obraz1Click();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    struct Case {
+        const char* hint;
+        QMdiSubWindow* frame; // the window the button aims at
+        bool minimised;       // before the click
+        int page;             // the page of Kotly shown afterwards; -1: not Kotly
+    } const cases[] = {
+        {"Kotly", target->SubWindow(), true, 0},
+        {"Kotly.Pompy", target->SubWindow(), true, 1},
+        {"Kotly", target->SubWindow(), false, 0},
+        {"Tabele", tableFrame, false, -1},
+        {"Tabele", tableFrame, true, -1},
+    };
+    for (const Case& c : cases) {
+        target->PageControl1()->setCurrentIndex(0);
+        mdi->setActiveSubWindow(other->SubWindow());
+        if (c.minimised)
+            c.frame->showMinimized();
+        ASSERT_EQ(c.frame->isMinimized(), c.minimised) << c.hint;
+        TPSpeedButton button(other->Page(0));
+        button.Hint = c.hint;
+        button.BnClick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mdi->activeSubWindow() == c.frame; })) << c.hint;
+        EXPECT_FALSE(c.frame->isMinimized()) << c.hint << (c.minimised ? " (was minimised)" : "");
+        EXPECT_TRUE(c.frame->isVisible()) << c.hint;
+        EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).last(), c.frame) << c.hint << ": on top of the others";
+        if (c.page >= 0)
+            EXPECT_EQ(target->PageControl1()->currentIndex(), c.page) << c.hint;
+    }
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        delete w;
 }
 
 TEST_F(NavigationTest, SliderSetsAVariableOrAProperty)

@@ -110,7 +110,14 @@ public:
 
     // The designer's choosers: each records where it started and answers as told (nothing: Cancel).
     bool PickVariable(QWidget*, QString& text) override { return Answer(variableStarts, text, variableAnswer); }
-    bool PickFont(QWidget*, TFontSpec& font) override { return Answer(fontStarts, font, fontAnswer); }
+    bool PickFont(QWidget* parent, TFontSpec& font) override
+    {
+        if (fontDialog) {
+            fontStarts.push_back(font);
+            return TScreenPrompts::PickFont(parent, font);
+        }
+        return Answer(fontStarts, font, fontAnswer);
+    }
     bool PickColor(QWidget*, TColor& color) override { return Answer(colorStarts, color, colorAnswer); }
     std::optional<QString> PickPictureFile(QWidget*, const QString&, const QString& file) override
     {
@@ -140,6 +147,7 @@ public:
     std::optional<QString> variableAnswer;
     std::vector<TFontSpec> fontStarts;
     std::optional<TFontSpec> fontAnswer;
+    bool fontDialog = false; // the program's own font dialog, for the test to answer
     std::vector<TColor> colorStarts;
     std::optional<TColor> colorAnswer;
     std::vector<QString> pictureStarts;

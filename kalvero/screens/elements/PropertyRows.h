@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "kalvero/screens/ElementClasses.h"
+#include "kalvero/screens/ElementStyle.h"
 #include "kalvero/screens/EnumNames.h"
 #include "kalvero/screens/ScreenColors.h"
 
@@ -174,7 +175,20 @@ template <class W> PropertyDesc CaptionProp()
                              [](W& w, QString v) { w.Caption = v; w.update(); });
 }
 
-// Font.Charset, Font.Color, Font.Height, Font.Name, Font.Style of a widget's Font field.
+// An enumeration stored by its names, omitted at its declared default.
+template <class W, size_t N>
+PropertyDesc EnumProp(std::string name, const TEnumName (&names)[N], int def, std::function<int(const W&)> get,
+                      std::function<void(W&, int)> set)
+{
+    PropertyDesc d = Typed<W, int>(
+        std::move(name), [&names, def, get](const W& w) { return EnumOr(get(w), def, names); },
+        [&names](const StreamValue& v) { return ToEnum(v, names); }, std::move(set));
+    d.choices = StoredNames(names);
+    return d;
+}
+
+// The rows of a widget's Font field in the class library's order: Charset, Color, Height,
+// Name, Orientation, Pitch, Size, Style. Size is listed and set, never stored: Height holds it.
 template <class W> void AddFont(std::vector<PropertyDesc>& props)
 {
     props.push_back(Prop<W>(
@@ -201,6 +215,16 @@ template <class W> void AddFont(std::vector<PropertyDesc>& props)
                                   [](W& w, int v) { w.Font.height = v; w.update(); }));
     props.push_back(Typed<W, QString>("Font.Name", [](const W& w) { return TextAlways(w.Font.name); }, ToText,
                                       [](W& w, QString v) { w.Font.name = v; w.update(); }));
+    props.push_back(Typed<W, int>("Font.Orientation", [](const W& w) { return IntOr(w.Font.orientation, 0); },
+                                  ToInt, [](W& w, int v) { w.Font.orientation = v; w.update(); }));
+    props.push_back(EnumProp<W>(
+        "Font.Pitch", kFontPitchNames, fpDefault, [](const W& w) { return int(w.Font.pitch); },
+        [](W& w, int v) { w.Font.pitch = static_cast<TFontPitch>(v); w.update(); }));
+    PropertyDesc size = Typed<W, int>(
+        "Font.Size", [](const W& w) { return StreamValue::Int(FontSizeOfHeight(w.Font.height)); }, ToInt,
+        [](W& w, int v) { w.Font.height = FontHeightOfSize(v); w.update(); });
+    size.derived = true;
+    props.push_back(std::move(size));
     props.push_back(Prop<W>(
         "Font.Style",
         [](const W& w) -> std::optional<StreamValue> {
@@ -244,18 +268,6 @@ template <class W> void AddLimits(std::vector<PropertyDesc>& props)
         props.push_back(Typed<W, double>(
             name, [m = member](const W& w) { return FloatOr0(w.*m); }, ToFloat,
             [m = member](W& w, double v) { w.*m = v; }));
-}
-
-// An enumeration stored by its names, omitted at its declared default.
-template <class W, size_t N>
-PropertyDesc EnumProp(std::string name, const TEnumName (&names)[N], int def, std::function<int(const W&)> get,
-                      std::function<void(W&, int)> set)
-{
-    PropertyDesc d = Typed<W, int>(
-        std::move(name), [&names, def, get](const W& w) { return EnumOr(get(w), def, names); },
-        [&names](const StreamValue& v) { return ToEnum(v, names); }, std::move(set));
-    d.choices = StoredNames(names);
-    return d;
 }
 
 } // namespace kalvero::rows

@@ -1,10 +1,10 @@
 #include "kalvero/screens/elements/navigation/PNavigation.h"
 
 #include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 
+#include "kalvero/frame/WindowFront.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/Zmienna.h"
 #include "kalvero/screens/DesignedWindow.h"
@@ -16,21 +16,6 @@ namespace kalvero {
 namespace {
 
 constexpr int kMaxPropertyName = 20;
-
-void BringToFront(QWidget& form)
-{
-    if (TDesignedWindow* window = DesignedWindowOf(&form); window && window->SubWindow()) {
-        QMdiSubWindow* frame = window->SubWindow();
-        frame->show();
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->raise();
-        return;
-    }
-    form.show();
-    form.raise();
-    form.activateWindow();
-}
 
 } // namespace
 
@@ -68,7 +53,8 @@ void TPSpeedButton::BnClick()
         if (rest.startsWith(prefix))
             page = window->PageNamed(rest.mid(prefix.size()));
     }
-    BringToFront(*form);
+    // Shown as the "Okno" menu shows it: a minimised window is restored, or the user sees nothing.
+    RestoreWindowToFront(form);
     if (page)
         window->ShowPage(*page);
 }
