@@ -33,6 +33,7 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
         req.accepted(res);
     if (!kind.reader) {
         res.stage = GenerateResult::Stage::NoReader;
+        res.tabela = res.wykres = false;
         res.messages.push_back({std::string(text::NoReader), std::string(text::Blad), Message::Icon::Error});
         return res;
     }
@@ -54,11 +55,8 @@ GenerateResult generateReport(const GenerateRequest& req, ReportRows& rows, Work
         res.reader.messages.push_back({e.what(), std::string(text::Blad), Message::Icon::Error});
     }
     res.stage = GenerateResult::Stage::Walked;
-    // A failed run leaves the views as they were.
-    if (res.reader.status == ReaderResult::Status::Rows || res.reader.status == ReaderResult::Status::NoData) {
-        res.tabela = kind.tableView;
-        res.wykres = kind.chartView;
-    }
+    res.tabela = res.leftResults() && kind.tableView;
+    res.wykres = res.leftResults() && kind.chartView;
     res.messages = res.reader.messages;
     return res;
 }

@@ -23,12 +23,22 @@ struct GenerateResult {
     TimeMs Gap = 0;
     ReaderResult reader;
     // Tabela and Wykres as the run leaves them: the views of the report kind after a walk that
-    // wrote rows or found none; untouched when not set.
+    // wrote rows or found none, both off after a run stopped by an error; untouched when the run
+    // did not go ahead.
     std::optional<bool> tabela, wykres;
     std::vector<Message> messages; // in the order the user sees them
 
     // Rows written to the work table.
     bool hasRows() const { return stage == Stage::Walked && reader.status == ReaderResult::Status::Rows; }
+    // The walk ended with the report's results (rows, or the finding that there are none), also
+    // when Esc stopped it early. A run that went ahead and ended otherwise left nothing to view or
+    // print: the work table holds no results of it, and the row records no longer match those of
+    // the run before.
+    bool leftResults() const
+    {
+        return stage == Stage::Walked &&
+               (reader.status == ReaderResult::Status::Rows || reader.status == ReaderResult::Status::NoData);
+    }
 };
 
 struct GenerateRequest {

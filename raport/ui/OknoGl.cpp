@@ -637,6 +637,11 @@ void TOknoGl::SetTemplateEditing(bool on)
         a->setEnabled(on);
 }
 
+bool TOknoGl::hasResults(const QTreeWidgetItem* node) const
+{
+    return node && node == GeneratedNode && generation_->results().available;
+}
+
 ReportSelection TOknoGl::currentSelection() const
 {
     ReportSelection s;
@@ -645,7 +650,7 @@ ReportSelection TOknoGl::currentSelection() const
     s.node = !node ? ReportSelection::Node::None
                    : node->parent() ? ReportSelection::Node::Report : ReportSelection::Node::Group;
     s.templateLoaded = templateLoaded_;
-    s.generated = node && node == GeneratedNode;
+    s.generated = hasResults(node);
     s.reportType = editor_->reportType();
     return s;
 }

@@ -269,6 +269,8 @@ private:
     QTreeWidgetItem* selectedNode() const;
     // The generated report's results are gone: Generate again.
     void outputsGone();
+    // `node` is the generated report and its run left results to view and print.
+    bool hasResults(const QTreeWidgetItem* node) const;
     // The tree's selection as the report commands see it, and those commands set by it.
     ReportSelection currentSelection() const;
     void applyReportCommands();

@@ -55,7 +55,7 @@ void TOknoGl::BtnPodgladDrukujClick()
 {
     // 2. Anything but the generated report: the plain layout.
     const QTreeWidgetItem* node = selectedNode();
-    const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && node == GeneratedNode;
+    const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && hasResults(node);
     ReportTemplate t;
     templateFromControls(t, false);
     const std::array<out::ChartSetup, 2> setups = editor_->chartSetups();

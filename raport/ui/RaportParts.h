@@ -160,6 +160,10 @@ struct GenerationResults {
     raport::TimeMs IntervalStart = 0, NextBoundary = 0;
     // Statement seasons and peaks, taken by the last statement run.
     raport::PeakSettings peaks;
+    // The last run that went ahead ended with the report's results. Down from the start of a run
+    // until it ends so: a run stopped by an error (or by an exception) leaves nothing to view or
+    // print, for its own report or any other, until a run succeeds.
+    bool available = false;
 };
 
 // The window's side of the Generate command: the controls it reads and the states it shows.

@@ -69,6 +69,8 @@ void ReportGenerationPart::generate()
         }
         r.StartTime = start;
         r.EndTime = end;
+        // From here on the work table and the row records are this run's.
+        r.available = false;
 
         generateBefore = window_.generateReleased();
         progress->startGeneration(u(raport::text::ProgressCaption), host_.hostWindow());
@@ -96,10 +98,12 @@ void ReportGenerationPart::generate()
 
     // The reader closes the progress window before it tells the user anything.
     progress->endGeneration();
+    r.available = g.leftResults();
     for (const raport::Message& m : g.messages)
         host_.tell(m);
     if (g.stage == GenerateResult::Stage::NoReader) {
         window_.lockGenerate(!generateBefore);
+        window_.showViews(g.tabela, g.wykres);
         return;
     }
     if (kind.peakPeriods)

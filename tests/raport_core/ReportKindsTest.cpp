@@ -75,29 +75,39 @@ TEST(ReportKinds, EachReaderFillsTheWorkTableOfItsRowAndItsViewReadsIt)
 }
 
 // Tabela and Wykres after a run, by kind: a walk that wrote rows or found none switches them, a
-// run whose work table failed leaves them as they were.
-TEST(ReportKinds, AWalkSwitchesTheViewsOfItsKindAndAFailedRunLeavesThem)
+// run stopped by an error (its work table, a damaged month table) switches both off: it left
+// nothing to view.
+TEST(ReportKinds, AWalkSwitchesTheViewsOfItsKindAndAStoppedRunSwitchesThemOff)
 {
     TempFolder dir;
     const fs::path data = dir.path() / "DANE";
     fs::create_directory(data);
     writeSamples(data, {{S + 10 * kMin, 1, 2.0}, {S + 70 * kMin, 1, 4.0}});
     writeAlarmFolder(data, {{S + 15 * kMin, 1, 1}}, {{1, 2, "Kotły", "Pompa"}});
+    // The month's data and alarm tables are folders: nothing can open them as tables.
+    const fs::path damaged = dir.path() / "USZKODZONE";
+    fs::create_directory(damaged);
+    writeAlarmFolder(damaged, {}, {{1, 2, "Kotły", "Pompa"}});
+    for (const char* month : {"D2026-05.DB", "A2026-05.DB"})
+        fs::create_directories(damaged / month / "x");
     const struct {
         int type;
         bool tabela, wykres;
     } kinds[] = {{rtTabela, true, false},    {rtZmienne, true, false},     {rtWykres, false, true},
                  {rtZdarzenia, false, false}, {rtZestawienie, true, false}, {rtNTabela, true, false}};
+    using Status = ReaderResult::Status;
     // A zmienne run without data still writes a row per variable.
     const struct {
         const char* what;
+        const fs::path& data;
         TimeMs start;
         fs::path work;
-        bool switched;
+        bool results;
     } runs[] = {
-        {"rows written", S, dir.path(), true},
-        {"no data", S - 400 * archive::kMsPerDay, dir.path(), true},
-        {"no work table", S, dir.path() / "missing" / "deeper", false},
+        {"rows written", data, S, dir.path(), true},
+        {"no data", data, S - 400 * archive::kMsPerDay, dir.path(), true},
+        {"no work table", data, S, dir.path() / "missing" / "deeper", false},
+        {"a damaged month table", damaged, S, dir.path(), false},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(std::string(reportKind(k.type).name));
@@ -105,15 +115,15 @@ TEST(ReportKinds, AWalkSwitchesTheViewsOfItsKindAndAFailedRunLeavesThem)
         for (const auto& run : runs) {
             SCOPED_TRACE(run.what);
             ReportRows rows;
-            const GenerateResult r = generate(data, run.work, t, rows, run.start);
+            const GenerateResult r = generate(run.data, run.work, t, rows, run.start);
             ASSERT_EQ(r.stage, GenerateResult::Stage::Walked);
-            if (run.switched)
-                ASSERT_TRUE(r.reader.status == ReaderResult::Status::Rows ||
-                            r.reader.status == ReaderResult::Status::NoData);
+            if (run.results)
+                ASSERT_TRUE(r.reader.status == Status::Rows || r.reader.status == Status::NoData);
             else
-                ASSERT_EQ(r.reader.status, ReaderResult::Status::WorkTableFailed);
-            EXPECT_EQ(r.tabela, run.switched ? std::optional(k.tabela) : std::nullopt);
-            EXPECT_EQ(r.wykres, run.switched ? std::optional(k.wykres) : std::nullopt);
+                ASSERT_TRUE(r.reader.status == Status::WorkTableFailed || r.reader.status == Status::DataTableFailed);
+            EXPECT_EQ(r.leftResults(), run.results);
+            EXPECT_EQ(r.tabela, std::optional(run.results && k.tabela));
+            EXPECT_EQ(r.wykres, std::optional(run.results && k.wykres));
         }
     }
 }
@@ -128,6 +138,9 @@ TEST(ReportKinds, ATypeNoKindHasIsRefusedAfterItsGridIsChecked)
         ReportRows rows;
         const GenerateResult good = generate(dir.path(), dir.path(), templateOf(type, 8, {rowOf(1, "suma")}), rows);
         EXPECT_EQ(good.stage, GenerateResult::Stage::NoReader);
+        EXPECT_FALSE(good.leftResults());
+        EXPECT_EQ(good.tabela, std::optional(false));
+        EXPECT_EQ(good.wykres, std::optional(false));
         ASSERT_EQ(good.messages.size(), 1u);
         EXPECT_EQ(good.messages[0].text, text::NoReader);
         EXPECT_EQ(rows.Rows.size(), 1u) << "the row records were built";

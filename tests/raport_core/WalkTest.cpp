@@ -454,7 +454,7 @@ TEST(WalkTest, TheWorkTableFailsClearlyAndReleasesGenerate)
     const ReaderResult& r = a.result.reader;
     EXPECT_EQ(r.status, ReaderResult::Status::WorkTableFailed);
     EXPECT_EQ(r.generate, ReaderResult::Generate::Released);
-    EXPECT_FALSE(a.result.tabela.has_value());
+    EXPECT_EQ(a.result.tabela, std::optional<bool>(false)) << "nothing left to view";
     ASSERT_EQ(a.result.messages.size(), 1u);
     EXPECT_EQ(a.result.messages[0].text,
               "Nie można otworzyć pliku tymczasowego.\r" + (dir.path() / "missing" / "deeper" / "~temp.db").string() +

@@ -369,6 +369,122 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
     }
 }
 
+// A run stopped by an error leaves nothing to view or print, for its own report or any other,
+// until a run succeeds: not the view buttons, not their menu entries (which keep their state while
+// the selection changes, so a report generated before had left them on), not the generated layout
+// of Podgląd/Drukuj. Then a run that succeeds offers its results as before.
+TEST_F(RaportUiTest, ARunStoppedByAnErrorLeavesNothingToViewOrPrint)
+{
+    const std::filesystem::path month = data / "D2026-03.DB";
+    const std::filesystem::path workTable = program / "~temp.db";
+    std::vector<Sample> minutes;
+    for (int i = 0; i < 5000; ++i)
+        minutes.push_back({kStart + i * 60'000, 1, double(i)});
+    const char* const heading = "Kotłownia Żerań";
+    auto templateOf = [&](int type) {
+        ReportTemplate t = newTemplate();
+        t.head.reportType = type;
+        t.head.period = 8; // 1 h
+        t.rows = {cells("1", "średnia")};
+        t.header = {platform::utf8ToCp1250(heading)};
+        t.set(tfCheckN1, true);
+        return t;
+    };
+    writeTemplate("statystyka.rap", templateOf(rtZmienne));
+    struct Case {
+        const char* what;
+        int type;
+        std::function<void()> stop, mend;
+        bool tabela, wykres; // offered after the run that succeeds
+    };
+    const Case cases[] = {
+        {"tabela, a page in the middle of the month table garbled", rtTabela,
+         [&] { ASSERT_TRUE(test_support::DamageMiddlePage(month)); },
+         [&] {
+             std::filesystem::remove(month);
+             testsupport::writeSamples(data, minutes);
+         },
+         true, false},
+        {"wykres, a page in the middle of the month table garbled", rtWykres,
+         [&] { ASSERT_TRUE(test_support::DamageMiddlePage(month)); },
+         [&] {
+             std::filesystem::remove(month);
+             testsupport::writeSamples(data, minutes);
+         },
+         false, true},
+        {"tabela, no work table can be made", rtTabela,
+         [&] {
+             std::filesystem::remove(workTable);
+             std::filesystem::create_directories(workTable / "x");
+         },
+         [&] { std::filesystem::remove_all(workTable); }, true, false},
+    };
+    const fs::path printed = dir.path() / "wydruk.txt";
+    auto printedText = [&] {
+        std::filesystem::remove(printed);
+        files.next = q(printed);
+        printTo(QStringLiteral("Plik"));
+        std::ifstream in(printed);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(month);
+        testsupport::writeSamples(data, minutes);
+        writeTemplate("minutowe.rap", templateOf(c.type));
+        start();
+        QTreeWidgetItem* other = addReport(QStringLiteral("Statystyka zmiennych"), QStringLiteral("statystyka.rap"), data);
+        QTreeWidgetItem* node = addReport(QStringLiteral("Wartości minutowe"), QStringLiteral("minutowe.rap"), data);
+        setRange(days(kStart), days(kStart + 5000 * 60'000));
+        select(other);
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_TRUE(messages.shown.empty());
+        select(node);
+        ASSERT_TRUE(uiOf(w).mTabela->isEnabled()) << "the entry kept its state from the report before";
+
+        c.stop();
+        w->BtnRaportClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        auto nothingOffered = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
+            EXPECT_FALSE(uiOf(w).mTabela->isEnabled());
+            EXPECT_FALSE(uiOf(w).BtnWykres->isEnabled());
+            EXPECT_FALSE(uiOf(w).mWykres->isEnabled());
+        };
+        nothingOffered("right after the run");
+        select(other);
+        nothingOffered("the report generated before");
+        select(node);
+        nothingOffered("this report selected again");
+        EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled()) << "it can be generated again";
+        EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
+        messages.shown.clear();
+        const std::string plain = printedText();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_NE(plain.find("Raport"), std::string::npos) << "the plain layout";
+        EXPECT_EQ(plain.find(heading), std::string::npos) << plain;
+
+        c.mend();
+        w->BtnRaportClick();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(readWorkTable(program, workTableB()).times.size(), 84u); // 5000 minutes by the hour
+        EXPECT_EQ(uiOf(w).BtnTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(uiOf(w).mTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(uiOf(w).BtnWykres->isEnabled(), c.wykres);
+        EXPECT_EQ(uiOf(w).mWykres->isEnabled(), c.wykres);
+        select(other);
+        select(node);
+        EXPECT_EQ(uiOf(w).BtnTabela->isEnabled(), c.tabela);
+        EXPECT_EQ(uiOf(w).BtnWykres->isEnabled(), c.wykres);
+        EXPECT_NE(printedText().find(heading), std::string::npos) << "the generated report";
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
 TEST_F(RaportUiTest, ZdarzeniaSkipsTheGridAndKeepsThePreviousRowRecords)
 {
     testsupport::writeSamples(data, twoVariables());
@@ -504,6 +620,8 @@ TEST_F(RaportUiTest, EscOrTheCloseBoxStopsTheWalkAndTheUserIsToldTheReportIsInco
         EXPECT_EQ(messages.shown[0].text.toStdString(), std::string(raport::text::Incomplete));
         EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled()) << "rows were written";
         EXPECT_EQ(w->GeneratedNode, node);
+        EXPECT_TRUE(uiOf(w).BtnTabela->isEnabled()) << "what the walk gathered is offered";
+        EXPECT_TRUE(uiOf(w).mTabela->isEnabled());
         EXPECT_FALSE(windows.progress->isVisible());
 
         // The next generation starts with the flag down and reads everything.

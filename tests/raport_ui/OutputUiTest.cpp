@@ -101,24 +101,6 @@ protected:
         onNested = nullptr;
     }
 
-    // Podgląd/Drukuj with the print options answered by `destination` ("Podgląd", "Plik").
-    void printTo(const QString& destination, const std::function<void(QDialog&)>& preview = {})
-    {
-        onModal = [=](QDialog& d) {
-            if (d.objectName() == QStringLiteral("OpcjeWydruku")) {
-                for (QRadioButton* r : d.findChildren<QRadioButton*>())
-                    if (r->text() == destination)
-                        r->setChecked(true);
-                return int(QDialog::Accepted);
-            }
-            if (preview)
-                preview(d);
-            return int(QDialog::Rejected);
-        };
-        uiOf(w).BtnPodglad->click();
-        onModal = nullptr;
-    }
-
     QTreeWidgetItem* node = nullptr;
     bool written_ = false;
     // Dialogs the chart view opens while it is shown.

@@ -334,6 +334,24 @@ protected:
         uiOf(w).LTimePicker->setValue(1.0 + platform::TimeOf(endDays));
     }
 
+    // Podgląd/Drukuj with the print options answered by `destination` ("Podgląd", "Plik").
+    void printTo(const QString& destination, const std::function<void(QDialog&)>& preview = {})
+    {
+        onModal = [=](QDialog& d) {
+            if (d.objectName() == QStringLiteral("OpcjeWydruku")) {
+                for (QRadioButton* r : d.findChildren<QRadioButton*>())
+                    if (r->text() == destination)
+                        r->setChecked(true);
+                return int(QDialog::Accepted);
+            }
+            if (preview)
+                preview(d);
+            return int(QDialog::Rejected);
+        };
+        uiOf(w).BtnPodglad->click();
+        onModal = nullptr;
+    }
+
     std::vector<QString> captions() const
     {
         std::vector<QString> c;
