@@ -286,7 +286,7 @@ TEST_F(StartTest, UnknownChildKindAndImpossiblePortRecordAreNamedAndTheFileIsLef
             platform::tables::Statement st;
             ASSERT_TRUE(db.prepare("SELECT Description FROM Events WHERE Id = 5 ORDER BY rowid", st));
             while (st.step() == platform::tables::Statement::Step::Row)
-                events.push_back(platform::cp1250ToUtf8(st.textAt(0)));
+                events.emplace_back(st.textAt(0));
         }
         EXPECT_EQ(events, c.events);
 
