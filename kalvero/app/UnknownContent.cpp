@@ -34,7 +34,8 @@ TUnknownContent FindUnknownContent(TSystem& system, const PortRecords& ports, co
         lines << QStringLiteral("port %1: %2 %3 (dozwolone %4)")
                      .arg(QString::fromStdString(port), QString::fromStdString(problem->field),
                           QString::fromStdString(problem->value), QString::fromStdString(problem->allowed));
-        found.events.push_back(platform::utf8ToCp1250(file + ": " + port + ", " + problem->field + " " + problem->value));
+        found.events.push_back(
+            platform::utf8ToCp1250(file + ": " + port + ", " + problem->field + " " + problem->value));
         break;
     }
     if (lines.isEmpty())

@@ -294,7 +294,8 @@ TEST_F(StartTest, UnknownChildKindAndImpossiblePortRecordAreNamedAndTheFileIsLef
         // the values list carrying its stored code, with its remembered value; the ports keep
         // the records as stored.
         EXPECT_TRUE(main->ConfigLoaded());
-        EXPECT_EQ(Tree(), (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars", "Srednie"}));
+        EXPECT_EQ(Tree(),
+                  (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars", "Srednie"}));
         auto* values = static_cast<TSlownik*>(system.FindList(kKindValuesList));
         auto* setPoint = dynamic_cast<TZmiennaNum*>(values->FindById(1));
         ASSERT_NE(setPoint, nullptr);
