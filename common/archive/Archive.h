@@ -66,7 +66,8 @@ inline constexpr const char* kAlarmTable = "Alarm";
 inline constexpr const char* kEventsTable = "Events";
 
 // Event number of the Events table for a damaged file that the program found and will not use
-// as it is (a month's table moved aside, a users file passed over); the description names it.
+// as it is (a month's table moved aside, a users file passed over) or uses holding what it does
+// not know (a configuration's unknown object or impossible port record); the description names it.
 // 1 to 4 are the program's start, end, login and logout.
 inline constexpr int32_t kEventDamagedFile = 5;
 // Event number for a server port that could not be opened (the LinkTCP or the web server of a

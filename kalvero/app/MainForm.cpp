@@ -24,6 +24,7 @@
 #include "common/archive/Archive.h"
 #include "kalvero/app/AboutBox.h"
 #include "kalvero/app/DamagedValuesFile.h"
+#include "kalvero/app/UnknownContent.h"
 #include "kalvero/app/UsersDlg.h"
 #include "kalvero/comm/Ports.h"
 #include "kalvero/comm/Zadanie.h"
@@ -270,6 +271,17 @@ void TMainForm::ReportDamagedUsersFile()
     }
     qCWarning(lcMain) << text;
     env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Warning, MsgButtons::Ok);
+}
+
+void TMainForm::ReportUnknownContent(const QString& path)
+{
+    const TUnknownContent found = FindUnknownContent(system_, StoredPortRecords(), path);
+    if (found.message.isEmpty())
+        return;
+    for (const std::string& event : found.events)
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System", event);
+    qCWarning(lcMain) << found.message;
+    env_.messages->Show(this, Utf8(kAppTitle), found.message, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 void TMainForm::ReportSettingsFileProblem()
@@ -581,6 +593,8 @@ int TMainForm::OpenConfig(const QString& path)
         if (platform::blocksFile(problem))
             text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", ConfigFile(kConfigFileName), problem);
         env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
+    } else {
+        ReportUnknownContent(ConfigFile(kConfigFileName));
     }
     system_.InvalidateAllValues();
     RestoreValues();

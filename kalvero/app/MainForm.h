@@ -199,6 +199,8 @@ private:
     void ReportDamagedUsersFile();
     // Kalvero.ini there but not readable, or not text: one event and one message at start.
     void ReportSettingsFileProblem();
+    // A configuration that loaded but holds what the program does not know: named at load.
+    void ReportUnknownContent(const QString& path);
     // Menu entries, check mark and tool bar colour of a mode.
     void ShowModeInMenus(bool editing);
     // A command whose part is not built is disabled and says so in its tooltip; otherwise it

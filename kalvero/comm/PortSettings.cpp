@@ -1,5 +1,7 @@
 #include "kalvero/comm/PortSettings.h"
 
+#include <cstring>
+
 namespace kalvero {
 
 // The three fastest rates keep the 1500 ms of the rates below them: at these speeds the
@@ -45,6 +47,42 @@ const std::array<TLineModeRow, LineModeCount> LineModeTable = {{
 int ValidBaudIndex(int v) { return v >= 0 && v < BaudCount ? v : DefaultBaudIndex; }
 int ValidProtocol(int v) { return v >= 0 && v < ProtocolCount ? v : DefaultProtocol; }
 int ValidLineMode(int v) { return v >= 0 && v < LineModeCount ? v : DefaultLineMode; }
+
+namespace {
+
+// The highest TCP port number.
+constexpr int32_t kLastSocketPort = 65535;
+
+std::optional<TPortFieldProblem> OutsideRange(const char* field, int32_t v, int32_t first, int32_t last)
+{
+    if (v >= first && v <= last)
+        return std::nullopt;
+    return TPortFieldProblem{field, std::to_string(v), std::to_string(first) + "–" + std::to_string(last)};
+}
+
+} // namespace
+
+std::optional<TPortFieldProblem> ImpossibleField(const TPortSettings& s)
+{
+    // The COM number is 0-based: 0 opens COM1, the last one COM100.
+    const struct {
+        const char* field;
+        int32_t value, first, last;
+    } ranges[] = {
+        {"numer portu COM", s.portNumber, 0, kStoredPortCount - 1},
+        {"prędkość", s.baudIndex, 0, BaudCount - 1},
+        {"protokół", s.protocol, 0, ProtocolCount - 1},
+        {"typ łącza", s.lineMode, 0, LineModeCount - 1},
+        {"port TCP", s.socketPort, 0, kLastSocketPort},
+    };
+    for (const auto& r : ranges)
+        if (auto problem = OutsideRange(r.field, r.value, r.first, r.last))
+            return problem;
+    if (std::memchr(s.host.data(), 0, TPortSettings::HostSize) == nullptr)
+        return TPortFieldProblem{"adres IP", "bez zakończenia",
+                                 "najwyżej " + std::to_string(TPortSettings::HostSize - 1) + " znaków"};
+    return std::nullopt;
+}
 
 int EffectiveTimeoutMs(int storedTimeout, int baudIndex)
 {

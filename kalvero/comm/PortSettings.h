@@ -3,6 +3,7 @@
 // settings mean to a port. The record itself is stored with the configuration (PortRecord.h).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kalvero/model/PortRecord.h"
@@ -74,6 +75,19 @@ static_assert(DefaultProtocol == ppAsciiN81 && DefaultLineMode == lmAutoRs485);
 int ValidBaudIndex(int v);
 int ValidProtocol(int v);
 int ValidLineMode(int v);
+
+// A stored field that no port can take: its name as the port dialog's user knows it, the value
+// as stored and what the field allows (UTF-8).
+struct TPortFieldProblem {
+    std::string field;
+    std::string value;
+    std::string allowed;
+};
+// The first such field of a record, in record order (COM number, speed, protocol, line mode,
+// TCP port, host); nullopt when every field is sound. The port takes the record all the same
+// (the Valid* defaults above, a COM number that names no device), so this only names a
+// damaged or foreign record. The timeout and the reserved field take any value.
+std::optional<TPortFieldProblem> ImpossibleField(const TPortSettings& s);
 
 // A stored timeout below this is automatic (taken from the baud table).
 inline constexpr int MinExplicitTimeoutMs = 100;

@@ -286,6 +286,11 @@ const KindDescriptor* FindKind(int32_t kind)
     return nullptr;
 }
 
+bool IsKnownChildKind(int32_t kind)
+{
+    return (kind >= kKindFirstDataType && kind <= kKindLastDataType) || FindKind(kind) != nullptr;
+}
+
 KindTraits TraitsOfKind(int32_t kind)
 {
     if (const KindDescriptor* row = FindKind(kind))

@@ -95,6 +95,10 @@ KindSection SectionOf(const KindDescriptor& row);
 const KindDescriptor* FindKind(int32_t kind);
 // The row's description as the class's constructor receives it (Windows-1250).
 std::string KindDescription(const KindDescriptor& row);
+// Whether a child's stored kind code names a kind: a register data type (1 to 9, what the
+// variables of every list and driver carry) or a catalogue row. A child of any other code still
+// loads, as a clone of its list's child prototype carrying that code; the program only names it.
+bool IsKnownChildKind(int32_t kind);
 // The traits of a kind code: its row's, or for a code without a row (only a child's stored
 // code can be one) those of the band of codes it lies in.
 KindTraits TraitsOfKind(int32_t kind);

@@ -16,6 +16,9 @@ inline constexpr int32_t kKindTabela = 12;
 inline constexpr int32_t kKindTrend = 13;
 inline constexpr int32_t kKindBars = 14;
 inline constexpr int32_t kKindLink = 15;
+// The register data types a variable's code may be, whatever type list its driver names.
+inline constexpr int32_t kKindFirstDataType = kKindAnalog;
+inline constexpr int32_t kKindLastDataType = kKindExpression;
 
 // The lists of the system tree.
 inline constexpr int32_t kKindSystemList = 200;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <string>
+
 #include "kalvero/comm/PortSettings.h"
 #include "kalvero/comm/Ports.h"
 
@@ -48,6 +52,54 @@ TEST(PortTables, OutOfRangeFieldsTakeTheirDefaults)
         EXPECT_EQ(ValidBaudIndex(c.v), c.baud) << c.v;
         EXPECT_EQ(ValidProtocol(c.v), c.proto) << c.v;
         EXPECT_EQ(ValidLineMode(c.v), c.mode) << c.v;
+    }
+}
+
+// Each field at both ends of what a port takes and one step beyond; the first field outside is
+// named, in record order, and fields a port reads any value of are never named.
+TEST(PortTables, ImpossibleFieldIsTheFirstOutsideItsTable)
+{
+    struct Case {
+        const char* what;
+        void (*set)(TPortSettings&);
+        const char* field; // nullptr: the record is sound
+        const char* value;
+        const char* allowed;
+    };
+    const Case cases[] = {
+        {"defaults", [](TPortSettings&) {}, nullptr, nullptr, nullptr},
+        {"last of each", [](TPortSettings& s) {
+             s.portNumber = 99, s.baudIndex = 12, s.protocol = 9, s.lineMode = 5, s.socketPort = 65535;
+             s.SetHost(std::string(29, 'h'));
+         }, nullptr, nullptr, nullptr},
+        {"any timeout and reserved", [](TPortSettings& s) { s.timeout = INT32_MIN, s.reserved = INT32_MAX; },
+         nullptr, nullptr, nullptr},
+        {"COM number", [](TPortSettings& s) { s.portNumber = 100; }, "numer portu COM", "100", "0–99"},
+        {"negative COM number", [](TPortSettings& s) { s.portNumber = -1; }, "numer portu COM", "-1", "0–99"},
+        {"speed", [](TPortSettings& s) { s.baudIndex = 13; }, "prędkość", "13", "0–12"},
+        {"protocol", [](TPortSettings& s) { s.protocol = 1291845632; }, "protokół", "1291845632", "0–9"},
+        {"negative protocol", [](TPortSettings& s) { s.protocol = -1; }, "protokół", "-1", "0–9"},
+        {"line mode", [](TPortSettings& s) { s.lineMode = 6; }, "typ łącza", "6", "0–5"},
+        {"TCP port", [](TPortSettings& s) { s.socketPort = 65536; }, "port TCP", "65536", "0–65535"},
+        {"negative TCP port", [](TPortSettings& s) { s.socketPort = -1; }, "port TCP", "-1", "0–65535"},
+        {"host without its end", [](TPortSettings& s) { s.host.fill('x'); }, "adres IP", "bez zakończenia",
+         "najwyżej 29 znaków"},
+        {"two fields: the first in the record", [](TPortSettings& s) { s.socketPort = -5, s.protocol = 10; },
+         "protokół", "10", "0–9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPortSettings s = TPortSettings::Defaults(3);
+        c.set(s);
+        const auto problem = ImpossibleField(s);
+        if (!c.field) {
+            EXPECT_FALSE(problem.has_value()) << problem->field;
+            continue;
+        }
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->field, c.field);
+        EXPECT_EQ(problem->value, c.value);
+        EXPECT_EQ(problem->allowed, c.allowed);
     }
 }
 

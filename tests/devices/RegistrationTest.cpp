@@ -11,9 +11,11 @@
 #include "kalvero/devices/DriverEngine.h"
 #include "kalvero/devices/Modbus.h"
 #include "kalvero/devices/Tamsorbus.h"
+#include "kalvero/model/ConfigFile.h"
 #include "kalvero/model/PrototypeRegistry.h"
 #include "kalvero/model/StandIns.h"
 #include "kalvero/model/System.h"
+#include "kalvero/model/UnknownKinds.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/binio/ByteStream.h"
@@ -198,6 +200,30 @@ TEST_F(Registered, CatalogueTemplates)
     auto* pelmo = dynamic_cast<TSlownik*>(catalogue.FindByPath("PelmoP", 2));
     EXPECT_EQ(pelmo->FindById(7513)->kind, 5);
     EXPECT_EQ(pelmo->FindById(7509), nullptr);
+}
+
+// A configuration holding a copy of every template, saved and read back: no variable a driver
+// builds carries a kind code that the load would name as unknown.
+TEST_F(Registered, NoTemplateVariableHasAnUnknownKind)
+{
+    TSystem sys;
+    sys.Init();
+    size_t copies = 0;
+    for (TZmienna* t = sys.Catalogue().FirstChild(); t; t = t->Next()) {
+        TZmienna* copy = t->Clone();
+        copy->id = 0x7FFF;
+        ASSERT_EQ(sys.InsertAfter(copy), 0);
+        ++copies;
+    }
+    ASSERT_GT(copies, 60u);
+    auto named = [](TZmienna* o) { return o ? std::string(o->Name()) + " kind " + std::to_string(o->kind) : ""; };
+    EXPECT_EQ(FirstOfUnknownKind(sys), nullptr) << named(FirstOfUnknownKind(sys));
+
+    const std::vector<uint8_t> bytes = EncodeConfig(sys, DefaultPortRecords());
+    TSystem read;
+    PortRecords ports = DefaultPortRecords();
+    ASSERT_EQ(DecodeConfig(read, bytes, ports), kConfigOk);
+    EXPECT_EQ(FirstOfUnknownKind(read), nullptr) << named(FirstOfUnknownKind(read));
 }
 
 TEST_F(Registered, DeviceRecordsRoundTrip)

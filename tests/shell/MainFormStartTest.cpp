@@ -1,4 +1,8 @@
 // Start-up, the 100 ms timer and shut-down of the main window on a temporary program folder.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -191,6 +195,132 @@ TEST_F(StartTest, ConfigurationThatFailsToLoadLeavesNothingAndKeepsTheValuesFile
         ASSERT_TRUE(close.isAccepted());
         EXPECT_EQ(*platform::readFile(program / "Exp.dat"), values);
     }
+}
+
+// A configuration holding what the program does not know (flipped bytes that still load): a
+// child whose kind code names no kind, a port record with a field no port can take. It loads
+// as always, the first such object and port are named in a message and in the Events table,
+// and the file stays byte for byte until the user saves (the values file may be written).
+TEST_F(StartTest, UnknownChildKindAndImpossiblePortRecordAreNamedAndTheFileIsLeftAsItIs)
+{
+    using Bytes = std::vector<uint8_t>;
+    auto putI32 = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    // Port i's field at byte `field` of its 58-byte record.
+    auto port = [&](int i, size_t field, int32_t v) {
+        return [=](Bytes& b) { putI32(b, 6 + size_t(i) * 58 + field, v); };
+    };
+    // The set-point's kind code: its names block "Zadana\t..." follows the u32 kind, the u16
+    // head length, the 14-byte head and the u16 names length.
+    auto setPointKind = [&](int32_t v) {
+        return [=](Bytes& b) {
+            const std::string names = "Zadana\t";
+            const auto at = std::search(b.begin(), b.end(), names.begin(), names.end());
+            ASSERT_NE(at, b.end());
+            putI32(b, size_t(at - b.begin()) - 22, v);
+        };
+    };
+    auto hostWithoutEnd = [](int i) {
+        return [=](Bytes& b) { std::memset(b.data() + 6 + size_t(i) * 58 + 28, 'a', 30); };
+    };
+    const QString head = QString::fromUtf8("Plik konfiguracji %1 zawiera zapisy, których program nie zna:\n")
+                             .arg(program.qpath() + "/Vavizoz.cfg");
+    const QString tail =
+        QString::fromUtf8("\nKonfiguracja została wczytana; plik pozostaje bez zmian do czasu zapisania.");
+    struct Case {
+        const char* what;
+        std::vector<std::function<void(Bytes&)>> damage;
+        const char* lines;               // what the message names; nullptr: no message
+        std::vector<std::string> events; // Events descriptions (UTF-8)
+        int32_t setPointKind;            // as stored
+    };
+    const Case cases[] = {
+        {"a child of an unknown kind", {setPointKind(8454150)},
+         "obiekt $Exp.Zadana (nr 1): nieznany typ 8454150", {"Vavizoz.cfg: nieznany typ 8454150, $Exp.Zadana"},
+         8454150},
+        {"a child of the catalogue's own code", {setPointKind(1000)},
+         "obiekt $Exp.Zadana (nr 1): nieznany typ 1000", {"Vavizoz.cfg: nieznany typ 1000, $Exp.Zadana"}, 1000},
+        {"a protocol", {port(4, 8, 1291845632)}, "port COM5: protokół 1291845632 (dozwolone 0–9)",
+         {"Vavizoz.cfg: COM5, protokół 1291845632"}, kKindExpression},
+        {"a speed", {port(0, 4, -1)}, "port COM1: prędkość -1 (dozwolone 0–12)", {"Vavizoz.cfg: COM1, prędkość -1"},
+         kKindExpression},
+        {"a line mode", {port(99, 12, 6)}, "port COM100: typ łącza 6 (dozwolone 0–5)",
+         {"Vavizoz.cfg: COM100, typ łącza 6"}, kKindExpression},
+        {"a COM number", {port(7, 0, 100)}, "port COM8: numer portu COM 100 (dozwolone 0–99)",
+         {"Vavizoz.cfg: COM8, numer portu COM 100"}, kKindExpression},
+        {"a TCP port", {port(3, 24, 65536)}, "port COM4: port TCP 65536 (dozwolone 0–65535)",
+         {"Vavizoz.cfg: COM4, port TCP 65536"}, kKindExpression},
+        {"a host without its end", {hostWithoutEnd(2)},
+         "port COM3: adres IP bez zakończenia (dozwolone najwyżej 29 znaków)",
+         {"Vavizoz.cfg: COM3, adres IP bez zakończenia"}, kKindExpression},
+        // Only the first object and the first port are named.
+        {"both, twice each", {port(9, 8, 10), port(5, 8, 77), setPointKind(-3)},
+         "obiekt $Exp.Zadana (nr 1): nieznany typ -3\nport COM6: protokół 77 (dozwolone 0–9)",
+         {"Vavizoz.cfg: nieznany typ -3, $Exp.Zadana", "Vavizoz.cfg: COM6, protokół 77"}, -3},
+        // What the program knows, however unusual: register data types without a row of their
+        // own, line modes that send nothing, any timeout, the reserved field, the last values.
+        {"sound", {setPointKind(7), port(1, 12, 5), port(1, 16, 99999), port(2, 20, 12345), port(3, 0, 99),
+                   port(3, 4, 12), port(3, 24, 65535)},
+         nullptr, {}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.reset();
+        messages = FakeMessages();
+        for (const auto& e : std::filesystem::directory_iterator(program.path()))
+            std::filesystem::remove_all(e.path());
+        WriteTestConfig(program.path());
+        Bytes bytes = *platform::readFile(program / "Vavizoz.cfg");
+        for (const auto& d : c.damage)
+            d(bytes);
+        ASSERT_TRUE(platform::writeFileAtomic(program / "Vavizoz.cfg", bytes));
+
+        Start();
+        if (c.lines) {
+            EXPECT_EQ(MessageTexts(), std::vector<QString>{head + QString::fromUtf8(c.lines) + tail});
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].title, QString::fromUtf8("Tamsor Kalvero"));
+        } else {
+            EXPECT_TRUE(messages.shown.empty()) << MessageTexts().front().toStdString();
+        }
+        std::vector<std::string> events;
+        {
+            platform::tables::Database db;
+            ASSERT_TRUE(db.open(program / "Events.DB", platform::tables::Database::Mode::ReadOnly));
+            platform::tables::Statement st;
+            ASSERT_TRUE(db.prepare("SELECT Description FROM Events WHERE Id = 5 ORDER BY rowid", st));
+            while (st.step() == platform::tables::Statement::Step::Row)
+                events.emplace_back(st.textAt(0));
+        }
+        EXPECT_EQ(events, c.events);
+
+        // The configuration is the file's, as the reader takes it: the child stays a variable of
+        // the values list carrying its stored code, with its remembered value; the ports keep
+        // the records as stored.
+        EXPECT_TRUE(main->ConfigLoaded());
+        EXPECT_EQ(Tree(),
+                  (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends", "Bars", "Srednie"}));
+        auto* values = static_cast<TSlownik*>(system.FindList(kKindValuesList));
+        auto* setPoint = dynamic_cast<TZmiennaNum*>(values->FindById(1));
+        ASSERT_NE(setPoint, nullptr);
+        EXPECT_STREQ(setPoint->Name(), "Zadana");
+        EXPECT_EQ(setPoint->kind, c.setPointKind);
+        EXPECT_EQ(setPoint->GetValue(nullptr), 21.5);
+        PortRecords stored = DefaultPortRecords();
+        TSystem asRead;
+        ASSERT_EQ(DecodeConfig(asRead, bytes, stored), kConfigOk);
+        EXPECT_EQ(StoredPortRecords(), stored);
+        EXPECT_EQ(main->EditMode(), 0);
+        EXPECT_TRUE(main->Zadanie()->Active());
+
+        main->EvTimer(); // the first run-mode tick saves the values
+        users->Users().SetDefaultLevel(2);
+        QCloseEvent close;
+        QApplication::sendEvent(main.get(), &close);
+        ASSERT_TRUE(close.isAccepted());
+        EXPECT_EQ(*platform::readFile(program / "Vavizoz.cfg"), bytes);
+        EXPECT_TRUE(std::filesystem::exists(program / "Exp.dat"));
+    }
+    StoredPortRecords() = DefaultPortRecords();
 }
 
 TEST_F(StartTest, ValuesFileIsWrittenAgainOnceTheConfigurationIsSaved)
