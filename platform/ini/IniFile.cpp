@@ -270,11 +270,11 @@ std::string IniFile::bytes() const
     return out;
 }
 
-bool IniFile::save(const std::filesystem::path& path) const
+bool IniFile::save(const std::filesystem::path& path, std::string* error) const
 {
     const std::string data = bytes();
     if (!writeFileAtomic(path.string(),
-                         {reinterpret_cast<const uint8_t*>(data.data()), data.size()}))
+                         {reinterpret_cast<const uint8_t*>(data.data()), data.size()}, error))
         return false;
     modified_ = false;
     return true;

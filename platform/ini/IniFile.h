@@ -45,8 +45,9 @@ public:
     std::string bytes() const;
     // Writes bytes() to a temporary file in the target's folder, flushes it to disk and
     // renames it over the target, so the old file stays whole when anything fails. Returns
-    // false on failure. A successful save clears modified().
-    bool save(const std::filesystem::path& path) const;
+    // false on failure, with the reason in *error when given (in Polish). A successful save
+    // clears modified().
+    bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
 
     bool hasSection(std::string_view section) const;
     bool hasKey(std::string_view section, std::string_view key) const;
