@@ -338,8 +338,8 @@ TEST_F(TableViewTest, AnUnreadableWorkTableIsToldInPolish)
         });
         w->BtnTabelaClick();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku tymczasowego.\r") + q(file) + "\n" +
-                                              QString::fromUtf8(c.reason));
+        EXPECT_EQ(messages.shown[0].text.toStdString(),
+                  "Nie można otworzyć pliku tymczasowego.\r" + file.string() + "\n" + c.reason);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         messages.shown.clear();
         windows = RaportWindows();
