@@ -182,6 +182,8 @@ struct AxisLabel {
 // clear of a legend beside the plot: the first and the last stand centred on ticks at the
 // plot's ends, so the plot gives up what they need.
 std::vector<AxisLabel> BottomLabels(const Chart& chart, QPainter& painter, const QRectF& area);
+// The legend's frame in `area`; null when the chart shows no legend.
+QRectF LegendRect(const Chart& chart, QPainter& painter, const QRectF& area);
 
 // The value under a device position, when it lies in the plot rectangle (edges included).
 std::optional<QPointF> ValueAt(const Frame& frame, const QPointF& pos);

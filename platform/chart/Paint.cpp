@@ -287,6 +287,14 @@ Placement Place(const Chart& chart, QPainter& painter, const QRectF& area)
             f.plot.setWidth(1);
         pl.xTicks = Ticks(chart.bottom, f.xMin, f.xMax, f.plot.width(), kRoomX);
     }
+    // Turned labels were given the room of the longest date-time; they take what their own
+    // texts need, so a legend below them stands right under them, not under an empty band.
+    if (chart.bottom.visible && LabelAngle(chart) % 180 != 0) {
+        double tallest = fm.height();
+        for (const AxisLabel& l : PlacedBottomLabels(chart, f, pl.xTicks, fm))
+            tallest = std::max(tallest, l.rect.height());
+        f.plot.setBottom(std::max(f.plot.top() + 1, inner.bottom() - tallest - kTickLength - 4));
+    }
     if (chart.left.visible)
         pl.yTicks = Ticks(chart.left, f.yMin, f.yMax, f.plot.height(), kRoomY);
     if (pl.rightShown)
@@ -506,6 +514,12 @@ std::vector<AxisLabel> BottomLabels(const Chart& chart, QPainter& painter, const
 {
     const Placement pl = Place(chart, painter, area);
     return PlacedBottomLabels(chart, pl.frame, pl.xTicks, QFontMetricsF(painter.font()));
+}
+
+QRectF LegendRect(const Chart& chart, QPainter& painter, const QRectF& area)
+{
+    const Placement pl = Place(chart, painter, area);
+    return pl.legend.empty() ? QRectF() : pl.legendRect;
 }
 
 void Paint(QPainter& p, const QRectF& area, const Chart& chart)

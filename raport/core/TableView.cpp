@@ -1,6 +1,7 @@
 #include "raport/core/TableView.h"
 
 #include "platform/ansi/Cp1250.h"
+#include "raport/core/TableFailure.h"
 #include "raport/core/WorkTable.h"
 
 #include <algorithm>
@@ -195,15 +196,20 @@ bool workTableFits(platform::tables::Database& db, const ViewSpec& spec, std::st
 {
     platform::tables::Statement st;
     if (!db.prepare("PRAGMA table_info(" + platform::tables::quoteIdentifier(kWorkTableName) + ")", st)) {
-        error = db.error();
+        error = tableFailureReason(db.path(), db.errorCode());
         return false;
     }
     std::vector<std::string> fields;
-    while (st.step() == platform::tables::Statement::Step::Row)
+    platform::tables::Statement::Step step;
+    while ((step = st.step()) == platform::tables::Statement::Step::Row)
         fields.emplace_back(st.textAt(1));
+    if (step == platform::tables::Statement::Step::Error) {
+        error = tableFailureReason(db.path(), st.errorCode());
+        return false;
+    }
     for (const ViewColumn& c : spec.columns) {
         if (std::find(fields.begin(), fields.end(), c.field) == fields.end()) {
-            error = "Field '" + c.field + "' not found";
+            error = "brak pola " + c.field + " w tabeli " + kWorkTableName;
             return false;
         }
     }
@@ -214,7 +220,10 @@ int64_t workTableRows(platform::tables::Database& db, std::string& error)
 {
     const auto n = db.rowCount(kWorkTableName);
     if (!n) {
-        error = db.error();
+        const int code = db.errorCode();
+        error = !platform::tables::isDamageCode(code) && !db.tableExists(kWorkTableName)
+                    ? "brak tabeli " + std::string(kWorkTableName) + " w pliku"
+                    : tableFailureReason(db.path(), code);
         return -1;
     }
     return *n;

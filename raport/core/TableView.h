@@ -72,10 +72,10 @@ private:
 };
 
 // Whether the work table has every field of the view (the table of another report type has
-// not); false with the missing field in `error`.
+// not); false with why in `error` (Polish: the missing field, or what is wrong with the file).
 bool workTableFits(platform::tables::Database& db, const ViewSpec& spec, std::string& error);
 
-// The number of rows of the work table, or -1 with the error in `error`.
+// The number of rows of the work table, or -1 with why in `error` (Polish, as above).
 int64_t workTableRows(platform::tables::Database& db, std::string& error);
 
 } // namespace raport

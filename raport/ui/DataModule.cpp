@@ -1,9 +1,8 @@
 #include "raport/ui/DataModule.h"
 
-#include "platform/fileio/FileProblem.h"
-
 #include "raport/core/AlarmTable.h"
 #include "raport/core/ReportTypes.h"
+#include "raport/core/TableFailure.h"
 #include "raport/core/WorkTable.h"
 
 namespace fs = std::filesystem;
@@ -30,11 +29,7 @@ bool DmTable::open()
     if (!db_.open(file(), readOnly_ ? Database::Mode::ReadOnly : Database::Mode::ReadWrite)) {
         error_ = db_.error();
         const auto entry = platform::tables::findEntryNoCase(fs::path(folder_.toStdString()), fileName_);
-        reason_ = platform::fileProblemText(platform::fileProblem(entry ? *entry : file(), !readOnly_));
-        if (reason_.empty())
-            reason_ = platform::tables::damageText(db_.errorCode());
-        if (reason_.empty() && !entry)
-            reason_ = "brak pliku";
+        reason_ = tableFailureReason(entry ? *entry : file(), db_.errorCode(), !readOnly_);
         return false;
     }
     if (!db_.tableExists(tableName())) {

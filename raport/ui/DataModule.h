@@ -39,7 +39,7 @@ public:
     std::string tableName() const;
     const std::string& error() const { return error_; }
     // Why open() failed, in Polish, for the user: what stands at the path, the damage SQLite
-    // found, or the missing table; SQLite's own words otherwise.
+    // found, or the missing table.
     std::string reason() const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "raport/ui/RaportParts.h"
 #include "raport/ui/RaportIni.h"
+#include "raport/ui/QtText.h"
+#include "raport/ui/UiTexts.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -89,8 +91,11 @@ void TDlgMode::CheckPokazClick()
 
 void TDlgMode::BtnOKClick()
 {
-    if (changed)
-        writeRaportIniHintOff(host_.programFolder().toStdString(), hint_.hintOff());
+    if (changed) {
+        if (const QString failed = writeRaportIniHintOff(host_.programFolder().toStdString(), hint_.hintOff());
+            !failed.isEmpty())
+            host_.message(failed, u(text::Blad), MsgIcon::Error);
+    }
     accept();
 }
 

@@ -456,7 +456,8 @@ void TOknoGl::OpcjePokazExecute()
 {
     // The action has already flipped its mark: it had one before the click when it has none now.
     HintOff = mPokaz->isChecked() ? 0 : 1;
-    writeRaportIniHintOff(WorkDir.toStdString(), HintOff);
+    if (const QString failed = writeRaportIniHintOff(WorkDir.toStdString(), HintOff); !failed.isEmpty())
+        message(failed, u(text::Blad), MsgIcon::Error);
 }
 
 void TOknoGl::Image1Click()

@@ -247,7 +247,8 @@ void TOknoGl::SpeedSciezkaClick()
         return;
     // 3.
     ConfigDir = withTrailingSlash(chosen);
-    writeRaportIniDir(WorkDir.toStdString(), ConfigDir);
+    if (const QString failed = writeRaportIniDir(WorkDir.toStdString(), ConfigDir); !failed.isEmpty())
+        message(failed, u(text::Blad), MsgIcon::Error);
     // 4.
     ResetTemplate();
     Memo2->clear();

@@ -6,6 +6,7 @@
 #include "platform/ansi/Cp1250.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/TableExport.h"
+#include "raport/core/TableFailure.h"
 #include "raport/core/WorkTable.h"
 #include "raport/ui/ColumnFit.h"
 #include "raport/ui/UiTexts.h"
@@ -125,7 +126,7 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     const std::filesystem::path file = std::filesystem::path(in.WorkDir.toStdString()) / raport::kWorkTableFile;
     db_.close();
     if (!platform::tables::openTableFile(db_, file, platform::tables::Database::Mode::ReadOnly)) {
-        error = db_.error();
+        error = raport::tableFailureReason(file, db_.errorCode());
         return false;
     }
     const raport::ViewSpec spec = raport::tableViewSpec(in.reportType, in.grid, in.rowRecords, in.editFormat);

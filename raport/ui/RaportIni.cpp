@@ -72,26 +72,44 @@ RaportIniSettings readRaportIni(const fs::path& programFolder)
     return s;
 }
 
-bool writeRaportIniDir(const fs::path& programFolder, const QString& configDir)
+namespace {
+
+// Loads the file, lets `change` write its key and saves it when anything changed; the message
+// naming the file and why when any step fails.
+template <class Change>
+QString updateRaportIni(const fs::path& programFolder, Change change)
 {
     const fs::path path = iniPath(programFolder);
     platform::IniFile ini;
-    if (!ini.loadFile(path))
-        return false;
-    if (!ini.writeString(std::string(text::IniSection), "Dir", platform::utf8ToCp1250(configDir.toStdString())))
-        return false;
-    return !ini.modified() || ini.save(path);
+    std::string why;
+    if (!ini.loadFile(path)) {
+        why = platform::fileProblemText(platform::fileProblem(path, true));
+        if (why.empty())
+            why = platform::fileProblemText(platform::FileProblem::Unreadable);
+    } else if (!change(ini)) {
+        why = text::IniValueRefused;
+    } else if (ini.modified() && !ini.save(path, &why) && why.empty()) {
+        why = platform::fileProblemText(platform::FileProblem::Unreadable);
+    }
+    if (why.empty())
+        return {};
+    return u(text::IniWriteFailed) + '\n' + q(path) + '\n' + u(why) + ".\n" + u(text::IniKeptAsItWas);
 }
 
-bool writeRaportIniHintOff(const fs::path& programFolder, int hintOff)
+} // namespace
+
+QString writeRaportIniDir(const fs::path& programFolder, const QString& configDir)
 {
-    const fs::path path = iniPath(programFolder);
-    platform::IniFile ini;
-    if (!ini.loadFile(path))
-        return false;
-    if (!ini.writeInteger(std::string(text::IniSection), "Dlgoff", hintOff))
-        return false;
-    return !ini.modified() || ini.save(path);
+    return updateRaportIni(programFolder, [&](platform::IniFile& ini) {
+        return ini.writeString(std::string(text::IniSection), "Dir", platform::utf8ToCp1250(configDir.toStdString()));
+    });
+}
+
+QString writeRaportIniHintOff(const fs::path& programFolder, int hintOff)
+{
+    return updateRaportIni(programFolder, [&](platform::IniFile& ini) {
+        return ini.writeInteger(std::string(text::IniSection), "Dlgoff", hintOff);
+    });
 }
 
 } // namespace raport::ui

@@ -19,11 +19,11 @@ struct RaportIniSettings {
 
 // The file is looked up without regard to case; a missing or unusable file gives the defaults.
 RaportIniSettings readRaportIni(const std::filesystem::path& programFolder);
-// Writes [Raport] Dir (Windows-1250, as the original stored it); false when the file cannot
-// be written.
-bool writeRaportIniDir(const std::filesystem::path& programFolder, const QString& configDir);
-// Writes [Raport] Dlgoff as an integer; false when the file cannot be written.
-bool writeRaportIniHintOff(const std::filesystem::path& programFolder, int hintOff);
+// Writes [Raport] Dir (Windows-1250, as the original stored it). Empty when written; else the
+// message for the user, naming the file and why: the file then stays as it was.
+[[nodiscard]] QString writeRaportIniDir(const std::filesystem::path& programFolder, const QString& configDir);
+// Writes [Raport] Dlgoff as an integer; the result as writeRaportIniDir's.
+[[nodiscard]] QString writeRaportIniHintOff(const std::filesystem::path& programFolder, int hintOff);
 
 // A folder as the file gives it: backslashes become "/", and a trailing "/" is added.
 QString folderFromIniText(const QString& text);

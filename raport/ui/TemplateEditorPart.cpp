@@ -200,7 +200,8 @@ QWidget* TemplateEditorPart::buildChartPage()
         xl->addWidget(c->IncX, 1, 1);
         xl->addWidget(new QLabel(QStringLiteral("format:")), 2, 0);
         xl->addWidget(c->FormatX, 2, 1);
-        g->addWidget(x, 1, 0);
+        // Beside the taller Y box the X box keeps its own height.
+        g->addWidget(x, 1, 0, Qt::AlignTop);
 
         auto* y = new QGroupBox(QStringLiteral("Oś Y"));
         auto* yl = new QGridLayout(y);
@@ -235,6 +236,8 @@ QWidget* TemplateEditorPart::buildChartPage()
         yl->addWidget(new QLabel(QStringLiteral("format:")), 5, 0);
         yl->addWidget(c->Format, 5, 1);
         g->addWidget(y, 1, 1);
+        // The room the boxes do not need stays below them, so the title box keeps to its line.
+        g->setRowStretch(2, 1);
         PageControl2->addTab(tab, QStringLiteral("Wykres ") + L);
 
         for (QCheckBox* b : {c->WysT, c->WysX})

@@ -12,6 +12,7 @@
 #include <QSvgGenerator>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/chart/Chart.h"
@@ -362,6 +363,44 @@ TEST_F(PixelCase, BottomLabelsStayInsideTheChartWhereverTheLegendStands)
             EXPECT_LE(l.rect.right(), size.width()) << l.text.toStdString() << " legend " << int(c.align) << " "
                                                     << c.angle;
         }
+    }
+}
+
+// Turned bottom labels take the room their own texts need: a legend below them stands right
+// under the longest, for short texts and long ones, turned either way.
+TEST_F(PixelCase, ALegendBelowTurnedLabelsStandsRightUnderThem)
+{
+    chart.legendVisible = true;
+    chart.legendAlign = LegendAlign::Bottom;
+    chart.bottom.dateTime = true;
+    chart.bottom.min = 46006.0;
+    chart.bottom.max = 46006.0 + 3 * kHour;
+    chart.bottom.step = kHour;
+    Series& s = chart.addSeries();
+    s.title = QStringLiteral("Fala");
+    s.add(46006.0, 1);
+    s.add(46006.0 + 3 * kHour, 2);
+    const QSize size(400, 300);
+    struct Case {
+        const char* text;
+        int angle;
+    } cases[] = {{"10:00", 90}, {"10:00", 270}, {"2025-12-15 10:00:00.000", 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.angle));
+        chart.bottom.labelAngle = c.angle;
+        chart.bottom.labelText = [&c](double) { return QString::fromLatin1(c.text); };
+        QImage image(size, QImage::Format_ARGB32);
+        QPainter p(&image);
+        const QRectF area(QPointF(0, 0), QSizeF(size));
+        const std::vector<AxisLabel> labels = BottomLabels(chart, p, area);
+        const QRectF legend = LegendRect(chart, p, area);
+        ASSERT_FALSE(labels.empty());
+        ASSERT_FALSE(legend.isNull());
+        double bottom = 0;
+        for (const AxisLabel& l : labels)
+            bottom = std::max(bottom, l.rect.bottom());
+        EXPECT_GE(legend.top(), bottom);
+        EXPECT_LE(legend.top() - bottom, 12.0);
     }
 }
 

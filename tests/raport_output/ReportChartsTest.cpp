@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -288,6 +289,66 @@ QRectF svgPlot(const chart::Chart& c, QSize size)
     QPainter p(&gen);
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 6));
     return chart::Layout(c, p, QRectF(QPointF(0, 0), QSizeF(size))).plot;
+}
+
+// What chartSvg lays out on a picture of `size`: the plot, the time labels and the legend.
+struct PrintLayout {
+    QRectF plot, legend;
+    std::vector<chart::AxisLabel> labels;
+};
+PrintLayout svgLayout(const chart::Chart& c, QSize size)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator gen;
+    gen.setOutputDevice(&buffer);
+    gen.setSize(size);
+    gen.setViewBox(QRect(QPoint(0, 0), size));
+    QPainter p(&gen);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 6));
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    return {chart::Layout(c, p, area).plot, chart::LegendRect(c, p, area), chart::BottomLabels(c, p, area)};
+}
+
+// The legend of a printed chart stands right below its chart's time labels, whatever their
+// format, on a chart alone and on two charts.
+TEST(ReportCharts, ThePrintedLegendStandsRightBelowItsChart)
+{
+    TempFolder dir;
+    std::vector<std::vector<std::optional<double>>> wave;
+    for (int m = 0; m < 180; ++m)
+        wave.push_back({50 + 40 * std::sin(m / 10.0), 100 + 80 * std::sin(m / 10.0)});
+    writeTableB(dir.path(), wave);
+    const struct {
+        const char* what;
+        const char* formatX;
+        const char* secondKind;
+    } cases[] = {{"short times, one chart", "hh:mm", "A-liniowy"},
+                 {"short times, two charts", "hh:mm", "B-liniowy"},
+                 {"full date-times, one chart", "yy-MM-dd hh:mm:ss", "A-liniowy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TemplateRow> grid = {chartRow("Fala", "A-liniowy", "9"),
+                                               chartRow("Podwojona", c.secondKind, "12")};
+        std::array<ChartSetup, 2> setup;
+        for (ChartSetup& s : setup) {
+            s.formatX = QString::fromLatin1(c.formatX);
+            s.stepIndex = 9; // 30 min
+        }
+        chart::Chart a, b;
+        std::vector<Message> messages;
+        ASSERT_TRUE(buildPrintCharts(a, b, setup, {&grid, 2, dir.path()}, messages));
+        const QSize size = b.seriesCount() > 0 ? QSize(500, 280) : QSize(500, 420);
+        const PrintLayout l = svgLayout(a, size);
+        ASSERT_FALSE(l.legend.isNull());
+        ASSERT_FALSE(l.labels.empty());
+        double labelsBottom = l.plot.bottom();
+        for (const chart::AxisLabel& label : l.labels)
+            labelsBottom = std::max(labelsBottom, label.rect.bottom());
+        EXPECT_GE(l.legend.top(), labelsBottom) << "the legend covers the labels";
+        EXPECT_LE(l.legend.top() - labelsBottom, 12.0) << "the legend stands apart from its chart";
+        EXPECT_LE(l.legend.bottom(), size.height());
+    }
 }
 
 struct RedPixels {

@@ -4,6 +4,7 @@
 #include "tests/raport_ui/UiTestSupport.h"
 
 #include <QAbstractItemView>
+#include <QGroupBox>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
@@ -241,6 +242,36 @@ TEST_F(EditorUiTest, AxisOptionsFollowEachOtherOnOneChartOnly)
     EXPECT_FALSE(a.Min->isEnabled());
     EXPECT_EQ(b.AutoMax->isEnabled(), bAutoMax);
     EXPECT_EQ(b.Max->isEnabled(), bMax);
+}
+
+// On the chart page the title box keeps to its one line, right above the axis boxes; the X box
+// keeps its own height beside the taller Y box.
+TEST_F(EditorUiTest, TheChartPageBoxesAreSizedToWhatTheyHold)
+{
+    ReportTemplate t = fresh();
+    t.head.reportType = rtWykres;
+    editReport(t);
+    uiOf(w).PageControl1->setCurrentWidget(uiOf(w).TabWykres);
+    for (int chart = 0; chart < 2; ++chart) {
+        SCOPED_TRACE(chart);
+        uiOf(w).PageControl2->setCurrentIndex(chart);
+        QCoreApplication::processEvents();
+        const ChartUi& c = chart == 0 ? uiOf(w).ChartA : uiOf(w).ChartB;
+        auto* title = qobject_cast<QGroupBox*>(c.WysT->parentWidget());
+        auto* x = qobject_cast<QGroupBox*>(c.WysX->parentWidget());
+        auto* y = qobject_cast<QGroupBox*>(c.WysY->parentWidget());
+        ASSERT_TRUE(title && x && y);
+        ASSERT_TRUE(title->isVisible());
+        EXPECT_EQ(title->title(), QStringLiteral("Nazwa wykresu"));
+        EXPECT_LE(title->height(), title->sizeHint().height() + 4);
+        EXPECT_GE(title->height(), title->minimumSizeHint().height());
+        EXPECT_GE(x->geometry().top(), title->geometry().bottom());
+        EXPECT_LE(x->geometry().top() - title->geometry().bottom(), 16);
+        EXPECT_EQ(x->geometry().top(), y->geometry().top());
+        EXPECT_LE(x->height(), x->sizeHint().height() + 4);
+        // The page is taller than the boxes: the rest lies below them, not inside them.
+        EXPECT_LT(y->geometry().bottom() + 20, y->parentWidget()->height());
+    }
 }
 
 TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)

@@ -2,9 +2,12 @@
 // timer and the end command.
 #include "UiTestSupport.h"
 
+#include "raport/ui/DlgMode.h"
 #include "raport/ui/RaportIni.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,7 +53,7 @@ TEST_F(RaportUiTest, RaportIniGivesTheConfigurationFolderAndTheHintSwitch)
 TEST_F(RaportUiTest, WritingDirKeepsTheRestOfTheFile)
 {
     std::ofstream(program / "RAPORT.INI", std::ios::binary) << "; uwaga\r\n[Raport]\r\nDlgoff=1\r\n[Inne]\r\nA=1\r\n";
-    ASSERT_TRUE(writeRaportIniDir(program, QStringLiteral("/dane/Łódź/")));
+    ASSERT_EQ(writeRaportIniDir(program, QStringLiteral("/dane/Łódź/")), QString());
     const RaportIniSettings s = readRaportIni(program);
     EXPECT_EQ(s.configDir, QStringLiteral("/dane/Łódź/"));
     EXPECT_EQ(s.hintOff, 1);
@@ -59,6 +62,73 @@ TEST_F(RaportUiTest, WritingDirKeepsTheRestOfTheFile)
     EXPECT_NE(bytes.find("; uwaga\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("[Inne]\r\nA=1\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("Dir=/dane/" + platform::utf8ToCp1250("Łódź") + "/"), std::string::npos);
+}
+
+// Every command that writes RAPORT.INI tells the user when it cannot: the message names the
+// file and why; what stands there is left as it is, and the choice holds for this run.
+TEST_F(RaportUiTest, ACommandThatCannotWriteRaportIniSaysWhichFileAndWhy)
+{
+    const fs::path ini = program / "RAPORT.INI";
+    const fs::path other = dir.path() / "Inna";
+    fs::create_directories(other);
+    std::ofstream(other / "Vavizoz.cfg") << "";
+    struct Obstacle {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> stands;
+        const char* reason;
+    };
+    const Obstacle obstacles[] = {
+        {"a folder", [&] { fs::create_directories(ini / "w"); }, [&] { return fs::is_directory(ini / "w"); },
+         "w miejscu pliku jest folder"},
+        {"a link to nothing", [&] { fs::create_symlink(program / "brak.ini", ini); },
+         [&] { return fs::is_symlink(ini) && !fs::exists(ini); }, "dowiązanie symboliczne do nieistniejącego pliku"},
+    };
+    struct Command {
+        const char* what;
+        std::function<void()> run;
+        std::function<void()> held; // the choice made stays in force
+    };
+    const Command commands[] = {
+        {"menu switch of the hint", [&] { uiOf(w).mPokaz->trigger(); }, [&] { EXPECT_EQ(w->HintOff, 1); }},
+        {"hint window's box",
+         [&] {
+             uiOf(w).mPodpowiedz->trigger();
+             TDlgMode* hint = liveWindow<TDlgMode>("DlgMode");
+             ASSERT_NE(hint, nullptr);
+             hint->CheckPokaz->click();
+             hint->BtnOK->click();
+         },
+         [&] { EXPECT_EQ(w->HintOff, 1); }},
+        {"configuration folder",
+         [&] {
+             nextFolder = q(other);
+             uiOf(w).BtnCfgDir->click();
+         },
+         [&] { EXPECT_EQ(w->ConfigDir, q(other) + "/"); }},
+    };
+    for (const Obstacle& o : obstacles) {
+        for (const Command& c : commands) {
+            SCOPED_TRACE(std::string(o.what) + ", " + c.what);
+            std::ofstream(ini) << "[Raport]\r\nDir=" << config.string() << "\r\n";
+            start();
+            fs::remove(ini);
+            o.make();
+            messages.shown.clear();
+            c.run();
+            ASSERT_EQ(messages.shown.size(), 1u);
+            const QString text = messages.shown[0].text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można zapisać ustawień programu Raport:\n") + q(ini) + "\n"))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(o.reason))) << text.toStdString();
+            EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+            EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+            EXPECT_TRUE(o.stands());
+            c.held();
+            windows = RaportWindows();
+            fs::remove_all(ini);
+        }
+    }
 }
 
 TEST_F(RaportUiTest, FirstShowingFollowsTheTreeAndTheIniFile)

@@ -278,7 +278,7 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     });
     w->BtnTabelaClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    // What failed, the table's path, then SQLite's own words on a line of their own.
+    // What failed, the table's path, then why on a line of its own.
     const QString failed = QStringLiteral("Nie można otworzyć pliku tymczasowego.\r") + q(program / kWorkTableFile) + "\n";
     EXPECT_TRUE(messages.shown[0].text.startsWith(failed)) << messages.shown[0].text.toStdString();
     EXPECT_GT(messages.shown[0].text.size(), failed.size());
@@ -286,6 +286,66 @@ TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
     EXPECT_EQ(w->GeneratedNode, node) << "only a tabela failure forgets the generated report";
+}
+
+// A work table that cannot be read is told in Polish: what failed, the file, then why, never
+// SQLite's English words.
+TEST_F(TableViewTest, AnUnreadableWorkTableIsToldInPolish)
+{
+    const fs::path file = program / kWorkTableFile;
+    const auto overwrite = [&file](std::streamoff at, const std::string& bytes) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(at);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        int generated, viewed; // report types
+        std::function<void()> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a database", rtZmienne, rtZmienne, [&] { overwrite(0, std::string(200, 'x')); }, "plik nie jest bazą danych"},
+        {"a damaged page", rtZmienne, rtZmienne, [&] { overwrite(4096, std::string(4096, '\xff')); },
+         "uszkodzona struktura pliku bazy danych"},
+        {"a folder in its place", rtZestawienie, rtZestawienie,
+         [&] {
+             fs::remove(file);
+             fs::create_directory(file);
+         },
+         "w miejscu pliku jest folder"},
+        {"no file", rtNTabela, rtNTabela, [&] { fs::remove(file); }, "brak pliku"},
+        {"a database without the table", rtZmienne, rtZmienne,
+         [&] {
+             fs::remove(file);
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(file, platform::tables::Database::Mode::Create));
+             ASSERT_TRUE(db.exec("CREATE TABLE inna (x INTEGER)"));
+         },
+         "brak tabeli ~temp w pliku"},
+        {"the table of another type", rtZmienne, rtZestawienie, [] {}, "brak pola Top1 w tabeli ~temp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        generate(c.generated);
+        uiOf(w).ComboTyp->setCurrentIndex(c.viewed);
+        c.damage();
+        QTimer::singleShot(0, [] {
+            if (liveWindow<TOknoTab>("OknoTab")) {
+                ADD_FAILURE() << "the table view was shown";
+                liveWindow<TOknoTab>("OknoTab")->reject();
+            }
+        });
+        w->BtnTabelaClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text.toStdString(),
+                  "Nie można otworzyć pliku tymczasowego.\r" + file.string() + "\n" + c.reason);
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        messages.shown.clear();
+        windows = RaportWindows();
+        group = nullptr;
+        fs::remove_all(file);
+    }
 }
 
 // A result far larger than a screen opens reading only the pages on screen, and jumping to its
