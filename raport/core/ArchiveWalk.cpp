@@ -1,6 +1,7 @@
 #include "raport/core/ArchiveWalk.h"
 
 #include "platform/fileio/FileProblem.h"
+#include "raport/core/TableFailure.h"
 
 #include <limits>
 
@@ -58,10 +59,13 @@ void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damag
         }
         out.error = "Uszkodzona tabela " + file + (reason.empty() ? std::string() : " (" + reason + ")");
     }
-    else if (why.find(file) != std::string::npos)
+    else if (code == 0 && why.find(file) != std::string::npos)
         out.error = why;
-    else
-        out.error = "cannot read " + file + (why.empty() ? std::string() : ": " + why);
+    else {
+        // Without damage SQLite's words (a lock, an open failure) are said in Polish too.
+        const std::string reason = code != 0 ? tableFailureReason(current_, code) : why;
+        out.error = "Nie można odczytać tabeli " + file + (reason.empty() ? std::string() : " (" + reason + ")");
+    }
 }
 
 void MonthWalk::cursorFailed(WalkOutcome& out) const

@@ -8,6 +8,7 @@
 #include "tests/support/DamagedFile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <fstream>
@@ -318,6 +319,32 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
         }
     }
+}
+
+// A month table another program holds locked is named with the reason in Polish, not with
+// SQLite's words, and nothing is reported from it.
+TEST(WalkTest, ALockedMonthTableIsNamedWithItsReasonInPolish)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    TempFolder dir;
+    writeSamples(dir.path(), {{s, 1, 1.0}, {s + archive::kMsPerMinute, 1, 2.0}});
+    const fs::path file = dir.path() / "D2026-09.DB";
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM \"D2026-09\";",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "suma")}), dir.path(), s,
+                            msOf(2026, 9, 30));
+    sqlite3_close(holder);
+    EXPECT_EQ(w.status, 1);
+    EXPECT_TRUE(w.lines.empty());
+    EXPECT_NE(w.messages.find("Nie można odczytać tabeli " + file.string() +
+                              " (plik jest zablokowany przez inny program)"),
+              std::string::npos)
+        << w.messages;
+    EXPECT_EQ(w.messages.find("locked"), std::string::npos) << w.messages;
 }
 
 namespace {
