@@ -228,11 +228,13 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     r.f64(h.periodTime);
     r.u8(h.periodDays);
     r.bytes(h.reserved.data(), h.reserved.size());
+    if (!r.ok())
+        return {TemplateError::TooShort, -1, -1, {}};
     if (reportKind(h.reportType).peakPeriods)
         for (double& v : t.periods.values)
             r.f64(v);
     if (!r.ok())
-        return {TemplateError::TooShort, -1, -1, {}};
+        return {TemplateError::PeriodsTooShort, -1, -1, {}};
     // The pickers and the peak settings decode these; a value no calendar holds is refused here.
     if (!platform::isValidDateTime(h.periodTime))
         return {TemplateError::BadDateTime, -1, -1, {}};
@@ -258,6 +260,7 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     // Rows: ";" opens a row; the next 13 lines fill its cells in order (an empty line as " ");
     // lines before the first ";" and beyond the 13th cell are dropped.
     int cell = kGridColumns;
+    size_t lastCellLine = 0; // the line that filled the 13th cell of the last row
     for (size_t i = sep + 1; i < lines.size(); ++i) {
         const std::string_view l = lines[i];
         if (l == ";") {
@@ -265,13 +268,24 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
             cell = 0;
         } else if (!t.rows.empty() && cell < kGridColumns) {
             t.rows.back()[cell++] = l.empty() ? std::string(" ") : std::string(l);
+            lastCellLine = i;
         }
     }
+    // A file cut inside its rows: the cells that are missing would read as empty ones.
+    if (!t.rows.empty() && cell < kGridColumns)
+        return {TemplateError::ShortRow, static_cast<int>(t.rows.size() - 1), cell, {}};
+    // Cut inside the last cell: its text would be taken shorter than it was. Every row the editor
+    // writes ends with a line end.
+    const bool textEnded = text.back() == '\n' || text.back() == '\r';
+    if (!t.rows.empty() && lastCellLine + 1 == lines.size() && !textEnded)
+        return {TemplateError::CutLine, static_cast<int>(t.rows.size() - 1), kGridColumns - 1, {}};
     out = std::move(t);
     return {};
 }
 
-TemplateError loadTemplateFile(const fs::path& path, ReportTemplate& out)
+namespace {
+
+TemplateError readTemplateFile(const fs::path& path, ReportTemplate& out)
 {
     using platform::FileProblem;
     const FileProblem problem = platform::fileProblem(path);
@@ -294,6 +308,16 @@ TemplateError loadTemplateFile(const fs::path& path, ReportTemplate& out)
     if (in.bad())
         return unreadable;
     return parseTemplate(bytes, out);
+}
+
+} // namespace
+
+TemplateError loadTemplateFile(const fs::path& path, ReportTemplate& out)
+{
+    TemplateError e = readTemplateFile(path, out);
+    if (!e.ok())
+        e.file = path.string();
+    return e;
 }
 
 // ---- writing ----
@@ -464,21 +488,34 @@ std::string TemplateError::message() const
     auto cellName = [this] {
         return "wiersz " + std::to_string(line) + ", kolumna " + std::to_string(column);
     };
+    // The file on a line of its own after why it cannot be opened; a damaged one is named first.
+    const std::string fileLine = file.empty() ? std::string() : "\n" + file;
+    auto damage = [this](const std::string& what) {
+        return "Szablon " + (file.empty() ? std::string() : file + " ") + "jest uszkodzony: " + what + ".";
+    };
     switch (code) {
     case None:
         return {};
     case CannotOpen:
-        return "Nie można otworzyć pliku szablonu" + (detail.empty() ? std::string(".") : ": " + detail + ".");
+        return "Nie można otworzyć pliku szablonu" + (detail.empty() ? std::string(".") : ": " + detail + ".") +
+               fileLine;
     case NotAFile:
-        return "Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem.";
+        return "Nie można otworzyć pliku szablonu: ta ścieżka nie jest plikiem." + fileLine;
     case TooShort:
-        return "Plik nie jest szablonem raportu: jest krótszy niż nagłówek.";
+        return damage("plik jest krótszy niż nagłówek");
+    case PeriodsTooShort:
+        return damage("plik kończy się w bloku okresów szczytów");
     case BadDateTime:
-        return "Plik nie jest szablonem raportu: data lub czas poza zakresem dat.";
+        return damage("data lub czas poza zakresem dat");
     case MissingLines:
-        return "Plik nie jest szablonem raportu: brak stałych wierszy tekstu.";
+        return damage("brak stałych wierszy tekstu");
     case MissingSeparator:
-        return "Plik nie jest szablonem raportu: brak wiersza \"===\".";
+        return damage("brak wiersza \"===\"");
+    case ShortRow:
+        return damage("ostatni wiersz zmiennych ma " + std::to_string(column) + " z " + std::to_string(kGridColumns) +
+                      " komórek");
+    case CutLine:
+        return damage("plik kończy się w środku ostatniej komórki ostatniego wiersza zmiennych");
     case CannotCreate:
         return std::string(text::CannotCreate) + (detail.empty() ? "" : "\n" + detail);
     case LineBreak:

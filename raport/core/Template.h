@@ -133,10 +133,14 @@ struct TemplateError {
         // loading
         CannotOpen,
         NotAFile,         // the path names a folder (or another kind of non-file)
-        TooShort,         // shorter than the head (and periods block)
+        // A damaged file (damaged()): cut short or with values no editor writes.
+        TooShort,         // shorter than the head
+        PeriodsTooShort,  // a zestawienie without its whole periods block
         BadDateTime,      // a time of the head or of the periods outside the years 1 to 9999
         MissingLines,     // fewer than 11 text lines before "==="
         MissingSeparator, // no "===" line
+        ShortRow,         // the last row has fewer than its 13 cells; `column`: the cells it has
+        CutLine,          // the text ends inside the last cell of the last row, before its line end
         // saving
         CannotCreate,     // the file (or its temporary) cannot be created or written
         LineBreak,        // a text holds CR or LF
@@ -147,13 +151,17 @@ struct TemplateError {
     int line = -1;   // fixed line or header line index; row index for cells
     int column = -1; // grid column of a cell
     std::string detail; // CannotOpen: why, in Polish (empty for a missing file); CannotCreate: the failure
+    std::string file;   // the template file, when the error came from reading one
 
     bool ok() const { return code == None; }
-    // A message for the user (UTF-8).
+    bool damaged() const { return code >= TooShort && code <= CutLine; }
+    // A message for the user (UTF-8); the errors of reading a file name it.
     std::string message() const;
 };
 
-// Decodes a whole file. On failure `out` is left as it was.
+// Decodes a whole file. On failure `out` is left as it was. A file cut exactly after a whole row
+// (or after "===") cannot be told from a template with fewer rows and is read as one; a cut
+// anywhere else is refused.
 TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out);
 TemplateError loadTemplateFile(const std::filesystem::path& path, ReportTemplate& out);
 

@@ -716,7 +716,7 @@ void TOknoGl::RapTreeClick()
             const TemplateError e = loadTemplateFrom(TemplatePath);
             templateLoaded_ = e.ok();
             if (e.code == TemplateError::CannotOpen)
-                message(QString::fromStdString(e.message()) + '\n' + TemplatePath, u(text::Blad), MsgIcon::Error);
+                message(QString::fromStdString(e.message()), u(text::Blad), MsgIcon::Error);
         } else {
             message(u(text::TemplateMissing), u(text::Uwaga), MsgIcon::Information);
         }

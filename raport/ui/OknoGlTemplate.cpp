@@ -108,7 +108,7 @@ TemplateError TOknoGl::loadTemplateFrom(const QString& path)
     if (e.code == TemplateError::CannotOpen)
         return e;
     if (!e.ok()) {
-        message(QString::fromStdString(e.message()) + '\n' + path, u(text::Blad), MsgIcon::Error);
+        message(QString::fromStdString(e.message()), u(text::Blad), MsgIcon::Error);
         return e;
     }
     applyTemplate(t, ApplyMode::Load);

@@ -207,21 +207,25 @@ TEST(TemplateTest, LoadRules)
          {"h0"},
          {full(0)}},
         {"a cell ; starts a new row",
-         crlf(concat(fixedLines(), {"===", ";", "a", "b", ";", "c"})),
+         crlf(concat(concat(fixedLines(), {"===", ";", "a", "b"}), row0)),
          {},
-         {{"a", "b", "", "", "", "", "", "", "", "", "", "", ""}, {"c", "", "", "", "", "", "", "", "", "", "", "", ""}}},
+         {{"a", "b", "", "", "", "", "", "", "", "", "", "", ""}, full(0)}},
         {"lines before the first ; and beyond the 13th cell are dropped",
          crlf(concat(concat(concat(fixedLines(), {"===", "stray", "stray2"}), row0), {"extra1", "extra2"})),
          {},
          {full(0)}},
         {"an empty line in a row is a blank cell",
-         crlf(concat(fixedLines(), {"===", ";", "", "x", ""})),
+         crlf(concat(concat(fixedLines(), {"===", ";", "", "x", ""}), cells(3, 10))),
          {},
-         {{" ", "x", " ", "", "", "", "", "", "", "", "", "", ""}}},
-        {"LF and CR line ends, last line without an end",
-         "l0\nl1\rl2\r\nl3\nl4\nl5\nl6\nl7\n0,\n\n1,\n===\n;\nlast",
+         {concat({" ", "x", " "}, cells(3, 10))}},
+        {"LF and CR line ends, the last row ended by a lone CR",
+         "l0\nl1\rl2\r\nl3\nl4\nl5\nl6\nl7\n0,\n\n1,\n===\n;\nc0\rc1\r\nc2\nc3\nc4\nc5\nc6\nc7\nc8\nc9\nc10\nc11\nc12\r",
          {},
-         {{"last", "", "", "", "", "", "", "", "", "", "", "", ""}}},
+         {full(0)}},
+        {"no rows, === without a line end", "l0\nl1\rl2\r\nl3\nl4\nl5\nl6\nl7\n0,\n\n1,\n===", {}, {}},
+        {"a stray line without an end after the last row", crlf(concat(concat(fixedLines(), {"==="}), row0)) + "extra",
+         {},
+         {full(0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,11 +244,13 @@ TEST(TemplateTest, LoadRules)
 
 TEST(TemplateTest, ByteOrderMarkSelectsTheEncoding)
 {
-    const std::string utf8Lines = crlf(concat(fixedLines(), {"Łódź żółć", "===", ";", "Ciśnienie"}));
+    // One whole row: its first cell tells the encoding, the other twelve are c1 to c12.
+    const std::string utf8Lines = crlf(concat(concat(fixedLines(), {"Łódź żółć", "===", ";", "Ciśnienie"}), cells(1, 12)));
     std::string utf16le = "\xFF\xFE";
     std::string utf16be = "\xFE\xFF";
     // The letters used are all in the Basic Multilingual Plane; add one beyond it for the pairs.
-    const std::u16string u = u"l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\n0,\r\n\r\n1,\r\nŁódź żółć\r\n===\r\n;\r\nCiśnienie \U0001F600\r\n";
+    const std::u16string u = u"l0\r\nl1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\n0,\r\n\r\n1,\r\nŁódź żółć\r\n===\r\n;\r\nCiśnienie \U0001F600\r\n"
+                              u"c1\r\nc2\r\nc3\r\nc4\r\nc5\r\nc6\r\nc7\r\nc8\r\nc9\r\nc10\r\nc11\r\nc12\r\n";
     for (char16_t ch : u) {
         utf16le += static_cast<char>(ch & 0xFF);
         utf16le += static_cast<char>(ch >> 8);
@@ -254,7 +260,7 @@ TEST(TemplateTest, ByteOrderMarkSelectsTheEncoding)
     const struct {
         const char* what;
         std::string text;
-        std::string lastCell;
+        std::string firstCell;
     } cases[] = {
         {"UTF-8", "\xEF\xBB\xBF" + utf8Lines, utf8ToCp1250("Ciśnienie")},
         {"UTF-16LE", utf16le, utf8ToCp1250("Ciśnienie ?")},
@@ -269,7 +275,8 @@ TEST(TemplateTest, ByteOrderMarkSelectsTheEncoding)
         ASSERT_EQ(t.header.size(), 1u);
         EXPECT_EQ(t.header[0], utf8ToCp1250("Łódź żółć"));
         ASSERT_EQ(t.rows.size(), 1u);
-        EXPECT_EQ(t.rows[0][0], c.lastCell);
+        EXPECT_EQ(t.rows[0][0], c.firstCell);
+        EXPECT_EQ(t.rows[0][gcB], "c12");
     }
 }
 
@@ -292,7 +299,7 @@ TEST(TemplateTest, DamagedFilesAreRejectedAndLeaveTheTemplateAlone)
     } cases[] = {
         {"empty file", {}, TemplateError::TooShort},
         {"head cut short", shortHead, TemplateError::TooShort},
-        {"zestawienie without its whole periods block", fileOf(rtZestawienie, "", 95), TemplateError::TooShort},
+        {"zestawienie without its whole periods block", fileOf(rtZestawienie, "", 95), TemplateError::PeriodsTooShort},
         {"ten text lines", fileOf(rtTabela, crlf({"a", "b", "c", "d", "e", "f", "g", "h", "i", "==="})),
          TemplateError::MissingLines},
         {"no === line", fileOf(rtTabela, crlf(concat(fixedLines(), {"h0", ";", "x"}))), TemplateError::MissingSeparator},
@@ -323,6 +330,146 @@ TEST(TemplateTest, DamagedFilesAreRejectedAndLeaveTheTemplateAlone)
     EXPECT_EQ(loadTemplateFile(dir.path() / "folder.rap", t).code, TemplateError::NotAFile);
     // The same text with a proper head loads.
     EXPECT_TRUE(parseTemplate(fileOf(rtZestawienie, good), t).ok());
+}
+
+namespace {
+
+// A sound template of three rows whose cells all differ, the last cell of each several bytes long.
+ReportTemplate threeRows(int32_t type)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = type;
+    if (!reportKind(type).peakPeriods)
+        t.periods = {}; // stored for zestawienie only
+    t.header = {"Nagłówek 1", "Nagłówek 2"};
+    for (int r = 0; r < 3; ++r) {
+        TemplateRow row;
+        for (int c = 0; c < kGridColumns; ++c)
+            row[c] = "r" + std::to_string(r) + "c" + std::to_string(c);
+        row[gcB] = "12.5" + std::to_string(r);
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+std::vector<uint8_t> encoded(const ReportTemplate& t)
+{
+    std::vector<uint8_t> b;
+    EXPECT_TRUE(encodeTemplate(t, b).ok());
+    return b;
+}
+
+// Where a text first stands in the file.
+size_t offsetOf(const std::vector<uint8_t>& b, std::string_view s)
+{
+    const size_t at = std::string(b.begin(), b.end()).find(s);
+    EXPECT_NE(at, std::string::npos) << s;
+    return at;
+}
+
+} // namespace
+
+// A file cut short is refused with what is wrong and the file named; only a cut exactly after a
+// whole row (or after "===") reads as the template with fewer rows, since nothing tells the two
+// apart.
+TEST(TemplateTest, ACutTemplateIsRefusedUnlessCutAfterAWholeRow)
+{
+    const ReportTemplate tabela = threeRows(rtTabela);
+    const ReportTemplate zestawienie = threeRows(rtZestawienie);
+    const std::vector<uint8_t> full = encoded(tabela);
+    const size_t lastRow = offsetOf(full, "r2c0");
+    struct Case {
+        const char* what;
+        const ReportTemplate* tpl;
+        size_t length;
+        TemplateError::Code code;
+        std::string why; // after "jest uszkodzony: "
+        size_t rows = 0; // read when the cut is accepted
+    };
+    const Case cases[] = {
+        {"inside the head", &tabela, 40, TemplateError::TooShort, "plik jest krótszy niż nagłówek"},
+        {"inside the periods block of a zestawienie", &zestawienie, kTemplateHeaderSize + 50,
+         TemplateError::PeriodsTooShort, "plik kończy się w bloku okresów szczytów"},
+        {"inside the fixed lines", &tabela, offsetOf(full, "###0.###"), TemplateError::MissingLines,
+         "brak stałych wierszy tekstu"},
+        {"inside the header", &tabela, offsetOf(full, "Nagłówek 2") + 3, TemplateError::MissingSeparator,
+         "brak wiersza \"===\""},
+        {"before ===", &tabela, offsetOf(full, "===\r\n"), TemplateError::MissingSeparator, "brak wiersza \"===\""},
+        {"inside ===", &tabela, offsetOf(full, "===\r\n") + 2, TemplateError::MissingSeparator,
+         "brak wiersza \"===\""},
+        {"after the ; of the last row", &tabela, lastRow, TemplateError::ShortRow,
+         "ostatni wiersz zmiennych ma 0 z 13 komórek"},
+        {"inside a line of the last row", &tabela, offsetOf(full, "r2c4") + 2, TemplateError::ShortRow,
+         "ostatni wiersz zmiennych ma 5 z 13 komórek"},
+        {"inside a row after a line end", &tabela, offsetOf(full, "r2c6"), TemplateError::ShortRow,
+         "ostatni wiersz zmiennych ma 6 z 13 komórek"},
+        {"inside the last cell", &tabela, offsetOf(full, "12.52") + 3, TemplateError::CutLine,
+         "plik kończy się w środku ostatniej komórki ostatniego wiersza zmiennych"},
+        {"inside the last cell of a zestawienie", &zestawienie, encoded(zestawienie).size() - 4,
+         TemplateError::CutLine, "plik kończy się w środku ostatniej komórki ostatniego wiersza zmiennych"},
+        {"after a whole row", &tabela, lastRow - 3, TemplateError::None, {}, 2},
+        {"after === and its line end", &tabela, offsetOf(full, "===\r\n") + 5, TemplateError::None, {}, 0},
+        {"the whole file", &tabela, full.size(), TemplateError::None, {}, 3},
+    };
+    TempFolder dir;
+    const fs::path file = dir.path() / "tabela.rap";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = encoded(*c.tpl);
+        ASSERT_LE(c.length, bytes.size());
+        bytes.resize(c.length);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                      static_cast<std::streamsize>(bytes.size()));
+        ReportTemplate t = newTemplate();
+        t.header = {"kept"};
+        const ReportTemplate before = t;
+        const TemplateError e = loadTemplateFile(file, t);
+        EXPECT_EQ(e.code, c.code);
+        if (c.code != TemplateError::None) {
+            EXPECT_TRUE(e.damaged());
+            EXPECT_EQ(e.message(), "Szablon " + file.string() + " jest uszkodzony: " + c.why + ".");
+            EXPECT_EQ(t, before) << "a refused file leaves the editor's template alone";
+            continue;
+        }
+        ReportTemplate expected = *c.tpl;
+        expected.rows.resize(c.rows);
+        EXPECT_EQ(t, expected);
+    }
+}
+
+// Every cut length of a sound file: accepted exactly where a shorter template would end (after
+// its CR or its CR LF, or for no rows right after "==="), or between the last CR and LF, and then
+// read as that template; refused everywhere else.
+TEST(TemplateTest, EveryCutLengthIsRefusedOrReadsAsATemplateWithFewerRows)
+{
+    for (const int32_t type : {rtTabela, rtZestawienie}) {
+        SCOPED_TRACE(type);
+        const ReportTemplate whole = threeRows(type);
+        const std::vector<uint8_t> bytes = encoded(whole);
+        std::map<size_t, size_t> rowsAt; // accepted length -> rows read
+        for (size_t k = 0; k < whole.rows.size(); ++k) {
+            ReportTemplate shorter = whole;
+            shorter.rows.resize(k);
+            const size_t end = encoded(shorter).size();
+            rowsAt[end] = rowsAt[end - 1] = k;
+            if (k == 0)
+                rowsAt[end - 2] = 0;
+        }
+        rowsAt[bytes.size() - 1] = whole.rows.size();
+        for (size_t n = 0; n < bytes.size(); ++n) {
+            ReportTemplate t;
+            const TemplateError e = parseTemplate(std::span(bytes.data(), n), t);
+            const auto accepted = rowsAt.find(n);
+            if (accepted == rowsAt.end()) {
+                EXPECT_TRUE(e.damaged()) << "cut at " << n << " read with " << t.rows.size() << " rows";
+                continue;
+            }
+            ASSERT_TRUE(e.ok()) << "cut at " << n << ": " << e.message();
+            ReportTemplate expected = whole;
+            expected.rows.resize(accepted->second);
+            EXPECT_EQ(t, expected) << "cut at " << n;
+        }
+    }
 }
 
 TEST(TemplateTest, SaveRefusesTextsTheFileCannotHoldAndLeavesTheFileAsItWas)

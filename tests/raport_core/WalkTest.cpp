@@ -215,6 +215,67 @@ TEST(WalkTest, RefusalsAndFailuresAreReported)
     }
 }
 
+// A template cut short gives no report: the tool names the file and what is wrong and fails. A cut
+// exactly after a whole row reads as the template with the rows before it.
+TEST(WalkTest, ACutTemplateIsNamedAndGivesNoReport)
+{
+    TempFolder dir;
+    const TimeMs s = msOf(2026, 5, 1);
+    writeSamples(dir.path(), {{s + 1000, 1, 1.5}, {s + 1000, 2, 7}, {s + 2000, 1, 2.5}, {s + 2000, 2, 8}});
+    ReportTemplate tabela = templateOf(rtTabela, 0, {rowOf(1, "ostatnia"), rowOf(2, "ostatnia")});
+    tabela.header = {"Kotłownia"};
+    tabela.rows[1][gcB] = "10"; // the offset of the last row: a cut inside it would change every value
+    ReportTemplate zestawienie = templateOf(rtZestawienie, 0, {rowOf(1, "ostatnia")});
+    const fs::path tabelaFile = dir.path() / "tabela.rap", zestawienieFile = dir.path() / "zestawienie.rap";
+    ASSERT_TRUE(saveTemplateFile(tabelaFile, tabela).ok());
+    ASSERT_TRUE(saveTemplateFile(zestawienieFile, zestawienie).ok());
+    const std::vector<uint8_t> bytes = readBytes(tabelaFile);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t lastRow = text.rfind(";\r\n \r\n2\r\n"); // the ";" line of the row of variable 2
+    ASSERT_NE(lastRow, std::string::npos);
+    const size_t lastCell = text.rfind("10\r\n");
+    ASSERT_NE(lastCell, std::string::npos);
+
+    const fs::path cut = dir.path() / "ciety.rap";
+    const struct {
+        const char* what;
+        fs::path from;
+        size_t length;
+        std::string why; // empty: read as a shorter template
+    } cases[] = {
+        {"inside the head", tabelaFile, 60, "plik jest krótszy niż nagłówek"},
+        {"inside the periods block of a zestawienie", zestawienieFile, 100, "plik kończy się w bloku okresów szczytów"},
+        {"before ===", tabelaFile, text.find("===\r\n"), "brak wiersza \"===\""},
+        {"inside a line", tabelaFile, text.find("ostatnia", lastRow) + 3, "ostatni wiersz zmiennych ma 6 z 13 komórek"},
+        {"inside a row after a line end", tabelaFile, lastRow + 9, "ostatni wiersz zmiennych ma 2 z 13 komórek"},
+        {"inside the last cell", tabelaFile, lastCell + 1,
+         "plik kończy się w środku ostatniej komórki ostatniego wiersza zmiennych"},
+        {"after a whole row", tabelaFile, lastRow, ""},
+    };
+    // What the template with the first row only gives.
+    ReportTemplate firstRow = tabela;
+    firstRow.rows.resize(1);
+    const Walk shorter = walkTool(dir.path(), firstRow, dir.path(), s, s + 10000);
+    ASSERT_EQ(shorter.status, 0) << shorter.messages;
+    ASSERT_EQ(shorter.lines, (std::vector<std::string>{kTabelaHeader, line(s + 1000, {"1.5"}), line(s + 2000, {"2.5"})}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> whole = readBytes(c.from);
+        ASSERT_LT(c.length, whole.size());
+        std::ofstream(cut, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(c.length));
+        const Walk w = walkFile(dir.path(), cut, dir.path(), s, s + 10000);
+        if (c.why.empty()) {
+            EXPECT_EQ(w.status, 0) << w.messages;
+            EXPECT_EQ(w.lines, shorter.lines);
+            continue;
+        }
+        EXPECT_EQ(w.status, 1);
+        EXPECT_TRUE(w.lines.empty());
+        EXPECT_EQ(w.messages, "Błąd: Szablon " + cut.string() + " jest uszkodzony: " + c.why + ".\n");
+    }
+}
+
 TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
 {
     TempFolder dir;

@@ -38,11 +38,10 @@ struct Walk {
     std::string messages;           // standard error
 };
 
-inline Walk walkTool(const fs::path& dir, const ReportTemplate& t, const fs::path& data, TimeMs start,
-              std::optional<TimeMs> end, const std::string& extra = "")
+// Runs the tool on the template file `tpl` as it stands.
+inline Walk walkFile(const fs::path& dir, const fs::path& tpl, const fs::path& data, TimeMs start,
+                     std::optional<TimeMs> end, const std::string& extra = "")
 {
-    const fs::path tpl = dir / "t.rap";
-    EXPECT_TRUE(raport::saveTemplateFile(tpl, t).ok());
     const fs::path err = dir / "stderr.txt";
     std::string cmd = quote(RAPORT_WALK) + " " + extra + " " + quote(tpl) + " " + quote(data) + " '" +
                       archive::formatTime(start) + "'";
@@ -59,6 +58,15 @@ inline Walk walkTool(const fs::path& dir, const ReportTemplate& t, const fs::pat
     std::ifstream e(err);
     w.messages.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
     return w;
+}
+
+// Saves `t` as the editor would and runs the tool on it.
+inline Walk walkTool(const fs::path& dir, const ReportTemplate& t, const fs::path& data, TimeMs start,
+              std::optional<TimeMs> end, const std::string& extra = "")
+{
+    const fs::path tpl = dir / "t.rap";
+    EXPECT_TRUE(raport::saveTemplateFile(tpl, t).ok());
+    return walkFile(dir, tpl, data, start, end, extra);
 }
 
 } // namespace testsupport

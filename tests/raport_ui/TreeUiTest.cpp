@@ -478,7 +478,7 @@ TEST_F(TreeUiTest, WithoutASelectedReportTheReportCommandsAreDisabled)
     }
 }
 
-// A report whose template cannot be read (not there, a folder, not a template) has nothing to
+// A report whose template cannot be read (not there, a folder, not a template, cut short) has nothing to
 // generate and does not offer the views of the report generated before; its events can still
 // be looked at.
 TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
@@ -489,6 +489,28 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
     writeTemplate("a.rap", t);
     fs::create_directories(config / "katalog.rap");
     std::ofstream(config / "krotki.rap", std::ios::binary) << "krótki";
+    // Sound templates of two rows cut short: "Fala" stands in the last row, 12.5 is its offset.
+    ReportTemplate two = t;
+    two.rows.push_back(cells("2", "ostatnia", " ", " ", " ", "12.5"));
+    two.rows[1][gcNazwa] = "Fala";
+    ReportTemplate statement = two;
+    statement.head.reportType = rtZestawienie;
+    const fs::path tabela = writeTemplate("tabela.rap", two), zestawienie = writeTemplate("zestawienie.rap", statement);
+    const std::string text = slurp(tabela);
+    const size_t lastRow = text.rfind(";\r\n");
+    auto writeCut = [this](const fs::path& from, const std::string& name, size_t length) {
+        const std::string whole = slurp(from);
+        ASSERT_LT(length, whole.size());
+        std::ofstream(config / name, std::ios::binary) << whole.substr(0, length);
+    };
+    writeCut(zestawienie, "okresy.rap", 130);
+    writeCut(tabela, "bez-konca.rap", text.find("===\r\n"));
+    writeCut(tabela, "w-wierszu.rap", text.find("Fala") + 2);
+    writeCut(tabela, "po-komorce.rap", lastRow + 3);
+    writeCut(tabela, "w-komorce.rap", text.rfind("12.5") + 2);
+    auto damaged = [this](const char* file, const char* why) {
+        return QStringLiteral("Szablon ") + q(config / file) + QStringLiteral(" jest uszkodzony: ") + q(std::string_view(why)) + '.';
+    };
     fs::create_symlink("petla.rap", config / "petla.rap");
     fs::create_symlink("nie-ma.rap", config / "donikad.rap");
     struct Case {
@@ -509,8 +531,17 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
          QStringLiteral("Nie można otworzyć pliku szablonu: dowiązanie symboliczne do nieistniejącego pliku.\n") +
              q(config / "donikad.rap"),
          QStringLiteral("Błąd")},
-        {"shorter than a template", "krotki.rap",
-         QStringLiteral("Plik nie jest szablonem raportu: jest krótszy niż nagłówek.\n") + q(config / "krotki.rap"),
+        {"shorter than a template", "krotki.rap", damaged("krotki.rap", "plik jest krótszy niż nagłówek"),
+         QStringLiteral("Błąd")},
+        {"cut inside the periods block of a zestawienie", "okresy.rap",
+         damaged("okresy.rap", "plik kończy się w bloku okresów szczytów"), QStringLiteral("Błąd")},
+        {"cut before ===", "bez-konca.rap", damaged("bez-konca.rap", "brak wiersza \"===\""), QStringLiteral("Błąd")},
+        {"cut inside a line", "w-wierszu.rap", damaged("w-wierszu.rap", "ostatni wiersz zmiennych ma 3 z 13 komórek"),
+         QStringLiteral("Błąd")},
+        {"cut inside a row after a line end", "po-komorce.rap",
+         damaged("po-komorce.rap", "ostatni wiersz zmiennych ma 0 z 13 komórek"), QStringLiteral("Błąd")},
+        {"cut inside the last cell", "w-komorce.rap",
+         damaged("w-komorce.rap", "plik kończy się w środku ostatniej komórki ostatniego wiersza zmiennych"),
          QStringLiteral("Błąd")},
     };
     for (const Case& c : cases) {
@@ -554,6 +585,28 @@ TEST_F(TreeUiTest, AReportWithoutAReadableTemplateCannotBeGenerated)
         windows = RaportWindows();
         group = nullptr;
     }
+}
+
+// A template cut exactly after a whole row cannot be told from one with fewer rows: it is read
+// as that and generated from.
+TEST_F(TreeUiTest, ATemplateCutAfterAWholeRowIsReadAsTheShorterOne)
+{
+    testsupport::writeSamples(data, {{archive::msOf(2026, 3, 1, 1), 1, 5.0}, {archive::msOf(2026, 3, 1, 1), 2, 7.0}});
+    ReportTemplate t = newTemplate();
+    t.rows = {cells("1", "ostatnia"), cells("2", "ostatnia")};
+    const std::string whole = slurp(writeTemplate("pelny.rap", t));
+    std::ofstream(config / "ciety.rap", std::ios::binary) << whole.substr(0, whole.rfind(";\r\n"));
+    writeTree("[WEZEL01]\nWName=G\nR01Name=A\nR01File=ciety.rap\nR01Data=" + data.string() + "\n");
+    start();
+    select(report(0, 0));
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(uiOf(w).StringGridPkt->rowCount(), 1) << "the first row only";
+    EXPECT_EQ(uiOf(w).StringGridPkt->item(0, gcId)->text(), QStringLiteral("1"));
+    ASSERT_TRUE(uiOf(w).BtnRaport->isEnabled());
+    setRange(platform::EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), platform::EncodeDateTime(2026, 3, 2, 0, 0, 0, 0));
+    uiOf(w).BtnRaport->click();
+    EXPECT_TRUE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_EQ(w->GeneratedNode, report(0, 0));
 }
 
 TEST_F(TreeUiTest, ReadingTheSameFolderAgainForgetsTheGeneratedReport)

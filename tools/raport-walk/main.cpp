@@ -180,7 +180,7 @@ int main(int argc, char** argv)
 
     ReportTemplate tpl;
     if (TemplateError e = loadTemplateFile(fs::path(std::string(args[0])), tpl); !e.ok()) {
-        std::fprintf(stderr, "%s: %s\n", std::string(args[0]).c_str(), e.message().c_str());
+        std::fprintf(stderr, "%s: %s\n", std::string(text::Blad).c_str(), e.message().c_str());
         return 1;
     }
     GenerateRequest req;
