@@ -1,5 +1,6 @@
 #include "kalvero/web/HttpServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -250,6 +251,11 @@ struct THttpServer::Workers {
         }
         {
             std::lock_guard g(lock);
+            // One waiting place per address: a flood of logins from one client must not fill
+            // the queue and so turn away another client's login unchecked.
+            if (check)
+                check = std::none_of(checks.begin(), checks.end(),
+                                     [&](const Job& waiting) { return waiting.request.remote == job.request.remote; });
             if (check && checks.size() < kMaxWaitingChecks) {
                 checks.push_back(std::move(job));
             } else {

@@ -26,7 +26,8 @@ class THttpServer {
 public:
     static constexpr int kWorkers = 5;
     static constexpr int kCheckWorkers = 1;
-    // Password checks waiting for their worker; past it a login is refused unchecked.
+    // Password checks waiting for their worker, one per address; past it a login is refused
+    // unchecked.
     static constexpr size_t kMaxWaitingChecks = 8;
     static constexpr size_t kMaxBody = 1 << 20;
     // Per connection, for the request line, the headers and the read buffer.
