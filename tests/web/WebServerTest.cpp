@@ -353,15 +353,21 @@ TEST(WebServerWorkers, PasswordChecksTakeOneWorkerAndQueueApart)
     OpenAtEnd openAtEnd{gate};
     ASSERT_TRUE(server.Start(0));
     std::vector<std::unique_ptr<TcpClient>> checks;
-    auto check = [&] {
-        checks.push_back(std::make_unique<TcpClient>(server.Port()));
+    auto check = [&](int host) {
+        const std::string from = "127.0.0." + std::to_string(host);
+        checks.push_back(std::make_unique<TcpClient>(server.Port(), from.c_str()));
         return checks.back()->Send(HttpRequest("GET", "/check"));
     };
-    ASSERT_TRUE(check());
+    ASSERT_TRUE(check(10));
     ASSERT_TRUE(gate.WaitInside(1));
+    // An address holds one waiting place: its second login is refused while the first waits,
+    // so one client cannot fill the queue and turn away another's login.
+    ASSERT_TRUE(check(11));
+    ASSERT_TRUE(check(11));
     constexpr int kOver = 3;
-    for (size_t i = 0; i < THttpServer::kMaxWaitingChecks + kOver; ++i)
-        ASSERT_TRUE(check());
+    for (size_t i = 1; i < THttpServer::kMaxWaitingChecks + kOver; ++i)
+        ASSERT_TRUE(check(11 + static_cast<int>(i)));
+    constexpr int kRefused = kOver + 1;
     // Those past the queue's room are answered while the checks wait.
     std::vector<bool> refused(checks.size(), false);
     ASSERT_TRUE(test_support::WaitUntil(
@@ -371,9 +377,10 @@ TEST(WebServerWorkers, PasswordChecksTakeOneWorkerAndQueueApart)
                     EXPECT_EQ(r->body, "refused");
                     refused[i] = true;
                 }
-            return std::count(refused.begin(), refused.end(), true) == kOver;
+            return std::count(refused.begin(), refused.end(), true) == kRefused;
         },
         5s));
+    EXPECT_TRUE(refused[2]) << "the second login of an address that already waits";
     // The other workers serve everything else meanwhile.
     for (int i = 0; i < 2 * THttpServer::kWorkers; ++i) {
         const auto r = test_support::HttpExchange(server.Port(), HttpRequest("GET", "/now"), 2s);
@@ -388,7 +395,7 @@ TEST(WebServerWorkers, PasswordChecksTakeOneWorkerAndQueueApart)
             ASSERT_TRUE(r) << i;
             EXPECT_EQ(r->body, "/check");
         }
-    EXPECT_EQ(unchecked, kOver);
+    EXPECT_EQ(unchecked, kRefused);
     EXPECT_EQ(gate.most, THttpServer::kCheckWorkers) << "one check at a time";
 }
 
