@@ -205,6 +205,21 @@ TEST(RefusedPort, ListsAttemptOncePerPeriodAndTheLogTellsEachChangeOnce)
     }
 }
 
+// A TCP variable list of one variable on a loopback port, added to `tree`.
+TClientTCP* AddLocalList(TSystem& tree, int id, int port, int periodSeconds)
+{
+    auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+    if (!list)
+        return nullptr;
+    list->id = id;
+    list->host = "127.0.0.1";
+    list->remotePort = port;
+    list->SetPeriod(periodSeconds);
+    list->AddChild(linktest::NewVariable("V", 0.0, 1, 8));
+    tree.InsertAfter(list);
+    return list;
+}
+
 // The TCP variable lists of the link window, polled by its timer once a second.
 TEST(RefusedLinkTcpServer, ClientListAttemptsOncePerPeriodAndTheLogTellsEachChangeOnce)
 {
@@ -214,14 +229,8 @@ TEST(RefusedLinkTcpServer, ClientListAttemptsOncePerPeriodAndTheLogTellsEachChan
     LatePeer peer;
     ASSERT_GT(peer.port, 0);
     TSystem tree;
-    auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+    TClientTCP* list = AddLocalList(tree, 30, peer.port, kPeriodSeconds);
     ASSERT_NE(list, nullptr);
-    list->id = 30;
-    list->host = "127.0.0.1";
-    list->remotePort = peer.port;
-    list->SetPeriod(kPeriodSeconds);
-    list->AddChild(linktest::NewVariable("V", 0.0, 1, 8));
-    tree.InsertAfter(list);
 
     platform::ManualClock clock(platform::EncodeDateTime(2026, 3, 5, 14, 7, 9, 0));
     clock.setMonotonicMs(10'000'000);
@@ -268,14 +277,8 @@ TEST(RefusedLinkTcpServer, EachRetryIsOneConnectionAttempt)
         LatePeer peer; // nothing listens: every attempt is refused
         ASSERT_GT(peer.port, 0);
         TSystem tree;
-        auto* list = dynamic_cast<TClientTCP*>(ConstructKind(kKindClientTcp));
+        TClientTCP* list = AddLocalList(tree, 31, peer.port, periodSeconds);
         ASSERT_NE(list, nullptr);
-        list->id = 31;
-        list->host = "127.0.0.1";
-        list->remotePort = peer.port;
-        list->SetPeriod(periodSeconds);
-        list->AddChild(linktest::NewVariable("V", 0.0, 1, 8));
-        tree.InsertAfter(list);
         platform::ManualClock clock(platform::EncodeDateTime(2026, 3, 5, 14, 7, 9, 0));
         clock.setMonotonicMs(10'000'000);
         TOknoTCP okno(tree, clock);

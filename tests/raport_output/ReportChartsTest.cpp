@@ -277,20 +277,6 @@ TEST(ReportCharts, AChartReportWithBadScaleFieldsRunsNothing)
     EXPECT_EQ(ok.doc.body.back().size, QSizeF(500, 420));
 }
 
-// The plot rectangle of a chart as chartSvg lays it out on a picture of `size`.
-QRectF svgPlot(const chart::Chart& c, QSize size)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator gen;
-    gen.setOutputDevice(&buffer);
-    gen.setSize(size);
-    gen.setViewBox(QRect(QPoint(0, 0), size));
-    QPainter p(&gen);
-    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 6));
-    return chart::Layout(c, p, QRectF(QPointF(0, 0), QSizeF(size))).plot;
-}
-
 // What chartSvg lays out on a picture of `size`: the plot, the time labels and the legend.
 struct PrintLayout {
     QRectF plot, legend;
@@ -309,6 +295,9 @@ PrintLayout svgLayout(const chart::Chart& c, QSize size)
     const QRectF area(QPointF(0, 0), QSizeF(size));
     return {chart::Layout(c, p, area).plot, chart::LegendRect(c, p, area), chart::BottomLabels(c, p, area)};
 }
+
+// The plot rectangle of a chart as chartSvg lays it out on a picture of `size`.
+QRectF svgPlot(const chart::Chart& c, QSize size) { return svgLayout(c, size).plot; }
 
 // The legend of a printed chart stands right below its chart's time labels, whatever their
 // format, on a chart alone and on two charts.
