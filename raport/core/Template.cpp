@@ -229,19 +229,19 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     r.u8(h.periodDays);
     r.bytes(h.reserved.data(), h.reserved.size());
     if (!r.ok())
-        return {TemplateError::TooShort, -1, -1, {}};
+        return {TemplateError::TooShort, -1, -1, {}, {}};
     if (reportKind(h.reportType).peakPeriods)
         for (double& v : t.periods.values)
             r.f64(v);
     if (!r.ok())
-        return {TemplateError::PeriodsTooShort, -1, -1, {}};
+        return {TemplateError::PeriodsTooShort, -1, -1, {}, {}};
     // The pickers and the peak settings decode these; a value no calendar holds is refused here.
     if (!platform::isValidDateTime(h.periodTime))
-        return {TemplateError::BadDateTime, -1, -1, {}};
+        return {TemplateError::BadDateTime, -1, -1, {}, {}};
     if (reportKind(h.reportType).peakPeriods)
         for (size_t i = 0; i < t.periods.values.size(); ++i)
             if (!platform::isValidDateTime(t.periods.values[i]))
-                return {TemplateError::BadDateTime, static_cast<int>(i), -1, {}};
+                return {TemplateError::BadDateTime, static_cast<int>(i), -1, {}, {}};
 
     const std::string text = decodeText(bytes.subspan(r.pos()));
     const std::vector<std::string_view> lines = splitLines(text);
@@ -249,9 +249,9 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     while (sep < lines.size() && lines[sep] != "===")
         ++sep;
     if (lines.size() < kFixedLines)
-        return {TemplateError::MissingLines, static_cast<int>(lines.size()), -1, {}};
+        return {TemplateError::MissingLines, static_cast<int>(lines.size()), -1, {}, {}};
     if (sep >= lines.size())
-        return {TemplateError::MissingSeparator, -1, -1, {}};
+        return {TemplateError::MissingSeparator, -1, -1, {}, {}};
 
     for (int i = 0; i < kFixedLines; ++i)
         t.lines[i] = std::string(lines[i]);
@@ -273,12 +273,12 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
     }
     // A file cut inside its rows: the cells that are missing would read as empty ones.
     if (!t.rows.empty() && cell < kGridColumns)
-        return {TemplateError::ShortRow, static_cast<int>(t.rows.size() - 1), cell, {}};
+        return {TemplateError::ShortRow, static_cast<int>(t.rows.size() - 1), cell, {}, {}};
     // Cut inside the last cell: its text would be taken shorter than it was. Every row the editor
     // writes ends with a line end.
     const bool textEnded = text.back() == '\n' || text.back() == '\r';
     if (!t.rows.empty() && lastCellLine + 1 == lines.size() && !textEnded)
-        return {TemplateError::CutLine, static_cast<int>(t.rows.size() - 1), kGridColumns - 1, {}};
+        return {TemplateError::CutLine, static_cast<int>(t.rows.size() - 1), kGridColumns - 1, {}, {}};
     out = std::move(t);
     return {};
 }
@@ -290,14 +290,14 @@ TemplateError readTemplateFile(const fs::path& path, ReportTemplate& out)
     using platform::FileProblem;
     const FileProblem problem = platform::fileProblem(path);
     if (problem == FileProblem::Folder || problem == FileProblem::NotAFile)
-        return {TemplateError::NotAFile, -1, -1, path.string()};
+        return {TemplateError::NotAFile, -1, -1, path.string(), {}};
     const TemplateError unreadable{TemplateError::CannotOpen, -1, -1,
-                                   platform::fileProblemText(problem == FileProblem::None ? FileProblem::Unreadable : problem)};
+                                   platform::fileProblemText(problem == FileProblem::None ? FileProblem::Unreadable : problem), {}};
     if (problem != FileProblem::None && problem != FileProblem::Missing)
         return unreadable;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return problem == FileProblem::Missing ? TemplateError{TemplateError::CannotOpen, -1, -1, {}} : unreadable;
+        return problem == FileProblem::Missing ? TemplateError{TemplateError::CannotOpen, -1, -1, {}, {}} : unreadable;
     std::vector<uint8_t> bytes;
     try {
         // The stream library reports a failed read as an exception, whatever the mask says.
@@ -331,20 +331,20 @@ TemplateError checkTemplateTexts(const ReportTemplate& t)
 {
     for (int i = 0; i < kFixedLines; ++i)
         if (hasLineBreak(t.lines[i]))
-            return {TemplateError::LineBreak, i, -1, {}};
+            return {TemplateError::LineBreak, i, -1, {}, {}};
     for (size_t i = 0; i < t.header.size(); ++i) {
         if (hasLineBreak(t.header[i]))
-            return {TemplateError::LineBreak, static_cast<int>(kFixedLines + i), -1, {}};
+            return {TemplateError::LineBreak, static_cast<int>(kFixedLines + i), -1, {}, {}};
         if (t.header[i] == "===")
-            return {TemplateError::HeaderSeparator, static_cast<int>(i), -1, {}};
+            return {TemplateError::HeaderSeparator, static_cast<int>(i), -1, {}, {}};
     }
     for (size_t r = 0; r < t.rows.size(); ++r)
         for (int c = 0; c < kGridColumns; ++c) {
             const std::string& cell = t.rows[r][c];
             if (hasLineBreak(cell))
-                return {TemplateError::LineBreak, static_cast<int>(r), c, {}};
+                return {TemplateError::LineBreak, static_cast<int>(r), c, {}, {}};
             if (cell == ";")
-                return {TemplateError::CellSeparator, static_cast<int>(r), c, {}};
+                return {TemplateError::CellSeparator, static_cast<int>(r), c, {}, {}};
         }
     return {};
 }
@@ -472,7 +472,7 @@ TemplateError saveTemplateFile(const fs::path& path, const ReportTemplate& t)
     platform::AtomicWriteError failure;
     if (platform::writeFileAtomic(path.string(), bytes, failure))
         return {};
-    return {TemplateError::CannotCreate, -1, -1, describeWriteError(path, failure)};
+    return {TemplateError::CannotCreate, -1, -1, describeWriteError(path, failure), {}};
 }
 
 TemplateError saveTemplateCommand(const fs::path& templatePath, const ReportTemplate& t, bool& templateModified)
