@@ -29,6 +29,11 @@ int MulDiv(int a, int b, int c)
 
 } // namespace
 
+int CharsetOfName(std::string_view name)
+{
+    return name == "ANSI_CHARSET" ? 0 : name == "EASTEUROPE_CHARSET" ? 238 : 1;
+}
+
 int FontHeightOfSize(int points) { return -MulDiv(points, kFontPixelsPerInch, 72); }
 
 int FontSizeOfHeight(int height) { return -MulDiv(height, 72, kFontPixelsPerInch); }

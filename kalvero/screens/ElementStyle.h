@@ -2,6 +2,7 @@
 // Text styling that several element classes share: the alignment of a text and the font as
 // the screen files describe it.
 #include <iterator>
+#include <string_view>
 
 #include <QFont>
 #include <QString>
@@ -35,6 +36,9 @@ struct TFontSpec {
     QFont ToQFont() const;
     bool operator==(const TFontSpec&) const = default;
 };
+
+// The charset a stored name stands for (DEFAULT_CHARSET, 1, for a name not known here).
+int CharsetOfName(std::string_view name);
 
 // The screens' fonts are measured at 96 pixels per inch, whatever the display's own density.
 inline constexpr int kFontPixelsPerInch = 96;

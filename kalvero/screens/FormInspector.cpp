@@ -300,7 +300,7 @@ TFontSpec FontOfRows(const QWidget& w, const std::string& prefix)
         if (const auto n = v->Integer())
             f.charset = int(*n);
         else if (v->type == screens::vaIdent)
-            f.charset = v->bytes == "ANSI_CHARSET" ? 0 : v->bytes == "EASTEUROPE_CHARSET" ? 238 : 1;
+            f.charset = CharsetOfName(v->bytes);
     }
     if (const auto v = get("Orientation"))
         f.orientation = int(v->Integer().value_or(0));

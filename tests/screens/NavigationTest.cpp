@@ -101,8 +101,9 @@ TEST_F(NavigationTest, SpeedButtonRestoresAMinimisedWindowAndBringsTheTableForwa
         EXPECT_FALSE(c.frame->isMinimized()) << c.hint << (c.minimised ? " (was minimised)" : "");
         EXPECT_TRUE(c.frame->isVisible()) << c.hint;
         EXPECT_EQ(mdi->subWindowList(QMdiArea::StackingOrder).last(), c.frame) << c.hint << ": on top of the others";
-        if (c.page >= 0)
+        if (c.page >= 0) {
             EXPECT_EQ(target->PageControl1()->currentIndex(), c.page) << c.hint;
+        }
     }
     for (QMdiSubWindow* w : mdi->subWindowList())
         delete w;

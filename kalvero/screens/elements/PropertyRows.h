@@ -198,9 +198,7 @@ template <class W> void AddFont(std::vector<PropertyDesc>& props)
         },
         [](W& w, const StreamValue& v) {
             if (v.type == screens::vaIdent) {
-                w.Font.charset = v.bytes == "DEFAULT_CHARSET" ? 1 : v.bytes == "ANSI_CHARSET" ? 0
-                                 : v.bytes == "EASTEUROPE_CHARSET"                          ? 238
-                                                                                            : 1;
+                w.Font.charset = CharsetOfName(v.bytes);
                 return true;
             }
             if (const auto n = v.Integer()) {
