@@ -22,10 +22,9 @@ TZmienna* FirstOfUnknownKindBelow(TZmienna& parent)
 
 TZmienna* FirstOfUnknownKind(TSystem& system)
 {
-    for (TZmienna* top = system.FirstChild(0); top; top = top->Next())
-        if (TZmienna* found = FirstOfUnknownKindBelow(*top))
-            return found;
-    return nullptr;
+    // Top-level objects always have a row (the reader refuses any other), so the walk may
+    // start at the root.
+    return FirstOfUnknownKindBelow(system);
 }
 
 } // namespace kalvero

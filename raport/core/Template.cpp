@@ -276,7 +276,7 @@ TemplateError parseTemplate(std::span<const uint8_t> bytes, ReportTemplate& out)
         return {TemplateError::ShortRow, static_cast<int>(t.rows.size() - 1), cell, {}, {}};
     // Cut inside the last cell: its text would be taken shorter than it was. Every row the editor
     // writes ends with a line end.
-    const bool textEnded = text.back() == '\n' || text.back() == '\r';
+    const bool textEnded = !text.empty() && (text.back() == '\n' || text.back() == '\r');
     if (!t.rows.empty() && lastCellLine + 1 == lines.size() && !textEnded)
         return {TemplateError::CutLine, static_cast<int>(t.rows.size() - 1), kGridColumns - 1, {}, {}};
     out = std::move(t);
