@@ -39,6 +39,9 @@ void ReportGenerationPart::generate()
         GenerationWindow& w;
         TDlgWykonuje* progress;
         TDM* dm;
+        Closing(GenerationWindow& window, TDlgWykonuje* dialog, TDM* module) : w(window), progress(dialog), dm(module) {}
+        Closing(const Closing&) = delete;
+        Closing& operator=(const Closing&) = delete;
         ~Closing()
         {
             progress->endGeneration();
