@@ -6,27 +6,27 @@
 //
 // What the writer stores, in this order, each property only when it differs from its declared
 // default (Left, Top, Width, Height, texts and fonts always):
-//   TPGauge      Left Top Width Height Hint Color Enabled Kind ShowText Font.Charset Font.Color
-//                Font.Height Font.Name Font.Orientation Font.Pitch Font.Style (Orientation and
-//                Pitch only when not 0 and fpDefault) BorderStyle ForeColor BackColor ForeIndex
-//                BackIndex MinValue MaxValue Progress Text Transparent Gradient Visible Alignment
-//                ChangeColor HiHiColor HiLoColor LoHiColor LoLoColor NormalColor HiHiLimit
-//                HiLoLimit LoHiLimit LoLoLimit (also read: Align, ShowHint)
-//   TPLabel      Left Top Width Height Hint Alignment AutoSize Caption Color Font.* Layout
-//                ParentColor ParentFont Transparent Visible WordWrap ChangeColor, the five
-//                colours and the four limits as the gauge (also read: ShowHint)
+//   TPGauge      Tag Left Top Width Height Hint Align Color Enabled Kind ShowText Font.Charset
+//                Font.Color Font.Height Font.Name Font.Orientation Font.Pitch Font.Style
+//                (Orientation and Pitch only when not 0 and fpDefault) BorderStyle ForeColor
+//                BackColor ForeIndex BackIndex MinValue MaxValue Progress Text Transparent
+//                Gradient ShowHint Visible Alignment ChangeColor HiHiColor HiLoColor LoHiColor
+//                LoLoColor NormalColor HiHiLimit HiLoLimit LoHiLimit LoLoLimit
+//   TPLabel      Tag Left Top Width Height Hint Alignment AutoSize Caption Color Font.* Layout
+//                ParentColor ParentFont ShowHint Transparent Visible WordWrap ChangeColor, the
+//                five colours and the four limits as the gauge
 //   TPCLabel     the label's properties up to WordWrap, then Mode BitField BitNumber BitsCount
 //                Lines.Strings
 //   TPTabSheet   Caption ImageIndex, and OnShow/OnHide in the page's own stream (also read and
 //                ignored: Left Top Width Height PageIndex TabVisible)
 //   TPageControl Left Top Width Height ActivePage Align Hint OwnerDraw (also read and ignored:
 //                Images TabOrder TabIndex ParentShowHint ShowHint MultiLine)
-//   TPanel       Left Top Width Height Hint Caption Color Visible, then its children (also
+//   TPanel       Tag Left Top Width Height Hint Caption Color Visible, then its children (also
 //                read: TabOrder)
 // Floating-point properties are stored as 10-byte extended numbers and omitted when 0; colours
 // with a name as identifiers ("clRed"), others as integers. Pictures, tables, charts and their
-// series, speed buttons and sliders store their own properties and keep the class library's
-// others as read (see KeptProperties.h); the remaining classes a file may name (plain track
+// series, speed buttons and sliders store their own properties (an element's Tag first) and keep
+// the class library's others as read (see KeptProperties.h); the remaining classes a file may name (plain track
 // bars, progress bars, buttons) are kept whole as read and written back unchanged.
 #include <functional>
 #include <map>

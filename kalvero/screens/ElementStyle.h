@@ -1,6 +1,6 @@
 #pragma once
-// Text styling that several element classes share: the alignment of a text and the font as
-// the screen files describe it.
+// Styling that several element classes share: the alignment of a text, the class library's
+// Align of a control and the font as the screen files describe it.
 #include <iterator>
 #include <string_view>
 
@@ -16,6 +16,13 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 inline constexpr TEnumName kAlignmentNames[] = {
     {"taLeftJustify", "do lewej"}, {"taRightJustify", "do prawej"}, {"taCenter", "środek"}};
 static_assert(std::size(kAlignmentNames) == taCenter + 1);
+
+// Where the class library places a control in its parent. Stored and listed; the pages place
+// their elements by their bounds, which a window's size must not change in the file.
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+inline constexpr TEnumName kAlignNames[] = {{"alNone"},  {"alTop"},    {"alBottom"}, {"alLeft"},
+                                            {"alRight"}, {"alClient"}, {"alCustom"}};
+static_assert(std::size(kAlignNames) == alCustom + 1);
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 inline constexpr TEnumName kFontPitchNames[] = {{"fpDefault"}, {"fpVariable"}, {"fpFixed"}};

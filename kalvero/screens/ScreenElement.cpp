@@ -1,12 +1,25 @@
 #include "kalvero/screens/ScreenElement.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace kalvero {
 
 TScreenElement::TScreenElement(QWidget* parent) : QWidget(parent) {}
 
 QString TScreenElement::ClassName() const { return ClassNameOf(*this); }
+
+bool TScreenElement::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    if (ShowHint && !Hint.isEmpty())
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), Hint, this);
+    else
+        QToolTip::hideText();
+    return true;
+}
 
 void TScreenElement::mousePressEvent(QMouseEvent* e)
 {

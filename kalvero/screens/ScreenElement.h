@@ -22,6 +22,8 @@ public:
     TZmienna* Tag = nullptr;
     // Runs on a click (release inside the element).
     std::function<void(TScreenElement*)> OnClick;
+    // The Hint is shown when the mouse rests on the element.
+    bool ShowHint = false;
 
     // The element's class as the screen file names it: the most derived class, so a class
     // derived from an element never passes for that element.
@@ -31,6 +33,7 @@ public:
     virtual bool DrawsNothing() const { return false; }
 
 protected:
+    bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 

@@ -202,6 +202,10 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
 {
     TWebResponse response;
     std::string doc = request.document;
+    // The login page is matched in any case and served as the one file it is: the web root's
+    // names have their case.
+    if (IEquals(doc, "/login.html"))
+        doc = "/login.html";
     if (!LoggedIn(request)) {
         if (doc == "/")
             doc = "/login.html";

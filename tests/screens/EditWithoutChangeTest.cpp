@@ -96,6 +96,8 @@ protected:
         label->Layout = TTextLayout(2);
         label->Transparent = true;
         label->WordWrap = true;
+        label->setProperty("Tag", 6);
+        label->ShowHint = true;
 
         auto* msg = new TPCLabel(page);
         msg->setGeometry(10, 40, 90, 22);
@@ -107,6 +109,7 @@ protected:
         msg->BitsCount = 2;
         msg->Font.color = 0x008000;
         msg->SetColor(0xC0C0C0);
+        msg->setProperty("Tag", 8);
 
         // The demo's dial: its needle navy, its font black.
         auto* dial = new TPGauge(page);
@@ -119,6 +122,9 @@ protected:
         dial->SetGradient(true);
         dial->SetRange(0.12345f, 250.5f, 0.12345f);
         dial->Font.name = QStringLiteral("Verdana");
+        dial->setProperty("Tag", 2);
+        dial->Align = alClient;
+        dial->ShowHint = true;
 
         const QString dir = folder.path();
         auto* jpeg = new TPImage(page);
@@ -165,6 +171,7 @@ protected:
         auto* grid = new TPStringGrid(page);
         grid->setGeometry(10, 120, 200, 80);
         grid->SetParam("Font.Size=12\rHRowDef=18\rLCol=3\rLRow=2\rWCol=50,,80\rw0k0=$Exp.Moc\rw1k2=tekst");
+        grid->setProperty("Tag", 10);
         auto* chart = new TPChart(page);
         chart->setGeometry(220, 120, 200, 120);
         chart->param = "zY=0,100\r\nzX=1:30\r\nk0=$Exp.Moc\r\nk0typ=point\r\ntitle=Moc";

@@ -3,6 +3,7 @@
 // editors, and the Qt-property listing of a window without a class table.
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/ElementClasses.h"
@@ -18,6 +20,8 @@
 
 #include <QScrollBar>
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/elements/chart/PChart.h"
+#include "kalvero/screens/elements/image/PImage.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/binio/ByteStream.h"
@@ -109,8 +113,8 @@ TEST_F(FormInspectorTest, LabelPropertiesInTableOrderAndFontExpands)
     TFormInspector in;
     in.Inspect(label);
     const QStringList keys = Keys(in);
-    const QStringList head{"Left", "Top", "Width", "Height", "Hint", "Alignment", "AutoSize", "Caption", "Color",
-                           "Font", "Layout"};
+    const QStringList head{"Tag",     "Left",     "Top",     "Width", "Height", "Hint",
+                           "Alignment", "AutoSize", "Caption", "Color", "Font",   "Layout"};
     ASSERT_GE(keys.size(), head.size());
     EXPECT_EQ(keys.mid(0, head.size()), head);
     EXPECT_FALSE(keys.contains("OnShow")) << "handlers are never listed";
@@ -538,6 +542,181 @@ class PictureHolder : public QWidget {
 public:
     QImage picture;
 };
+
+// Every class a page holds lists each of its published properties once, in its class's order:
+// the component's Tag, the control's bounds and hint, then the class's own (a class-typed one as
+// one row, an event never). Defaults are listed as well as stored values.
+TEST_F(FormInspectorTest, EveryElementClassListsItsPropertiesInClassOrder)
+{
+    const QStringList limits{"HiHiColor", "HiLoColor", "LoHiColor", "LoLoColor", "NormalColor",
+                             "HiHiLimit", "HiLoLimit", "LoHiLimit", "LoLoLimit"};
+    const QStringList labelBase{"Tag",    "Left",        "Top",        "Width",      "Height",   "Hint",
+                                "Alignment", "AutoSize", "Caption",    "Color",      "Font",     "Layout",
+                                "ParentColor", "ParentFont", "ShowHint", "Transparent", "Visible", "WordWrap"};
+    struct Case {
+        const char* cls;
+        QStringList keys;
+    } const cases[] = {
+        {"TPGauge", QStringList{"Tag",        "Left",      "Top",       "Width",     "Height",    "Hint",
+                                "Align",      "Color",     "Enabled",   "Kind",      "ShowText",  "Font",
+                                "BorderStyle", "ForeColor", "BackColor", "ForeIndex", "BackIndex", "MinValue",
+                                "MaxValue",   "Progress",  "Text",      "Transparent", "Gradient", "ShowHint",
+                                "Visible",    "Alignment", "ChangeColor"} +
+                        limits},
+        {"TPLabel", labelBase + QStringList{"ChangeColor"} + limits},
+        {"TPCLabel", labelBase + QStringList{"Mode", "BitField", "BitNumber", "BitsCount", "Lines"}},
+        {"TPImage", {"Tag", "Left", "Top", "Width", "Height", "Hint", "Picture", "Stretch", "Transparent", "Visible",
+                     "plik"}},
+        {"TPImgButton", {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "Picture", "Stretch",
+                         "Transparent", "Visible", "plik", "in", "out", "invert", "count", "BmpAll"}},
+        {"TPImgBox", {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "Visible", "plik", "in", "out",
+                      "transparent", "invert", "count", "BmpAll", "rotation"}},
+        {"TPStringGrid", {"Tag", "Left", "Top", "Width", "Height", "ColCount", "DefaultColWidth", "DefaultRowHeight",
+                          "FixedCols", "RowCount", "Font", "Hint", "Visible", "param"}},
+        {"TPChart", {"Tag", "Left", "Top", "Width", "Height", "Title", "LeftAxis", "RightAxis", "View3D", "Hint",
+                     "Visible", "param", "Period"}},
+        {"TLineSeries", {"ParentChart", "Title", "SeriesColor", "VertAxis", "XValues", "YValues"}},
+        {"TPSpeedButton", {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "Caption", "Flat", "Font",
+                           "ParentFont", "Visible"}},
+        {"TPTrackBar", {"Tag", "Left", "Top", "Width", "Height", "Cursor", "Hint", "Max", "Min", "Position",
+                        "Orientation", "Visible"}},
+        {"TPanel", {"Tag", "Left", "Top", "Width", "Height", "Hint", "Caption", "Color", "Visible"}},
+    };
+    auto* chart = new TPChart(page);
+    chart->setObjectName("Trend1");
+    for (const Case& c : cases) {
+        QWidget* element = FindElementClass(c.cls)->create(std::string_view(c.cls) == "TLineSeries" ? static_cast<QWidget*>(chart) : page);
+        element->setObjectName("Element");
+        TFormInspector in;
+        in.Inspect(element);
+        EXPECT_EQ(Keys(in), c.keys) << c.cls;
+    }
+    // A slider and a series at their defaults show them by name.
+    TFormInspector slider;
+    slider.Inspect(FindElementClass("TPTrackBar")->create(page));
+    EXPECT_EQ(Value(slider, "Orientation"), "trHorizontal");
+    TFormInspector series;
+    series.Inspect(FindElementClass("TPointSeries")->create(chart));
+    EXPECT_EQ(Value(series, "VertAxis"), "aLeftAxis");
+}
+
+// Tag, Align and ShowHint typed into the inspector reach the element (an odd Tag anchors it,
+// ShowHint shows the Hint over it) and come back from the screens file; at their defaults they
+// are not stored. Tag is every element's.
+TEST_F(FormInspectorTest, TagAlignAndShowHintReachTheElementAndSurviveSaving)
+{
+    gauge->Hint = "$Exp.Moc";
+    label->Hint = "$Exp.Stan";
+    for (QWidget* e : {static_cast<QWidget*>(gauge), static_cast<QWidget*>(label)}) {
+        const screens::StreamComponent fresh = StoreComponent(*e, false);
+        for (const char* p : {"Tag", "Align", "ShowHint"})
+            EXPECT_EQ(fresh.Find(p), nullptr) << p << " at its default";
+    }
+    auto rests = [](QWidget* e) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(e, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    label->show();
+    EXPECT_EQ(rests(label), "") << "no hint unless asked";
+
+    struct Edit {
+        QWidget* element;
+        const char* key;
+        const char* typed;
+        const char* shown;
+    } const edits[] = {
+        {gauge, "Tag", "7", "7"},
+        {gauge, "Align", "alTop", "alTop"},
+        {gauge, "Align", "alUp", "alTop"},
+        {gauge, "ShowHint", "True", "True"},
+        {label, "Tag", "4", "4"},
+        {label, "ShowHint", "True", "True"},
+    };
+    for (const Edit& e : edits) {
+        TFormInspector in;
+        in.Inspect(e.element);
+        ASSERT_GE(Row(in, e.key), 0) << e.key;
+        Type(in, e.key, e.typed);
+        EXPECT_EQ(Value(in, e.key), e.shown) << e.key << "=" << e.typed;
+    }
+    EXPECT_EQ(gauge->property("Tag").toInt(), 7);
+    EXPECT_TRUE(Anchored(*gauge));
+    EXPECT_FALSE(Anchored(*label)) << "an even Tag";
+    EXPECT_EQ(gauge->Align, alTop);
+    EXPECT_TRUE(gauge->ShowHint && label->ShowHint);
+    gauge->show();
+    EXPECT_EQ(rests(gauge), "$Exp.Moc");
+    EXPECT_EQ(rests(label), "$Exp.Stan");
+    QToolTip::hideText();
+
+    // Tag of every other element on the page, through the inspector.
+    const char* others[] = {"TPCLabel",      "TPImage",    "TPImgButton", "TPImgBox", "TPStringGrid",
+                            "TPChart",       "TPSpeedButton", "TPTrackBar", "TPanel"};
+    for (const char* cls : others) {
+        QWidget* e = FindElementClass(cls)->create(page);
+        e->setObjectName(QString::fromLatin1(cls).mid(1) + "1");
+        TFormInspector in;
+        in.Inspect(e);
+        ASSERT_GE(Row(in, "Tag"), 0) << cls;
+        Type(in, "Tag", "3");
+        EXPECT_TRUE(Anchored(*e)) << cls;
+    }
+
+    const std::vector<uint8_t> saved = SaveWindow(*okno);
+    auto* again = new TOkno(area);
+    platform::ByteReader reader(saved.data(), saved.size());
+    again->LoadFromStream(reader);
+    auto* readGauge = again->Page(0)->findChild<TPGauge*>("Pole1");
+    auto* readLabel = again->Page(0)->findChild<TPLabel*>("Etykieta1");
+    ASSERT_TRUE(readGauge && readLabel);
+    EXPECT_EQ(readGauge->property("Tag").toInt(), 7);
+    EXPECT_EQ(readGauge->Align, alTop);
+    EXPECT_TRUE(readGauge->ShowHint);
+    EXPECT_EQ(readLabel->property("Tag").toInt(), 4);
+    EXPECT_TRUE(readLabel->ShowHint);
+    TFormInspector shown;
+    shown.Inspect(readGauge);
+    EXPECT_EQ(Value(shown, "Tag"), "7");
+    EXPECT_EQ(Value(shown, "Align"), "alTop");
+    EXPECT_EQ(Value(shown, "ShowHint"), "True");
+    EXPECT_EQ(StoredBytes(*readGauge), StoredBytes(*gauge));
+    EXPECT_EQ(StoredBytes(*readLabel), StoredBytes(*label));
+    for (const char* cls : others) {
+        const QString name = QString::fromLatin1(cls).mid(1) + "1";
+        QWidget* e = again->Page(0)->findChild<QWidget*>(name);
+        ASSERT_TRUE(e) << cls;
+        EXPECT_EQ(StoredClassName(*e), cls);
+        EXPECT_EQ(GetStoredProperty(*e, "Tag").value_or(StreamValue::Int(0)).Integer().value_or(-1), 3) << cls;
+        EXPECT_TRUE(Anchored(*e)) << cls;
+    }
+}
+
+// The picture button's Picture is the frame it shows: its ellipsis puts a picture there until the
+// strip draws the next frame, and it is never stored.
+TEST_F(FormInspectorTest, PictureButtonsPictureIsTheFrameShown)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ramka.png");
+    QImage green(6, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(file));
+    auto* button = static_cast<TPImgButton*>(FindElementClass("TPImgButton")->create(page));
+    const std::vector<uint8_t> before = StoredBytes(*button);
+    TFormInspector in;
+    in.Inspect(button);
+    ASSERT_GE(Row(in, "Picture"), 0);
+    EXPECT_EQ(Value(in, "Picture"), "TPicture");
+    prompts.pictureAnswer = file;
+    in.ValueListEditor1EditButtonClick(Row(in, "Picture"));
+    EXPECT_EQ(button->Shown().size(), QSize(6, 4));
+    EXPECT_EQ(button->Shown().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(StoredBytes(*button), before) << "the frame shown is not stored";
+    in.ValueListEditor1()->setCurrentCell(Row(in, "Picture"), 0);
+    in.findChild<QAction*>("ClearPicture1")->trigger();
+    EXPECT_TRUE(button->Shown().isNull());
+}
 
 TEST_F(FormInspectorTest, APictureFileNamedNullIsLoadedAndEmptyingIsItsOwnCommand)
 {

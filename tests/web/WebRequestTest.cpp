@@ -284,6 +284,65 @@ TEST_F(WebRequestTest, LoggedIn)
               413);
 }
 
+// The login page's name is matched in any case and answered with the one file it is: a logout
+// through any spelling redirects to "login.html" with the page and ends the session, and before
+// the login any spelling serves the page or takes the login. Requests on plain sockets.
+TEST_F(WebRequestTest, LoginPageInAnyCase)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        bool loggedIn;
+        const char* method;
+        const char* target;
+        const char* body; // "": none; else a login body as plain text
+        int status;
+        const char* location;
+        const char* reply;
+        bool logsOut;
+    } const cases[] = {
+        {"logout", true, "GET", "/login.html?LOGOUT", "", 302, "login.html", "LOGIN", true},
+        {"logout, first letter capital", true, "GET", "/Login.html?LOGOUT", "", 302, "login.html", "LOGIN", true},
+        {"logout, all capitals", true, "GET", "/LOGIN.HTML?LOGOUT", "", 302, "login.html", "LOGIN", true},
+        {"logged in, no logout: the start page", true, "GET", "/LOGIN.HTML", "", 302, "index.html", "INDEX", false},
+        {"logged out: the login page", false, "GET", "/LOGIN.HTML", "", 200, "", "LOGIN", false},
+        {"a wrong password: the login page again", false, "POST", "/LOGIN.HTML", "user=ADMIN\r\npass=zle", 200, "",
+         "LOGIN", false},
+        {"a login", false, "POST", "/Login.html", "user=ADMIN\r\npass=tajne", 302, "index.html", "INDEX", false},
+    };
+    auto cookie = [](const std::string& session) {
+        return session.empty() ? std::string() : "Cookie: " + std::string(THttpServer::kCookie) + "=" + session + "\r\n";
+    };
+    auto ask = [&](const std::string& method, const std::string& target, const std::string& session,
+                   const std::string& body = {}) {
+        return test_support::HttpExchange(
+            server->Port(),
+            test_support::HttpRequest(method, target, cookie(session), body, body.empty() ? "" : "text/plain"), 2s);
+    };
+    for (const Case& c : cases) {
+        // Each login after the delay of a failure before.
+        loginClock.advanceMs(TLoginThrottle::kMaxDelayMs);
+        const std::string session = c.loggedIn ? Login() : std::string();
+        ASSERT_EQ(session.empty(), !c.loggedIn) << c.what;
+        auto r = ask(c.method, c.target, session, c.body);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->status, c.status) << c.what;
+        const auto location = r->headers.find("location");
+        EXPECT_EQ(location == r->headers.end() ? "" : location->second, c.location) << c.what;
+        EXPECT_EQ(r->headers["content-type"], kHtmlUtf8) << c.what;
+        EXPECT_EQ(r->body, c.reply) << c.what;
+        if (!c.loggedIn)
+            continue;
+        // The cookie is dropped with the session; the old one is served nothing more.
+        const std::string setCookie = r->headers.count("set-cookie") ? r->headers["set-cookie"] : "";
+        EXPECT_EQ(setCookie.find("Max-Age=0") != std::string::npos, c.logsOut) << c.what;
+        const auto after = ask("GET", "/index.html", session);
+        ASSERT_TRUE(after) << c.what;
+        EXPECT_EQ(after->status, c.logsOut ? 403 : 200) << c.what;
+        EXPECT_EQ(after->body, c.logsOut ? kForbiddenBody : "INDEX") << c.what;
+    }
+}
+
 // Bursts of wrong logins, thirty at once from one address and a few from each of several
 // others: an address's first is checked and the others, coming before its delay has passed,
 // are refused unchecked (429, so that the page can say to wait), so every one is answered at

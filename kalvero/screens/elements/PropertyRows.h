@@ -50,10 +50,6 @@ std::optional<TColor> ToColor(const StreamValue& v);
 // A property applied with the others of its group in the class's `loaded` step.
 PropertyDesc Deferred(PropertyDesc d);
 
-// The class library's Align, which the elements read and drop (the page control stores alClient).
-inline constexpr TEnumName kAlignNames[] = {{"alNone"},  {"alTop"},    {"alBottom"}, {"alLeft"},
-                                            {"alRight"}, {"alClient"}, {"alCustom"}};
-
 template <class W> using Getter = std::function<std::optional<StreamValue>(const W&)>;
 template <class W> using Setter = std::function<bool(W&, const StreamValue&)>;
 
@@ -131,20 +127,30 @@ template <class W> PropertyDesc HandCursor()
                    [](W&, const StreamValue& v) { return v.type == screens::vaIdent || v.Integer().has_value(); });
 }
 
-// The rows of the class library's control that most elements store first: the bounds, the hand
-// cursor of the elements that have one, and the hint.
+// The component's Tag, the first property of every element: a number of the user's, whose bit 0
+// keeps the element in place in the designer. Not the variable that a bind pass finds.
+template <class W> PropertyDesc TagProp()
+{
+    return Typed<W, int>("Tag", [](const W& w) { return IntOr(w.property("Tag").toInt(), 0); }, ToInt,
+                         [](W& w, int v) { w.setProperty("Tag", v); });
+}
+
+// Whether the element shows its Hint when the mouse rests on it.
+template <class W> PropertyDesc ShowHintProp()
+{
+    return Typed<W, bool>("ShowHint", [](const W& w) { return BoolOr(w.ShowHint, false); }, ToBool,
+                          [](W& w, bool v) { w.ShowHint = v; });
+}
+
+// The rows of the class library's component and control that most elements store first: the
+// Tag, the bounds, the hand cursor of the elements that have one, and the hint.
 template <class W> void AddControlRows(std::vector<PropertyDesc>& props, bool handCursor = false)
 {
+    props.push_back(TagProp<W>());
     AddBounds<W>(props);
     if (handCursor)
         props.push_back(HandCursor<W>());
     props.push_back(HintProp<W>());
-}
-
-// Read and dropped: a Boolean the class library stores that these elements do not keep.
-template <class W> PropertyDesc IgnoredBool(std::string name)
-{
-    return Typed<W, bool>(std::move(name), [](const W&) { return std::nullopt; }, ToBool, [](W&, bool) {});
 }
 
 // Read and dropped whatever its value: properties that files of other origins may carry.

@@ -40,9 +40,11 @@ template <class W> ElementClass SeriesClass(const char* name)
     p.push_back(Prop<W>(
         "VertAxis",
         [](const W& w) -> std::optional<StreamValue> {
-            if (!w.RightAxis)
-                return std::nullopt;
-            return StreamValue::Ident("aRightAxis");
+            if (w.RightAxis)
+                return StreamValue::Ident("aRightAxis");
+            if (StoringEveryValue())
+                return StreamValue::Ident("aLeftAxis");
+            return std::nullopt;
         },
         [](W& w, const StreamValue& v) {
             if (v.type != screens::vaIdent)
@@ -50,6 +52,7 @@ template <class W> ElementClass SeriesClass(const char* name)
             w.RightAxis = v.bytes == "aRightAxis";
             return true;
         }));
+    p.back().choices = {"aLeftAxis", "aRightAxis"};
     p.push_back(Typed<W, bool>("XValues.DateTime", [](const W&) { return StreamValue::Bool(true); }, ToBool,
                                [](W&, bool) {}));
     p.push_back(Typed<W, QString>("YValues.Name", [](const W& w) { return TextAlways(w.YValuesName); }, ToText,
@@ -80,6 +83,7 @@ ElementClass ChartClass()
     };
     c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPChart&>(w).RefreshValues(); };
     auto& p = c.properties;
+    p.push_back(TagProp<W>());
     AddBounds<W>(p);
     p.push_back(Prop<W>(
         "Title.Text.Strings",

@@ -37,9 +37,8 @@ ElementClass GaugeClass()
     };
     auto& p = c.properties;
     AddControlRows<W>(p);
-    p.push_back(Typed<W, int>("Align", [](const W&) { return std::nullopt; },
-                              [](const StreamValue& v) { return ToEnum(v, kAlignNames); }, [](W&, int) {}));
-    p.back().choices = StoredNames(kAlignNames);
+    p.push_back(EnumProp<W>("Align", kAlignNames, alNone, [](const W& w) { return w.Align; },
+                            [](W& w, int v) { w.Align = TAlign(v); }));
     p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.Color = v; }));
     p.push_back(Typed<W, bool>("Enabled", [](const W& w) { return BoolOr(w.isEnabled(), true); }, ToBool,
@@ -72,7 +71,7 @@ ElementClass GaugeClass()
                                [](W& w, bool v) { w.SetTransparent(v); }));
     p.push_back(Typed<W, bool>("Gradient", [](const W& w) { return BoolOr(w.Gradient(), false); }, ToBool,
                                [](W& w, bool v) { w.SetGradient(v); }));
-    p.push_back(IgnoredBool<W>("ShowHint"));
+    p.push_back(ShowHintProp<W>());
     p.push_back(VisibleProp<W>());
     p.push_back(EnumProp<W>("Alignment", kAlignmentNames, taCenter, [](const W& w) { return w.Alignment(); },
                             [](W& w, int v) { w.SetAlignment(TAlignment(v)); }));

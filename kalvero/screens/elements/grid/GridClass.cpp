@@ -22,6 +22,7 @@ ElementClass StringGridClass()
     c.bind = [](QWidget& w, TElementRun&) { static_cast<TPStringGrid&>(w).Bind(); };
     c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPStringGrid&>(w).RefreshValues(); };
     auto& p = c.properties;
+    p.push_back(TagProp<W>());
     AddBounds<W>(p);
     p.push_back(Typed<W, int>("ColCount", [](const W& w) { return IntOr(w.ColCount(), 5); }, ToInt,
                               [](W& w, int v) { w.SetColCount(v); }));

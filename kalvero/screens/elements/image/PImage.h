@@ -84,6 +84,8 @@ protected:
 
 class TPImgButton : public TStripElement {
     Q_OBJECT
+    // For the inspector: the frame shown, until the next refresh draws one from the strip.
+    Q_PROPERTY(QImage Picture READ Shown WRITE SetShown)
 public:
     explicit TPImgButton(QWidget* parent = nullptr);
 
@@ -99,6 +101,11 @@ public:
 
     // The frame shown, rebuilt from the strip (null before the first refresh).
     const QImage& Shown() const { return shown_; }
+    void SetShown(const QImage& image)
+    {
+        shown_ = image;
+        update();
+    }
     bool DrawsNothing() const override { return shown_.isNull(); }
 
 protected:

@@ -74,8 +74,6 @@ ElementClass ImageClass()
     c.dialogPage = PageMaker<TPicturePage>();
     c.create = [](QWidget* parent) -> QWidget* { return new TPImage(parent); };
     auto& p = c.properties;
-    p.push_back(Typed<W, int>("Tag", [](const W& w) { return IntOr(w.Anchor, 0); }, ToInt,
-                              [](W& w, int v) { w.Anchor = v; }));
     AddControlRows<W>(p);
     p.push_back(Typed<W, TPicture>("Picture.Data", [](const W& w) { return PictureOr(w.Picture()); }, ToPicture,
                                    [](W& w, TPicture v) { w.SetPicture(std::move(v)); }));
@@ -98,6 +96,17 @@ ElementClass ImgButtonClass()
     c.refresh = [](QWidget& w, TElementRun&) { static_cast<TPImgButton&>(w).RefreshValue(); };
     auto& p = c.properties;
     AddControlRows<W>(p, kHandCursor);
+    // The frame shown, in the image's place: listed and set, never stored (the strip makes it).
+    PropertyDesc shown = Typed<W, TPicture>(
+        "Picture.Data",
+        [](const W& w) -> std::optional<StreamValue> {
+            if (w.Shown().isNull())
+                return std::nullopt;
+            return PictureOr(PictureFromImage(w.Shown()));
+        },
+        ToPicture, [](W& w, TPicture v) { w.SetShown(v.image); });
+    shown.derived = true;
+    p.push_back(std::move(shown));
     p.push_back(FlagProp<W>("Stretch", &W::Stretch));
     p.push_back(FlagProp<W>("Transparent", &W::Transparent));
     p.push_back(VisibleProp<W>());

@@ -32,7 +32,7 @@ template <class W> void AddLabelBase(std::vector<PropertyDesc>& p, TAlignment al
                             [](W& w, int v) { w.Layout = TTextLayout(v); w.update(); }));
     p.push_back(NotParent<W>("ParentColor"));
     p.push_back(NotParent<W>("ParentFont"));
-    p.push_back(IgnoredBool<W>("ShowHint"));
+    p.push_back(ShowHintProp<W>());
     p.push_back(FlagProp<W>("Transparent", &W::Transparent));
     p.push_back(VisibleProp<W>());
     p.push_back(FlagProp<W>("WordWrap", &W::WordWrap));

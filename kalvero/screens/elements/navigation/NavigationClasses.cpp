@@ -52,12 +52,15 @@ ElementClass TrackBarClass()
     // Through the property by name (the slider of another slider): the handler runs.
     p.push_back(Deferred(Typed<W, int>("Position", [](const W& w) { return IntOr(w.value(), 0); }, ToInt,
                                        [](W& w, int v) { w.setValue(v); })));
+    // Any other name is horizontal, as before.
     p.push_back(Prop<W>(
         "Orientation",
         [](const W& w) -> std::optional<StreamValue> {
-            if (w.orientation() == Qt::Horizontal)
-                return std::nullopt;
-            return StreamValue::Ident("trVertical");
+            if (w.orientation() == Qt::Vertical)
+                return StreamValue::Ident("trVertical");
+            if (StoringEveryValue())
+                return StreamValue::Ident("trHorizontal");
+            return std::nullopt;
         },
         [](W& w, const StreamValue& v) {
             if (v.type != screens::vaIdent)
@@ -65,6 +68,7 @@ ElementClass TrackBarClass()
             w.setOrientation(v.bytes == "trVertical" ? Qt::Vertical : Qt::Horizontal);
             return true;
         }));
+    p.back().choices = {"trHorizontal", "trVertical"};
     p.push_back(VisibleProp<W>());
     c.loaded = [](QWidget& widget, const std::map<std::string, StreamValue>& deferred) {
         auto& w = static_cast<W&>(widget);
