@@ -51,11 +51,34 @@ TLineKind TPort::CallLine() const
     return LineModeTable[size_t(openState_ == PortClosed ? ValidLineMode(stored_.lineMode) : lineMode_)].line;
 }
 
-bool TPort::EnsureOpen()
+bool TPort::EnsureOpen(TCall call)
 {
-    if (openState_ == PortClosed)
+    if (openState_ == PortClosed) {
         Open(stored_.portNumber);
+        if (openState_ == PortClosed && call == TCall::Blocking)
+            AwaitConnection();
+    }
     return openState_ >= 0;
+}
+
+bool TPort::AwaitConnection()
+{
+    // Nothing under way: no attempt was made (throttle, back-off) or it failed at once. An
+    // attempt that has failed since is taken (and told) at the first look, without a wait.
+    if (tcp_.ConnectingFd() < 0)
+        return false;
+    const int64_t start = Tick();
+    for (int64_t left = effectiveTimeout_; left > 0; left = effectiveTimeout_ - (Tick() - start)) {
+        waiter_->WaitWritable(tcp_.ConnectingFd(), int(left));
+        // Takes the attempt's result: connected, refused (told), or still under way.
+        if (OpenTcp(portIndex_, Tick()) >= 0)
+            return true;
+        if (!tcp_.Connecting())
+            return false;
+    }
+    tcp_.GiveUp();
+    reconnect_.Failed(PeerName(), tcp_.FailureText());
+    return false;
 }
 
 int TPort::Open(int index)

@@ -82,6 +82,7 @@ public:
     // -100 when no attempt was made (throttle) or the connection is not (yet) established.
     // A connection attempt that failed is followed by a new one only after the back-off of
     // Reconnect.h; the log tells the failure once, and the connection when it comes back.
+    // Open never waits for a connection; the blocking transactions do (see Transactions.cpp).
     int Open(int index);
     int Close();
 
@@ -145,8 +146,9 @@ public:
     // reply of a size no register width gives (the read failed with 2 at once, no timeout).
     bool ReplyUnfit() const { return replyUnfit_; }
     int OpenState() const { return openState_; }
-    // The port is closed while its TCP connection is being made: a call refused with -2 just
-    // now may go through at one of the next turns.
+    // The port is closed while its TCP connection is being made: an asynchronous call refused
+    // with -2 just now may go through at one of the next turns. (A blocking call has waited for
+    // the connection already: after one, no connection is under way.)
     bool Connecting() const { return openState_ == PortClosed && tcp_.Connecting(); }
     // Connection attempts of the TCP line since construction.
     uint64_t ConnectAttempts() const { return tcp_.Attempts(); }
@@ -198,8 +200,17 @@ private:
     // is closed (it is applied when the call opens the port), the effective ones while it is open.
     const TFramingRow& CallFraming() const;
     TLineKind CallLine() const;
-    // Opens a closed port. True when it is open.
-    bool EnsureOpen();
+    // Whether a call may wait for the line: the blocking transactions wait for a connection
+    // under way as they wait for their reply, the asynchronous ones never wait.
+    enum class TCall { Async, Blocking };
+    // Opens a closed port; a blocking call then waits for its connection (AwaitConnection).
+    // True when it is open.
+    bool EnsureOpen(TCall call);
+    // Waits for the TCP connection under way, at most the effective timeout from now: true once
+    // it is made. A refusal ends the wait at once; a connection not made in time is given up
+    // as failed (told once, tried again after the back-off), so a peer that never answers
+    // costs each blocking call its timeout and no more. False at once when none is under way.
+    bool AwaitConnection();
     // Open's TCP side, from step 5 on: continues the attempt under way, or starts one when the
     // back-off allows.
     int OpenTcp(int index, int64_t t);
@@ -208,9 +219,9 @@ private:
     // Whether a call that needs `service` can be made now, opening the port if need be: 0, or
     // the status the call returns (`otherFraming` when the port's framing carries another
     // service).
-    int Admit(TService service, int otherFraming);
+    int Admit(TService service, int otherFraming, TCall call);
     // Why a Modbus register read of that device cannot be made now; 0 when it can.
-    int RegisterReadRefusal(int address);
+    int RegisterReadRefusal(int address, TCall call);
     // Collects the reply of a pending asynchronous request into the asynchronous reply.
     void FinishPending(int sliceMs);
     int SendFrame(int address, TPortFrame& request);

@@ -40,6 +40,9 @@ public:
     virtual void Pause(int ms);
     // Waits up to `ms` milliseconds for `fd` to have input (plain pause when fd < 0).
     virtual void WaitInput(int fd, int ms);
+    // Waits up to `ms` milliseconds for a socket whose connection is being made to become
+    // writable: the connection is made, or it failed.
+    virtual void WaitWritable(int fd, int ms);
 };
 
 TPortWaiter& SystemWaiter();

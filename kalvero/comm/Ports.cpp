@@ -96,6 +96,15 @@ void TPortWaiter::WaitInput(int fd, int ms)
         Pause(ms);
 }
 
+void TPortWaiter::WaitWritable(int fd, int ms)
+{
+    pollfd p{fd, POLLOUT, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, ms);
+    } while (r < 0 && errno == EINTR);
+}
+
 TPortWaiter& SystemWaiter()
 {
     static TPortWaiter w;

@@ -68,6 +68,16 @@ bool TTcpLine::Connecting() const
     return ::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLERR | POLLHUP));
 }
 
+void TTcpLine::GiveUp()
+{
+    if (socket_ >= 0 || connecting_ < 0)
+        return;
+    platform::closeSocket(connecting_);
+    connecting_ = -1;
+    failure_ = ETIMEDOUT;
+    unresolved_ = false;
+}
+
 std::string TTcpLine::FailureText() const
 {
     if (unresolved_)

@@ -26,6 +26,11 @@ public:
     // A connection is being made: the last Open started or continued an attempt that has not
     // failed since (asked of the socket, without taking its result: the next Open does that).
     bool Connecting() const;
+    // The socket of the attempt under way (writable once it has succeeded or failed), or -1.
+    int ConnectingFd() const { return socket_ < 0 ? connecting_ : -1; }
+    // Ends the attempt under way as failed: the caller waited for it long enough. Failure()
+    // then answers ETIMEDOUT until the next Open, which starts a new attempt.
+    void GiveUp();
     // Connection attempts started since construction (sockets that were asked to connect).
     uint64_t Attempts() const { return attempts_; }
     // Why the last Open found its attempt failed (an errno; EHOSTUNREACH for a host name that

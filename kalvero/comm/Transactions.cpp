@@ -2,7 +2,11 @@
 // names the service it needs, and the port's framing row says whether it carries it.
 // Asynchronous calls never wait: they send (or, for a Modbus read, first wait for the line's
 // quiet deadline) and return 25 at once, then take the reply (or the timeout) on a later call;
-// blocking calls wait for it, pausing or waiting on the line between looks, never spinning.
+// blocking calls wait for it, pausing or waiting on the line between looks, never spinning. On a
+// TCP port whose connection is still being made (the first call after the port was closed opens
+// it, and a connection is never made within that call) a blocking call first waits for the
+// connection, within the port's timeout, as on a port that is open; only a refusal or a
+// connection not made in time fails it.
 #include <algorithm>
 #include <cstring>
 
@@ -61,7 +65,7 @@ void PutTamsorbusRequest(TPortFrame& req, TAwaitedReply& rep, const TRequestHead
 
 } // namespace
 
-int TPort::Admit(TService service, int otherFraming)
+int TPort::Admit(TService service, int otherFraming, TCall call)
 {
     const TFramingRow& framing = CallFraming();
     // The text exchange and the binary framings never meet: such a call does not even open the
@@ -70,7 +74,7 @@ int TPort::Admit(TService service, int otherFraming)
         return psNotFit;
     if (framing.tcpOnly && CallLine() != TLineKind::Tcp)
         return psNotFit;
-    if (!EnsureOpen())
+    if (!EnsureOpen(call))
         return psNotOpen;
     return Framing().service == service ? 0 : otherFraming;
 }
@@ -166,9 +170,9 @@ void TPort::EndTransaction(TAwaitedReply& reply)
     reply.frame.address = 0;
 }
 
-int TPort::RegisterReadRefusal(int address)
+int TPort::RegisterReadRefusal(int address, TCall call)
 {
-    if (const int refusal = Admit(TService::Modbus, psNotFit); refusal != 0)
+    if (const int refusal = Admit(TService::Modbus, psNotFit, call); refusal != 0)
         return refusal;
     // Nobody answers a read sent to every device.
     return address == 0 ? psNotFit : 0;
@@ -187,7 +191,7 @@ void TPort::FinishPending(int sliceMs)
 
 int TPort::ReadRegistersAsync(int address, int reg, int count)
 {
-    if (const int refusal = RegisterReadRefusal(address); refusal != 0)
+    if (const int refusal = RegisterReadRefusal(address, TCall::Async); refusal != 0)
         return refusal;
     uint8_t function;
     MapRegister(reg, function);
@@ -238,7 +242,7 @@ int TPort::ReadRegistersAsync(int address, int reg, int count)
 
 int TPort::ReadRegisters(int address, int reg, int count)
 {
-    if (const int refusal = RegisterReadRefusal(address); refusal != 0)
+    if (const int refusal = RegisterReadRefusal(address, TCall::Blocking); refusal != 0)
         return refusal;
     FinishPending(env_.timing.finishPendingSliceMs);
     uint8_t function;
@@ -260,7 +264,7 @@ int TPort::BlockingWrite(int address, int reg, int count, uint8_t function)
 {
     TPortFrame& req = asyncRequest_;
     // Data packed for a write that cannot go out must not ride along with the next one.
-    int refusal = Admit(TService::Modbus, psNotFit);
+    int refusal = Admit(TService::Modbus, psNotFit, TCall::Blocking);
     const int packed = req.PackedLength();
     if (refusal == 0 && packed == 0)
         refusal = psNotFit;
@@ -303,7 +307,7 @@ int TPort::WriteRegister(int address, int reg) { return BlockingWrite(address, r
 
 int TPort::ReportSlaveId(int address, int& value)
 {
-    if (const int refusal = Admit(TService::Modbus, psNotOpen); refusal != 0)
+    if (const int refusal = Admit(TService::Modbus, psNotOpen, TCall::Blocking); refusal != 0)
         return refusal;
     FinishPending(env_.timing.replySliceMs);
     Pause(env_.timing.blockingPauseMs);
@@ -328,7 +332,7 @@ int TPort::ReportSlaveId(int address, int& value)
 
 int TPort::TamsorbusReadAsync(int address, int reg)
 {
-    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen); refusal != 0)
+    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen, TCall::Async); refusal != 0)
         return refusal;
     TPortFrame& req = asyncRequest_;
     TAwaitedReply& rep = asyncReply_;
@@ -361,7 +365,7 @@ int TPort::TamsorbusBlocking(int address, int reg, uint8_t function)
             req.ResetRequest();
         return status;
     };
-    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen); refusal != 0)
+    if (const int refusal = Admit(TService::Tamsorbus, psNotOpen, TCall::Blocking); refusal != 0)
         return refuse(refusal);
     const int packed = write ? req.PackedLength() : 0;
     if (write && packed == 0)
@@ -420,7 +424,7 @@ int TPort::LinkQuery(std::string_view request, char* reply, int size)
 
 int TPort::LinkQuery(std::string_view request, std::string& reply)
 {
-    if (const int refusal = Admit(TService::LinkText, psNotFit); refusal != 0)
+    if (const int refusal = Admit(TService::LinkText, psNotFit, TCall::Async); refusal != 0)
         return refusal;
     const int64_t t = Tick();
     if (transactionState_ == psPending) {

@@ -14,11 +14,6 @@ namespace {
 
 constexpr int kDescriptionString = 50064; // "Wyświetlacz cyfrowy"
 
-// A write refused only because the port's TCP connection is still being made (the first one
-// after the port was closed, at start or after edit mode): the device stays due, so the write
-// goes again at the next turn instead of a period later.
-bool WaitsForConnection(const TPort& port, int status) { return status == psNotOpen && port.Connecting(); }
-
 } // namespace
 
 int TDisplayDevice::ParamName(int index, std::string& text) { return ChildParamName(index, text); }
@@ -89,8 +84,7 @@ int TJurvo::Update(double now)
         port->Pack('c', nullptr);
         for (uint8_t b : cells)
             port->Pack('c', &b);
-        if (WaitsForConnection(*port, port->WriteRegisters(kDisplayAddress, kDisplayRegister, kDisplayCells / 2)))
-            return 0;
+        port->WriteRegisters(kDisplayAddress, kDisplayRegister, kDisplayCells / 2);
     }
     ScheduleNextCycle();
     errorCount = 0;
@@ -127,8 +121,7 @@ int TLokraSyncTime::Update(double now)
         port->Pack('i', nullptr);
         for (int16_t r : regs)
             port->Pack('i', &r);
-        if (WaitsForConnection(*port, port->WriteRegisters(int(address), reg, int(regs.size()))))
-            return 0;
+        port->WriteRegisters(int(address), reg, int(regs.size()));
     }
     nextSync_ = NextSyncTime(now, periodDt);
     errorCount = 0;

@@ -2,8 +2,8 @@
 // The LED displays driven over a Modbus line: TJurvo (kind 84) shows its variables side by
 // side on 20 seven-segment cells, TLokraSyncTime (kind 79) sets the displays' clocks at every
 // multiple of its period from midnight. Neither reads anything back nor changes its
-// communication state. A write refused because the port's TCP connection is still being made
-// is made again at the next turn.
+// communication state. Their writes are blocking: on a TCP port whose connection is still
+// being made (the first write after the port was closed) the write waits for it.
 #include <cstdint>
 #include <string>
 

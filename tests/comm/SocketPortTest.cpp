@@ -1,5 +1,5 @@
 // A port in socket mode against a scripted TCP peer on loopback: connecting, the LinkTCP text
-// exchange, send errors.
+// exchange, send errors, and the blocking calls on a port whose connection is being made.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,9 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include "kalvero/comm/ModbusTcp.h"
 #include "kalvero/comm/Port.h"
 #include "kalvero/comm/PortEnvironment.h"
 #include "platform/datetime/Clock.h"
+#include "tests/comm/FakeLine.h"
 #include "tests/support/LogCapture.h"
 
 using namespace kalvero;
@@ -100,6 +102,156 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };
+
+// A Modbus TCP device on 127.0.0.1 (ephemeral port) answering as ModbusAnswer does, whose
+// listening queue can be held full by a connection nobody takes: the system then drops a
+// client's request to connect, and the client sends it again a second later. So the device lets
+// a connection in at once, only after Release() (at that second request), or never.
+class ModbusTcpPeer {
+public:
+    enum class Admits { AtOnce, AfterRelease, Never };
+
+    explicit ModbusTcpPeer(Admits admits, int slaveId) : slaveId_(slaveId)
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        // A queue of one: the filler takes it.
+        ::listen(listen_, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        if (admits != Admits::AtOnce) {
+            filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ModbusTcpPeer()
+    {
+        stop_ = true;
+        thread_.join();
+        if (filler_ >= 0)
+            ::close(filler_);
+        ::close(listen_);
+    }
+    // Takes the filler out of the queue: the next request to connect gets in.
+    void Release() { release_ = true; }
+
+    int port = 0;
+    std::atomic<int> connections{0};
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            if (filler_ >= 0) {
+                if (!release_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                ::close(::accept(listen_, nullptr, nullptr));
+                ::close(filler_);
+                filler_ = -1;
+            }
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ++connections;
+            Serve(c);
+            ::close(c);
+        }
+    }
+    bool ReadExactly(int fd, uint8_t* to, size_t n)
+    {
+        for (size_t got = 0; got < n;) {
+            pollfd p{fd, POLLIN, 0};
+            if (stop_)
+                return false;
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t r = ::recv(fd, to + got, n - got, 0);
+            if (r <= 0)
+                return false;
+            got += size_t(r);
+        }
+        return true;
+    }
+    void Serve(int fd)
+    {
+        for (;;) {
+            commtest::Bytes frame(MbapHeaderSize);
+            if (!ReadExactly(fd, frame.data(), frame.size()))
+                return;
+            frame.resize(MbapHeaderSize + size_t(frame[4] << 8 | frame[5]));
+            if (!ReadExactly(fd, frame.data() + MbapHeaderSize, frame.size() - MbapHeaderSize))
+                return;
+            commtest::Bytes pdu;
+            uint16_t tid = 0;
+            if (!commtest::UnframeModbus(TFraming::ModbusTcp, frame, pdu, &tid))
+                return;
+            const commtest::Bytes out =
+                commtest::FrameModbus(TFraming::ModbusTcp, commtest::ModbusAnswer(pdu, slaveId_), tid);
+            ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+        }
+    }
+
+    int slaveId_;
+    int listen_ = -1;
+    int filler_ = -1; // the connection that holds the queue full, until released
+    std::atomic<bool> release_{false};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The system's waits; each wait for a connection is counted and may set off an action.
+class WatchingWaiter : public TPortWaiter {
+public:
+    void WaitWritable(int fd, int ms) override
+    {
+        ++connectionWaits;
+        if (onConnectionWait)
+            onConnectionWait();
+        TPortWaiter::WaitWritable(fd, ms);
+    }
+    std::atomic<int> connectionWaits{0};
+    std::function<void()> onConnectionWait;
+};
+
+TPortSettings ModbusTcpSettings(int port, int timeout)
+{
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.lineMode = lmSocket;
+    s.protocol = ppModbusTcp;
+    s.SetHost("127.0.0.1");
+    s.socketPort = port;
+    s.timeout = timeout;
+    return s;
+}
+
+// A port on which nothing listens.
+int UnusedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+int64_t MsSince(Clock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+}
 
 using test_support::LogCapture;
 
@@ -299,4 +451,124 @@ TEST(SocketPort, RefusedConnectionAndSendError)
     const int before = peer.connections;
     Query(port, "?", reply, sizeof reply);
     EXPECT_GT(peer.connections, before);
+}
+
+// A blocking call on a port that is closed (its connection is made by the call) waits for the
+// connection within the port's timeout, as it waits for a reply on an open port: a peer that
+// lets it in within the timeout answers the very first call. A refusal fails it at once; a
+// connection not made in the timeout fails it then, once told in the log. After a failure the
+// next call makes no new attempt before the back-off of reconnecting, and waits for nothing.
+TEST(SocketPort, BlockingCallWaitsForTheConnectionWithinTheTimeout)
+{
+    enum class Peer { AtOnce, Slowly, Refusing, Silent };
+    struct Case {
+        const char* name;
+        Peer peer;
+        int timeoutMs;
+        int status;
+    };
+    const Case cases[] = {
+        {"a peer that accepts at once", Peer::AtOnce, 3000, psSlaveId},
+        // Let in when the call has begun to wait: the connection is made about a second later.
+        {"a peer that accepts within the timeout", Peer::Slowly, 3000, psSlaveId},
+        {"a peer that refuses", Peer::Refusing, 3000, psNotOpen},
+        {"a peer that never accepts", Peer::Silent, 1000, psNotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ModbusTcpPeer> peer;
+        if (c.peer != Peer::Refusing)
+            peer = std::make_unique<ModbusTcpPeer>(c.peer == Peer::AtOnce   ? ModbusTcpPeer::Admits::AtOnce
+                                                   : c.peer == Peer::Slowly ? ModbusTcpPeer::Admits::AfterRelease
+                                                                            : ModbusTcpPeer::Admits::Never,
+                                                   117);
+        WatchingWaiter waiter;
+        if (c.peer == Peer::Slowly)
+            waiter.onConnectionWait = [&] { peer->Release(); };
+        TPortEnvironment env;
+        env.waiter = &waiter;
+        TPort port(0, env);
+        port.StoreSettings(ModbusTcpSettings(peer ? peer->port : UnusedPort(), c.timeoutMs));
+        LogCapture log;
+
+        int id = 0;
+        auto t0 = Clock::now();
+        EXPECT_EQ(port.ReportSlaveId(1, id), c.status);
+        const int64_t first = MsSince(t0);
+        EXPECT_EQ(port.ConnectAttempts(), 1u);
+        if (c.status == psSlaveId) {
+            EXPECT_EQ(id, 117);
+            EXPECT_EQ(peer->connections, 1);
+            EXPECT_LT(first, c.timeoutMs);
+            EXPECT_EQ(log.warnings, 0);
+        } else if (c.peer == Peer::Refusing) {
+            EXPECT_LT(first, c.timeoutMs / 3);
+        } else {
+            EXPECT_GE(first, c.timeoutMs);
+            EXPECT_GT(waiter.connectionWaits, 0);
+            EXPECT_EQ(log.warnings, 1);
+            EXPECT_NE(log.last.find("timed out"), std::string::npos) << log.last;
+        }
+
+        // The next call, at once.
+        const int waitsBefore = waiter.connectionWaits;
+        t0 = Clock::now();
+        EXPECT_EQ(port.ReportSlaveId(1, id), c.status);
+        EXPECT_EQ(port.ConnectAttempts(), 1u);
+        EXPECT_EQ(waiter.connectionWaits, waitsBefore);
+        if (c.status == psNotOpen) {
+            EXPECT_LT(MsSince(t0), c.timeoutMs / 3);
+            EXPECT_EQ(log.warnings, 1);
+        }
+    }
+}
+
+// Every blocking call waits for the connection that it starts; an asynchronous call never waits
+// (the polling thread serves every port): it is refused while the connection is being made,
+// which goes on for its next call.
+TEST(SocketPort, BlockingCallsWaitForTheirConnectionAndAsynchronousOnesDoNot)
+{
+    ModbusTcpPeer peer(ModbusTcpPeer::Admits::AtOnce, 117);
+    struct Call {
+        const char* name;
+        int status;
+        std::function<int(TPort&)> run;
+    };
+    const Call calls[] = {
+        {"report slave id", psSlaveId, [](TPort& p) { int id = 0; return p.ReportSlaveId(1, id); }},
+        {"read registers", psRegisters, [](TPort& p) { return p.ReadRegisters(1, 100, 4); }},
+        {"write registers", psWriteMultiple,
+         [](TPort& p) {
+             const uint16_t v = 7;
+             p.Pack('i', nullptr);
+             p.Pack('i', &v);
+             return p.WriteRegisters(1, 100, 1);
+         }},
+        {"write register", psWriteSingle,
+         [](TPort& p) {
+             const uint16_t v = 7;
+             p.Pack('i', nullptr);
+             p.Pack('i', &v);
+             return p.WriteRegister(1, 100);
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        TPort port(0);
+        port.StoreSettings(ModbusTcpSettings(peer.port, 3000));
+        EXPECT_EQ(c.run(port), c.status);
+        EXPECT_EQ(port.ConnectAttempts(), 1u);
+    }
+
+    ModbusTcpPeer silent(ModbusTcpPeer::Admits::Never, 117);
+    WatchingWaiter waiter;
+    TPortEnvironment env;
+    env.waiter = &waiter;
+    TPort port(0, env);
+    port.StoreSettings(ModbusTcpSettings(silent.port, 3000));
+    const auto t0 = Clock::now();
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    EXPECT_LT(MsSince(t0), 1000);
+    EXPECT_EQ(waiter.connectionWaits, 0);
+    EXPECT_TRUE(port.Connecting());
 }

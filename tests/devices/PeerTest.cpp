@@ -310,11 +310,11 @@ TEST(ModbusPeer, DisplayLineLandsInTheRegistersOfSlave247)
     DestroyPorts();
 }
 
-// A TCP port is closed at start, and the first write on it goes out while its connection is
+// A TCP port is closed at start, and the first write on it is made while its connection is
 // still being made (a non-blocking connection is under way after the first call, even to a
-// peer that listens). The clock synchroniser's first synchronisation and a link's first write
-// are made again at the next turn (not a period later) and reach the peer. The ports run on a
-// manual clock; the turns are driven by hand.
+// peer that listens): the write waits for the connection. The clock synchroniser's first
+// synchronisation and a link's first write reach the peer, not a period later. The ports run
+// on a manual clock; the turns are driven by hand.
 TEST(ModbusPeer, FirstWritesOnAPortStillConnectingReachThePeer)
 {
     const int tcpPort = test_support::FreeServerPort();
@@ -372,7 +372,7 @@ TEST(ModbusPeer, FirstWritesOnAPortStillConnectingReachThePeer)
     };
     auto slave = peers::ModbusSlave::StartTcp(1, tcpPort);
     ASSERT_NE(slave, nullptr);
-    turn(); // the connection is being made: the first write is refused for it
+    turn(); // the first writes make the connection and wait for it
     modbus_t* reader = modbus_new_tcp("127.0.0.1", tcpPort);
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(modbus_connect(reader), 0);

@@ -52,6 +52,100 @@ uint16_t SimSlave::Holding(int reg) const
     return it == holding.end() ? 0 : it->second;
 }
 
+bool SimSlave::AnswerModbus(const Bytes& pdu, Bytes& reply, Fault& fault)
+{
+    if (pdu.size() < 2)
+        return false;
+    const uint8_t to = pdu[0];
+    if (to != address && to != 0)
+        return false; // another device's request
+    Request r;
+    r.address = to;
+    r.function = pdu[1];
+    const uint8_t fn = pdu[1];
+    if (pdu.size() >= 6) {
+        r.reg = Word(pdu, 2);
+        if (fn == 6) // two bytes, or four where a device takes a float in one request
+            r.data.assign(pdu.begin() + 4, pdu.end());
+        else
+            r.count = Word(pdu, 4);
+        if (fn == 16 && pdu.size() >= 7)
+            r.data.assign(pdu.begin() + 7, pdu.end());
+    }
+    log.push_back(r);
+    fault = NextFault();
+    if (onRequest)
+        onRequest(*this, r);
+
+    reply = Bytes{to, fn};
+    switch (fn) {
+    case 3:
+    case 4: {
+        const bool isWide = fn == 3 && wide.count(r.reg);
+        reply.push_back(uint8_t((isWide ? 4 : 2) * r.count));
+        for (int i = 0; i < r.count; ++i) {
+            const int reg = r.reg + i;
+            if (isWide) {
+                auto it = wide.find(reg);
+                const uint32_t v = it == wide.end() ? 0 : it->second;
+                PutWord(reply, v >> 16);
+                PutWord(reply, v);
+            } else {
+                const auto& map = fn == 3 ? holding : input;
+                auto it = map.find(reg);
+                PutWord(reply, it == map.end() ? 0 : it->second);
+            }
+        }
+        break;
+    }
+    case 6:
+        if (pdu.size() < 6)
+            return false;
+        if (masked.count(r.reg)) {
+            const uint16_t mask = pdu[4], bits = pdu[5];
+            holding[r.reg] = uint16_t((Holding(r.reg) & ~mask) | (bits & mask));
+        } else if (wide.count(r.reg) && pdu.size() >= 8)
+            wide[r.reg] = uint32_t(Word(pdu, 4)) << 16 | uint32_t(Word(pdu, 6));
+        else
+            holding[r.reg] = uint16_t(Word(pdu, 4));
+        reply.assign(pdu.begin(), pdu.begin() + 6);
+        break;
+    case 16: {
+        if (pdu.size() < 7)
+            return false;
+        const bool isWide = wide.count(r.reg) != 0;
+        const size_t step = isWide ? 4 : 2;
+        for (size_t i = 0; i + step <= r.data.size(); i += step) {
+            const int reg = r.reg + int(i / step);
+            if (isWide)
+                wide[reg] = uint32_t(Word(r.data, i)) << 16 | uint32_t(Word(r.data, i + 2));
+            else
+                holding[reg] = uint16_t(Word(r.data, i));
+        }
+        reply.assign(pdu.begin(), pdu.begin() + 6);
+        break;
+    }
+    case 17: reply = Bytes{to, 17, 2, slaveId, 0xFF}; break;
+    default: reply = Bytes{to, uint8_t(fn | 0x80), 1}; break;
+    }
+    if (fault == Fault::Exception)
+        reply = Bytes{to, uint8_t(fn | 0x80), exceptionCode};
+    if (fault == Fault::WrongByteCount && (fn == 3 || fn == 4)) {
+        reply.push_back(0);
+        ++reply[2];
+    }
+    return to != 0; // nobody answers a broadcast
+}
+
+Fault SimSlave::NextFault()
+{
+    if (faults.empty())
+        return fault;
+    const Fault f = faults.front();
+    faults.pop_front();
+    return f;
+}
+
 // ---- Line ---------------------------------------------------------------------------------
 
 SimSlave& SimLine::Attach(const std::string& path, int protocol)
@@ -185,88 +279,8 @@ void SimLine::Answer(Device& d, const Bytes& frame)
         replyAddress = address;
     } else {
         Bytes pdu;
-        if (!commtest::UnframeModbus(framing, frame, pdu) || pdu.size() < 2)
+        if (!commtest::UnframeModbus(framing, frame, pdu) || !s.AnswerModbus(pdu, reply, fault))
             return;
-        const uint8_t address = pdu[0];
-        if (address != s.address && address != 0)
-            return; // another device's request
-        Request r;
-        r.address = address;
-        r.function = pdu[1];
-        const uint8_t fn = pdu[1];
-        if (pdu.size() >= 6) {
-            r.reg = Word(pdu, 2);
-            if (fn == 6) // two bytes, or four where a device takes a float in one request
-                r.data.assign(pdu.begin() + 4, pdu.end());
-            else
-                r.count = Word(pdu, 4);
-            if (fn == 16 && pdu.size() >= 7)
-                r.data.assign(pdu.begin() + 7, pdu.end());
-        }
-        s.log.push_back(r);
-        takeFault();
-        if (s.onRequest)
-            s.onRequest(s, r);
-
-        reply = Bytes{address, fn};
-        switch (fn) {
-        case 3:
-        case 4: {
-            const bool wide = fn == 3 && s.wide.count(r.reg);
-            reply.push_back(uint8_t((wide ? 4 : 2) * r.count));
-            for (int i = 0; i < r.count; ++i) {
-                const int reg = r.reg + i;
-                if (wide) {
-                    auto it = s.wide.find(reg);
-                    const uint32_t v = it == s.wide.end() ? 0 : it->second;
-                    PutWord(reply, v >> 16);
-                    PutWord(reply, v);
-                } else {
-                    const auto& map = fn == 3 ? s.holding : s.input;
-                    auto it = map.find(reg);
-                    PutWord(reply, it == map.end() ? 0 : it->second);
-                }
-            }
-            break;
-        }
-        case 6:
-            if (pdu.size() < 6)
-                return;
-            if (s.masked.count(r.reg)) {
-                const uint16_t mask = pdu[4], bits = pdu[5];
-                s.holding[r.reg] = uint16_t((s.Holding(r.reg) & ~mask) | (bits & mask));
-            } else if (s.wide.count(r.reg) && pdu.size() >= 8)
-                s.wide[r.reg] = uint32_t(Word(pdu, 4)) << 16 | uint32_t(Word(pdu, 6));
-            else
-                s.holding[r.reg] = uint16_t(Word(pdu, 4));
-            reply.assign(pdu.begin(), pdu.begin() + 6);
-            break;
-        case 16: {
-            if (pdu.size() < 7)
-                return;
-            const bool wide = s.wide.count(r.reg) != 0;
-            const size_t step = wide ? 4 : 2;
-            for (size_t i = 0; i + step <= r.data.size(); i += step) {
-                const int reg = r.reg + int(i / step);
-                if (wide)
-                    s.wide[reg] = uint32_t(Word(r.data, i)) << 16 | uint32_t(Word(r.data, i + 2));
-                else
-                    s.holding[reg] = uint16_t(Word(r.data, i));
-            }
-            reply.assign(pdu.begin(), pdu.begin() + 6);
-            break;
-        }
-        case 17: reply = Bytes{address, 17, 2, s.slaveId, 0xFF}; break;
-        default: reply = Bytes{address, uint8_t(fn | 0x80), 1}; break;
-        }
-        if (fault == Fault::Exception)
-            reply = Bytes{address, uint8_t(fn | 0x80), s.exceptionCode};
-        if (fault == Fault::WrongByteCount && (fn == 3 || fn == 4)) {
-            reply.push_back(0);
-            ++reply[2];
-        }
-        if (address == 0)
-            return; // nobody answers a broadcast
     }
 
     if (fault == Fault::Silent)

@@ -79,6 +79,14 @@ public:
     void SetFloat(int reg, float v);
     void SetLong(int reg, int32_t v);
     uint16_t Holding(int reg) const;
+
+    // Takes a Modbus request PDU (address, function, data) of any framing: logs it, takes its
+    // fault and fills `reply` with the answer PDU (an exception or a wrong byte count already
+    // in it; silence, a wrong address and a bad check are the framing's to play from `fault`).
+    // False when nothing is answered: another device's request, a broadcast, a short write.
+    bool AnswerModbus(const Bytes& pdu, Bytes& reply, Fault& fault);
+    // The fault of the next request: the first of `faults`, or `fault` when none is left.
+    Fault NextFault();
 };
 
 class SimLine : public platform::SerialSystem {

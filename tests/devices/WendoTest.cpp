@@ -13,15 +13,23 @@
 #include <gtest/gtest.h>
 
 #include "common/archive/Archive.h"
+#include "kalvero/archive/AlarmTables.h"
+#include "kalvero/archive/DataModule.h"
+#include "kalvero/archive/EventDispatch.h"
+#include "kalvero/comm/Ports.h"
 #include "kalvero/devices/DeviceArchive.h"
 #include "kalvero/devices/DeviceClasses.h"
 #include "kalvero/devices/Wendo.h"
 #include "kalvero/model/PrototypeRegistry.h"
+#include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
+#include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "tests/devices/SimSlave.h"
+#include "tests/devices/TcpSlave.h"
+#include "tests/support/TempDir.h"
 
 namespace kalvero {
 namespace {
@@ -344,6 +352,100 @@ TEST(Wendo, FailuresAreReported)
         EXPECT_EQ(w.dev->CommState(), kCommOk);
         EXPECT_TRUE(w.dev->TestFlags(zfChanged));
     }
+}
+
+// Events of the dispatcher go into the alarm history, as the alarm window writes them.
+struct HistorySink : TAlarmEventSink {
+    explicit HistorySink(TAlarmTables& t) : tables(t) {}
+    void AlarmEvent(int32_t id, int32_t state, double t) override { tables.AlarmEvent(id, state, t); }
+    TAlarmTables& tables;
+};
+
+// A concentrator on a TCP port, as at every program start: the port is closed, and the first
+// request makes its connection. The download starts at the second visit (the identification
+// answered, the start commands sent), reads the records, and the alarm history gets no
+// "Brak odpowiedzi" of the device: the events are dispatched after every visit, as the main
+// window's timer does.
+TEST(Wendo, OnASocketPortTheFirstDownloadStartsAtTheSecondVisitWithoutAnAlarm)
+{
+    devtest::TcpSlave peer;
+    ASSERT_GT(peer.port, 0);
+    Concentrator device;
+    const int64_t t = DeviceSeconds(2026, 3, 20, 10, 0);
+    {
+        auto lock = peer.Lock();
+        device.Attach(peer.slave);
+        device.replies = {{Float(1, t, 1.5f), Float(2, t, 2.5f)}};
+    }
+    test_support::TempDir config("wendo-tcp");
+    SetDeviceArchiveRoot(config.path());
+    ConstructPorts(); // the system's clock, waits and sockets
+    struct Cleanup {
+        ~Cleanup()
+        {
+            DestroyPorts();
+            SetDeviceArchiveRoot({});
+        }
+    } cleanup;
+    TPortSettings s = TPortSettings::Defaults(0);
+    s.protocol = ppModbusTcp;
+    s.lineMode = lmSocket;
+    s.timeout = 1000;
+    s.socketPort = peer.port;
+    s.SetHost("127.0.0.1");
+    Ports[0].StoreSettings(s);
+
+    TSystem sys;
+    sys.NewProject();
+    auto* dev = new TWendo("Koncentrator", "Archiwum koncentratora Wendo");
+    dev->id = 20;
+    dev->port = 0;
+    dev->SetPeriod(60);
+    for (int id : {1, 2}) {
+        TRegisterRow row{id, 1, "k", "", 1, 0, nullptr, 0, 0};
+        dev->AddChild(new TZmiennaNum(row, 1));
+    }
+    sys.InsertAfter(dev);
+    dev->InvalidateValues(); // as loading the configuration leaves it: communicating
+
+    const platform::Clock& clock = platform::systemClock();
+    std::filesystem::create_directories(config.path() / "DANE"); // opening a configuration makes it
+    TAlarmTables tables(clock);
+    const std::vector<TAlarmRow> alarmRows = BuildAlarmRows(sys);
+    ASSERT_TRUE(tables.OpenTables(config.path() / "DANE", &alarmRows)) << tables.error();
+    HistorySink sink(tables);
+    auto visit = [&] {
+        EXPECT_EQ(dev->Update(clock.now()), 0);
+        DispatchEvents(sys, clock.now(), &sink);
+        return dev->DownloadState();
+    };
+
+    EXPECT_EQ(visit(), TWendo::Start);
+    {
+        auto lock = peer.Lock();
+        EXPECT_TRUE(peer.slave.log.empty());
+    }
+    EXPECT_EQ(visit(), TWendo::Reading);
+    {
+        auto lock = peer.Lock();
+        ASSERT_FALSE(peer.slave.log.empty());
+        EXPECT_EQ(peer.slave.log[0].function, 17);
+        EXPECT_EQ(device.commands, (std::vector<std::pair<int, uint32_t>>{{2, 0}, {5, 0}}));
+        EXPECT_EQ(peer.connections, 1);
+    }
+    std::vector<int> states;
+    for (int i = 0; i < 10 && dev->DownloadState() != TWendo::Idle; ++i)
+        states.push_back(visit());
+    EXPECT_EQ(states, (std::vector<int>{TWendo::Reading, TWendo::Finished, TWendo::Idle}));
+
+    const archive::TimeMs at = archive::msOf(2026, 3, 20, 10, 0);
+    EXPECT_EQ(Rows(config.path() / "Koncentrator", 2026, 3), Row(at, 1, "1.5") + Row(at, 2, "2.5"));
+    EXPECT_EQ(dev->CommState(), kCommOk);
+    // The history of this month holds the program start (10) alone.
+    const std::string history = tables.HistoryName();
+    EXPECT_EQ(Query(config.path() / "DANE" / archive::tableFileName(history),
+                    "SELECT Id, Event FROM \"" + history + "\" ORDER BY Count"),
+              "10 1\n");
 }
 
 TEST(Wendo, TableFailures)
