@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -132,7 +133,7 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, At
         tmp = (dir / ("." + base + ".tmp" + std::to_string(::getpid()) + "-" +
                       std::to_string(counter.fetch_add(1))))
                   .string();
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
         if (fd < 0 && errno != EEXIST)
             return fail(Step::CreateTemporary, errno);
     }
@@ -224,6 +225,38 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
     if (error)
         *error = WriteErrorText(e);
     return false;
+}
+
+std::string createUniqueFile(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                             std::string* error)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::atomic<unsigned> counter{0};
+    // Unpredictable names, so that another user of a shared folder cannot take them in advance;
+    // O_EXCL refuses whatever stands there anyway, a link included.
+    std::random_device random;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long long seed = (static_cast<unsigned long long>(random()) << 32) ^ random() ^
+                                        (static_cast<unsigned long long>(::getpid()) << 16) ^ counter.fetch_add(1);
+        std::string name(prefix);
+        for (unsigned long long v = seed, i = 0; i < 8; ++i, v /= sizeof kLetters - 1)
+            name += kLetters[v % (sizeof kLetters - 1)];
+        name += suffix;
+        const std::string path = (dir / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        err = errno;
+        if (err != EEXIST)
+            break;
+    }
+    if (error)
+        *error = ReasonText(err);
+    return {};
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path)

@@ -7,11 +7,17 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fileio/FileProblem.h"
 
 namespace platform {
+
+// Every file the programs create is opened with this mode and the user's umask takes off the
+// rest (0644 under umask 022, 0640 under 027), as any program of the desktop does; a file that
+// is replaced keeps the mode it had.
+inline constexpr unsigned kNewFileMode = 0666;
 
 // Replaces the file at path with bytes. False on any failure, with the reason in *error when
 // given (in Polish); the old file is then unchanged and no temporary file is left behind. A
@@ -38,6 +44,13 @@ struct AtomicWriteError {
     FileProblem problem = FileProblem::None;
 };
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, AtomicWriteError& error);
+
+// Creates an empty file of an unused name "<prefix><random letters><suffix>" in folder, never
+// over anything that stands there, with kNewFileMode (a temporary file's usual 0600 would leave
+// a file handed to the user unreadable to those the umask lets read it). Its path, or an empty
+// text with the reason in *error when given (in Polish).
+std::string createUniqueFile(const std::string& folder, std::string_view prefix, std::string_view suffix,
+                             std::string* error = nullptr);
 
 // The whole content of a regular file; nullopt when it does not exist or cannot be read.
 std::optional<std::vector<uint8_t>> readFile(const std::string& path);

@@ -51,10 +51,12 @@ std::string fileNamePart(std::string_view path)
 std::string NormalizeTemplateName(std::string_view name)
 {
     // ".rap" is ASCII, so an ASCII case-insensitive search finds it wherever lower-casing would.
+    // The extension found keeps its letters: names differ by case here, and "Moc.RAP" chosen
+    // from the folder's list must name that file, not a missing "Moc.rap".
     for (size_t i = 0; i + 4 <= name.size(); ++i) {
         if (name[i] == '.' && (name[i + 1] | 0x20) == 'r' && (name[i + 2] | 0x20) == 'a' &&
             (name[i + 3] | 0x20) == 'p')
-            return std::string(name.substr(0, i)) + ".rap";
+            return std::string(name.substr(0, i + 4));
     }
     return std::string(name) + ".rap";
 }

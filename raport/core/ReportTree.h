@@ -59,8 +59,8 @@ bool treeValueFits(std::string_view utf8);
 std::string fileNamePart(std::string_view path);
 
 // A typed template name as stored: cut after the first ".rap" (found without regard to
-// case), or with ".rap" appended. "Moc.RAP" gives "Moc.rap", "moc.rap.old" "moc.rap", "moc"
-// "moc.rap".
+// case, kept in the letters typed), or with ".rap" appended. "Moc.RAP" stays "Moc.RAP",
+// "moc.rap.old" gives "moc.rap", "moc" "moc.rap".
 std::string NormalizeTemplateName(std::string_view name);
 
 // Two template file names name the same file: compared without regard to case.

@@ -6,7 +6,9 @@
 #include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,15 @@ TDlgRapnode::TDlgRapnode(RaportHost& host)
     ComboFile->setObjectName(QStringLiteral("ComboFile"));
     ComboFile->setEditable(true);
     ComboFile->setInsertPolicy(QComboBox::NoInsert);
+    // Names differ by case here: the combo's own completer, bound to the line edit, would turn
+    // a typed "TABELA.RAP" into the listed "tabela.rap" when the box is left. This one is not
+    // bound to the line edit: it offers the listed names in a popup, without regard to case,
+    // and the text changes only when the user picks one.
+    ComboFile->setCompleter(nullptr); // the combo deletes the one it made
+    completer_ = new QCompleter(ComboFile->model(), this);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    completer_->setWidget(ComboFile);
     ImportBtn = new QToolButton;
     ImportBtn->setObjectName(QStringLiteral("ImportBtn"));
     ImportBtn->setText(QStringLiteral("Import"));
@@ -74,6 +85,17 @@ TDlgRapnode::TDlgRapnode(RaportHost& host)
         MatchTemplateItem();
         SwitchBtn();
     });
+    // Offered while the user types; nothing is offered for an empty box.
+    connect(ComboFile->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (typed.isEmpty()) {
+            completer_->popup()->hide();
+            return;
+        }
+        completer_->setCompletionPrefix(typed);
+        completer_->complete();
+    });
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& picked) { ComboFile->setEditText(picked); });
 }
 
 void TDlgRapnode::showEvent(QShowEvent* e)

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QCompleter;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -42,6 +43,7 @@ protected:
 private:
     RaportHost& host_;
     ReportNodes& nodes_;
+    QCompleter* completer_; // offers the listed names in a popup; never replaces the typed text
 };
 
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/ansi/Cp1250.h"
+#include "platform/fileio/AtomicFile.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/TableExport.h"
 #include "raport/core/TableFailure.h"
@@ -16,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,38 +37,62 @@ TOknoTab::TOknoTab(const RaportServices& services, QWidget* owner) : QDialog(own
     setWindowTitle(QStringLiteral("Tabela"));
     resize(662, 468);
 
+    // The header: the range and the record count at the left, the three buttons in one row at
+    // the right, and below them the legend in two columns of four (E to H from x = 320). Rows
+    // take the font's height, so no button reaches into the legend whatever the font.
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(113);
     Label2 = new QLabel(Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 4, 420, 16);
     Label11 = new QLabel(Panel1);
     Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->setGeometry(8, 24, 300, 16);
-    for (int p = 0; p < 8; ++p) {
-        QLabel* l = new QLabel(QString(QChar('A' + p)) + QLatin1Char(':'), Panel1);
-        l->setObjectName(QStringLiteral("Label%1").arg(3 + p));
-        l->setGeometry(p < 4 ? 8 : 320, 48 + (p % 4) * 16, 300, 16);
-        Legend[static_cast<size_t>(p)] = l;
-    }
     ToFileBtn = new QPushButton(QStringLiteral("Do Pliku.."), Panel1);
     ToFileBtn->setObjectName(QStringLiteral("ToFileBtn"));
-    ToFileBtn->setGeometry(440, 4, 100, 24);
     Button1 = new QPushButton(QStringLiteral("Do Excela"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(550, 4, 100, 24);
     BtnPodsumowanie = new QPushButton(QStringLiteral("Podsumowanie.."), Panel1);
     BtnPodsumowanie->setObjectName(QStringLiteral("BtnPodsumowanie"));
-    BtnPodsumowanie->setGeometry(440, 20 + 4 + 4, 100, 24);
     // The buttons are as wide as the widest of their texts needs in the program's font.
     int buttonWidth = 100;
     for (QPushButton* b : {ToFileBtn, Button1, BtnPodsumowanie})
         buttonWidth = std::max(buttonWidth, b->sizeHint().width());
-    ToFileBtn->setGeometry(440, 4, buttonWidth, 24);
-    Button1->setGeometry(440 + buttonWidth + 10, 4, buttonWidth, 24);
-    BtnPodsumowanie->setGeometry(440, 20 + 4 + 4, buttonWidth, 24);
-    resize(std::max(width(), Button1->geometry().right() + 8), height());
+    for (QPushButton* b : {ToFileBtn, Button1, BtnPodsumowanie})
+        b->setFixedWidth(buttonWidth);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(Label2);
+    texts->addWidget(Label11);
+    texts->addStretch();
+    header_ = new QHBoxLayout;
+    header_->setSpacing(10);
+    header_->addStrut(40); // the legend starts at y = 48, as designed, or lower for a larger font
+    header_->addLayout(texts, 1);
+    for (QPushButton* b : {ToFileBtn, Button1, BtnPodsumowanie})
+        header_->addWidget(b, 0, Qt::AlignTop);
+
+    auto* legend = new QGridLayout;
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setHorizontalSpacing(8);
+    legend->setVerticalSpacing(0);
+    legend->setColumnMinimumWidth(0, 320 - 8 - 8);
+    legend->setColumnStretch(1, 1);
+    for (int p = 0; p < 8; ++p) {
+        QLabel* l = new QLabel(QString(QChar('A' + p)) + QLatin1Char(':'), Panel1);
+        l->setObjectName(QStringLiteral("Label%1").arg(3 + p));
+        // A long legend widens the window (see Fill), yet never holds it wider than the screen.
+        l->setMinimumWidth(1);
+        legend->addWidget(l, p % 4, p / 4);
+        Legend[static_cast<size_t>(p)] = l;
+    }
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(8, 4, 8, 1);
+    panel->setSpacing(4);
+    panel->addLayout(header_);
+    panel->addLayout(legend);
+    panel->addStretch();
+    Panel1->setFixedHeight(panelHeight(true));
+    resize(std::max(width(), Panel1->sizeHint().width()), height());
 
     DBGrid = new QTableView(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
@@ -136,16 +163,19 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     // The work table of another report type lacks this type's fields.
     if (!raport::workTableFits(db_, spec, error))
         return false;
-    if (!spec.legend) {
-        // The top of the panel alone, the summary button below the export buttons whole.
-        Panel1->setFixedHeight(std::max(48, BtnPodsumowanie->geometry().bottom() + 5));
-        for (QLabel* l : Legend)
-            l->hide();
-    }
-    for (size_t p = 0; p < Legend.size(); ++p)
+    for (size_t p = 0; p < Legend.size(); ++p) {
+        Legend[p]->setVisible(spec.legend);
         if (!spec.legendTexts[p].empty())
             Legend[p]->setText(u(spec.legendTexts[p]));
+    }
     BtnPodsumowanie->setVisible(spec.summaryButton);
+    Panel1->setFixedHeight(panelHeight(spec.legend));
+    // Wide enough for the whole legend, as far as the screen allows.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() : width();
+    resize(std::clamp(Panel1->layout()->sizeHint().width(), width(), std::max(width(), most)), height());
 
     DBGrid->setModel(nullptr);
     delete model_;
@@ -157,6 +187,15 @@ bool TOknoTab::Fill(const TableViewInput& in, std::string& error)
     Label11->setText(u(raport::recordCountText(rows)));
     SummaryText = in.summary;
     return true;
+}
+
+int TOknoTab::panelHeight(bool legend) const
+{
+    // The design's heights (113 with the legend, 48 without), or more when the font needs it.
+    Panel1->layout()->activate();
+    if (legend)
+        return std::max(113, Panel1->layout()->sizeHint().height());
+    return std::max(48, Panel1->layout()->contentsMargins().top() + header_->sizeHint().height() + 4);
 }
 
 void TOknoTab::moveTo(int row)
@@ -215,19 +254,19 @@ void TOknoTab::ExportToExcel()
 {
     if (!model_)
         return;
-    // A new workbook in a file of its own, handed to the desktop's spreadsheet program.
-    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/raport-XXXXXX.xlsx"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open()) {
+    // A new workbook in a file of its own, handed to the desktop's spreadsheet program. It is
+    // made with the mode of any new file (the umask decides), as the CSV export is.
+    std::string why;
+    const std::string made = platform::createUniqueFile(QDir::tempPath().toStdString(), "raport-", ".xlsx", &why);
+    if (made.empty()) {
         message(QString::fromUtf8("Nie można utworzyć pliku arkusza w katalogu %1:\n%2")
-                    .arg(QDir::toNativeSeparators(QDir::tempPath()), tmp.errorString()),
+                    .arg(QDir::toNativeSeparators(QDir::tempPath()), QString::fromStdString(why)),
                 u(text::Blad), MsgIcon::Error);
         return;
     }
-    const QString file = tmp.fileName();
-    tmp.close();
+    const QString file = QString::fromStdString(made);
     std::string error;
-    if (!raport::WriteXlsxFile(std::filesystem::path(file.toStdString()), db_, model_->spec(), error)) {
+    if (!raport::WriteXlsxFile(std::filesystem::path(made), db_, model_->spec(), error)) {
         QFile::remove(file);
         message(u(error), u(text::Blad), MsgIcon::Error);
         return;
@@ -241,13 +280,19 @@ void TOknoTab::ExportToExcel()
                                                                        QStringLiteral("xlsx"))
                                            : QString();
     if (!target.isEmpty() && mayReplace(target)) {
-        QFile::remove(target);
-        if (QFile::copy(file, target))
+        // Written whole and renamed into place: a new file gets the mode of any new file, a
+        // replaced one keeps its own, and a failure leaves the old file as it was. (A copy
+        // would take the temporary file's mode along.)
+        const auto bytes = platform::readFile(made);
+        why.clear();
+        if (bytes && platform::writeFileAtomic(target.toStdString(), *bytes, &why))
             message(QStringLiteral("Brak programu, który otworzyłby arkusz. Arkusz zapisano w pliku:\n") +
                         QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()),
                     u(text::Informacja), MsgIcon::Information);
         else
-            message(u(raport::text::CannotCreate) + QLatin1Char('\n') + target, u(text::Blad), MsgIcon::Error);
+            message(u(raport::text::CannotCreate) + QLatin1Char('\n') + target +
+                        (why.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(why)),
+                    u(text::Blad), MsgIcon::Error);
     }
     QFile::remove(file);
 }

@@ -14,6 +14,7 @@
 #include "raport/core/TableView.h"
 #include "raport/ui/UiServices.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -75,6 +76,8 @@ protected:
 
 private:
     void moveTo(int row);
+    // Panel1's height with or without the legend.
+    int panelHeight(bool legend) const;
     // Asks before an existing file is replaced.
     bool mayReplace(const QString& path);
     void message(const QString& text, const QString& caption, MsgIcon icon);
@@ -82,6 +85,7 @@ private:
     RaportServices services_;
     platform::tables::Database db_;
     WorkTableModel* model_ = nullptr;
+    QHBoxLayout* header_ = nullptr; // the range, the count and the buttons
 };
 
 // The program-wide reference, set while the table view exists.

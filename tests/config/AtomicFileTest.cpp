@@ -42,6 +42,39 @@ TEST(AtomicFile, ReplacesTheWholeFileAndKeepsItsMode)
     EXPECT_TRUE(read->empty());
 }
 
+// A new file gets what the user's umask leaves of 0666, whichever way it is made.
+TEST(AtomicFile, NewFilesTakeTheirModeFromTheUmask)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const mode_t old = ::umask(mask);
+        std::string error;
+        const bool written = platform::writeFileAtomic(dir / "new.bin", std::vector<uint8_t>{1}, &error);
+        std::vector<std::string> made;
+        for (int i = 0; i < 20; ++i)
+            made.push_back(platform::createUniqueFile(dir.path(), "raport-", ".xlsx", &error));
+        ::umask(old);
+        ASSERT_TRUE(written) << error;
+        made.push_back(dir / "new.bin");
+        for (const std::string& path : made) {
+            SCOPED_TRACE(path);
+            ASSERT_FALSE(path.empty()) << error;
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+        }
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(std::unique(made.begin(), made.end()), made.end()) << "every name is new";
+        EXPECT_EQ(dir.Names().size(), made.size());
+    }
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(platform::createUniqueFile(dir / "brak", "raport-", ".xlsx", &error), "");
+    EXPECT_EQ(error, "folder nie istnieje");
+}
+
 TEST(AtomicFile, FailuresLeaveNothingBehind)
 {
     TempDir dir;

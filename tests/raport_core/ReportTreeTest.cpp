@@ -202,9 +202,9 @@ TEST(ReportTreeTest, AFailedWriteLeavesTheOldFileWhole)
 TEST(ReportTreeTest, TemplateNamesAreNormalisedAndComparedWithoutCase)
 {
     const std::pair<const char*, const char*> names[] = {
-        {"Moc.RAP", "Moc.rap"}, {"moc.rap.old", "moc.rap"}, {"moc", "moc.rap"},
-        {"Nowy", "Nowy.rap"},   {"a.Rap", "a.rap"},         {"raport.rapx", "raport.rap"},
-        {"", ".rap"},
+        // The extension found keeps its letters: names differ by case here.
+        {"Moc.RAP", "Moc.RAP"}, {"moc.rap.old", "moc.rap"}, {"moc", "moc.rap"}, {"Nowy", "Nowy.rap"},
+        {"a.Rap", "a.Rap"},     {"MOC.RAP.old", "MOC.RAP"}, {"raport.rapx", "raport.rap"}, {"", ".rap"},
     };
     for (const auto& [typed, stored] : names)
         EXPECT_EQ(NormalizeTemplateName(typed), stored) << typed;

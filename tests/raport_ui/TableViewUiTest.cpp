@@ -7,10 +7,13 @@
 #include "raport/ui/WorkTableModel.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace uitest;
 using archive::msOf;
@@ -26,8 +29,8 @@ double days(TimeMs ms) { return platform::msToDateTime(ms); }
 
 class TableViewTest : public RaportUiTest {
 protected:
-    // Generates a report of a type over two hours of two variables.
-    void generate(int type)
+    // Generates a report of a type over two hours of two variables, or of the rows given.
+    void generate(int type, std::vector<TemplateRow> rows = {})
     {
         if (!written_)
             testsupport::writeSamples(data, {{kStart + 10 * kMin, 1, 2.0},
@@ -43,6 +46,8 @@ protected:
         t.rows[0][gcJednostka] = "kW";
         t.rows[0][gcOpis] = platform::utf8ToCp1250("moc czynna");
         t.rows[1][gcNazwa] = "Temp";
+        if (!rows.empty())
+            t.rows = std::move(rows);
         writeTemplate("r.rap", t);
         start();
         select(addReport(QStringLiteral("Raport"), QStringLiteral("r.rap"), data));
@@ -247,6 +252,80 @@ TEST_F(TableViewTest, ExportsFromTheButtons)
         const std::vector<uint8_t> zip = testsupport::readBytes(xlsx);
         ASSERT_GT(zip.size(), 4u);
         EXPECT_EQ(std::string(zip.begin(), zip.begin() + 2), "PK");
+    });
+}
+
+// Both exports are the user's files: his umask decides their mode, as for any new file.
+TEST_F(TableViewTest, BothExportsTakeTheirModeFromTheUmask)
+{
+    std::vector<fs::perms> handedOver;
+    services.openDocument = [&](const QString& f) {
+        handedOver.push_back(fs::status(f.toStdString()).permissions());
+        return false; // no spreadsheet program here: the user saves the workbook
+    };
+    generate(rtTabela);
+    withTableView([&](TOknoTab& t) {
+        for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+            SCOPED_TRACE(mask);
+            const fs::path csv = dir.path() / ("out" + std::to_string(mask) + ".csv");
+            const fs::path xlsx = dir.path() / ("out" + std::to_string(mask) + ".xlsx");
+            const mode_t old = ::umask(mask);
+            files.next = q(csv);
+            t.ToFileBtn->click();
+            files.next = q(xlsx);
+            t.Button1->click();
+            ::umask(old);
+            const fs::perms expected = static_cast<fs::perms>(0666 & ~mask);
+            ASSERT_TRUE(fs::exists(csv));
+            ASSERT_TRUE(fs::exists(xlsx));
+            EXPECT_EQ(fs::status(csv).permissions(), expected);
+            EXPECT_EQ(fs::status(xlsx).permissions(), expected);
+            ASSERT_FALSE(handedOver.empty());
+            EXPECT_EQ(handedOver.back(), expected) << "the workbook handed to the spreadsheet program";
+        }
+    });
+}
+
+// Eight variables fill both legend columns: each line shows whole, below the buttons, at the
+// window's first size and at its smallest.
+TEST_F(TableViewTest, TheLegendOfEightVariablesIsNotCoveredByTheButtons)
+{
+    std::vector<TemplateRow> rows;
+    for (int i = 1; i <= 8; ++i) {
+        TemplateRow r = cells(i <= 2 ? std::to_string(i) : "1", "średnia");
+        r[gcNazwa] = "Zmienna" + std::to_string(i);
+        r[gcJednostka] = "kW";
+        r[gcOpis] = platform::utf8ToCp1250("opis zmiennej numer " + std::to_string(i) + " w kotłowni");
+        rows.push_back(r);
+    }
+    generate(rtTabela, rows);
+    withTableView([&](TOknoTab& t) {
+        auto check = [&](const char* size) {
+            SCOPED_TRACE(size);
+            QCoreApplication::processEvents();
+            for (const QLabel* l : t.Legend) {
+                SCOPED_TRACE(l->text().toStdString());
+                ASSERT_TRUE(l->isVisible());
+                EXPECT_TRUE(l->text().startsWith(QStringLiteral("Zmienna")));
+                // Where the label draws its text, however wide the label is.
+                const QRect contents = l->contentsRect();
+                const QRect text(l->mapTo(&t, contents.topLeft()),
+                                 QSize(l->fontMetrics().horizontalAdvance(l->text()), contents.height()));
+                for (const QPushButton* b : {t.ToFileBtn, t.Button1, t.BtnPodsumowanie}) {
+                    const QRect button(b->mapTo(&t, QPoint(0, 0)), b->size());
+                    EXPECT_FALSE(text.intersects(button)) << b->text().toStdString();
+                }
+                EXPECT_GE(l->height(), l->fontMetrics().height()) << "no line cut at the bottom";
+                EXPECT_TRUE(t.Panel1->rect().contains(l->geometry()));
+            }
+        };
+        check("first");
+        for (const QLabel* l : t.Legend)
+            EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text()))
+                << "whole: " << l->text().toStdString();
+        savePicture(&t, dir.path(), "raport-table-view-eight.png", 400);
+        t.resize(t.minimumSize());
+        check("smallest");
     });
 }
 

@@ -10,7 +10,9 @@
 #include "platform/chart/ChartWidget.h"
 #include "tests/raport_ui/UiTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTest>
@@ -104,11 +106,11 @@ TEST_F(TreeUiTest, TreeCommandsBuildATreeThatIsWrittenOnLeavingConfigurationMode
     ASSERT_EQ(uiOf(w).RapTree->topLevelItemCount(), 1);
     EXPECT_TRUE(w->TreeModified);
 
-    // A typed name with folders keeps only its file name, and ".rap" is added.
+    // A typed name with folders keeps only its file name, in the letters typed.
     answerNode(QStringLiteral("Moc"), QStringLiteral("../inne/Moc.RAP"), q(data) + "/");
     uiOf(w).NodeAddm->trigger();
     ASSERT_EQ(uiOf(w).RapTree->topLevelItem(0)->childCount(), 1);
-    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("Moc.rap"));
+    EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleTemplateFile).toString(), QStringLiteral("Moc.RAP"));
     EXPECT_EQ(report(0, 0)->data(0, TOknoGl::RoleImage).toInt(), 1); // no file yet: a new tabela
     EXPECT_EQ(uiOf(w).RapTree->currentItem(), report(0, 0));
     EXPECT_TRUE(uiOf(w).TemplEditm->isEnabled());
@@ -252,6 +254,102 @@ TEST_F(TreeUiTest, ImportNeverOverwritesAndSaysWhenTheCopyFails)
     uiOf(w).NodeAddm->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Źródłowy plik nie istnieje!"));
+}
+
+// Names differ by case here. The box keeps what the user typed, also when he leaves it, and the
+// report stores it so; the completion offers the listed names and changes the text only when
+// the user picks one. A listed file in capitals is the file the report gets.
+TEST_F(TreeUiTest, TheTemplateFileBoxKeepsWhatIsTypedAndOffersTheListedNames)
+{
+    writeTree("[WEZEL01]\nWName=G\n");
+    writeTemplate("tabela.rap", newTemplate());
+    writeTemplate("taryfa.rap", newTemplate());
+    ReportTemplate chart = newTemplate();
+    chart.head.reportType = rtWykres;
+    writeTemplate("Moc.RAP", chart);
+    start();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    configMode();
+
+    struct Case {
+        const char* what;
+        QString first, rest;  // typed in two goes
+        QStringList offered;  // after the first go
+        QString kept, stored; // the box when left, the report's file
+        bool listed;          // the box names a listed file: no import
+        int image;            // the report's picture: its template's type + 1
+    };
+    const Case cases[] = {
+        {"a listed name in other letters", "TA", "BELA.RAP", {"tabela.rap", "taryfa.rap"}, "TABELA.RAP",
+         "TABELA.RAP", false, 1},
+        {"a listed name in capitals", "Mo", "c.RAP", {"Moc.RAP"}, "Moc.RAP", "Moc.RAP", true, rtWykres + 1},
+    };
+    // The popup of the box's completion, when it shows.
+    auto offer = [](TDlgRapnode& n) -> QAbstractItemView* {
+        auto* completer = n.findChild<QCompleter*>();
+        QAbstractItemView* popup = completer ? completer->popup() : nullptr;
+        return popup && popup->isVisible() ? popup : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        onModal = [&](QDialog& d) {
+            auto* n = dynamic_cast<TDlgRapnode*>(&d);
+            if (!n)
+                return int(QDialog::Rejected);
+            d.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+            n->EditName->setText(QString::fromLatin1(c.what));
+            n->EditPath->setText(q(data) + "/");
+            n->ComboFile->setFocus();
+            QTest::keyClicks(n->ComboFile, c.first);
+            QStringList offered;
+            if (QAbstractItemView* popup = offer(*n))
+                for (int r = 0; r < popup->model()->rowCount(); ++r)
+                    offered << popup->model()->index(r, 0).data().toString();
+            offered.sort();
+            EXPECT_EQ(offered, c.offered) << "the listed names are offered";
+            QTest::keyClicks(n->ComboFile, c.rest);
+            if (QAbstractItemView* popup = offer(*n))
+                QTest::keyClick(popup, Qt::Key_Escape);
+            EXPECT_TRUE(d.isVisible()) << "Escape closed the offer, not the dialog";
+            // Leaving the box.
+            n->EditName->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(n->ComboFile->currentText().toStdString(), c.kept.toStdString());
+            EXPECT_EQ(n->ImportBtn->isEnabled(), !c.listed);
+            n->BtnOK->click();
+            return d.result();
+        };
+        uiOf(w).NodeAddm->trigger();
+        QTreeWidgetItem* node = uiOf(w).RapTree->currentItem();
+        ASSERT_TRUE(node && node->parent());
+        EXPECT_EQ(node->text(0), QString::fromLatin1(c.what));
+        EXPECT_EQ(node->data(0, TOknoGl::RoleTemplateFile).toString().toStdString(), c.stored.toStdString());
+        EXPECT_EQ(node->data(0, TOknoGl::RoleImage).toInt(), c.image);
+    }
+
+    // Picking an offered name puts it into the box.
+    QString picked;
+    onModal = [&](QDialog& d) {
+        auto* n = dynamic_cast<TDlgRapnode*>(&d);
+        if (!n)
+            return int(QDialog::Rejected);
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        n->ComboFile->setFocus();
+        QTest::keyClicks(n->ComboFile, QStringLiteral("TAR"));
+        if (QAbstractItemView* popup = offer(*n)) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+        EXPECT_TRUE(d.isVisible());
+        picked = n->ComboFile->currentText();
+        EXPECT_FALSE(n->ImportBtn->isEnabled());
+        return int(QDialog::Rejected);
+    };
+    uiOf(w).NodeAddm->trigger();
+    EXPECT_EQ(picked.toStdString(), "taryfa.rap");
 }
 
 // The import's file dialog, the real one, says what the file is for.
