@@ -659,10 +659,10 @@ ReportSelection TOknoGl::currentSelection() const
 void TOknoGl::applyReportCommands()
 {
     const ReportCommandStates c = reportCommandStates(currentSelection());
-    auto set = [](QToolButton* button, QAction* menu, const CommandState& s) {
-        button->setEnabled(s.button);
-        if (s.menu)
-            menu->setEnabled(*s.menu);
+    // A button and its menu entry are one command.
+    auto set = [](QToolButton* button, QAction* menu, bool on) {
+        button->setEnabled(on);
+        menu->setEnabled(on);
     };
     set(BtnRaport, mGenerujrap, c.generate);
     set(BtnTabela, mTabela, c.table);
@@ -738,7 +738,8 @@ void TOknoGl::ChangeChange()
         return;
     GeneratedNode = nullptr;
     TemplateModified = true;
-    LockGenerate(!reportCommandStates(currentSelection()).generate.button);
+    // Generate unlocked, and the views of the results, now no report's, off with it.
+    applyReportCommands();
 }
 
 } // namespace raport::ui

@@ -100,10 +100,11 @@ public:
     // Generate, run by the generation part.
     void BtnRaportClick() { generation_->generate(); }
     ReportGenerationPart& generation() { return *generation_; }
-    // Tabela: the result of the last generation in the modal table view.
+    // Tabela: the results of the last generation in the modal table view; nothing unless their
+    // report is the one selected.
     void BtnTabelaClick();
     QString BuildSummaryText() const;
-    // Wykres: the chart view of the last generation.
+    // Wykres: the chart view of the last generation, on the same terms.
     void BtnWykresClick();
     // Podgląd/Drukuj: the generated report (or the plain layout when another node is selected)
     // through the print options to the preview, a printer or a file.

@@ -23,12 +23,18 @@ QString TOknoGl::BuildSummaryText() const
 
 void TOknoGl::outputsGone()
 {
+    // Generate again; the views of results that are gone go off with their menu entries.
     GeneratedNode = nullptr;
-    LockGenerate(false);
+    applyReportCommands();
 }
+
+// The view commands check the one rule themselves as well: a shortcut or an entry enabled by
+// mistake must not open the results of another report under the selected one's name and grid.
 
 void TOknoGl::BtnTabelaClick()
 {
+    if (!reportCommandStates(currentSelection()).table)
+        return;
     const GenerationResults& r = generation_->results();
     TableViewInput in;
     in.WorkDir = WorkDir;
@@ -46,6 +52,8 @@ void TOknoGl::BtnTabelaClick()
 
 void TOknoGl::BtnWykresClick()
 {
+    if (!reportCommandStates(currentSelection()).chart)
+        return;
     const std::vector<TemplateRow> grid = gridRows();
     outputs_->showChart(editor_->title(), editor_->chartSetups(),
                         {&grid, generation_->results().Rows.Rows.size(), WorkDir.toStdString()});
@@ -53,9 +61,11 @@ void TOknoGl::BtnWykresClick()
 
 void TOknoGl::BtnPodgladDrukujClick()
 {
-    // 2. Anything but the generated report: the plain layout.
+    // 2. Anything but the generated report with its results, as the views would show them: the
+    // plain layout.
     const QTreeWidgetItem* node = selectedNode();
-    const bool generated = node && node->data(0, RoleImage).toInt() >= 1 && hasResults(node);
+    const bool generated =
+        node && node->data(0, RoleImage).toInt() >= 1 && reportCommandStates(currentSelection()).printResults;
     ReportTemplate t;
     templateFromControls(t, false);
     const std::array<out::ChartSetup, 2> setups = editor_->chartSetups();

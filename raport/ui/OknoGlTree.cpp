@@ -255,7 +255,7 @@ void TOknoGl::SpeedSciezkaClick()
     TreeReady = ReadReportTree(ConfigDir);
     TreeModified = false;
     // Generate only for a usable tree, and only when its selection is a report to generate.
-    LockGenerate(!(TreeReady && reportCommandStates(currentSelection()).generate.button));
+    LockGenerate(!(TreeReady && reportCommandStates(currentSelection()).generate));
     tree_->setMissingShown(!TreeReady);
 }
 

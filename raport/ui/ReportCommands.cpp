@@ -4,36 +4,30 @@
 
 namespace raport::ui {
 
-namespace {
-
-constexpr CommandState kOff{false, false};
-
-} // namespace
-
 ReportCommandStates reportCommandStates(const ReportSelection& s)
 {
-    ReportCommandStates c{kOff, kOff, kOff, kOff, kOff};
-    // No report selected: nothing that needs one, the menu entries of the views included.
+    ReportCommandStates c;
+    // No report selected: nothing that needs one.
     if (s.node != ReportSelection::Node::Report)
         return c;
     if (!s.reporting) {
-        c.editTemplate = {true, true};
+        c.editTemplate = true;
         return c;
     }
-    c.events = {true, true};
+    c.events = true;
     // Without its template a report has nothing to generate, and the views of another report's
     // results would read this report's empty grid.
     if (!s.templateLoaded)
         return c;
     if (s.generated) {
         const ReportKind& k = reportKind(s.reportType);
-        c.table = {k.tableView, k.tableView};
-        c.chart = {k.chartView, k.chartView};
+        c.table = k.tableView;
+        c.chart = k.chartView;
+        c.printResults = true;
         return c;
     }
-    c.generate = {true, true};
-    c.table.menu.reset();
-    c.chart.menu.reset();
+    // Any other report: its own results are not there yet, and those on hand are another's.
+    c.generate = true;
     return c;
 }
 

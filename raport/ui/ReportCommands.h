@@ -1,10 +1,13 @@
 #pragma once
 // Which of the report commands (Generate, the two views, the event viewer, and "Edytuj szablon"
-// of configuration mode) the tree's selection allows, in one place: the selection handling, a
-// changed time parameter and the choice of another configuration folder all ask here. The views a
-// generated report has are its kind's.
+// of configuration mode) the tree's selection allows, in one place: the selection handling, the
+// mode switch, a changed time parameter, the choice of another configuration folder and the
+// view commands themselves all ask here. The views a generated report has are its kind's.
+//
+// A tool button and its menu entry are one command: both are offered or neither. An entry left
+// on while its button went off opened the results of the report generated before under the
+// name, and with the grid, of the report selected now.
 #include <cstdint>
-#include <optional>
 
 namespace raport::ui {
 
@@ -17,17 +20,15 @@ struct ReportSelection {
     int reportType = 0;          // the loaded template's type (TReportType)
 };
 
-// A tool button and its menu entry. The views' menu entries are not always set with their
-// buttons: an empty `menu` keeps the entry's state.
-struct CommandState {
-    bool button = false;
-    std::optional<bool> menu;
-};
-
+// Each command's tool button and menu entry (for "Edytuj szablon": the configuration tool bar's
+// button and the tree menu's entry) are enabled exactly when its flag is set.
 struct ReportCommandStates {
-    CommandState generate, table, chart, events;
-    // The configuration tool bar's button and the tree menu's entry.
-    CommandState editTemplate;
+    bool generate = false, table = false, chart = false, events = false;
+    bool editTemplate = false;
+    // Podgląd/Drukuj is always offered: it prints the generated report's layout over the
+    // results exactly when they are the selected report's, as the views show them; the plain
+    // layout otherwise.
+    bool printResults = false;
 };
 
 ReportCommandStates reportCommandStates(const ReportSelection& s);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -370,8 +372,7 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
 }
 
 // A run stopped by an error leaves nothing to view or print, for its own report or any other,
-// until a run succeeds: not the view buttons, not their menu entries (which keep their state while
-// the selection changes, so a report generated before had left them on), not the generated layout
+// until a run succeeds: not the view buttons, not their menu entries, not the generated layout
 // of Podgląd/Drukuj. Then a run that succeeds offers its results as before.
 TEST_F(RaportUiTest, ARunStoppedByAnErrorLeavesNothingToViewOrPrint)
 {
@@ -441,7 +442,7 @@ TEST_F(RaportUiTest, ARunStoppedByAnErrorLeavesNothingToViewOrPrint)
         w->BtnRaportClick();
         ASSERT_TRUE(messages.shown.empty());
         select(node);
-        ASSERT_TRUE(uiOf(w).mTabela->isEnabled()) << "the entry kept its state from the report before";
+        ASSERT_FALSE(uiOf(w).mTabela->isEnabled()) << "the results on hand are the report's before";
 
         c.stop();
         w->BtnRaportClick();
@@ -480,6 +481,187 @@ TEST_F(RaportUiTest, ARunStoppedByAnErrorLeavesNothingToViewOrPrint)
         EXPECT_EQ(uiOf(w).BtnTabela->isEnabled(), c.tabela);
         EXPECT_EQ(uiOf(w).BtnWykres->isEnabled(), c.wykres);
         EXPECT_NE(printedText().find(heading), std::string::npos) << "the generated report";
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+namespace {
+
+// A report template of one row (variable 1, also drawn on chart A) with a heading.
+ReportTemplate viewedTemplate(int type, const char* heading)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = type;
+    t.head.period = 8; // 1 h
+    TemplateRow r = cells("1", "średnia");
+    r[gcNazwa] = "Moc";
+    r[gcWykres] = "A-liniowy";
+    r[gcKolor] = "2";
+    t.rows = {r};
+    t.header = {platform::utf8ToCp1250(heading)};
+    t.set(tfCheckN1, true);
+    return t;
+}
+
+} // namespace
+
+// A view is offered only for the report whose run left the results on hand, on the tool bar and
+// in the menu alike: after a good run of a tabela, a wykres and a zmienne report, another report
+// of each kind and the group offer none of them, each menu entry agreeing with its button. Back
+// on the generated report its own views are offered again and open under its name.
+TEST_F(RaportUiTest, OnlyTheGeneratedReportOffersTheViewsOfItsResultsInTheMenuToo)
+{
+    testsupport::writeSamples(data, twoVariables());
+    struct Kind {
+        int type;
+        const char* name;
+        bool tabela, wykres; // its views after a run
+    };
+    const Kind kinds[] = {{rtTabela, "Wartości minutowe", true, false},
+                          {rtWykres, "Wykres fali", false, true},
+                          {rtZmienne, "Statystyka zmiennych", true, false}};
+    for (size_t k = 0; k < std::size(kinds); ++k)
+        for (int copy : {1, 2})
+            writeTemplate("r" + std::to_string(k) + std::to_string(copy) + ".rap", viewedTemplate(kinds[k].type, "Kotłownia"));
+    struct Offer {
+        bool generate, tabela, wykres;
+    };
+    auto expectOffered = [this](const QString& where, Offer o) {
+        SCOPED_TRACE(where.toStdString());
+        const RaportUi& ui = uiOf(w);
+        EXPECT_EQ(ui.BtnRaport->isEnabled(), o.generate);
+        EXPECT_EQ(ui.mGenerujrap->isEnabled(), o.generate);
+        EXPECT_EQ(ui.BtnTabela->isEnabled(), o.tabela);
+        EXPECT_EQ(ui.mTabela->isEnabled(), o.tabela);
+        EXPECT_EQ(ui.BtnWykres->isEnabled(), o.wykres);
+        EXPECT_EQ(ui.mWykres->isEnabled(), o.wykres);
+    };
+    for (size_t g = 0; g < std::size(kinds); ++g) {
+        const Kind& generated = kinds[g];
+        SCOPED_TRACE(generated.name);
+        start();
+        std::vector<QTreeWidgetItem*> nodes;
+        for (size_t k = 0; k < std::size(kinds); ++k)
+            for (int copy : {1, 2})
+                nodes.push_back(addReport(q(std::string_view(kinds[k].name)) + (copy == 1 ? "" : " 2"),
+                                          QStringLiteral("r%1%2.rap").arg(k).arg(copy), data));
+        QTreeWidgetItem* node = nodes[2 * g];
+        select(node);
+        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
+        ASSERT_EQ(w->GeneratedNode, node);
+        const Offer own{false, generated.tabela, generated.wykres};
+        expectOffered(QStringLiteral("right after the run"), own);
+
+        for (QTreeWidgetItem* other : nodes) {
+            if (other == node)
+                continue;
+            select(other);
+            expectOffered(other->text(0), {true, false, false});
+            EXPECT_TRUE(viewsOpenedBy([this] {
+                            uiOf(w).mTabela->trigger();
+                            uiOf(w).mWykres->trigger();
+                        }).empty())
+                << other->text(0).toStdString();
+        }
+        select(group);
+        expectOffered(QStringLiteral("the group"), {false, false, false});
+
+        select(node);
+        expectOffered(QStringLiteral("the generated report again"), own);
+        const std::vector<QString> opened = viewsOpenedBy([this] {
+            uiOf(w).mTabela->trigger();
+            uiOf(w).mWykres->trigger();
+        });
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], (generated.wykres ? QStringLiteral("Wykres: ") : QStringLiteral("Tabela: ")) +
+                                 q(std::string_view(generated.name)));
+        windows = RaportWindows();
+        group = nullptr;
+    }
+}
+
+// The view commands refuse for themselves what the rule does not offer: on a report without the
+// results on hand no view opens, from its menu entry triggered directly nor from an entry left
+// enabled by mistake, and Podgląd/Drukuj prints the plain layout, not the results. So also for
+// the generated report when its template can no longer be read, and in configuration mode after
+// another report's template was loaded into the editor.
+TEST_F(RaportUiTest, NoViewOpensAndNothingPrintsOfResultsThatAreNotTheSelectedReports)
+{
+    testsupport::writeSamples(data, twoVariables());
+    const char* const waveHeading = "Fala kotłowni";
+    const char* const minuteHeading = "Minutowe kotłowni";
+    writeTemplate("minutowe.rap", viewedTemplate(rtTabela, minuteHeading));
+    const fs::path printed = dir.path() / "wydruk.txt";
+    auto printedText = [&](From from) {
+        fs::remove(printed);
+        files.next = q(printed);
+        printTo(QStringLiteral("Plik"), {}, from);
+        std::ifstream in(printed);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        // From the generated wave report and the minute report to the state looked at.
+        std::function<void(QTreeWidgetItem* wave, QTreeWidgetItem* minutes)> reach;
+        From print;
+    };
+    const Case cases[] = {
+        {"another report selected", [this](QTreeWidgetItem*, QTreeWidgetItem* minutes) { select(minutes); },
+         From::ToolBar},
+        {"the generated report again, its template gone",
+         [this](QTreeWidgetItem* wave, QTreeWidgetItem* minutes) {
+             fs::remove(config / "fala.rap");
+             select(minutes);
+             select(wave);
+             ASSERT_EQ(messages.shown.size(), 1u);
+             EXPECT_EQ(messages.shown[0].text, QStringLiteral("Plik szablonu raportu nie istnieje\nNależy go utworzyć."));
+             messages.shown.clear();
+         },
+         From::ToolBar},
+        {"configuration mode, the editor holding the other report's template",
+         [this](QTreeWidgetItem* wave, QTreeWidgetItem* minutes) {
+             select(minutes);
+             uiOf(w).mTrybKonfig->trigger();
+             select(wave);
+             ASSERT_EQ(w->GeneratedNode, wave);
+         },
+         From::Menu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeTemplate("fala.rap", viewedTemplate(rtWykres, waveHeading));
+        start();
+        QTreeWidgetItem* wave = addReport(QStringLiteral("Wykres fali"), QStringLiteral("fala.rap"), data);
+        QTreeWidgetItem* minutes = addReport(QStringLiteral("Wartości minutowe"), QStringLiteral("minutowe.rap"), data);
+        select(wave);
+        setRange(days(kStart), days(kStart + 3 * archive::kMsPerHour));
+        messages.shown.clear();
+        w->BtnRaportClick();
+        ASSERT_TRUE(messages.shown.empty());
+        ASSERT_TRUE(uiOf(w).mWykres->isEnabled());
+        c.reach(wave, minutes);
+
+        const RaportUi& ui = uiOf(w);
+        EXPECT_FALSE(ui.mTabela->isEnabled());
+        EXPECT_FALSE(ui.mWykres->isEnabled());
+        auto trigger = [&] {
+            ui.mTabela->trigger();
+            ui.mWykres->trigger();
+        };
+        EXPECT_TRUE(viewsOpenedBy(trigger).empty()) << "the menu entries";
+        // Entries enabled by mistake, or a shortcut: the commands check for themselves.
+        ui.mTabela->setEnabled(true);
+        ui.mWykres->setEnabled(true);
+        EXPECT_TRUE(viewsOpenedBy(trigger).empty()) << "entries left enabled";
+        EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
+        EXPECT_EQ(liveWindow<TOknoWkr>("OknoWkr"), nullptr);
+
+        EXPECT_EQ(QString::fromStdString(printedText(c.print)).trimmed().toStdString(), "Raport") << "the plain layout";
+        EXPECT_TRUE(messages.shown.empty());
         windows = RaportWindows();
         group = nullptr;
     }
@@ -667,7 +849,7 @@ TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
     EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
     EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
     EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
-    EXPECT_TRUE(uiOf(w).mTabela->isEnabled()) << "the menu entry keeps its state";
+    EXPECT_FALSE(uiOf(w).mTabela->isEnabled()) << "the entry goes with its button";
 
     select(first); // the generated node: its views, no second generation
     EXPECT_FALSE(uiOf(w).BtnRaport->isEnabled());
@@ -675,12 +857,16 @@ TEST_F(RaportUiTest, TheTreeSelectionAndTimeChangesUnlockGenerate)
     EXPECT_TRUE(uiOf(w).mTabela->isEnabled());
     EXPECT_FALSE(uiOf(w).BtnWykres->isEnabled());
 
-    // A time parameter changed by the user unlocks Generate and forgets the generated node.
+    // A time parameter changed by the user unlocks Generate and forgets the generated node, and
+    // with it the views of its results, menu entries included.
     w->TemplateModified = false;
     uiOf(w).FTimePicker->setTime(QTime(1, 0));
     EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_TRUE(w->TemplateModified);
+    EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_FALSE(uiOf(w).mTabela->isEnabled());
 
     select(group);
     EXPECT_FALSE(w->ReportSelected);

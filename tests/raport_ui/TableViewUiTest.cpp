@@ -341,7 +341,11 @@ TEST_F(TableViewTest, AMissingWorkTableIsReportedAndGenerateReleased)
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(w->GeneratedNode, nullptr);
     EXPECT_TRUE(uiOf(w).BtnRaport->isEnabled());
+    EXPECT_TRUE(uiOf(w).mGenerujrap->isEnabled());
     EXPECT_EQ(liveWindow<TOknoTab>("OknoTab"), nullptr);
+    // The results are gone: their view is offered nowhere, so no entry is left that does nothing.
+    EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled());
+    EXPECT_FALSE(uiOf(w).mTabela->isEnabled());
 }
 
 TEST_F(TableViewTest, AWorkTableOfAnotherTypeIsReportedWithoutAWindow)

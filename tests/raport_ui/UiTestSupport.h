@@ -11,6 +11,8 @@
 #include "raport/ui/DataModule.h"
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/OknoGl.h"
+#include "raport/ui/OknoTab.h"
+#include "raport/ui/OknoWkr.h"
 #include "raport/ui/RaportApp.h"
 #include "tests/raport_core/TestSupport.h"
 #include "tests/raport_ui/RaportWidgets.h"
@@ -38,6 +40,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTime>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -334,8 +337,11 @@ protected:
         uiOf(w).LTimePicker->setValue(1.0 + platform::TimeOf(endDays));
     }
 
-    // Podgląd/Drukuj with the print options answered by `destination` ("Podgląd", "Plik").
-    void printTo(const QString& destination, const std::function<void(QDialog&)>& preview = {})
+    // Podgląd/Drukuj with the print options answered by `destination` ("Podgląd", "Plik"), from
+    // the tool button or from the menu entry.
+    enum class From { ToolBar, Menu };
+    void printTo(const QString& destination, const std::function<void(QDialog&)>& preview = {},
+                 From from = From::ToolBar)
     {
         onModal = [=](QDialog& d) {
             if (d.objectName() == QStringLiteral("OpcjeWydruku")) {
@@ -348,8 +354,34 @@ protected:
                 preview(d);
             return int(QDialog::Rejected);
         };
-        uiOf(w).BtnPodglad->click();
+        if (from == From::Menu)
+            uiOf(w).mPodglad->trigger();
+        else
+            uiOf(w).BtnPodglad->click();
         onModal = nullptr;
+    }
+
+    // The report views a command opens, each as "Tabela: " or "Wykres: " and its caption, closed
+    // at once.
+    std::vector<QString> viewsOpenedBy(const std::function<void()>& command)
+    {
+        std::vector<QString> opened;
+        onModal = [&opened](QDialog& d) {
+            if (qobject_cast<TOknoWkr*>(&d))
+                opened.push_back(QStringLiteral("Wykres: ") + d.windowTitle());
+            return int(QDialog::Rejected);
+        };
+        // The table view runs its own modal loop.
+        QTimer::singleShot(0, [&opened] {
+            if (TOknoTab* v = liveWindow<TOknoTab>("OknoTab"); v && v->isVisible()) {
+                opened.push_back(QStringLiteral("Tabela: ") + v->windowTitle());
+                v->reject();
+            }
+        });
+        command();
+        QCoreApplication::processEvents();
+        onModal = nullptr;
+        return opened;
     }
 
     std::vector<QString> captions() const
