@@ -23,6 +23,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/app/AboutBox.h"
+#include "kalvero/app/DamagedConfigFile.h"
 #include "kalvero/app/DamagedValuesFile.h"
 #include "kalvero/app/UnknownContent.h"
 #include "kalvero/app/UsersDlg.h"
@@ -428,21 +429,27 @@ bool TMainForm::ConfigurationModified()
     return editMode_ && tableWindow_ && parts_.views && parts_.views->TableModified(tableWindow_);
 }
 
-bool TMainForm::AskSaveOnClose()
+bool TMainForm::AskSaveChanges()
 {
+    // An end signal closes the box unanswered: nothing more starts.
+    if (endWithoutAsking_)
+        return false;
     if (!ConfigurationModified())
         return true;
     const int answer =
         env_.messages->Show(this, Utf8(kAppTitle), Str(40001), MsgIcon::Question, MsgButtons::YesNoCancel);
+    if (endWithoutAsking_)
+        return false;
+    // A save that failed must not be followed by the close that throws the changes away.
     if (answer == mrYes)
-        SaveAll();
-    return answer == mrYes || answer == mrNo;
+        return SaveAll();
+    return answer == mrNo;
 }
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
     // The end signals end without asking anything.
-    if (!endWithoutAsking_ && (!FormCloseQuery() || !AskSaveOnClose())) {
+    if (!endWithoutAsking_ && (!FormCloseQuery() || !AskSaveChanges())) {
         e->ignore();
         return;
     }
@@ -587,15 +594,10 @@ int TMainForm::OpenConfig(const QString& path)
         StoredPortRecords() = portsBefore;
     }
     PortsFromRecords();
-    if (!configLoaded_) {
-        qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << loaded;
-        QString text = Str(40014);
-        if (platform::blocksFile(problem))
-            text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", ConfigFile(kConfigFileName), problem);
-        env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
-    } else {
+    if (!configLoaded_)
+        ReportConfigNotLoaded(ConfigFile(kConfigFileName), loaded, problem);
+    else
         ReportUnknownContent(ConfigFile(kConfigFileName));
-    }
     system_.InvalidateAllValues();
     RestoreValues();
     CreateViewWindows();
@@ -605,6 +607,19 @@ int TMainForm::OpenConfig(const QString& path)
     if (!endWithoutAsking_)
         SetEditMode(0);
     return 1;
+}
+
+void TMainForm::ReportConfigNotLoaded(const QString& path, int code, platform::FileProblem problem)
+{
+    qCWarning(lcMain) << "Configuration" << path << "not loaded, code" << code;
+    // A folder without a configuration is a choice to make again, not a damaged file.
+    if (problem != platform::FileProblem::Missing)
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System",
+                              platform::utf8ToCp1250(configNotLoadedEventText(Native(path), code, problem)));
+    QString text = Str(40014);
+    if (platform::blocksFile(problem))
+        text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", path, problem);
+    env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
 }
 
 void TMainForm::RestoreValues()
@@ -758,12 +773,11 @@ void TMainForm::Odczyt1Click()
     // The current configuration stays when the chosen one cannot be read at all.
     const platform::FileProblem problem = platform::fileProblem(Native(path));
     if (problem != platform::FileProblem::None) {
-        QString text = Str(40014);
-        if (platform::blocksFile(problem))
-            text += QStringLiteral("\n\n") + CannotOpenText("konfiguracji", path, problem);
-        env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::None, MsgButtons::Ok);
+        ReportConfigNotLoaded(path, kConfigCannotOpen, problem);
         return;
     }
+    if (!AskSaveChanges())
+        return;
     timer1_.stop();
     CloseConfig();
     OpenConfig(path);
@@ -774,7 +788,7 @@ void TMainForm::Odczyt1Click()
 void TMainForm::Nowy1Click()
 {
     const auto folder = env_.folders->Choose(this, Str(40003), configFolder_);
-    if (!folder)
+    if (!folder || !AskSaveChanges())
         return;
     CloseConfig();
     system_.NewProject();
@@ -810,7 +824,7 @@ void TMainForm::Zapisz1Click()
     SaveAll();
 }
 
-void TMainForm::SaveAll()
+bool TMainForm::SaveAll()
 {
     // What was typed in the table designer goes with the configuration.
     ZapiszTab1Click();
@@ -821,8 +835,10 @@ void TMainForm::SaveAll()
         parts_.data->RebuildVariableTable();
         parts_.alarms->RebuildAlarmTable();
     }
-    if (SaveScreens() && saved)
-        MarkSaved();
+    if (!SaveScreens() || !saved)
+        return false;
+    MarkSaved();
+    return true;
 }
 
 void TMainForm::ZapiszJako1Click()

@@ -113,10 +113,12 @@ public:
     // were last saved or opened (NoteChange), or the table designer holds what was typed.
     bool ConfigurationModified();
     void NoteChange() override { configModified_ = true; }
-    // Closing with unsaved changes asks "Czy zapisać konfigurację?": Yes stores the table
-    // designer's grid as "Zapisz Tabelę" and saves as "Zapisz" does, No closes without saving,
-    // Cancel keeps the program running (false).
-    bool AskSaveOnClose();
+    // Before the configuration is closed (the end, "Otwórz...", "Nowy..."), unsaved changes
+    // ask "Czy zapisać konfigurację?": Yes saves as "Zapisz" does (the table designer's grid
+    // included) and goes on only when that save succeeded, No goes on without saving, Cancel
+    // keeps everything as it is. True when the caller may go on; without a change nothing is
+    // asked.
+    bool AskSaveChanges();
     void FormClose();
     // Ends the program as "W&yjście" does, but without the level test and the question: the
     // values file written, the polling ended, and the event loop left so that the window's
@@ -217,8 +219,13 @@ private:
     // Exp.dat into the loaded configuration; a file that cannot be opened or is damaged is told.
     void RestoreValues();
     // "Zapisz" without its question: the table designer's grid, the configuration, the tables'
-    // lists and the screens.
-    void SaveAll();
+    // lists and the screens. False when the configuration or the screens could not be written
+    // (the message was shown).
+    bool SaveAll();
+    // A configuration file that exists but was not loaded (damaged, or something in its place
+    // that cannot be read): its message, and one row in the event log naming the file and why.
+    // The file is left as it is.
+    void ReportConfigNotLoaded(const QString& path, int code, platform::FileProblem problem);
     // The configuration file's bytes as they would be saved; none when it cannot be stored.
     std::optional<std::vector<uint8_t>> ConfigBytes();
     // After a save: nothing is unsaved.

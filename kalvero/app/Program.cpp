@@ -54,6 +54,8 @@ int RunProgram(const TProgramRun& run)
         env.messages = run.messages;
     if (run.dialogs)
         env.dialogs = run.dialogs;
+    if (run.folders)
+        env.folders = run.folders;
     if (!run.programFolder.isEmpty())
         env.programFolder = QDir(run.programFolder).absolutePath();
     const QString programFolder = ProgramFolderOf(env);

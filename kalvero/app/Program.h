@@ -9,6 +9,7 @@
 namespace kalvero {
 
 class TDialogRunner;
+class TFolderChooser;
 class TMainForm;
 class TMessageService;
 class TProgramParts;
@@ -23,6 +24,9 @@ struct TProgramRun {
     // The main window's message boxes and modal dialogs; null: the real ones.
     TMessageService* messages = nullptr;
     TDialogRunner* dialogs = nullptr;
+    // The configuration folder chooser of "Otwórz...", "Nowy..." and "Zapisz jako..."; null:
+    // the real one.
+    TFolderChooser* folders = nullptr;
 };
 
 // Runs the program until its main window closes, whatever other windows (the alarm window,

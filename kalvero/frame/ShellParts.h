@@ -60,8 +60,8 @@ public:
     virtual void ReportProblem(const QString& text) { ShowStatusText(text); }
     // The user changed the configuration, a screen or a table's design (the designer, the
     // element dialog, the inspector, the configuration editor, the port and table dialogs):
-    // closing the program then asks whether to save it. Values the running screens show are
-    // no change.
+    // closing the program, "Otwórz..." and "Nowy..." then ask whether to save it. Values the
+    // running screens show are no change.
     virtual void NoteChange() {}
     // The area of the MDI windows, the users list and the event log (the web view serves and
     // logs through them); none by default.

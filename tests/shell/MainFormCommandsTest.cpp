@@ -64,7 +64,8 @@ TEST_F(CommandsTest, OpenChoosesAFolderAndEndsInRunMode)
     EXPECT_EQ(main->EditMode(), 1);
 
     // A folder whose configuration is a link loop, a link to nothing or a folder: the message
-    // names the file and the reason; the current configuration stays and the entry too.
+    // names the file and the reason, and so does the event log; the current configuration
+    // stays and the entry too.
     for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
         SCOPED_TRACE(b.what);
         TempFolder blocked;
@@ -78,7 +79,9 @@ TEST_F(CommandsTest, OpenChoosesAFolderAndEndsInRunMode)
                                                            .arg(blocked.qpath() + "/Vavizoz.cfg",
                                                                 QString::fromStdString(
                                                                     platform::fileProblemText(b.problem)))});
-        EXPECT_TRUE(parts.calls.empty());
+        // Nothing of the configuration is touched; the event log keeps the file and the reason.
+        EXPECT_EQ(parts.calls, std::vector<std::string>{"LogEvent 5 System"});
+        parts.calls.clear();
         EXPECT_EQ(main->ConfigFolder(), program.qpath());
         EXPECT_EQ(test_support::Snapshot(blocked / "Vavizoz.cfg"), before);
     }

@@ -564,14 +564,8 @@ TEST_F(StartTest, DamagedUsersFileIsReportedAndLeftUntilAnAdministratorSaves)
 // The description of the first Events row of an id; empty when there is none.
 std::string EventText(const std::string& programFolder, int id)
 {
-    platform::tables::Database db;
-    if (!db.open(std::filesystem::path(programFolder) / "Events.DB", platform::tables::Database::Mode::ReadOnly))
-        return {};
-    platform::tables::Statement st;
-    if (!db.prepare("SELECT Description FROM Events WHERE Id = " + std::to_string(id) + " ORDER BY rowid", st) ||
-        st.step() != platform::tables::Statement::Step::Row)
-        return {};
-    return std::string(st.textAt(0));
+    const std::vector<std::string> texts = EventTexts(programFolder, id);
+    return texts.empty() ? std::string() : texts.front();
 }
 
 // Each file that the start reads, with a link loop, a link to nothing, a folder (or, for a
@@ -595,7 +589,7 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
          "konto ADMIN bez hasła.",
          "Nie można zapisać pliku użytkowników %1: %2", "secure.zzz: "},
         {"Vavizoz.cfg", "Błąd w pliku konfiguracyjnym\n\nNie można otworzyć pliku konfiguracji %1: %2.",
-         "Nie można zapisać pliku konfiguracji %1: %2", nullptr},
+         "Nie można zapisać pliku konfiguracji %1: %2", "Vavizoz.cfg: "},
         {"Exp.dat",
          "Nie można otworzyć pliku zapamiętanych wartości %1: %2. Wartości zadane nie zostały odtworzone.", nullptr,
          nullptr},
@@ -656,6 +650,90 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
             QApplication::sendEvent(main.get(), &close);
             ASSERT_TRUE(close.isAccepted());
             EXPECT_EQ(test_support::Snapshot(entry), before);
+        }
+}
+
+// A configuration file that is there but does not load runs an empty configuration; the event
+// log keeps one row naming the file and why, whether it was met at start or chosen with
+// "Otwórz...", and the file is left as it is, also by the end.
+TEST_F(StartTest, ConfigurationThatDoesNotLoadLeavesOneEventRowAndTheFileAsItIs)
+{
+    namespace fs = std::filesystem;
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* event;
+    };
+    const auto bytesOf = [](const fs::path& cfg, const std::function<void(Bytes&)>& change) {
+        Bytes b = *platform::readFile(cfg);
+        change(b);
+        ASSERT_TRUE(platform::writeFileAtomic(cfg, b));
+    };
+    const Case cases[] = {
+        {"version tag 774",
+         [&](const fs::path& cfg) { bytesOf(cfg, [](Bytes& b) { b[0] = 774 & 0xff, b[1] = 774 >> 8; }); },
+         "Uszkodzony plik: Vavizoz.cfg; nieznana wersja 774"},
+        {"an empty file", [](const fs::path& cfg) { fs::resize_file(cfg, 0); },
+         "Uszkodzony plik: Vavizoz.cfg; brak znacznika wersji"},
+        {"a head cut inside the port records", [](const fs::path& cfg) { fs::resize_file(cfg, 1000); },
+         "Uszkodzony plik: Vavizoz.cfg; zapis ucięty lub niespójny"},
+        {"cut short inside the last object",
+         [](const fs::path& cfg) { fs::resize_file(cfg, fs::file_size(cfg) - 3); },
+         "Uszkodzony plik: Vavizoz.cfg; zapis ucięty lub niespójny"},
+        {"a kind code without a prototype",
+         [](const fs::path& cfg) {
+             std::ofstream f(cfg, std::ios::binary | std::ios::app);
+             const uint32_t unknownKind = 999999;
+             f.write(reinterpret_cast<const char*>(&unknownKind), 4);
+         },
+         "Uszkodzony plik: Vavizoz.cfg; nieznany typ obiektu"},
+        {"a folder in its place",
+         [](const fs::path& cfg) {
+             fs::remove(cfg);
+             fs::create_directory(cfg);
+             std::ofstream(cfg / "inside") << "kept";
+         },
+         "Vavizoz.cfg: w miejscu pliku jest folder"},
+    };
+    for (const Case& c : cases)
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (chosen ? ", chosen with Otwórz" : ", at start"));
+            main.reset();
+            messages = FakeMessages();
+            for (const auto& e : fs::directory_iterator(program.path()))
+                fs::remove_all(e.path());
+            TempFolder other;
+            WriteTestConfig(program.path());
+            const fs::path folder = chosen ? fs::path(other.path()) : fs::path(program.path());
+            if (chosen)
+                WriteTestConfig(folder.string());
+            const fs::path cfg = folder / "Vavizoz.cfg";
+            c.damage(cfg);
+            if (HasFatalFailure())
+                return;
+            const test_support::EntrySnapshot before = test_support::Snapshot(cfg);
+            const std::optional<Bytes> bytes = fs::is_regular_file(cfg) ? platform::readFile(cfg) : std::nullopt;
+
+            Start();
+            if (chosen) {
+                EXPECT_TRUE(messages.shown.empty());
+                folders.answers.push_back(other.qpath());
+                main->Odczyt1Click();
+            }
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_TRUE(messages.shown[0].text.startsWith(QString::fromUtf8("Błąd w pliku konfiguracyjnym")));
+            EXPECT_EQ(EventTexts(program.path(), archive::kEventDamagedFile), std::vector<std::string>{c.event});
+
+            users->Users().SetDefaultLevel(2);
+            QCloseEvent close;
+            QApplication::sendEvent(main.get(), &close);
+            ASSERT_TRUE(close.isAccepted());
+            main.reset();
+            EXPECT_EQ(test_support::Snapshot(cfg), before);
+            if (bytes) {
+                EXPECT_EQ(*platform::readFile(cfg), *bytes);
+            }
         }
 }
 

@@ -98,6 +98,22 @@ inline std::vector<std::pair<int, std::string>> EventRows(const std::string& pro
     return rows;
 }
 
+// The descriptions (UTF-8) of the events of that number, in order.
+inline std::vector<std::string> EventTexts(const std::filesystem::path& programFolder, int id)
+{
+    namespace tables = platform::tables;
+    std::vector<std::string> texts;
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(programFolder / "Events.DB", tables::Database::Mode::ReadOnly) ||
+        !db.prepare("SELECT \"Description\" FROM \"Events\" WHERE \"Id\" = ? ORDER BY rowid", st))
+        return texts;
+    st.bind(1, int64_t(id));
+    while (st.step() == tables::Statement::Step::Row)
+        texts.emplace_back(st.textAt(0));
+    return texts;
+}
+
 // Waits up to two seconds for a condition of the polling thread.
 template <class F> bool WaitFor(F condition)
 {

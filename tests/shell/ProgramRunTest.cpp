@@ -56,22 +56,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The descriptions (UTF-8) of the events of that number, in order.
-std::vector<std::string> EventTexts(const fs::path& programFolder, int id)
-{
-    namespace tables = platform::tables;
-    std::vector<std::string> texts;
-    tables::Database db;
-    tables::Statement st;
-    if (!db.open(programFolder / "Events.DB", tables::Database::Mode::ReadOnly) ||
-        !db.prepare("SELECT \"Description\" FROM \"Events\" WHERE \"Id\" = ? ORDER BY rowid", st))
-        return texts;
-    st.bind(1, int64_t(id));
-    while (st.step() == tables::Statement::Step::Row)
-        texts.emplace_back(st.textAt(0));
-    return texts;
-}
-
 // A server socket holding a port, as a first running program does.
 class PortHolder {
 public:
@@ -302,11 +286,14 @@ std::vector<std::string> NewLines(const std::string& tool, const fs::path& befor
 }
 
 // What the user does between a start of the demo (run mode, the screens showing values) and
-// "W&yjście", against whether closing asks "Czy zapisać konfigurację?", and what the answer
-// leaves in the screens file and the configuration file: a file the user did not change stays
-// byte for byte as it was, a changed one holds the change and nothing else.
+// "W&yjście", "Otwórz..." (a copy of the demo's configuration) or "Nowy...", against whether
+// that asks "Czy zapisać konfigurację?", and what the answer leaves in the screens file and the
+// configuration file: a file the user did not change stays byte for byte as it was, a changed
+// one holds the change and nothing else.
 TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
 {
+    // How the configuration is left before the program ends.
+    enum class Leave { Exit, Open, New };
     struct Session {
         TMainForm& main;
         ScreenAnswers& prompts;
@@ -329,12 +316,43 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
         // The lines a screens dump and a configuration dump gain by the answer.
         std::vector<std::string> screensGain;
         std::vector<std::string> configGain;
+        Leave leave = Leave::Exit;
+        // After "Otwórz..." or "Nowy...", the end asks again (and is answered Nie): the change
+        // is still there, or the new configuration's first screen window is in no file.
+        bool askedAgain = false;
     };
     auto designer = [](Session& s) {
         // The screen window in front, then edit mode: it is the design surface.
         s.main.Action(TCommand::OptionScreens)->trigger();
         s.EditMode();
         return s.Screen();
+    };
+    // In edit mode, "Nazwa" typed into the table designer's first cell; its editor stays open.
+    auto typeCell = [](Session& s) {
+        s.EditMode();
+        s.main.Action(TCommand::OptionTable)->trigger();
+        auto* table = qobject_cast<TTabele*>(s.main.TableWindow());
+        ASSERT_NE(table, nullptr);
+        QTableWidget* grid = table->StringGrid1();
+        grid->setCurrentCell(0, 0);
+        grid->editItem(grid->item(0, 0));
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->findChildren<QLineEdit*>())
+            if (e->objectName() != QStringLiteral("Edit1") && e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("Nazwa"));
+    };
+    // The first gauge dragged by 40, 24 in the designer.
+    auto moveGauge = [&](Session& s) {
+        TOkno* w = designer(s);
+        auto* gauge = w->findChild<TPGauge*>("PGauge1");
+        ASSERT_NE(gauge, nullptr);
+        TDesigner& d = w->Designer();
+        const QPoint at = gauge->mapTo(w, QPoint(5, 5));
+        d.MouseDown(gauge, Qt::LeftButton, {}, at);
+        d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+        d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
     };
     const Case cases[] = {
         {"nothing", [](Session&) {}, false, mrNone, {}, {}},
@@ -353,47 +371,19 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
              w->PopupMenu1()->findChild<QAction*>("Edycja1")->trigger();
          },
          false, mrNone, {}, {}},
-        {"a cell typed in the table designer, not yet left",
-         [](Session& s) {
+        {"a cell typed in the table designer, not yet left", typeCell, true, mrYes, {}, {"w0k0=Nazwa"}},
+        {"a cell typed in the table designer, then run mode and Otwórz...",
+         [&](Session& s) {
+             typeCell(s);
              s.EditMode();
-             s.main.Action(TCommand::OptionTable)->trigger();
-             auto* table = qobject_cast<TTabele*>(s.main.TableWindow());
-             ASSERT_NE(table, nullptr);
-             QTableWidget* grid = table->StringGrid1();
-             grid->setCurrentCell(0, 0);
-             grid->editItem(grid->item(0, 0));
-             QLineEdit* editor = nullptr;
-             for (QLineEdit* e : grid->findChildren<QLineEdit*>())
-                 if (e->objectName() != QStringLiteral("Edit1") && e->isVisible())
-                     editor = e;
-             ASSERT_NE(editor, nullptr);
-             editor->setText(QStringLiteral("Nazwa"));
          },
-         true, mrYes, {}, {"w0k0=Nazwa"}},
-        {"a designer move",
-         [&](Session& s) {
-             TOkno* w = designer(s);
-             auto* gauge = w->findChild<TPGauge*>("PGauge1");
-             ASSERT_NE(gauge, nullptr);
-             TDesigner& d = w->Designer();
-             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
-             d.MouseDown(gauge, Qt::LeftButton, {}, at);
-             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
-             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
-         },
-         true, mrYes, {"PGauge1 Left=60 Top=44 "}, {}},
-        {"a designer move, not saved",
-         [&](Session& s) {
-             TOkno* w = designer(s);
-             auto* gauge = w->findChild<TPGauge*>("PGauge1");
-             ASSERT_NE(gauge, nullptr);
-             TDesigner& d = w->Designer();
-             const QPoint at = gauge->mapTo(w, QPoint(5, 5));
-             d.MouseDown(gauge, Qt::LeftButton, {}, at);
-             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
-             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
-         },
-         true, mrNo, {}, {}},
+         true, mrYes, {}, {"w0k0=Nazwa"}, Leave::Open},
+        {"a cell typed in the table designer, then Nowy...", typeCell, true, mrYes, {}, {"w0k0=Nazwa"}, Leave::New,
+         true},
+        {"a designer move, then Otwórz... answered Nie", moveGauge, true, mrNo, {}, {}, Leave::Open},
+        {"a designer move, then Otwórz... answered Anuluj", moveGauge, true, mrCancel, {}, {}, Leave::Open, true},
+        {"a designer move", moveGauge, true, mrYes, {"PGauge1 Left=60 Top=44 "}, {}},
+        {"a designer move, not saved", moveGauge, true, mrNo, {}, {}},
         {"an element dialog edit",
          [&](Session& s) {
              TOkno* w = designer(s);
@@ -437,8 +427,13 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
         fs::create_directories(before);
         for (const char* f : {"Obrazy.gfc", "Vavizoz.cfg"})
             fs::copy_file(folder / f, before / f);
+        const fs::path another = demo.dir.path() / "Inna";
+        fs::copy(folder, another, fs::copy_options::recursive);
+        const fs::path made = demo.dir.path() / "Nowa";
 
         FakeMessages messages;
+        FakeFolders folders;
+        QString left; // the configuration folder after "Otwórz..." or "Nowy..."
         FakeDialogs dialogs;
         ScreenAnswers prompts;
         if (c.asked)
@@ -448,6 +443,7 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
         r.programFolder = QString::fromStdString(demo.program.string());
         r.messages = &messages;
         r.dialogs = &dialogs;
+        r.folders = &folders;
         r.started = [&](TMainForm& main, TProgramParts&) {
             ScreenServices().prompts = &prompts;
             // The screens run: a gauge shows its variable's value, not what the file keeps.
@@ -459,6 +455,12 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
             main.ApplyRights(users->EffectiveLevel());
             Session s{main, prompts, dialogs};
             c.work(s);
+            if (c.leave != Leave::Exit) {
+                const bool open = c.leave == Leave::Open;
+                folders.answers.push_back(QString::fromStdString((open ? another : made).string()));
+                main.Action(open ? TCommand::FileOpen : TCommand::FileNew)->trigger();
+                left = main.ConfigFolder();
+            }
             main.Action(TCommand::FileExit)->trigger();
         };
         EXPECT_EQ(RunProgram(r), 0);
@@ -466,7 +468,13 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
         size_t questions = 0;
         for (const ShownMessage& m : messages.shown)
             questions += m.text == QString::fromUtf8("Czy zapisać konfigurację?");
-        EXPECT_EQ(questions, c.asked ? 1u : 0u);
+        EXPECT_EQ(questions, (c.asked ? 1u : 0u) + (c.askedAgain ? 1u : 0u));
+        if (c.leave != Leave::Exit) {
+            // Anuluj keeps the configuration; any other answer goes on to the one chosen.
+            const fs::path expected = c.answer == mrCancel ? folder : c.leave == Leave::Open ? another : made;
+            std::error_code none;
+            EXPECT_TRUE(fs::equivalent(fs::path(left.toStdString()), expected, none)) << left.toStdString();
+        }
         const std::string cfg = KALVERO_CFG_TOOL;
         const auto screensGain = NewLines(cfg + " screens dump", before / "Obrazy.gfc", folder / "Obrazy.gfc");
         const auto configGain = NewLines(cfg + " dump", before / "Vavizoz.cfg", folder / "Vavizoz.cfg");

@@ -11,6 +11,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include <algorithm>
+#include <map>
+
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/Okno.h"
@@ -185,6 +188,13 @@ TEST_F(SaveOnCloseTest, ClosingAsksOnlyWhenSomethingIsUnsaved)
         {"a new window, Cancel", newWindow, true, mrCancel, false, false},
         {"a new window, No", newWindow, true, mrNo, true, false},
         {"a new window, Yes", newWindow, true, mrYes, true, true},
+        // The save failed: closing would throw the change away.
+        {"a new window, Yes, but the screens file cannot be written",
+         [&](TMainForm& m) {
+             newWindow(m);
+             std::filesystem::create_directory(program / "Obrazy.gfc");
+         },
+         true, mrYes, false, true},
         {"changed, then back in run mode",
          [&](TMainForm& m) {
              newWindow(m);
@@ -258,6 +268,208 @@ TEST_F(SaveOnCloseTest, ClosingAsksOnlyWhenSomethingIsUnsaved)
     main->EndWithoutAsking();
     EXPECT_EQ(SaveQuestions(), 0u);
     EXPECT_FALSE(std::filesystem::exists(program / "Obrazy.gfc"));
+}
+
+// "Otwórz..." and "Nowy..." close the configuration: what the user changed (in edit mode or
+// since returned to run mode) is asked about first, as at the end. Yes saves and goes on only
+// when the save succeeded, No goes on and writes nothing, Cancel leaves everything as it was;
+// without a change, a cancelled chooser or a folder without a configuration nothing is asked.
+TEST_F(SaveOnCloseTest, OpenAndNewAskBeforeClosingAChangedConfiguration)
+{
+    // The configuration as saved: the test's tree and one screen window holding a gauge.
+    main->SetEditMode(1);
+    main->EditAddOknoExecute();
+    ASSERT_NE(Okno, nullptr);
+    ASSERT_NE(Okno->Designer().AddElement("TPGauge"), nullptr);
+    messages.answers.push_back(mrOk);
+    main->Zapisz1Click();
+    const char* const kFiles[] = {"Vavizoz.cfg", "Obrazy.gfc", "Exp.dat"};
+    std::map<std::string, std::vector<uint8_t>> saved;
+    for (const char* f : kFiles)
+        saved[f] = *platform::readFile(program / f);
+    TempFolder other;
+    WriteTestConfig(other.path(), "Inne");
+
+    // What the user sees of a configuration: its tree and its screens with their elements.
+    const auto snapshot = [&] {
+        std::vector<std::string> lines = Describe();
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& name : Tree())
+            lines.push_back(name);
+        return lines;
+    };
+    const auto fileBytes = [&] {
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const char* f : {"Vavizoz.cfg", "Obrazy.gfc"})
+            bytes.push_back(std::filesystem::is_regular_file(program / f) ? *platform::readFile(program / f)
+                                                                          : std::vector<uint8_t>{});
+        return bytes;
+    };
+
+    const auto newWindow = [](TMainForm& m) {
+        m.SetEditMode(1);
+        m.EditAddOknoExecute();
+    };
+    struct Change {
+        const char* what;
+        std::function<void(TMainForm&)> work;
+        bool counts;
+    };
+    const Change changes[] = {
+        {"edit mode, nothing changed", [](TMainForm& m) { m.SetEditMode(1); }, false},
+        {"a new screen window saved by Zapisz",
+         [&](TMainForm& m) {
+             newWindow(m);
+             messages.answers.push_back(mrOk);
+             m.Zapisz1Click();
+         },
+         false},
+        {"a new screen window", newWindow, true},
+        {"a new screen window, then run mode again",
+         [&](TMainForm& m) {
+             newWindow(m);
+             m.SetEditMode(0);
+         },
+         true},
+        {"the screen window deleted",
+         [](TMainForm& m) {
+             m.SetEditMode(1);
+             m.MdiArea()->setActiveSubWindow(Okno->SubWindow());
+             m.EditDeleteExecute();
+         },
+         true},
+        {"a gauge moved in the designer",
+         [](TMainForm& m) {
+             m.SetEditMode(1);
+             auto* gauge = Okno->findChild<TPGauge*>();
+             ASSERT_NE(gauge, nullptr);
+             TDesigner& d = Okno->Designer();
+             const QPoint at = gauge->mapTo(Okno, QPoint(5, 5));
+             d.MouseDown(gauge, Qt::LeftButton, {}, at);
+             d.MouseMove(Qt::LeftButton, at + QPoint(40, 24));
+             d.MouseUp(Qt::LeftButton, at + QPoint(40, 24));
+         },
+         true},
+        {"an object renamed in the configuration editor",
+         [&](TMainForm& m) {
+             m.SetEditMode(1);
+             parts.onCall = [&](const std::string& call) {
+                 if (call != "ShowStudio")
+                     return;
+                 for (TZmienna* o = system.FirstChild(0); o; o = o->Next())
+                     if (std::string(o->Name()) == "Srednie")
+                         o->SetName("Pompy");
+             };
+             m.Edytujobiekty1Click();
+             parts.onCall = nullptr;
+         },
+         true},
+    };
+    enum class Act { ChooserCancelled, NoConfigurationThere, Yes, No, Cancel, YesButTheSaveFails };
+    const struct {
+        Act act;
+        const char* what;
+    } acts[] = {{Act::ChooserCancelled, "chooser cancelled"},
+                {Act::NoConfigurationThere, "a folder without a configuration"},
+                {Act::Yes, "Tak"},
+                {Act::No, "Nie"},
+                {Act::Cancel, "Anuluj"},
+                {Act::YesButTheSaveFails, "Tak, Obrazy.gfc cannot be written"}};
+    enum class Command { Open, New };
+
+    for (const Change& change : changes)
+        for (Command command : {Command::Open, Command::New})
+            for (const auto& a : acts) {
+                // Unchanged, the answers do not matter: the command goes on without a question.
+                if (!change.counts && a.act != Act::Yes)
+                    continue;
+                if (a.act == Act::NoConfigurationThere && command == Command::New)
+                    continue;
+                SCOPED_TRACE(std::string(change.what) + (command == Command::Open ? ", Otwórz, " : ", Nowy, ") +
+                             a.what);
+                main.reset();
+                for (const char* f : kFiles) {
+                    std::filesystem::remove_all(program / f);
+                    ASSERT_TRUE(platform::writeFileAtomic(program / f, saved[f]));
+                }
+                messages = FakeMessages();
+                folders = FakeFolders();
+                StartAllowedToClose();
+                change.work(*main);
+                if (HasFatalFailure())
+                    return;
+                // "Nowy..." is a command of edit mode.
+                if (command == Command::New)
+                    main->SetEditMode(1);
+                const int mode = main->EditMode();
+                const std::vector<std::string> changed = snapshot();
+                const std::vector<QString> windows = ScreenNames();
+                if (a.act == Act::YesButTheSaveFails) {
+                    std::filesystem::remove(program / "Obrazy.gfc");
+                    std::filesystem::create_directory(program / "Obrazy.gfc");
+                }
+                const auto before = fileBytes();
+
+                TempFolder target;
+                const QString chosen = a.act == Act::NoConfigurationThere ? target.qpath()
+                                       : command == Command::Open       ? other.qpath()
+                                                                        : target.qpath() + "/nowa";
+                if (a.act != Act::ChooserCancelled)
+                    folders.answers.push_back(chosen);
+                const bool asked = change.counts && a.act != Act::ChooserCancelled && a.act != Act::NoConfigurationThere;
+                if (asked)
+                    messages.answers.push_back(a.act == Act::No ? mrNo : a.act == Act::Cancel ? mrCancel : mrYes);
+                const size_t shown = messages.shown.size();
+                if (command == Command::Open)
+                    main->Odczyt1Click();
+                else
+                    main->Nowy1Click();
+
+                EXPECT_EQ(SaveQuestions(), asked ? 1u : 0u);
+                if (asked) {
+                    ASSERT_GT(messages.shown.size(), shown);
+                    EXPECT_EQ(messages.shown[shown].title, QStringLiteral("Tamsor Kalvero"));
+                    EXPECT_EQ(messages.shown[shown].icon, MsgIcon::Question);
+                }
+                const bool goesOn = a.act == Act::Yes || a.act == Act::No;
+                if (!goesOn) {
+                    // Everything as it was: the folder, the mode, the windows, the tree, the files.
+                    EXPECT_EQ(main->ConfigFolder(), program.qpath());
+                    EXPECT_EQ(main->EditMode(), mode);
+                    EXPECT_EQ(ScreenNames(), windows);
+                    EXPECT_EQ(snapshot(), changed);
+                    EXPECT_EQ(main->ConfigurationModified(), change.counts);
+                    if (a.act != Act::YesButTheSaveFails)
+                        EXPECT_EQ(fileBytes(), before) << "nothing written";
+                    if (a.act == Act::NoConfigurationThere)
+                        EXPECT_EQ(MessageTexts().back(), QString::fromUtf8("Błąd w pliku konfiguracyjnym"));
+                    if (a.act == Act::YesButTheSaveFails)
+                        EXPECT_TRUE(MessageTexts().back().startsWith(
+                            QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych")));
+                    continue;
+                }
+                // The command went on.
+                EXPECT_EQ(main->ConfigFolder(), chosen);
+                if (command == Command::Open) {
+                    EXPECT_EQ(Tree().back(), "Inne");
+                    EXPECT_EQ(main->EditMode(), 0);
+                } else {
+                    EXPECT_EQ(Tree(), (std::vector<std::string>{"Alarms", "Exp", "Archive", "Table", "Trends",
+                                                                "Bars"}));
+                    EXPECT_TRUE(std::filesystem::exists(chosen.toStdString() + "/Vavizoz.cfg"));
+                }
+                if (a.act == Act::No || !change.counts) {
+                    EXPECT_EQ(fileBytes(), before) << "nothing written";
+                    continue;
+                }
+                // Tak: the first configuration, opened again, holds the change. (The new one's
+                // first screen window is in no file yet: that question is answered Nie.)
+                messages.answers.push_back(mrNo);
+                folders.answers.push_back(program.qpath());
+                main->Odczyt1Click();
+                EXPECT_EQ(main->ConfigFolder(), program.qpath());
+                EXPECT_EQ(snapshot(), changed);
+            }
 }
 
 } // namespace
