@@ -69,10 +69,11 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
     return page && OverwriteAt(file, page->start, std::string(page->size, '\x5a'));
 }
 
-// Overwrites, as DamageMiddlePage does, the middle one of the leaf pages that hold the rows of
-// tables with rowids (page type 13), so that rows are lost rather than index entries, which lie
-// on pages of their own. False when the file has none.
-inline bool DamageMiddleRowPage(const std::filesystem::path& file)
+// Overwrites, as DamageMiddlePage does, the middle one of the leaf pages of one kind: 13 holds
+// the rows of tables with rowids (an alarm history; its index entries lie on pages of their
+// own), 10 the entries of an index or the rows of a table without rowids (a month's data
+// table). False when the file has none.
+inline bool DamageMiddleLeafPage(const std::filesystem::path& file, unsigned char pageType)
 {
     std::ifstream f(file, std::ios::binary);
     unsigned char header[18] = {};
@@ -86,12 +87,16 @@ inline bool DamageMiddleRowPage(const std::filesystem::path& file)
     for (uint64_t p = 1; p < pages; ++p) { // page 1 holds the schema
         char type = 0;
         f.seekg(std::streamoff(p * pageSize));
-        if (f.read(&type, 1) && type == 13)
+        if (f.read(&type, 1) && static_cast<unsigned char>(type) == pageType)
             leaves.push_back(p * pageSize);
     }
     f.close();
     return !leaves.empty() && OverwriteAt(file, leaves[leaves.size() / 2], std::string(pageSize, '\x5a'));
 }
+
+// The middle leaf holding rows of a table with rowids, so that rows are lost rather than index
+// entries.
+inline bool DamageMiddleRowPage(const std::filesystem::path& file) { return DamageMiddleLeafPage(file, 13); }
 
 // Moves the pointer of cell k of the middle page by `delta` bytes: SQLite then reads a record
 // from the wrong place, often without an error of its own (its quick check finds it).
