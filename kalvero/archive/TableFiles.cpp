@@ -120,8 +120,10 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
         if (!entryExists(from))
             continue;
         const std::string_view kind = companion;
-        std::error_code size;
-        if (kind == "-shm" || (kind == "-wal" && fs::is_regular_file(from, size) && fs::file_size(from, size) == 0 && !size))
+        std::error_code sizeError;
+        const bool emptyLog = kind == "-wal" && fs::is_regular_file(from, sizeError) &&
+                              fs::file_size(from, sizeError) == 0 && !sizeError;
+        if (kind == "-shm" || emptyLog)
             fs::remove(from, ec);
         else
             fs::rename(from, target.string() + companion, ec);

@@ -226,7 +226,9 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             return why.empty() ? std::string("INSERT failed") : why;
         }
         insert.reset();
-        ++pending;
+        // A row the new table has already (OR IGNORE) is not counted as carried.
+        if (sqlite3_changes(dst.handle()) > 0)
+            ++pending;
         if (++inBatch >= kBatchRows && !commit())
             return dst.error().empty() ? std::string("COMMIT failed") : dst.error();
         return {};

@@ -198,9 +198,6 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
         EXPECT_FALSE(timedOut) << "the program kept running after its main window closed";
         EXPECT_EQ(rc, 0);
         EXPECT_LT(took, std::chrono::seconds(10));
-        const auto events = EventRows((program).string());
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back().first, 2) << "the last event is not \"Koniec programu\"";
         // Every table is closed: Events.DB, the data folder's Variable, Alarm, alrtmp and the
         // month's data and alarm history stand alone, without SQLite's -wal and -shm.
         std::vector<std::string> companions;
@@ -210,6 +207,9 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
                 companions.push_back(fs::relative(e.path(), program).string());
         }
         EXPECT_EQ(companions, std::vector<std::string>{});
+        const auto events = EventRows((program).string());
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().first, 2) << "the last event is not \"Koniec programu\"";
         EXPECT_TRUE(PortFree(tcpPort));
         EXPECT_TRUE(PortFree(webPort));
         EXPECT_FALSE(socketThere());
