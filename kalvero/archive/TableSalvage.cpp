@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -30,9 +31,9 @@ int64_t steadyMs()
 
 namespace {
 
-// A key of the walk (one or two integer fields) as one number, so that the search for the end
-// of a damaged stretch is a plain bisection over the key order: the first field times 2^64
-// plus the second, offset to start at 0.
+// A key of the walk (one or two integer fields) as one number, so that seeks can be spread over
+// the key order by plain arithmetic: the first field times 2^64 plus the second, offset to
+// start at 0.
 using Lin = __int128;
 using ULin = unsigned __int128;
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
@@ -47,6 +48,8 @@ struct KeySpace {
     {
         return fields == 1 ? Lin(std::numeric_limits<int64_t>::max()) : ~min();
     }
+    // The key whose fields are 0 and the smallest values (the first one of leading value 0).
+    Lin zero() const { return fields == 1 ? Lin(0) : Lin(uint64_t(0)); }
     Lin of(const int64_t* k) const
     {
         if (fields == 1)
@@ -65,15 +68,15 @@ struct KeySpace {
 };
 
 // What the walk needs to know of a layout: the fields in order, the ones it walks by (the
-// auto-increment field, else the key; at most two) and the SQL of the walks, the seek and the
+// auto-increment field, else the key; at most two) and the SQL of the walks, the seeks and the
 // insert.
 struct WalkPlan {
     std::vector<tables::ColumnType> types;
     std::vector<size_t> keyAt; // positions of the walk's fields among the columns
     KeySpace keys;
-    // Rows from a key on, in key order; rows between two keys (both included) from the last
-    // down; the first row from a key on.
-    std::string walk, back, probe, insert;
+    // The rows between two keys (both included) up from the first and down from the last; the
+    // first row from a key up and from a key down.
+    std::string up, down, seekUp, seekDown, insert;
 };
 
 bool isIntegral(tables::ColumnType t)
@@ -119,13 +122,16 @@ std::optional<WalkPlan> planOf(const tables::TableLayout& layout)
         to += (k ? ",?" : "?") + std::to_string(n + k + 1);
     }
     const std::string t = tables::quoteIdentifier(layout.name);
-    const std::string fromKey = "(" + keyList + ") >= (" + from + ")";
+    const std::string keyTuple = "(" + keyList + ")";
     // The type test rides along in the query, so a garbled field is seen without a second read.
-    const std::string select = "SELECT " + names + ", " + typeTest + " FROM " + t + " WHERE " + fromKey;
-    plan.walk = select + " ORDER BY " + keyList;
-    plan.back = select + " AND (" + keyList + ") <= (" + to + ") ORDER BY " + keyDesc;
-    // The same fields as the walk reads: a row whose record SQLite cannot read fails both.
-    plan.probe = "SELECT " + names + " FROM " + t + " WHERE " + fromKey + " ORDER BY " + keyList + " LIMIT 1";
+    const std::string between = "SELECT " + names + ", " + typeTest + " FROM " + t + " WHERE " + keyTuple + " >= (" +
+                                from + ") AND " + keyTuple + " <= (" + to + ") ORDER BY ";
+    plan.up = between + keyList;
+    plan.down = between + keyDesc;
+    // The same fields as the walks read: a row whose record SQLite cannot read fails both.
+    const std::string seek = "SELECT " + names + " FROM " + t + " WHERE " + keyTuple;
+    plan.seekUp = seek + " >= (" + from + ") ORDER BY " + keyList + " LIMIT 1";
+    plan.seekDown = seek + " <= (" + from + ") ORDER BY " + keyDesc + " LIMIT 1";
     plan.insert = "INSERT OR IGNORE INTO " + t + " (" + names + ") VALUES (" + params + ")";
     return plan;
 }
@@ -156,8 +162,9 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
     if (stop)
         sqlite3_progress_handler(src.handle(), 1000, stopRequested,
                                  const_cast<void*>(static_cast<const void*>(stop)));
-    tables::Statement walk, back, probe;
-    if (!src.prepare(plan->walk, walk) || !src.prepare(plan->back, back) || !src.prepare(plan->probe, probe))
+    tables::Statement up, down, seekUp, seekDown;
+    if (!src.prepare(plan->up, up) || !src.prepare(plan->down, down) || !src.prepare(plan->seekUp, seekUp) ||
+        !src.prepare(plan->seekDown, seekDown))
         return result; // the schema itself is damaged: nothing can be found
 
     tables::Database dst;
@@ -233,113 +240,137 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             return dst.error().empty() ? std::string("COMMIT failed") : dst.error();
         return {};
     };
-    // 1: a seek at `at` reads the first row from there on; 0: no row from there on; -1: the
-    // seek meets damage; -2: stopped or failed for another reason.
-    const auto readable = [&](Lin at) {
-        probe.reset();
-        bindKey(probe, 1, at);
-        const auto s = probe.step();
-        const bool damaged = probe.damaged();
-        probe.reset();
+    // The first row from `at` up (or down): 1 with its key in *key, 0 when there is none, -1
+    // when the seek meets damage, -2 when it failed otherwise (stopped).
+    const auto seek = [&](bool upward, Lin at, Lin* key) {
+        tables::Statement& st = upward ? seekUp : seekDown;
+        st.reset();
+        bindKey(st, 1, at);
+        const auto s = st.step();
+        const bool damaged = st.damaged();
+        if (s == tables::Statement::Step::Row)
+            *key = keyOf(st);
+        st.reset();
         if (s == tables::Statement::Step::Row)
             return 1;
         if (s == tables::Statement::Step::Done)
             return 0;
         return damaged ? -1 : -2;
     };
-
-    // The walk goes on in key order from `next`. Where a read meets a damaged page, the first
-    // key at or after the damage at which a seek reads again is found (by doubling, then
-    // halving the step: a damaged page costs a few hundred seeks of a few page reads each) and
-    // the walk goes on from there, so every row of the pages after the damage is read, also
-    // those sharing the leading field (a Time) with rows on the damaged page. A seek lands on
-    // the page where its key would stand, so the rows just before that first key (in a table
-    // without rowids the key between two pages, held by the page above them) are read walking
-    // down from it until the damage.
-    Lin next = space.min();
-    for (;;) {
-        walk.reset();
-        bindKey(walk, 1, next);
-        bool read = false; // a row was read in this walk
-        Lin last = next;
+    // Carries the rows of [lo, hi], up from lo (or down from hi), until the range ends or a read
+    // meets damage (`damage`); `read` tells whether a row was read, `last` the key of the last
+    // one. False (the reason in `why`) when it cannot go on.
+    struct Run {
+        bool read = false, damage = false;
+        Lin last = 0;
+    };
+    std::string why;
+    const auto run = [&](bool upward, Lin lo, Lin hi, Run& r) {
+        tables::Statement& st = upward ? up : down;
+        st.reset();
+        bindKey(st, 1, lo);
+        bindKey(st, int(space.fields) + 1, hi);
         tables::Statement::Step s;
-        while ((s = walk.step()) == tables::Statement::Step::Row) {
-            read = true;
-            last = keyOf(walk);
-            if (std::string why = carry(walk); !why.empty())
-                return fail(why);
-            if (inBatch == 0 && stopped())
-                return fail("przerwano");
+        while ((s = st.step()) == tables::Statement::Step::Row) {
+            r.read = true;
+            r.last = keyOf(st);
+            if (why = carry(st); !why.empty())
+                return false;
+            if (inBatch == 0 && stopped()) {
+                why = "przerwano";
+                return false;
+            }
         }
-        const bool damaged = s == tables::Statement::Step::Error && walk.damaged();
-        const std::string walkError = walk.error();
-        walk.reset();
-        if (!commit())
-            return fail(dst.error());
-        if (s == tables::Statement::Step::Done)
-            return result;
-        if (!damaged || stopped())
-            return fail(s == tables::Statement::Step::Error ? walkError : "przerwano");
+        r.damage = s == tables::Statement::Step::Error && st.damaged();
+        if (s == tables::Statement::Step::Error && !r.damage)
+            why = st.error();
+        st.reset();
+        return s == tables::Statement::Step::Done || r.damage;
+    };
 
-        // The damage lies after the last row read, or at `next` itself when the walk read
-        // nothing from there (then the search starts past it, so the walk cannot fail at the
-        // same place again).
-        if ((read ? last : next) == space.max())
-            return result; // no key comes after the largest one
-        const Lin gap = read ? last + 1 : next;
-        Lin lo = read ? gap : gap + 1;
-        int state = readable(lo);
-        Lin hi = lo;
-        if (state == -2)
-            return fail(probe.error());
-        if (state == -1) {
-            // Doubling until a seek reads, then halving between the last damaged seek and it.
-            ULin step = 1;
-            for (;;) {
-                const ULin room = ULin(space.max()) - ULin(lo);
-                hi = step >= room ? space.max() : Lin(ULin(lo) + step);
-                state = readable(hi);
-                if (state == -2 || stopped())
-                    return fail(state == -2 ? probe.error() : "przerwano");
-                if (state != -1)
-                    break;
-                lo = hi;
-                if (hi == space.max())
-                    break; // damaged to the end
-                step = step > (ULin(1) << 126) ? ULin(1) << 127 : step * 2;
-            }
-            if (state != -1) {
-                while (ULin(hi) - ULin(lo) > 1) {
-                    const Lin mid = Lin(ULin(lo) + (ULin(hi) - ULin(lo)) / 2);
-                    const int r = readable(mid);
-                    if (r == -2 || stopped())
-                        return fail(r == -2 ? probe.error() : "przerwano");
-                    if (r == -1)
-                        lo = mid;
-                    else
-                        hi = mid;
+    // SQLite stops a read at a damaged page, and a seek lands on the page where its key would
+    // stand. So the keys not yet known are kept as ranges; a range is searched with seeks from
+    // both its ends (and from key 0, near which Counts start), the steps doubling from 1 so
+    // that sound pages close to a known end are found first; the rows around a seek that reads
+    // are carried up and down until the damage, and what lies beyond them on either side is
+    // searched again. A range whose seeks all meet damage holds only damaged pages (or sound
+    // ones narrower than their distance from its ends, which no seek lands on). A damaged page
+    // costs a few hundred seeks of a few page reads each.
+    struct Range {
+        Lin lo, hi;
+    };
+    std::vector<Range> ranges{{space.min(), space.max()}};
+    const Lin zero = space.zero();
+    while (!ranges.empty()) {
+        const Range r = ranges.back();
+        ranges.pop_back();
+        if (r.lo > r.hi)
+            continue;
+        const ULin width = ULin(r.hi) - ULin(r.lo);
+        // The j-th seek from each end lies 2^j - 1 keys inside it; from 0 likewise.
+        const bool fromZero = r.lo < zero && zero <= r.hi;
+        const ULin zeroWidth = fromZero ? ULin(r.hi) - ULin(zero) : 0;
+        bool done[3] = {false, false, !fromZero};
+        bool hit = false;
+        for (ULin offset = 0; !hit && !(done[0] && done[1] && done[2]); offset = offset * 2 + 1) {
+            for (int from = 0; from < 3 && !hit; ++from) {
+                if (done[from])
+                    continue;
+                const ULin room = from == 2 ? zeroWidth : width;
+                if (offset > room) {
+                    done[from] = true;
+                    continue;
                 }
-                state = readable(hi);
-            }
-        }
-        // Down from just before the first key that reads (or from the end) to the damage.
-        const bool tail = state == -1;
-        if (tail || hi > gap) {
-            back.reset();
-            bindKey(back, 1, gap);
-            bindKey(back, int(space.fields) + 1, tail ? space.max() : hi - 1);
-            while (back.step() == tables::Statement::Step::Row) {
-                if (std::string why = carry(back); !why.empty())
+                const bool upward = from != 1;
+                const Lin at = from == 0 ? Lin(ULin(r.lo) + offset)
+                             : from == 1 ? Lin(ULin(r.hi) - offset)
+                                         : Lin(ULin(zero) + offset);
+                Lin key = 0;
+                const int state = seek(upward, at, &key);
+                if (state == -2 || stopped())
+                    return fail(state == -2 ? (upward ? seekUp : seekDown).error() : "przerwano");
+                if (state == -1) {
+                    done[from] = offset == room; // the other end reached (offsets stop growing there)
+                    continue;
+                }
+                hit = true;
+                // A seek that reads: no row lies between `at` and the row it read (or the end),
+                // so a row outside the range leaves the part on the other side of `at`.
+                if (state == 0 || key < r.lo || key > r.hi) {
+                    if (upward && at > r.lo)
+                        ranges.push_back({r.lo, at - 1});
+                    else if (!upward && at < r.hi)
+                        ranges.push_back({at + 1, r.hi});
+                    break;
+                }
+                // The rows around it, up and down until the damage or the range's ends.
+                Run above, below;
+                if (!run(true, key, r.hi, above))
                     return fail(why);
+                if (key > r.lo && !run(false, r.lo, key - 1, below))
+                    return fail(why);
+                if (!commit())
+                    return fail(dst.error());
+                if (!above.read && !below.read) {
+                    // Its record cannot be read: past it.
+                    if (key > r.lo)
+                        ranges.push_back({r.lo, key - 1});
+                    if (key < r.hi)
+                        ranges.push_back({key + 1, r.hi});
+                    continue;
+                }
+                if (above.damage && !above.read)
+                    ranges.push_back({key, r.hi});
+                else if (above.damage && above.last < r.hi)
+                    ranges.push_back({above.last + 1, r.hi});
+                if (below.damage && below.read && below.last > r.lo)
+                    ranges.push_back({r.lo, below.last - 1});
+                else if (below.damage && !below.read && key > r.lo)
+                    ranges.push_back({r.lo, key - 1});
             }
-            back.reset();
-            if (!commit())
-                return fail(dst.error());
         }
-        if (state != 1)
-            return result; // no row after the damage, or damaged to the end
-        next = hi;
     }
+    return result;
 }
 
 TTableSalvage::~TTableSalvage() { Finish(0); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -74,6 +76,86 @@ void Fill(const fs::path& file, const tables::TableLayout& layout, const std::st
         << db.error();
 }
 
+// A table of the salvage's cases: its layout, how its rows are made, the fields compared (as
+// "field;field;..." texts, the key fields first), and the key of the i-th row written.
+struct TableCase {
+    tables::TableLayout layout;
+    std::string written, select; // the fields filled and their values from i
+    int rows;
+    unsigned char leaf;  // the kind of page that holds its rows
+    std::string fields;  // every field, the key ones first
+    std::string key;     // the key fields, in order
+    std::string keyDesc; // the same, from the last down
+    const char* kinds;   // per field: 'i' integer, 'r' real
+    std::function<std::vector<int64_t>(int i)> keyOf;
+};
+
+std::string RowText(const tables::Statement& st, const char* kinds)
+{
+    std::string text;
+    for (int f = 0; kinds[f]; ++f) {
+        if (f)
+            text += ';';
+        if (kinds[f] == 'r') {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.17g", st.realAt(f));
+            text += buf;
+        } else {
+            text += std::to_string(st.int64At(f));
+        }
+    }
+    return text;
+}
+
+// Every row written that can be read from the file, each with a seek to its own key: going up
+// from it, or (the key between two pages of a table without rowids, held by the page above
+// them, may be reached only so) going down from it. A rowid walk, for the history.
+std::set<std::string> ReadableByKey(const fs::path& file, const TableCase& c)
+{
+    std::set<std::string> rows;
+    tables::Database db;
+    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadCopy)) << db.error();
+    const size_t n = c.keyOf(0).size();
+    std::string params;
+    for (size_t k = 0; k < n; ++k)
+        params += k ? ",?" : "?";
+    const std::string from = "SELECT " + c.fields + " FROM \"" + c.layout.name + "\" WHERE (" + c.key + ") ";
+    tables::Statement up, down;
+    EXPECT_TRUE(db.prepare(from + ">= (" + params + ") ORDER BY " + c.key + " LIMIT 1", up)) << db.error();
+    EXPECT_TRUE(db.prepare(from + "<= (" + params + ") ORDER BY " + c.keyDesc + " LIMIT 1", down)) << db.error();
+    for (int i = 0; i < c.rows; ++i) {
+        const std::vector<int64_t> key = c.keyOf(i);
+        for (tables::Statement* st : {&up, &down}) {
+            st->reset();
+            for (size_t k = 0; k < n; ++k)
+                st->bindInt(int(k + 1), key[k]);
+            bool same = st->step() == tables::Statement::Step::Row;
+            for (size_t k = 0; same && k < n; ++k)
+                same = st->int64At(int(k)) == key[k];
+            if (same) {
+                rows.insert(RowText(*st, c.kinds));
+                break;
+            }
+        }
+        up.reset();
+        down.reset();
+    }
+    return rows;
+}
+
+// The rows of a sound table, as ReadableByKey gives them.
+std::set<std::string> AllRows(const fs::path& file, const TableCase& c)
+{
+    std::set<std::string> rows;
+    tables::Database db;
+    tables::Statement st;
+    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly)) << db.error();
+    EXPECT_TRUE(db.prepare("SELECT " + c.fields + " FROM \"" + c.layout.name + "\"", st)) << db.error();
+    while (st.step() == tables::Statement::Step::Row)
+        rows.insert(RowText(st, c.kinds));
+    return rows;
+}
+
 class TableSalvageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -84,49 +166,83 @@ protected:
     TempFolder folder;
 };
 
-// One leaf page garbled: the rows of every other page are carried. In the data table six
-// samples share each Time, so rows of one Time lie on both sides of the damaged page's edges
+// Leaf pages garbled: the rows of every other page are carried, as they were. In the data table
+// six samples share each Time, so rows of one Time lie on both sides of a damaged page's edges
 // (the walk must go on from the whole key, not from the next Time); in the history the rows are
 // stored by Count (the walk must go on at the first Count after the page, not one past it).
+// With one damaged page, what is carried is what the sqlite3 shell reads from the file, up from
+// its start and down from its end. With several, the first among them, a page between two
+// damaged ones is found too; with every page damaged the search ends, finding nothing.
 TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
 {
-    const std::string first = std::to_string(archive::msOf(2024, 3, 1));
+    const archive::TimeMs first = archive::msOf(2024, 3, 1);
+    const std::string t0 = std::to_string(first);
+    const TableCase month{archive::dataTableLayout("D2024-03"),
+                          "Time, Id, Result",
+                          t0 + " + (i / 6) * 10000, 1 + i % 6, i * 0.25",
+                          12600,
+                          10,
+                          "Time, Id, Result",
+                          "Time, Id",
+                          "Time DESC, Id DESC",
+                          "iir",
+                          [first](int i) { return std::vector<int64_t>{first + (i / 6) * 10000, 1 + i % 6}; }};
+    const TableCase history{archive::alarmHistoryLayout("A2024-03"),
+                            "Time, Id, Event",
+                            t0 + " + i * 10000, 1000 + i % 7, i % 3",
+                            3001,
+                            13,
+                            "Count, Time, Id, Event",
+                            "Count",
+                            "Count DESC",
+                            "iiii",
+                            [](int i) { return std::vector<int64_t>{i + 1}; }};
+    using Pick = std::function<bool(size_t k, size_t n)>;
+    const Pick middle = [](size_t k, size_t n) { return k == n / 2; };
+    // The first page and every fifth; with the last one too where the keys start near 0 (the
+    // Counts): a Time lies so far from 0 that only the pages at the ends show where the month's
+    // keys are.
+    const Pick several = [](size_t k, size_t n) { return k == 0 || (k % 5 == 2 && k + 1 < n); };
+    const Pick severalAndLast = [](size_t k, size_t n) { return k == 0 || k + 1 == n || k % 5 == 2; };
+    const Pick every = [](size_t, size_t) { return true; };
     struct Case {
         const char* what;
-        tables::TableLayout layout;
-        const char* written; // the fields filled
-        std::string select;  // their values from i
-        int rows;
-        unsigned char leaf; // the kind of page damaged
-        const char* fields; // the fields compared, Count included
-        const char* up;
-        const char* down;
+        const TableCase& table;
+        Pick pick;
+        bool timeAcrossEdge; // the fixture puts rows of one Time on both sides of the page's end
     };
     const Case cases[] = {
-        {"a month's data table", archive::dataTableLayout("D2024-03"), "Time, Id, Result",
-         first + " + (i / 6) * 10000, 1 + i % 6, i * 0.25", 12600, 10, "Time, Id, Result", "Time, Id",
-         "Time DESC, Id DESC"},
-        {"a month's alarm history", archive::alarmHistoryLayout("A2024-03"), "Time, Id, Event",
-         first + " + i * 10000, 1000 + i % 7, i % 3", 3001, 13, "Time, Count, Id, Event", "Count", "Count DESC"},
+        {"a month's data table, one page", month, middle, true},
+        {"a month's alarm history, one page", history, middle, false},
+        {"a month's data table, several pages", month, several, false},
+        {"a month's alarm history, several pages", history, severalAndLast, false},
+        {"a month's data table, every page", month, every, false},
+        {"a month's alarm history, every page", history, every, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const TableCase& t = c.table;
         TempFolder dir;
-        const std::string table = c.layout.name;
+        const std::string table = t.layout.name;
         const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
         const fs::path fresh = dir.path() / (table + ".DB");
-        Fill(aside, c.layout, c.written, c.select, c.rows);
-        ASSERT_TRUE(test_support::DamageMiddleLeafPage(aside, c.leaf));
+        Fill(aside, t.layout, t.written, t.select, t.rows);
+        const size_t damaged = test_support::DamageLeafPages(aside, t.leaf, c.pick);
+        ASSERT_GE(damaged, 1u);
         ASSERT_EQ(Companions(dir.path()), std::vector<std::string>{});
 
-        const TSalvageResult r = salvageTable(aside, fresh, c.layout);
+        const TSalvageResult r = salvageTable(aside, fresh, t.layout, nullptr, 20'000);
         EXPECT_TRUE(r.complete) << r.why;
         EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing left beside either file";
 
-        const std::set<std::string> readable = ShellReads(aside, table, c.fields, c.up, c.down);
-        ASSERT_LT(readable.size(), size_t(c.rows)) << "the damage loses rows";
-        ASSERT_GT(readable.size(), size_t(c.rows - 400)) << "one page holds a few hundred rows at most";
-        if (c.leaf == 10) {
+        const std::set<std::string> readable = ReadableByKey(aside, t);
+        ASSERT_LT(readable.size(), size_t(t.rows)) << "the damage loses rows";
+        ASSERT_GT(readable.size() + damaged * 300, size_t(t.rows)) << "a page holds a few hundred rows at most";
+        if (damaged == 1) {
+            EXPECT_EQ(ShellReads(aside, table, t.fields, t.key, t.keyDesc).size(), readable.size())
+                << "a read of the file up from its start and down from its end gives the same rows";
+        }
+        if (c.timeAcrossEdge) {
             // The fixture shows what it must: the last Time the damage takes rows of has rows
             // on the page after the damaged one (besides the key between them, which the page
             // above the two holds).
@@ -134,15 +250,13 @@ TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
             for (const std::string& row : readable)
                 ++perTime[row.substr(0, row.find(';'))];
             std::vector<int> lost; // readable rows of each Time the damage takes rows of
-            for (int k = 0; k < c.rows / 6; ++k)
-                if (const int n = perTime[std::to_string(archive::msOf(2024, 3, 1) + k * 10000)]; n < 6)
+            for (int k = 0; k < t.rows / 6; ++k)
+                if (const int n = perTime[std::to_string(first + k * 10000)]; n < 6)
                     lost.push_back(n);
             ASSERT_FALSE(lost.empty());
             ASSERT_GE(lost.back(), 2);
         }
-        const std::set<std::string> carried =
-            Lines(Shell(kShell + " -separator ';' " + Quote(fresh.string()) + " " +
-                        Quote("SELECT " + std::string(c.fields) + " FROM \"" + table + "\"")));
+        const std::set<std::string> carried = AllRows(fresh, t);
         EXPECT_EQ(r.rows, int64_t(carried.size()));
         EXPECT_EQ(carried.size(), readable.size());
         std::vector<std::string> missing, extra;
