@@ -111,11 +111,21 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
             return std::nullopt;
         }
     }
-    // The write-ahead log may hold the last committed rows: it goes along, under the name
-    // SQLite looks for beside the moved file.
+    // The write-ahead log may hold the last committed rows, and a rollback journal the pages
+    // to restore: they go along, under the names SQLite looks for beside the moved file. An
+    // empty log holds nothing, and the -shm is only an index of the log that SQLite makes
+    // again from it: they are removed rather than left beside either file.
     for (const char* companion : {"-wal", "-shm", "-journal"}) {
         const fs::path from = file.string() + companion;
-        if (entryExists(from))
+        if (!entryExists(from))
+            continue;
+        const std::string_view kind = companion;
+        std::error_code sizeError;
+        const bool emptyLog = kind == "-wal" && fs::is_regular_file(from, sizeError) &&
+                              fs::file_size(from, sizeError) == 0 && !sizeError;
+        if (kind == "-shm" || emptyLog)
+            fs::remove(from, ec);
+        else
             fs::rename(from, target.string() + companion, ec);
     }
     return target;

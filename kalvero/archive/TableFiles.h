@@ -43,8 +43,9 @@ int lastErrorCode(const platform::tables::Database& db);
 std::string tableFileTrouble(const std::filesystem::path& file);
 
 // Moves a damaged table file aside under a name that says so and when (now, a date-time):
-// "D2026-12.DB" becomes "D2026-12.damaged-20261214-120500.DB" ("-2" and on when taken), its
-// -wal, -shm and -journal going along so that the sqlite3 shell can still recover it. A link is
+// "D2026-12.DB" becomes "D2026-12.damaged-20261214-120500.DB" ("-2" and on when taken), a -wal
+// holding pages and a -journal going along so that the sqlite3 shell can still recover it (an
+// empty -wal and the -shm, which hold no rows, are removed). A link is
 // moved itself, not what it points to. What is set aside never leads to the file made in its
 // place: a link that would (a loop through its own name, a link to its name in another case),
 // which has nothing to read, is set aside as a link to itself, and what it said goes to

@@ -4,14 +4,19 @@
 // data tables (Time, Id, Result) and the alarm history (Time, Count, Id, Event, its Count values
 // kept, so the events written after them count on from the last one carried).
 //
-// SQLite stops a query at the first damaged page, so the table is walked in the order its rows
-// are stored (the key of a data table, Time and Id; the Count of the history, its rowid) and,
-// where a read fails, the walk seeks ahead: the first value of the leading field at which a seek
-// reads again is found by doubling and then halving the step (a damaged page costs about a
-// hundred seeks, each a few page reads), and the walk goes on from there. Only the rows on
-// damaged pages are lost. Rows whose fields have the wrong type are left out. The rows go in
-// with INSERT OR IGNORE in short transactions, so the archive writer may write new samples to
-// the same table meanwhile. The work is bounded: it stops at a deadline and when asked to.
+// SQLite stops a query at the first damaged page, and a seek lands on the page where its key
+// would stand. So the rows are read in the order they are stored (the key of a data table, Time
+// and Id, the whole key: rows of one Time may lie on both sides of a page's edge; the Count of
+// the history, its rowid), up from the start and, from wherever a seek reads again beyond a
+// damaged page, up and down until the next damage; the keys between are searched with seeks from
+// both sides whose steps double from 1. Only the rows on damaged pages are lost: every row that
+// a seek to its key, up or down, reads is carried (of sound pages lying between two damaged
+// stretches, only those narrower than their distance from the rows read on either side may be
+// passed over, and when both a month's first and last pages are damaged no seek finds where its
+// Times lie). Rows whose fields have the wrong type are left out. The file is read as it lies
+// (nothing is made beside it: Database::Mode::ReadCopy). The rows go in with INSERT OR IGNORE in
+// short transactions, so the archive writer may write new samples to the same table meanwhile.
+// The work is bounded: it stops at a deadline and when asked to.
 //
 // TTableSalvage runs it on a thread of its own: a month can hold millions of rows and a 100 ms
 // tick must not wait for them.
@@ -33,8 +38,9 @@ struct TSalvageResult {
 };
 
 // Reads what it can of the table of `layout` in `from` into the same table in `to` (created
-// when missing). The layout's fields are integers, date-times and reals, with a key or an
-// auto-increment field to walk by; any other layout carries nothing (complete false).
+// when missing). `from` must be a file no other connection opens or changes (a table moved
+// aside). The layout's fields are integers, date-times and reals, with an auto-increment field
+// or a key of one or two fields to walk by; any other layout carries nothing (complete false).
 TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
                             const platform::tables::TableLayout& layout, const std::atomic<bool>* stop = nullptr,
                             int64_t deadlineMs = 120'000);

@@ -202,10 +202,11 @@ std::string Statement::ansiAt(int column) const
 Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
-    : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), error_(std::move(o.error_)),
-      errorCode_(o.errorCode_)
+    : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), madeShm_(std::move(o.madeShm_)),
+      error_(std::move(o.error_)), errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
+    o.madeShm_.clear();
 }
 
 Database& Database::operator=(Database&& o) noexcept
@@ -215,9 +216,11 @@ Database& Database::operator=(Database&& o) noexcept
         db_ = o.db_;
         path_ = std::move(o.path_);
         readOnly_ = o.readOnly_;
+        madeShm_ = std::move(o.madeShm_);
         error_ = std::move(o.error_);
         errorCode_ = o.errorCode_;
         o.db_ = nullptr;
+        o.madeShm_.clear();
     }
     return *this;
 }
@@ -258,6 +261,24 @@ std::string_view damageText(int code)
     }
 }
 
+// A URI naming the file, for the open parameters after "?": the characters a URI gives a
+// meaning of its own are escaped.
+static std::string fileUri(const fs::path& file)
+{
+    std::string uri = "file:";
+    for (char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            uri += hex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
 static void removeWithCompanions(const fs::path& file)
 {
     std::error_code ec;
@@ -276,7 +297,7 @@ bool Database::open(const fs::path& file, Mode mode)
                                       file.filename().string());
     if (found)
         target = file.parent_path().empty() ? found->filename() : *found;
-    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite) && !found) {
+    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite || mode == Mode::ReadCopy) && !found) {
         error_ = "no such file: " + file.string();
         return false;
     }
@@ -289,23 +310,45 @@ bool Database::open(const fs::path& file, Mode mode)
         }
     }
     int flags = SQLITE_OPEN_NOMUTEX;
-    if (mode == Mode::ReadOnly)
-        flags |= SQLITE_OPEN_READONLY;
-    else if (mode == Mode::ReadWrite)
-        flags |= SQLITE_OPEN_READWRITE;
-    else
-        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-
     const std::string p = target.string();
-    if (sqlite3_open_v2(p.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    std::string name = p;
+    fs::path madeShm;
+    if (mode == Mode::ReadCopy) {
+        std::error_code ec;
+        const auto walSize = fs::file_size(fs::path(p + "-wal"), ec);
+        if (!ec && walSize > 0) {
+            const fs::path shm = p + "-shm";
+            if (fs::symlink_status(shm, ec).type() == fs::file_type::not_found)
+                madeShm = shm;
+            name = fileUri(target) + "?mode=ro";
+        } else {
+            // Nothing but the file holds rows, and nobody changes it: no locks, no wal-index.
+            name = fileUri(target) + "?immutable=1";
+        }
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else if (mode == Mode::ReadOnly || mode == Mode::ReadWrite) {
+        flags |= SQLITE_OPEN_READWRITE;
+    } else {
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    }
+
+    const int opened = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    madeShm_ = std::move(madeShm);
+    if (opened != SQLITE_OK) {
         fail("cannot open " + p);
         close();
         return false;
     }
     path_ = target;
-    readOnly_ = mode == Mode::ReadOnly;
+    readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
+        const std::string e = error_;
+        close();
+        error_ = e;
+        return false;
+    }
     if (!readOnly_) {
         // WAL lets the other program read while this one writes; NORMAL sync is safe in WAL.
         if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")) {
@@ -335,6 +378,11 @@ void Database::close()
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+    }
+    if (!madeShm_.empty()) {
+        std::error_code ec;
+        fs::remove(madeShm_, ec);
+        madeShm_.clear();
     }
 }
 

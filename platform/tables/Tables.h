@@ -5,7 +5,9 @@
 //
 // - File names are looked up without regard to case ("variable.db" finds "Variable.DB").
 // - Writable connections run in WAL mode with a busy timeout, so one program reads while the
-//   other writes; every connection waits up to kBusyTimeoutMs for a lock.
+//   other writes; every connection waits up to kBusyTimeoutMs for a lock. The last connection
+//   to close a file removes its -wal and -shm (readers too: see Mode::ReadOnly), so a table
+//   nobody holds open stands alone in its folder.
 // - Identifiers are always quoted; values go in through bound parameters only.
 // - Times are INTEGER milliseconds (see common/archive); the layer itself only stores integers.
 // - Text goes in and out either as UTF-8 (text) or as Windows-1250 bytes (ansi), which the
@@ -133,10 +135,23 @@ private:
 class Database {
 public:
     enum class Mode : uint8_t {
-        ReadOnly,   // an existing file, read only
+        // An existing file, for reading: every change by SQL is refused (query_only). SQLite's
+        // read-only connections make a -wal and a -shm beside a file in WAL mode and never
+        // remove them, so the connection is opened for writing all the same: then, being the
+        // last one on the file, it checkpoints and removes them at close as a writer does, and
+        // while another program writes the file it reads through that program's ones. A file
+        // this process may not write is read through a read-only connection (SQLite falls
+        // back by itself), as before.
+        ReadOnly,
         ReadWrite,  // an existing file
         Create,     // the file when it exists, else a new one
         CreateAnew, // a new empty file in place of any existing one
+        // An existing file that no other connection opens or changes: a damaged table moved
+        // aside under a name of its own. Read as immutable (no locks, no -wal or -shm made
+        // beside it). A -wal beside it that holds pages (a program ended without closing the
+        // table) holds rows of the table: then it is read through, which needs the index
+        // SQLite keeps in a -shm; one made for that is removed again at close, the -wal stays.
+        ReadCopy,
     };
 
     Database() = default;
@@ -185,6 +200,7 @@ private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     bool readOnly_ = false;
+    std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
     std::string error_;
     int errorCode_ = 0;
 };

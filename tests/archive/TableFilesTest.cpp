@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ArchiveWorld.h"
 
@@ -97,6 +100,48 @@ TEST(TableSetAside, WhatIsSetAsideNeverLeadsToTheNewTable)
             EXPECT_EQ(Bytes(aside), bytes) << "still the same bytes";
             EXPECT_EQ(told.find("wskazywało"), std::string::npos) << told;
         }
+    }
+}
+
+// The files SQLite keeps beside a table: a write-ahead log holding pages and a rollback journal
+// hold rows or what restores them, and go along with the table; an empty log and the -shm (an
+// index SQLite makes again from the log) hold nothing and are removed, so nothing is left beside
+// either file.
+TEST(TableSetAside, CompanionsThatHoldRowsGoAlongTheRestIsRemoved)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, std::string>> companions; // suffix, bytes
+        std::vector<const char*> along;                               // suffixes found beside the moved file
+    };
+    const std::string page(4096, 'W');
+    const Case cases[] = {
+        {"a log with pages, its index and a journal", {{"-wal", page}, {"-shm", page}, {"-journal", page}},
+         {"-journal", "-wal"}},
+        {"an empty log and its index", {{"-wal", ""}, {"-shm", page}}, {}},
+        {"nothing beside the table", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = folder.path() / "D2024-03.DB";
+        std::ofstream(file, std::ios::binary) << std::string(4096, 'Z');
+        for (const auto& [suffix, bytes] : c.companions)
+            std::ofstream(file.string() + suffix, std::ios::binary) << bytes;
+        std::string why;
+        const auto moved = moveTableAside(file, At(2024, 3, 11, 12), why);
+        ASSERT_TRUE(moved) << why;
+        std::vector<std::string> left, expected;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            left.push_back(e.path().filename().string());
+        expected.push_back(moved->filename().string());
+        for (const char* suffix : c.along)
+            expected.push_back(moved->filename().string() + suffix);
+        std::sort(left.begin(), left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        for (const char* suffix : c.along)
+            EXPECT_EQ(Bytes(moved->string() + suffix), page) << suffix;
     }
 }
 

@@ -86,6 +86,12 @@ TEST(WalkTest, MonthsAreSearchedSkippedAndEnded)
                 << w.messages;
         else
             EXPECT_EQ(w.messages, "");
+        // The tables read are left as they were found, without SQLite's -wal and -shm beside them.
+        std::vector<std::string> companions;
+        for (const auto& e : fs::directory_iterator(data))
+            if (const std::string name = e.path().filename().string(); name.ends_with("-wal") || name.ends_with("-shm"))
+                companions.push_back(name);
+        EXPECT_EQ(companions, std::vector<std::string>{});
     }
 }
 

@@ -1,8 +1,8 @@
 // The whole program, as main() runs it, on the demo's program folder. Closing the main window
 // ends the program although the alarm window or the alarm pop-up, windows of their own, are
-// still open: the event loop returns within seconds, "Koniec programu" is the last event, and
-// the LinkTCP and web ports and the DDE socket are free for the next start. A start whose
-// ports are taken says so in the status line and in the event log.
+// still open: the event loop returns within seconds, "Koniec programu" is the last event, every
+// table is closed, and the LinkTCP and web ports and the DDE socket are free for the next
+// start. A start whose ports are taken says so in the status line and in the event log.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -182,6 +182,15 @@ TEST(ProgramEnd, ClosingTheMainWindowEndsTheProgramWhateverWindowIsOpen)
         EXPECT_FALSE(timedOut) << "the program kept running after its main window closed";
         EXPECT_EQ(rc, 0);
         EXPECT_LT(took, std::chrono::seconds(10));
+        // Every table is closed: Events.DB, the data folder's Variable, Alarm, alrtmp and the
+        // month's data and alarm history stand alone, without SQLite's -wal and -shm.
+        std::vector<std::string> companions;
+        for (const auto& e : fs::recursive_directory_iterator(program)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal"))
+                companions.push_back(fs::relative(e.path(), program).string());
+        }
+        EXPECT_EQ(companions, std::vector<std::string>{});
         const auto events = EventRows((program).string());
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().first, 2) << "the last event is not \"Koniec programu\"";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,15 +70,17 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
     return page && OverwriteAt(file, page->start, std::string(page->size, '\x5a'));
 }
 
-// Overwrites, as DamageMiddlePage does, the middle one of the leaf pages that hold the rows of
-// tables with rowids (page type 13), so that rows are lost rather than index entries, which lie
-// on pages of their own. False when the file has none.
-inline bool DamageMiddleRowPage(const std::filesystem::path& file)
+// Overwrites, as DamageMiddlePage does, leaf pages of one kind: 13 holds the rows of tables
+// with rowids (an alarm history; its index entries lie on pages of their own), 10 the entries
+// of an index or the rows of a table without rowids (a month's data table). `pick(k, n)` chooses
+// the k-th of the n such pages in the file. The number of pages overwritten.
+inline size_t DamageLeafPages(const std::filesystem::path& file, unsigned char pageType,
+                              const std::function<bool(size_t k, size_t n)>& pick)
 {
     std::ifstream f(file, std::ios::binary);
     unsigned char header[18] = {};
     if (!f.read(reinterpret_cast<char*>(header), sizeof header))
-        return false;
+        return 0;
     uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
     if (pageSize == 1)
         pageSize = 65536;
@@ -86,12 +89,26 @@ inline bool DamageMiddleRowPage(const std::filesystem::path& file)
     for (uint64_t p = 1; p < pages; ++p) { // page 1 holds the schema
         char type = 0;
         f.seekg(std::streamoff(p * pageSize));
-        if (f.read(&type, 1) && type == 13)
+        if (f.read(&type, 1) && static_cast<unsigned char>(type) == pageType)
             leaves.push_back(p * pageSize);
     }
     f.close();
-    return !leaves.empty() && OverwriteAt(file, leaves[leaves.size() / 2], std::string(pageSize, '\x5a'));
+    size_t damaged = 0;
+    for (size_t k = 0; k < leaves.size(); ++k)
+        if (pick(k, leaves.size()) && OverwriteAt(file, leaves[k], std::string(pageSize, '\x5a')))
+            ++damaged;
+    return damaged;
 }
+
+// The middle one of those leaf pages; false when the file has none.
+inline bool DamageMiddleLeafPage(const std::filesystem::path& file, unsigned char pageType)
+{
+    return DamageLeafPages(file, pageType, [](size_t k, size_t n) { return k == n / 2; }) == 1;
+}
+
+// The middle leaf holding rows of a table with rowids, so that rows are lost rather than index
+// entries.
+inline bool DamageMiddleRowPage(const std::filesystem::path& file) { return DamageMiddleLeafPage(file, 13); }
 
 // Moves the pointer of cell k of the middle page by `delta` bytes: SQLite then reads a record
 // from the wrong place, often without an error of its own (its quick check finds it).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +356,85 @@ TEST(TablesTest, ReaderSeesCommittedRowsWhileAWriterHoldsTheFile)
     EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
     ASSERT_TRUE(w.commit());
     EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+}
+
+namespace {
+
+// The files SQLite keeps beside a table while it is open, in the folder.
+std::vector<std::string> companions(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal"))
+            found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+// A table nobody holds open stands alone in its folder, whoever read it last: a reader that
+// closes after the writer removes the -wal and -shm as the writer would have, and a copy read
+// as such makes none. Meanwhile the reader sees what the writer commits.
+TEST(TablesTest, ReadersLeaveNothingBesideTheTable)
+{
+    using Steps = std::function<void(const fs::path& file)>;
+    const auto read = [](const fs::path& file, Database::Mode mode) {
+        Database reader;
+        ASSERT_TRUE(reader.open(file, mode)) << reader.error();
+        EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
+        if (mode == Database::Mode::ReadCopy) {
+            EXPECT_EQ(companions(file.parent_path()), std::vector<std::string>{}) << "nothing made while it reads";
+        }
+    };
+    const struct {
+        const char* what;
+        Steps steps;
+    } cases[] = {
+        {"read alone", [&](const fs::path& f) { read(f, Database::Mode::ReadOnly); }},
+        {"read as a copy set aside", [&](const fs::path& f) { read(f, Database::Mode::ReadCopy); }},
+        {"read while written, the writer closing first",
+         [](const fs::path& f) {
+             Database reader;
+             {
+                 archive::DataTableWriter w;
+                 ASSERT_TRUE(w.open(f.parent_path(), {2026, 4}));
+                 ASSERT_TRUE(reader.open(f, Database::Mode::ReadOnly)) << reader.error();
+                 EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
+                 ASSERT_TRUE(w.begin());
+                 ASSERT_TRUE(w.append(2, 1, 2.0));
+                 ASSERT_TRUE(w.commit());
+                 EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+             }
+             EXPECT_FALSE(companions(f.parent_path()).empty()) << "the reader's, while it reads";
+             EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+         }},
+        {"read while written, the reader closing first",
+         [](const fs::path& f) {
+             archive::DataTableWriter w;
+             ASSERT_TRUE(w.open(f.parent_path(), {2026, 4}));
+             {
+                 Database reader;
+                 ASSERT_TRUE(reader.open(f, Database::Mode::ReadOnly)) << reader.error();
+                 ASSERT_TRUE(w.begin());
+                 ASSERT_TRUE(w.append(2, 1, 2.0));
+                 ASSERT_TRUE(w.commit());
+                 EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+             }
+             EXPECT_FALSE(companions(f.parent_path()).empty()) << "the writer's own, while it writes";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        writeMonth(dir.path(), {2026, 4}, {{1, 1, 1.0}});
+        const fs::path file = dir.path() / "D2026-04.DB";
+        ASSERT_EQ(companions(dir.path()), std::vector<std::string>{});
+        c.steps(file);
+        EXPECT_EQ(companions(dir.path()), std::vector<std::string>{});
+    }
 }
 
 TEST(TablesTest, AlarmHistoryCountsItsRowsAndOrdersByTimeAndCount)
