@@ -61,8 +61,8 @@ private:
 // stack by their position, the one nearest its side first and the earlier sibling first among
 // equals; `changed` (an element just aligned, moved or sized) goes first among equals, so that
 // an element put where another one was takes its place. With less than no room left, an
-// element keeps its own width or height. Visible or not, every aligned element takes its place: the
-// bounds do not depend on the mode. The parent calls it when its size changes.
+// element keeps its own width or height. Visible or not, every aligned element takes its
+// place: the bounds do not depend on the mode. The parent calls it when its size changes.
 void AlignChildren(QWidget& parent, const QWidget* changed = nullptr);
 
 // The class name of any widget without its namespace ("TPLabel", "QWidget").
