@@ -20,7 +20,12 @@ int DesignInfo(const QWidget& w) { return w.property("DesignInfo").toInt(); }
 
 void SetDesignInfo(QWidget& w, int info) { w.setProperty("DesignInfo", info); }
 
-bool Anchored(const QWidget& w) { return (w.property("Tag").toInt() & 1) != 0; }
+bool Anchored(const QWidget& w)
+{
+    if (const auto* e = qobject_cast<const TScreenElement*>(&w); e && e->Align() == alClient)
+        return true;
+    return (w.property("Tag").toInt() & 1) != 0;
+}
 
 namespace {
 constexpr const char* kDesignAid = "kalveroDesignAid";

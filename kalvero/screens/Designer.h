@@ -29,7 +29,9 @@ inline constexpr int kMarksPainted = 2;
 inline constexpr int kSelected = 4;
 int DesignInfo(const QWidget& w);
 void SetDesignInfo(QWidget& w, int info);
-// Anchored elements (odd Tag) stay put when the selection moves or resizes.
+// Anchored elements (odd Tag) stay put when the selection moves or resizes, and so do those
+// that fill their parent (alClient). Other aligned elements take the move or resize, and their
+// parent puts back what their Align decides (an alTop one keeps only its new height).
 bool Anchored(const QWidget& w);
 // The designer's own widgets on a page (handles, the marks layer): never part of a picture.
 bool IsDesignAid(const QWidget& w);

@@ -17,8 +17,7 @@ inline constexpr TEnumName kAlignmentNames[] = {
     {"taLeftJustify", "do lewej"}, {"taRightJustify", "do prawej"}, {"taCenter", "środek"}};
 static_assert(std::size(kAlignmentNames) == taCenter + 1);
 
-// Where the class library places a control in its parent. Stored and listed; the pages place
-// their elements by their bounds, which a window's size must not change in the file.
+// Where the class library places a control in its parent (see AlignChildren in ScreenElement.h).
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 inline constexpr TEnumName kAlignNames[] = {{"alNone"},  {"alTop"},    {"alBottom"}, {"alLeft"},
                                             {"alRight"}, {"alClient"}, {"alCustom"}};

@@ -290,10 +290,13 @@ void TOkno::Skaluj1Click()
     // The designer's handles and marks layer are no elements: the handles keep their size and
     // go round the scaled selection.
     for (int i = 0; i < pages_->count(); ++i)
-        if (TPTabSheet* page = Page(i))
+        if (TPTabSheet* page = Page(i)) {
             for (QWidget* w : designer_->PageControls(page))
                 if (!qobject_cast<TKeptComponent*>(w))
                     ScaleElement(*w, percent);
+            // The aligned elements of a hidden page hear of their new bounds only when shown.
+            AlignChildren(*page);
+        }
     designer_->FollowSelection();
 }
 

@@ -1,5 +1,6 @@
 // The designer offscreen: presses, drags and releases on a page with three labels, the handles,
-// the rubber band, one level of undo, and the popup's align, stacking and delete commands.
+// the rubber band, one level of undo, aligned gauges, and the popup's align, stacking and delete
+// commands.
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "kalvero/screens/TabSheetPaint.h"
 #include "kalvero/screens/ElementClasses.h"
 #include "kalvero/screens/Okno.h"
+#include "kalvero/screens/elements/gauge/PGauge.h"
 #include "kalvero/screens/elements/image/PImage.h"
 #include "kalvero/screens/elements/label/PLabel.h"
 #include "kalvero/screens/elements/page/PageControl.h"
@@ -268,6 +270,46 @@ TEST_F(DesignerTest, HandleDragThroughTheWindowSystemResizesTheSelection)
         for (size_t i = 0; i < k.selected.size(); ++i)
             EXPECT_EQ(k.selected[i]->geometry(), before[i]) << "undo puts it back";
     }
+}
+
+// Aligned gauges take a drag as their Align allows: an alTop one keeps its place and full width
+// and takes only a new height, which undo takes back; an alClient one, like an anchored
+// element, stays whatever the selection does.
+TEST_F(DesignerTest, AlignedGaugesTakeOnlyWhatTheirAlignLeaves)
+{
+    auto gauge = [this](const char* align) {
+        auto* g = new TPGauge(page);
+        g->setGeometry(200, 200, 100, 40);
+        g->show();
+        EXPECT_TRUE(SetStoredProperty(*g, "Align", screens::StreamValue::Ident(align)));
+        return g;
+    };
+    TPGauge* top = gauge("alTop");
+    TPGauge* fill = gauge("alClient");
+    const int w = page->width(), h = page->height();
+    ASSERT_EQ(top->geometry(), QRect(0, 0, w, 40));
+    ASSERT_EQ(fill->geometry(), QRect(0, 40, w, h - 40));
+
+    Click(top);
+    Drag(top, {5, 5}, {{20, 30}});
+    EXPECT_EQ(top->geometry(), QRect(0, 0, w, 40)) << "an alTop gauge is not moved";
+    EXPECT_EQ(D().Panel(2)->pos(), QPoint(w, 40)) << "the handles stay round it";
+    Drag(D().Panel(2), {6, 6}, {{-30, 25}});
+    EXPECT_EQ(top->geometry(), QRect(0, 0, w, 65)) << "its height follows, its width stays the page's";
+    EXPECT_EQ(fill->geometry(), QRect(0, 65, w, h - 65));
+    EXPECT_EQ(D().Panel(2)->pos(), QPoint(w, 65));
+    Action("UndoMove1")->trigger();
+    EXPECT_EQ(top->geometry(), QRect(0, 0, w, 40));
+    EXPECT_EQ(fill->geometry(), QRect(0, 40, w, h - 40));
+
+    Click(fill);
+    Click(c, Qt::ControlModifier);
+    Drag(c, {5, 5}, {{20, 20}});
+    EXPECT_EQ(c->geometry(), QRect(30, 120, 50, 20)) << "the other selected element moves";
+    EXPECT_EQ(fill->geometry(), QRect(0, 40, w, h - 40)) << "an alClient gauge is neither moved";
+    D().Panel1Click(fill);
+    Drag(D().Panel(2), {6, 6}, {{-50, -60}});
+    EXPECT_EQ(fill->geometry(), QRect(0, 40, w, h - 40)) << "nor sized";
 }
 
 TEST_F(DesignerTest, GridSnapsTheFrameInWindowCoordinates)

@@ -76,8 +76,8 @@ protected:
     }
 
     // One window whose page holds each edited class with values away from its defaults; the
-    // JPEG picture's Tag is pictureTag.
-    std::vector<uint8_t> ScreensFile(int pictureTag = 5)
+    // JPEG picture's Tag is pictureTag, the dial fills the page unless told otherwise.
+    std::vector<uint8_t> ScreensFile(int pictureTag = 5, TAlign dialAlign = alClient)
     {
         auto* w = new TOkno(area);
         w->setObjectName("Hala");
@@ -123,7 +123,7 @@ protected:
         dial->SetRange(0.12345f, 250.5f, 0.12345f);
         dial->Font.name = QStringLiteral("Verdana");
         dial->setProperty("Tag", 2);
-        dial->Align = alClient;
+        dial->SetAlign(dialAlign);
         dial->ShowHint = true;
 
         const QString dir = folder.path();
@@ -283,6 +283,53 @@ TEST_F(EditWithoutChangeTest, InspectorOpenedAndClosedChangesNothing)
     properties->trigger();
     EXPECT_EQ(Save(*w), file) << "after the inspector on the page, the page control and the window";
     EXPECT_GT(listed, 14);
+}
+
+// Only aligned gauges follow their window's size. A file without one saves the same bytes
+// whatever the size; with them, it saves the same bytes at the size it was laid out for (the
+// window as opened, its page not shown included) and the gauges follow a resize.
+TEST_F(EditWithoutChangeTest, OnlyAlignedGaugesFollowTheWindowsSize)
+{
+    const std::vector<uint8_t> plain = ScreensFile(5, alNone);
+    for (const QSize size : {QSize(400, 300), QSize(1000, 650)}) {
+        TOkno* w = Load(plain);
+        w->SubWindow()->resize(size);
+        EXPECT_EQ(Save(*w), plain) << size.width() << "x" << size.height();
+        w->Free();
+    }
+
+    // Laid out on the second page while it was shown, then saved with the first one shown.
+    auto* made = new TOkno(area);
+    made->Obraz1Click();
+    made->Obraz1Click();
+    auto gauge = [](TPTabSheet* page, const char* name, const char* align) {
+        auto* g = new TPGauge(page);
+        g->setObjectName(name);
+        g->setGeometry(30, 30, 120, 50);
+        g->show();
+        EXPECT_TRUE(SetStoredProperty(*g, "Align", StreamValue::Ident(align)));
+    };
+    gauge(made->Page(0), "Prawy", "alRight");
+    made->PageControl1()->setCurrentIndex(1);
+    gauge(made->Page(1), "Gorny", "alTop");
+    made->PageControl1()->setCurrentIndex(0);
+    const QSize opened = made->SubWindow()->size();
+    const std::vector<uint8_t> aligned = Save(*made);
+    made->Free();
+
+    TOkno* w = Load(aligned);
+    ASSERT_FALSE(w->Page(1)->isVisible());
+    EXPECT_EQ(Save(*w), aligned) << "read and written again at the size it was laid out for";
+    auto* right = w->Page(0)->findChild<TPGauge*>("Prawy");
+    auto* top = w->Page(1)->findChild<TPGauge*>("Gorny");
+    ASSERT_TRUE(right && top);
+    w->SubWindow()->resize(500, 350);
+    const QRect page = w->Page(0)->rect();
+    EXPECT_EQ(right->geometry(), QRect(page.width() - 120, 0, 120, page.height()));
+    EXPECT_EQ(top->geometry(), QRect(0, 0, page.width(), 50)) << "on the page not shown as well";
+    EXPECT_NE(Save(*w), aligned);
+    w->SubWindow()->resize(opened);
+    EXPECT_EQ(Save(*w), aligned) << "back at its size";
 }
 
 // The inspector's font dialog (the program's own) closed with OK and nothing touched, on every

@@ -1,6 +1,9 @@
 // The property inspector offscreen: what "Właściwości" lists, the order of a label's
 // properties, expanding "Font", writing typed values (refused ones put back), the ellipsis
-// editors, and the Qt-property listing of a window without a class table.
+// editors, the Qt-property listing of a window without a class table, and the gauge's Align
+// placing it in its page or panel.
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -644,7 +647,7 @@ TEST_F(FormInspectorTest, TagAlignAndShowHintReachTheElementAndSurviveSaving)
     EXPECT_EQ(gauge->property("Tag").toInt(), 7);
     EXPECT_TRUE(Anchored(*gauge));
     EXPECT_FALSE(Anchored(*label)) << "an even Tag";
-    EXPECT_EQ(gauge->Align, alTop);
+    EXPECT_EQ(gauge->Align(), alTop);
     EXPECT_TRUE(gauge->ShowHint && label->ShowHint);
     gauge->show();
     EXPECT_EQ(rests(gauge), "$Exp.Moc");
@@ -672,7 +675,7 @@ TEST_F(FormInspectorTest, TagAlignAndShowHintReachTheElementAndSurviveSaving)
     auto* readLabel = again->Page(0)->findChild<TPLabel*>("Etykieta1");
     ASSERT_TRUE(readGauge && readLabel);
     EXPECT_EQ(readGauge->property("Tag").toInt(), 7);
-    EXPECT_EQ(readGauge->Align, alTop);
+    EXPECT_EQ(readGauge->Align(), alTop);
     EXPECT_TRUE(readGauge->ShowHint);
     EXPECT_EQ(readLabel->property("Tag").toInt(), 4);
     EXPECT_TRUE(readLabel->ShowHint);
@@ -742,6 +745,174 @@ TEST_F(FormInspectorTest, APictureFileNamedNullIsLoadedAndEmptyingIsItsOwnComman
     in.ValueListEditor1()->setCurrentCell(row, 0);
     in.findChild<QAction*>("ClearPicture1")->trigger();
     EXPECT_TRUE(holder.picture.isNull());
+}
+
+// Align as the class library places a control: against the client area of the page or panel
+// holding the gauge, whatever that area's size; alNone and alCustom leave the bounds alone.
+TEST_F(FormInspectorTest, AlignPlacesTheGaugeAgainstItsParent)
+{
+    auto* panel = static_cast<TPanel*>(FindElementClass("TPanel")->create(page));
+    panel->show();
+    struct Parent {
+        const char* what;
+        QWidget* widget;
+        std::function<void()> size;
+        QRect client; // the area the gauge is placed in; empty: the whole page
+    } const parents[] = {
+        {"the page as opened", page, [] {}, {}},
+        {"the page of a smaller window", page, [this] { okno->SubWindow()->resize(430, 310); }, {}},
+        {"a panel, inside its bevel", panel, [panel] { panel->setGeometry(300, 200, 200, 120); }, {1, 1, 198, 118}},
+        {"a panel smaller than the gauge", panel, [panel] { panel->setGeometry(300, 200, 60, 30); }, {1, 1, 58, 28}},
+    };
+    // The gauge stands at 30, 20 and is 100 x 40 when aligned.
+    struct Case {
+        const char* align;
+        std::function<QRect(QRect)> expected;
+    } const cases[] = {
+        {"alNone", [](QRect) { return QRect(30, 20, 100, 40); }},
+        {"alTop", [](QRect c) { return QRect(c.left(), c.top(), c.width(), 40); }},
+        {"alBottom", [](QRect c) { return QRect(c.left(), c.bottom() - 39, c.width(), 40); }},
+        {"alLeft", [](QRect c) { return QRect(c.left(), c.top(), 100, c.height()); }},
+        {"alRight", [](QRect c) { return QRect(c.right() - 99, c.top(), 100, c.height()); }},
+        {"alClient", [](QRect c) { return c; }},
+        {"alCustom", [](QRect) { return QRect(30, 20, 100, 40); }},
+    };
+    for (const Parent& parent : parents) {
+        parent.size();
+        const QRect client = parent.client.isEmpty() ? page->rect() : parent.client;
+        ASSERT_GT(page->width(), 300) << parent.what;
+        for (const Case& c : cases) {
+            auto* g = new TPGauge(parent.widget);
+            g->setGeometry(30, 20, 100, 40);
+            g->show();
+            ASSERT_TRUE(SetStoredProperty(*g, "Align", StreamValue::Ident(c.align)));
+            EXPECT_EQ(g->geometry(), c.expected(client)) << parent.what << ", " << c.align;
+            // Given up, Align leaves the gauge where it was put.
+            ASSERT_TRUE(SetStoredProperty(*g, "Align", StreamValue::Ident("alNone")));
+            EXPECT_EQ(g->geometry(), c.expected(client)) << parent.what << ", " << c.align << " then alNone";
+            delete g;
+        }
+    }
+}
+
+// Aligned siblings share their page: alTop ones stack from the top in their order at the full
+// width, alBottom from the bottom, alLeft and alRight take the height those leave and alClient
+// the rest. An aligned gauge put where another one stands takes its place; any other move or
+// size typed in comes back to what its Align gives.
+TEST_F(FormInspectorTest, AlignedGaugesShareTheirPage)
+{
+    auto make = [this](const char* name, QRect bounds, const char* align) {
+        auto* g = new TPGauge(page);
+        g->setObjectName(name);
+        g->setGeometry(bounds);
+        g->show();
+        EXPECT_TRUE(SetStoredProperty(*g, "Align", StreamValue::Ident(align))) << name;
+        return g;
+    };
+    const int w = page->width(), h = page->height();
+    TPGauge* first = make("Pierwszy", {10, 100, 100, 30}, "alTop");
+    EXPECT_EQ(first->geometry(), QRect(0, 0, w, 30));
+    TPGauge* second = make("Drugi", {10, 10, 100, 50}, "alTop");
+    EXPECT_EQ(first->geometry(), QRect(0, 0, w, 30)) << "the first stays highest";
+    EXPECT_EQ(second->geometry(), QRect(0, 30, w, 50)) << "the second below it, at its own height";
+    TPGauge* fill = make("Reszta", {40, 40, 20, 20}, "alClient");
+    EXPECT_EQ(fill->geometry(), QRect(0, 80, w, h - 80)) << "alClient below the alTop ones";
+    TPGauge* foot = make("Stopka", {0, 0, 100, 40}, "alBottom");
+    TPGauge* left = make("Lewy", {0, 0, 60, 10}, "alLeft");
+    TPGauge* right = make("Prawy", {0, 0, 70, 10}, "alRight");
+    EXPECT_EQ(foot->geometry(), QRect(0, h - 40, w, 40));
+    EXPECT_EQ(left->geometry(), QRect(0, 80, 60, h - 120));
+    EXPECT_EQ(right->geometry(), QRect(w - 70, 80, 70, h - 120));
+    EXPECT_EQ(fill->geometry(), QRect(60, 80, w - 130, h - 120));
+    EXPECT_EQ(first->geometry(), QRect(0, 0, w, 30)) << "the others kept their places";
+    EXPECT_EQ(second->geometry(), QRect(0, 30, w, 50));
+    EXPECT_EQ(label->geometry(), QRect(10, 10, 80, 20)) << "an element without Align takes no part";
+
+    // Typed in the inspector: a new height is kept, a top on the other's place takes it.
+    TFormInspector in;
+    in.Inspect(second);
+    Type(in, "Height", "45");
+    EXPECT_EQ(second->geometry(), QRect(0, 30, w, 45));
+    EXPECT_EQ(fill->geometry(), QRect(60, 75, w - 130, h - 115));
+    Type(in, "Width", "30");
+    Type(in, "Left", "200");
+    EXPECT_EQ(second->geometry(), QRect(0, 30, w, 45)) << "an alTop gauge keeps the full width";
+    EXPECT_EQ(Value(in, "Left"), "0") << "and the inspector shows where it stays";
+    Type(in, "Top", "0");
+    EXPECT_EQ(second->geometry(), QRect(0, 0, w, 45)) << "put on the first one's top, it goes first";
+    EXPECT_EQ(first->geometry(), QRect(0, 45, w, 30));
+    TPGauge* third = make("Trzeci", {300, 0, 100, 20}, "alTop");
+    EXPECT_EQ(third->geometry(), QRect(0, 0, w, 20)) << "aligned at the top edge, it takes the first place";
+    EXPECT_EQ(second->geometry(), QRect(0, 20, w, 45));
+    EXPECT_EQ(first->geometry(), QRect(0, 65, w, 30));
+    in.Inspect(fill);
+    Type(in, "Top", "300");
+    Type(in, "Width", "10");
+    EXPECT_EQ(fill->geometry(), QRect(60, 95, w - 130, h - 135)) << "alClient fills what is left, whatever is typed";
+}
+
+// The page's size places its aligned gauges, on a hidden page too: saving must not find them
+// where a size they never had would put them.
+TEST_F(FormInspectorTest, AWindowResizedPlacesItsAlignedGaugesAgain)
+{
+    okno->Obraz1Click();
+    TPTabSheet* hidden = okno->Page(1);
+    ASSERT_TRUE(hidden && !hidden->isVisible());
+    gauge->show();
+    ASSERT_TRUE(SetStoredProperty(*gauge, "Align", StreamValue::Ident("alBottom")));
+    auto* other = new TPGauge(hidden);
+    other->show();
+    ASSERT_TRUE(SetStoredProperty(*other, "Align", StreamValue::Ident("alClient")));
+    const QSize sizes[] = {{500, 420}, {760, 300}, {720, 591}};
+    for (const QSize size : sizes) {
+        okno->SubWindow()->resize(size);
+        const QRect shown = page->rect();
+        ASSERT_LT(shown.height(), size.height()) << size.width() << "x" << size.height();
+        EXPECT_EQ(gauge->geometry(), QRect(0, shown.height() - 40, shown.width(), 40)) << size.width();
+        EXPECT_EQ(other->geometry(), shown) << "on the hidden page, " << size.width();
+    }
+    okno->PageControl1()->setCurrentIndex(1);
+    EXPECT_EQ(other->geometry(), hidden->rect());
+    EXPECT_EQ(hidden->rect(), page->rect());
+}
+
+// Align typed into the inspector places the gauge at once, and a window read from the saved
+// screens has it where it was, and saves the same bytes again.
+TEST_F(FormInspectorTest, AlignTypedInTheInspectorPlacesTheGaugeAtOnceAndSurvivesSaving)
+{
+    gauge->setGeometry(50, 60, 100, 40);
+    gauge->show();
+    label->show();
+    okno->FormShow(true);
+    TDesigner& d = okno->Designer();
+    d.Panel1Click(gauge);
+    prompts.runDialog = [&](QDialog& shown) {
+        auto& in = static_cast<TFormInspector&>(shown);
+        Type(in, "Align", "alTop");
+        EXPECT_EQ(gauge->geometry(), QRect(0, 0, page->width(), 40));
+        EXPECT_EQ(Value(in, "Top"), "0") << "the bounds listed are those it has";
+        EXPECT_EQ(d.Panel(2)->pos(), QPoint(page->width(), 40)) << "the handles go with it";
+        Type(in, "Align", "alClient");
+        EXPECT_EQ(gauge->geometry(), page->rect());
+        return 0;
+    };
+    okno->PopupMenu1()->findChild<QAction*>("Properties1")->trigger();
+    EXPECT_EQ(label->geometry(), QRect(10, 10, 80, 20)) << "an element without Align stays";
+
+    const std::vector<uint8_t> saved = SaveWindow(*okno);
+    okno->Free(); // its name is free for the window read
+    okno = nullptr;
+    auto* again = new TOkno(area);
+    platform::ByteReader reader(saved.data(), saved.size());
+    again->LoadFromStream(reader);
+    again->FormShow(true);
+    auto* read = again->Page(0)->findChild<TPGauge*>("Pole1");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Align(), alClient);
+    EXPECT_EQ(read->geometry(), again->Page(0)->rect());
+    EXPECT_EQ(SaveWindow(*again), saved);
+    again->SubWindow()->resize(400, 300);
+    EXPECT_EQ(read->geometry(), again->Page(0)->rect()) << "read from the file, it follows its page";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,12 @@
 #include "kalvero/screens/elements/gauge/PGauge.h"
 #include "platform/datetime/Clock.h"
 
-// Readable QStrings in failure messages.
+// Readable QStrings and rectangles in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace kalvero::test {
 

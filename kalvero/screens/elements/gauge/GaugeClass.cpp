@@ -37,8 +37,9 @@ ElementClass GaugeClass()
     };
     auto& p = c.properties;
     AddControlRows<W>(p);
-    p.push_back(EnumProp<W>("Align", kAlignNames, alNone, [](const W& w) { return w.Align; },
-                            [](W& w, int v) { w.Align = TAlign(v); }));
+    // After the bounds, so that a read gauge is placed from the bounds it was stored with.
+    p.push_back(EnumProp<W>("Align", kAlignNames, alNone, [](const W& w) { return w.Align(); },
+                            [](W& w, int v) { w.SetAlign(TAlign(v)); }));
     p.push_back(Typed<W, TColor>("Color", [](const W& w) { return ColorOr(w.Color, clBtnFace); }, ToColor,
                                  [](W& w, TColor v) { w.Color = v; }));
     p.push_back(Typed<W, bool>("Enabled", [](const W& w) { return BoolOr(w.isEnabled(), true); }, ToBool,

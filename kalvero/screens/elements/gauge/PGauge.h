@@ -97,7 +97,6 @@ public:
     double HiHiLimit = 0, HiLoLimit = 0, LoHiLimit = 0, LoLoLimit = 0;
     TFontSpec Font;
     TColor Color = clBtnFace; // stored only; painting does not use it
-    TAlign Align = alNone;    // stored only (see TAlign)
 
 protected:
     void paintEvent(QPaintEvent*) override;

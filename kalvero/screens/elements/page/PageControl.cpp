@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QTabBar>
 
+#include "kalvero/screens/ScreenElement.h"
+
 namespace kalvero {
 
 namespace {
@@ -26,6 +28,15 @@ TPTabSheet::TPTabSheet(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setAutoFillBackground(true);
+}
+
+void TPTabSheet::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    AlignChildren(*this);
+    auto* pc = qobject_cast<TPageControl*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
+    if (pc && pc->currentWidget() == this)
+        pc->FitHiddenPages();
 }
 
 void TPTabSheet::SetCaption(const QString& text)
@@ -60,6 +71,24 @@ void TPageControl::AddPage(TPTabSheet* page)
     addTab(page, TabImage(page->ImageIndex()), page->Caption());
     if (current >= 0)
         setCurrentIndex(current);
+    FitHiddenPages();
+}
+
+void TPageControl::FitHiddenPages()
+{
+    const QWidget* shown = currentWidget();
+    if (!shown)
+        return;
+    for (int i = 0; i < count(); ++i) {
+        // None while a tab is being moved: its page is out of the stack for a moment.
+        QWidget* page = widget(i);
+        if (!page || page == shown || page->geometry() == shown->geometry())
+            continue;
+        page->setGeometry(shown->geometry());
+        // Its resize event waits until it is shown.
+        if (!page->isVisible())
+            AlignChildren(*page);
+    }
 }
 
 void TPageControl::SetOwnerDraw(bool on)
@@ -83,7 +112,18 @@ void TPageControl::RefreshTab(TPTabSheet* page)
     setTabIcon(i, TabImage(page->ImageIndex()));
 }
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) { resize(185, 41); }
+TPanel::TPanel(QWidget* parent) : QWidget(parent)
+{
+    resize(185, 41);
+    // The bevel: aligned elements are placed inside it.
+    setContentsMargins(1, 1, 1, 1);
+}
+
+void TPanel::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    AlignChildren(*this);
+}
 
 void TPanel::paintEvent(QPaintEvent*)
 {

@@ -24,6 +24,9 @@ public:
     void tabShow() { SetImageIndex(1); }
     void tabHide() { SetImageIndex(0); }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     QString caption_;
     int imageIndex_ = 0;
@@ -41,6 +44,10 @@ public:
     TPTabSheet* ActivePage() const;
     // Shows the tab texts and images of the pages again.
     void RefreshTab(TPTabSheet* page);
+    // Gives every hidden page the size of the page shown and places its aligned elements for
+    // it: a hidden page is sized only when it is shown, and the file keeps the bounds its
+    // elements have meanwhile.
+    void FitHiddenPages();
 
     // Owner-drawn tabs: the active tab on light red (0x8080FF), the caption at 2, 2.
     bool OwnerDraw() const { return ownerDraw_; }
@@ -69,6 +76,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 };
 
 } // namespace kalvero
