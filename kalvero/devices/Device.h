@@ -198,9 +198,9 @@ protected:
 private:
     static bool OnLinkTcp(const TPort* port);
     // Sends the request of the planned block or collects its reply: 25 while the reply (or the
-    // port's connection) is awaited; else 0 with `outcome` Stored when the reply is in the port, Failed after a
-    // timeout (or a reply of another request), Refused otherwise (the device answered with an
-    // exception or a reply the read cannot take, or the port cannot be used).
+    // port's connection) is awaited; else 0 with `outcome` Stored when the reply is in the port,
+    // Failed after a timeout (or a reply of another request), Refused otherwise (the device
+    // answered with an exception or a reply the read cannot take, or the port cannot be used).
     int RequestBlock(TPort* port, TPollOutcome& outcome);
     // The value exchange of a device that mirrors the same-named dictionary of another instance
     // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending or

@@ -191,9 +191,9 @@ TEST(SocketConnection, FirstCyclesOfAModbusTcpDevice)
             clock.advanceMs(10);
             const auto begin = std::chrono::steady_clock::now();
             scheduler.Step(clock.now());
-            longestStepMs = std::max<int64_t>(longestStepMs, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                 std::chrono::steady_clock::now() - begin)
-                                                                 .count());
+            const auto took = std::chrono::steady_clock::now() - begin;
+            longestStepMs = std::max<int64_t>(
+                longestStepMs, std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
             DispatchEvents(sys, clock.now(), &sink);
             tables.PollHistory();
             const int64_t now = clock.monotonicMs();
@@ -211,7 +211,8 @@ TEST(SocketConnection, FirstCyclesOfAModbusTcpDevice)
                     10000));
                 made = true;
             }
-            if (valuesAt < 0 && dev->FirstChild()->TestFlags(zfValid) && dev->FirstChild()->Next()->TestFlags(zfValid))
+            TZmienna* first = dev->FirstChild();
+            if (valuesAt < 0 && first->TestFlags(zfValid) && first->Next()->TestFlags(zfValid))
                 valuesAt = now - firstRequest;
             if (noLinkAt < 0 && dev->CommState() == kCommNoLink)
                 noLinkAt = now - firstRequest;
