@@ -57,8 +57,19 @@ bool TPort::EnsureOpen(TCall call)
         Open(stored_.portNumber);
         if (openState_ == PortClosed && call == TCall::Blocking)
             AwaitConnection();
+        // The asynchronous calls never wait: the one that finds the attempt under way for the
+        // port's timeout ends it, as a blocking call would have.
+        else if (openState_ == PortClosed && tcp_.ConnectingFd() >= 0
+                 && Tick() - reconnect_.LastStart() >= effectiveTimeout_)
+            GiveUpConnection();
     }
     return openState_ >= 0;
+}
+
+void TPort::GiveUpConnection()
+{
+    tcp_.GiveUp();
+    reconnect_.Failed(PeerName(), tcp_.FailureText());
 }
 
 bool TPort::AwaitConnection()
@@ -76,8 +87,7 @@ bool TPort::AwaitConnection()
         if (!tcp_.Connecting())
             return false;
     }
-    tcp_.GiveUp();
-    reconnect_.Failed(PeerName(), tcp_.FailureText());
+    GiveUpConnection();
     return false;
 }
 
@@ -88,6 +98,10 @@ int TPort::Open(int index)
     if (openState_ >= 0 || com_.IsOpen() || tcp_.IsOpen())
         Close();
     const int64_t t = Tick();
+    // A connection under way is looked at at every call, however soon: a look starts no
+    // attempt (the throttle spaces those), and a connection made is taken at once.
+    if (tcp_.ConnectingFd() >= 0)
+        return OpenTcp(index, t);
     if (openState_ == PortClosed && t - lastActivity_ >= ReopenBurstMs) {
         if (t - lastActivity_ < ReopenIntervalMs)
             return openState_;

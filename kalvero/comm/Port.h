@@ -83,6 +83,7 @@ public:
     // A connection attempt that failed is followed by a new one only after the back-off of
     // Reconnect.h; the log tells the failure once, and the connection when it comes back.
     // Open never waits for a connection; the blocking transactions do (see Transactions.cpp).
+    // The throttle spaces attempts only: a connection under way is looked at at every call.
     int Open(int index);
     int Close();
 
@@ -147,8 +148,9 @@ public:
     bool ReplyUnfit() const { return replyUnfit_; }
     int OpenState() const { return openState_; }
     // The port is closed while its TCP connection is being made: an asynchronous call refused
-    // with -2 just now may go through at one of the next turns. (A blocking call has waited for
-    // the connection already: after one, no connection is under way.)
+    // with -2 just now may go through at one of the next turns, so it is no failed request. An
+    // asynchronous call gives up an attempt under way for the port's timeout (after that call,
+    // no connection is under way), and a blocking call has waited for the connection already.
     bool Connecting() const { return openState_ == PortClosed && tcp_.Connecting(); }
     // Connection attempts of the TCP line since construction.
     uint64_t ConnectAttempts() const { return tcp_.Attempts(); }
@@ -203,14 +205,17 @@ private:
     // Whether a call may wait for the line: the blocking transactions wait for a connection
     // under way as they wait for their reply, the asynchronous ones never wait.
     enum class TCall { Async, Blocking };
-    // Opens a closed port; a blocking call then waits for its connection (AwaitConnection).
-    // True when it is open.
+    // Opens a closed port; a blocking call then waits for its connection (AwaitConnection), an
+    // asynchronous one gives up a connection under way since the port's timeout ago. True when
+    // it is open.
     bool EnsureOpen(TCall call);
     // Waits for the TCP connection under way, at most the effective timeout from now: true once
     // it is made. A refusal ends the wait at once; a connection not made in time is given up
     // as failed (told once, tried again after the back-off), so a peer that never answers
     // costs each blocking call its timeout and no more. False at once when none is under way.
     bool AwaitConnection();
+    // Ends the attempt under way as not made in time: told once, the next one after the back-off.
+    void GiveUpConnection();
     // Open's TCP side, from step 5 on: continues the attempt under way, or starts one when the
     // back-off allows.
     int OpenTcp(int index, int64_t t);

@@ -32,8 +32,9 @@ int TTcpLine::Connect(const std::string& host, int port)
     const bool fresh = connecting_ < 0;
     if (fresh)
         ++attempts_;
-    sockaddr_in addr{};
-    if (!platform::resolveIpv4(host, port, addr)) {
+    // The name is resolved once per attempt: an attempt under way is looked at at every poll
+    // step, and a look must not ask the name service again.
+    if (fresh && !platform::resolveIpv4(host, port, peer_)) {
         failure_ = EHOSTUNREACH;
         unresolved_ = true;
     } else {
@@ -46,7 +47,7 @@ int TTcpLine::Connect(const std::string& host, int port)
             connecting_ = s;
         }
         int error = 0;
-        switch (platform::tcpConnect(connecting_, addr, &error)) {
+        switch (platform::tcpConnect(connecting_, peer_, &error)) {
         case platform::ConnectState::Connected: return connecting_;
         case platform::ConnectState::InProgress: return -1;
         case platform::ConnectState::Failed: failure_ = error ? error : ECONNREFUSED; break;

@@ -2,6 +2,7 @@
 // A TCP connection as a port's line. Connecting never waits: an attempt under way goes on at
 // the next Open.
 #include <cstdint>
+#include <netinet/in.h>
 #include <string>
 
 #include "kalvero/comm/Line.h"
@@ -51,6 +52,7 @@ private:
 
     int socket_ = -1;
     int connecting_ = -1;
+    sockaddr_in peer_{}; // the address the attempt under way connects to
     uint64_t attempts_ = 0;
     int failure_ = 0;
     bool unresolved_ = false; // the failure is a host name that cannot be resolved

@@ -6,7 +6,9 @@
 // TCP port whose connection is still being made (the first call after the port was closed opens
 // it, and a connection is never made within that call) a blocking call first waits for the
 // connection, within the port's timeout, as on a port that is open; only a refusal or a
-// connection not made in time fails it.
+// connection not made in time fails it. An asynchronous call is refused with -2 while the
+// connection is being made (Connecting() tells the devices that it is no failure), and fails
+// for good when the timeout has passed since the attempt began.
 #include <algorithm>
 #include <cstring>
 

@@ -116,6 +116,11 @@ bool TDevice::ConnectionUnderWay() const
     return port->Connecting();
 }
 
+bool TDevice::WaitsForConnection(const TPort* port, int status)
+{
+    return status == psNotOpen && port && port->Connecting();
+}
+
 bool TDevice::Due() const { return PollClock().monotonicMs() >= nextPollMs_; }
 
 bool TDevice::PollStepDue(const TPollPolicy& policy)

@@ -109,6 +109,11 @@ public:
     bool ConnectionUnderWay() const override;
 
 protected:
+    // A poll request refused only because the port's TCP connection is still being made (the
+    // first request after the port was closed starts it, and the port gives it up when its
+    // timeout has passed): no failed request. The device keeps its turn and asks again at the
+    // next step, which looks at the connection.
+    static bool WaitsForConnection(const TPort* port, int status);
     // The port of this device, or null when its port number names none (or no ports exist).
     TPort* DevicePort() const;
     // Now has reached the next poll time.
@@ -192,17 +197,18 @@ protected:
 
 private:
     static bool OnLinkTcp(const TPort* port);
-    // Sends the request of the planned block or collects its reply: 25 while the reply is
-    // awaited; else 0 with `outcome` Stored when the reply is in the port, Failed after a
-    // timeout (or a reply of another request), Refused otherwise (the device answered with an
-    // exception or a reply the read cannot take, or the port cannot be used).
+    // Sends the request of the planned block or collects its reply: 25 while the reply (or the
+    // port's connection) is awaited; else 0 with `outcome` Stored when the reply is in the port,
+    // Failed after a timeout (or a reply of another request), Refused otherwise (the device
+    // answered with an exception or a reply the read cannot take, or the port cannot be used).
     int RequestBlock(TPort* port, TPollOutcome& outcome);
     // The value exchange of a device that mirrors the same-named dictionary of another instance
-    // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending,
-    // 2 or negative when it failed). A dictionary of more children than one request asks for
-    // is asked in parts, one after the other. A failure (a part that fails, a server's
-    // refusal, no valid value at all) invalidates the values and marks no link; a refusal is
-    // logged once until an exchange goes through. A finished exchange schedules the next cycle.
+    // over a LinkTCP port: the exchange's status (0 when values were taken, 25 while pending or
+    // while the port's connection is being made, 2 or negative when it failed). A dictionary of
+    // more children than one request asks for is asked in parts, one after the other. A failure
+    // (a part that fails, a server's refusal, no valid value at all) invalidates the values and
+    // marks no link; a refusal is logged once until an exchange goes through. A finished
+    // exchange schedules the next cycle.
     int LinkPollStep(TPort& port, double now);
 
     static int NoPort();

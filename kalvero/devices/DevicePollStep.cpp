@@ -21,7 +21,7 @@ bool TDevice::OnLinkTcp(const TPort* port)
 int TDevice::RequestBlock(TPort* port, TPollOutcome& outcome)
 {
     const int status = port ? port->ReadRegistersAsync(int(address), pollCursor_->id, blockRegisters) : psNotFit;
-    if (status == psPending)
+    if (status == psPending || WaitsForConnection(port, status))
         return psPending;
     if (status == psRegisters)
         outcome = TPollOutcome::Stored;
@@ -50,6 +50,8 @@ int TDevice::LinkPollStep(TPort& port, double now)
     if (port.TransactionState() != psPending)
         BuildValueRequest(linkRequest_, from, kLinkPathsPerRequest);
     int status = port.LinkQuery(linkRequest_, linkReply_);
+    if (WaitsForConnection(&port, status))
+        return psPending;
     if (status == psOk) {
         // The text ends at a zero byte, as the server reads a request.
         linkReply_.resize(std::min(linkReply_.size(), linkReply_.find('\0')));

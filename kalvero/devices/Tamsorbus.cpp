@@ -99,7 +99,7 @@ int TTamsorbus::Update(double now)
     if (pollCursor_) {
         // A busy device's code 25 comes back the same way: the request goes out again next step.
         const int status = port ? port->TamsorbusReadAsync(int(address), pollCursor_->id) : psNotFit;
-        if (status == psPending)
+        if (status == psPending || WaitsForConnection(port, status))
             return psPending;
         outcome = TPollOutcome::Failed;
         if (status == TamsorbusOk) {

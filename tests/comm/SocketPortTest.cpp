@@ -572,3 +572,59 @@ TEST(SocketPort, BlockingCallsWaitForTheirConnectionAndAsynchronousOnesDoNot)
     EXPECT_EQ(waiter.connectionWaits, 0);
     EXPECT_TRUE(port.Connecting());
 }
+
+// An asynchronous call looks at the connection under way at every call, however soon after the
+// attempt began: a connection made while no new attempt may start yet (the reopen throttle) is
+// taken at the next call. One made in time is used; one still not made when the port's timeout
+// has passed since the attempt began is given up by the call, told once, and no new attempt
+// starts before the back-off. The port's clock is a manual one; the system makes the
+// connections at once.
+TEST(SocketPort, AsynchronousCallsLookAtTheConnectionUnderWayAtEveryCall)
+{
+    for (int afterMs : {20, 60, 300, 900}) {
+        SCOPED_TRACE(afterMs);
+        ModbusTcpPeer peer(ModbusTcpPeer::Admits::AtOnce, 117);
+        platform::ManualClock clock;
+        TPortEnvironment env;
+        env.clock = &clock;
+        TPort port(0, env);
+        port.StoreSettings(ModbusTcpSettings(peer.port, 3000));
+        EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+        EXPECT_TRUE(port.Connecting());
+        for (auto until = Clock::now() + std::chrono::seconds(5); peer.connections == 0 && Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(peer.connections, 1);
+        clock.advanceMs(afterMs);
+        // Open: the read waits for the line's quiet time before it sends.
+        EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psPending);
+        EXPECT_GE(port.OpenState(), 0);
+        EXPECT_EQ(port.ConnectAttempts(), 1u);
+    }
+
+    ModbusTcpPeer silent(ModbusTcpPeer::Admits::Never, 117);
+    platform::ManualClock clock;
+    TPortEnvironment env;
+    env.clock = &clock;
+    TPort port(0, env);
+    port.StoreSettings(ModbusTcpSettings(silent.port, 1000));
+    LogCapture log;
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    clock.advanceMs(999);
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    EXPECT_TRUE(port.Connecting());
+    EXPECT_EQ(log.warnings, 0);
+    clock.advanceMs(1);
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    EXPECT_FALSE(port.Connecting());
+    ASSERT_EQ(log.warnings, 1);
+    EXPECT_NE(log.last.find("timed out"), std::string::npos) << log.last;
+    clock.advanceMs(ReconnectBackoffMs - 1001);
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    EXPECT_FALSE(port.Connecting());
+    EXPECT_EQ(port.ConnectAttempts(), 1u);
+    clock.advanceMs(1);
+    EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
+    EXPECT_TRUE(port.Connecting());
+    EXPECT_EQ(port.ConnectAttempts(), 2u);
+    EXPECT_EQ(log.warnings, 1);
+}

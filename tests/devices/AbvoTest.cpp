@@ -404,11 +404,11 @@ TEST(AbvoLink, OneRequestPerPeriodAndEmptyRepliesFail)
             }
             return done();
         };
-        // The first call opens the connection, which is not up yet: that exchange fails.
-        rig.Step(dev);
-        EXPECT_EQ(dev.CommState(), kCommNoLink);
-        dev.SetCommState(kCommOk);
-        rig.Wait(1);
+        // The first call starts the connection, which is not up yet: the exchange waits for
+        // it, and the device keeps its state.
+        EXPECT_EQ(rig.Step(dev), psPending);
+        EXPECT_EQ(dev.CommState(), kCommOk);
+        EXPECT_FALSE(dev.TestFlags(zfChanged));
         if (c.communicating) {
             ASSERT_TRUE(runUntil([&] { return dev.FindById(7617)->TestFlags(zfValid) != 0; }));
             EXPECT_EQ(dynamic_cast<TZmiennaNum*>(dev.FindById(7500))->Value(), 1.25);

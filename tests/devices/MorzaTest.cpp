@@ -358,10 +358,10 @@ TEST(MorzaEdges, LinkTcpExchangesTheDictionary)
     dev.CreateVariables();
     dev.InvalidateValues();
     dev.SetCommState(kCommOk);
-    // The first call opens the connection, which is not up yet: that exchange fails.
-    rig.Step(dev);
-    dev.SetCommState(kCommOk);
-    rig.Wait(1);
+    // The first call starts the connection, which is not up yet: the exchange waits for it,
+    // and the device keeps its state.
+    EXPECT_EQ(rig.Step(dev), psPending);
+    EXPECT_EQ(dev.CommState(), kCommOk);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     TZmienna* last = dev.FindById(7558);
     while (!last->TestFlags(zfValid) && std::chrono::steady_clock::now() < end) {

@@ -1,6 +1,7 @@
 #include "tests/devices/TcpSlave.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -16,16 +17,22 @@ namespace {
 constexpr int kSliceMs = 20; // how soon the thread sees that it must stop
 }
 
-TcpSlave::TcpSlave()
+TcpSlave::TcpSlave(bool held)
 {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 4) != 0
-        || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    // Held: a queue of one, which the filler takes.
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || ::listen(listen_, held ? 0 : 4) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return;
+    if (held) {
+        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (filler_ < 0 || ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            return;
+    }
     port = ntohs(a.sin_port);
     thread_ = std::thread([this] { Run(); });
 }
@@ -35,6 +42,8 @@ TcpSlave::~TcpSlave()
     stop_ = true;
     if (thread_.joinable())
         thread_.join();
+    if (filler_ >= 0)
+        ::close(filler_);
     if (listen_ >= 0)
         ::close(listen_);
 }
@@ -42,6 +51,16 @@ TcpSlave::~TcpSlave()
 void TcpSlave::Run()
 {
     while (!stop_) {
+        if (filler_ >= 0) {
+            if (!release_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            // The filler leaves the queue: the next request to connect gets in.
+            ::close(::accept(listen_, nullptr, nullptr));
+            ::close(filler_);
+            filler_ = -1;
+        }
         pollfd p{listen_, POLLIN, 0};
         if (::poll(&p, 1, kSliceMs) <= 0)
             continue;

@@ -4,6 +4,11 @@
 // request makes, as in the program. The slave (and whatever its onRequest touches) is shared
 // with that thread: a test reads or changes it under Lock(). The slave's answers follow its
 // faults; a bad check becomes a wrong transaction id, the one check of the framing.
+//
+// A held slave keeps its listening queue full with a connection nobody takes: the system then
+// drops a client's request to connect, and the client sends it again after about a second (then
+// 3 s, 7 s ... after its first). So its connection is being made until Release() and the
+// client's next request, or for ever.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +21,14 @@ namespace devtest {
 
 class TcpSlave {
 public:
-    TcpSlave();
+    explicit TcpSlave(bool held = false);
     ~TcpSlave();
     TcpSlave(const TcpSlave&) = delete;
     TcpSlave& operator=(const TcpSlave&) = delete;
 
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
+    // A held slave lets connections in from the client's next request to connect on.
+    void Release() { release_ = true; }
 
     int port = 0;       // 0 when it could not listen
     SimSlave slave;     // under Lock()
@@ -35,7 +42,9 @@ private:
 
     std::mutex mutex_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> release_{false};
     int listen_ = -1;
+    int filler_ = -1; // the connection that holds the queue full, until released
     std::thread thread_;
 };
 
