@@ -20,6 +20,7 @@
 #include "platform/datetime/Clock.h"
 #include "tests/comm/FakeLine.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/LoopbackServer.h"
 
 using namespace kalvero;
 using Clock = std::chrono::steady_clock;
@@ -27,29 +28,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Listens on 127.0.0.1 (ephemeral port) and runs `session` for every connection, one at a time.
-class ScriptedPeer {
+class ScriptedPeer : public test_support::LoopbackServer {
 public:
-    explicit ScriptedPeer(std::function<void(int)> session) : session_(std::move(session))
-    {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ScriptedPeer()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(listen_);
-    }
-    int port = 0;
-    std::atomic<int> connections{0};
+    explicit ScriptedPeer(std::function<void(int)> session) : LoopbackServer(false, std::move(session)) {}
 
     // Reads a request text up to its zero byte; false when the client closes or 2 s pass.
     static bool ReadText(int fd, std::string* text = nullptr)
@@ -81,132 +62,38 @@ public:
         };
     }
     static void Write(int fd, const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
-
-private:
-    void Run()
-    {
-        while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            int c = ::accept(listen_, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            ++connections;
-            session_(c);
-            ::close(c);
-        }
-    }
-    std::function<void(int)> session_;
-    int listen_ = -1;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
 };
 
-// A Modbus TCP device on 127.0.0.1 (ephemeral port) answering as ModbusAnswer does, whose
-// listening queue can be held full by a connection nobody takes: the system then drops a
-// client's request to connect, and the client sends it again a second later. So the device lets
-// a connection in at once, only after Release() (at that second request), or never.
-class ModbusTcpPeer {
+// A Modbus TCP device on 127.0.0.1 (ephemeral port) answering as ModbusAnswer does, which lets a
+// connection in at once, only after Release() (a held server), or never.
+class ModbusTcpPeer : public test_support::LoopbackServer {
 public:
     enum class Admits { AtOnce, AfterRelease, Never };
 
-    explicit ModbusTcpPeer(Admits admits, int slaveId) : slaveId_(slaveId)
+    ModbusTcpPeer(Admits admits, int slaveId)
+        : LoopbackServer(admits != Admits::AtOnce, [this, slaveId](int fd) { Serve(*this, fd, slaveId); })
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        // A queue of one: the filler takes it.
-        ::listen(listen_, 0);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        if (admits != Admits::AtOnce) {
-            filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-            ::connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        thread_ = std::thread([this] { Run(); });
     }
-    ~ModbusTcpPeer()
-    {
-        stop_ = true;
-        thread_.join();
-        if (filler_ >= 0)
-            ::close(filler_);
-        ::close(listen_);
-    }
-    // Takes the filler out of the queue: the next request to connect gets in.
-    void Release() { release_ = true; }
-
-    int port = 0;
-    std::atomic<int> connections{0};
 
 private:
-    void Run()
-    {
-        while (!stop_) {
-            if (filler_ >= 0) {
-                if (!release_) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    continue;
-                }
-                ::close(::accept(listen_, nullptr, nullptr));
-                ::close(filler_);
-                filler_ = -1;
-            }
-            pollfd p{listen_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int c = ::accept(listen_, nullptr, nullptr);
-            if (c < 0)
-                continue;
-            ++connections;
-            Serve(c);
-            ::close(c);
-        }
-    }
-    bool ReadExactly(int fd, uint8_t* to, size_t n)
-    {
-        for (size_t got = 0; got < n;) {
-            pollfd p{fd, POLLIN, 0};
-            if (stop_)
-                return false;
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const ssize_t r = ::recv(fd, to + got, n - got, 0);
-            if (r <= 0)
-                return false;
-            got += size_t(r);
-        }
-        return true;
-    }
-    void Serve(int fd)
+    static void Serve(const LoopbackServer& server, int fd, int slaveId)
     {
         for (;;) {
             commtest::Bytes frame(MbapHeaderSize);
-            if (!ReadExactly(fd, frame.data(), frame.size()))
+            if (!server.ReadExactly(fd, frame.data(), frame.size()))
                 return;
             frame.resize(MbapHeaderSize + size_t(frame[4] << 8 | frame[5]));
-            if (!ReadExactly(fd, frame.data() + MbapHeaderSize, frame.size() - MbapHeaderSize))
+            if (!server.ReadExactly(fd, frame.data() + MbapHeaderSize, frame.size() - MbapHeaderSize))
                 return;
             commtest::Bytes pdu;
             uint16_t tid = 0;
             if (!commtest::UnframeModbus(TFraming::ModbusTcp, frame, pdu, &tid))
                 return;
             const commtest::Bytes out =
-                commtest::FrameModbus(TFraming::ModbusTcp, commtest::ModbusAnswer(pdu, slaveId_), tid);
+                commtest::FrameModbus(TFraming::ModbusTcp, commtest::ModbusAnswer(pdu, slaveId), tid);
             ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
         }
     }
-
-    int slaveId_;
-    int listen_ = -1;
-    int filler_ = -1; // the connection that holds the queue full, until released
-    std::atomic<bool> release_{false};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 // The system's waits; each wait for a connection is counted and may set off an action.

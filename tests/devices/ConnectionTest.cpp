@@ -37,6 +37,7 @@
 #include "tests/devices/TcpSlave.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero {
 namespace {
@@ -97,26 +98,7 @@ struct HistorySink : TAlarmEventSink {
 // sqlite3 shell output of a query on a table file, one line per row.
 std::string Query(const fs::path& file, const std::string& sql)
 {
-    const std::string cmd = "sqlite3 -separator ' ' '" + file.string() + "' '" + sql + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return test_support::CommandOutput("sqlite3 -separator ' ' '" + file.string() + "' '" + sql + "' 2>&1");
 }
 
 // A Modbus TCP device on a port that is closed, as at every program start, polled by the
@@ -203,12 +185,7 @@ TEST(SocketConnection, FirstCyclesOfAModbusTcpDevice)
                 break;
             if (c.peer == Peer::Accepting && !made && firstRequest >= 0 && now - firstRequest >= c.madeAfterMs) {
                 peer->Release();
-                ASSERT_TRUE(WaitFor(
-                    [&] {
-                        auto lock = peer->Lock();
-                        return peer->connections > 0;
-                    },
-                    10000));
+                ASSERT_TRUE(test_support::WaitUntil([&] { return peer->Connections() > 0; }, std::chrono::seconds(10)));
                 made = true;
             }
             TZmienna* first = dev->FirstChild();

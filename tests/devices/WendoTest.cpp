@@ -100,15 +100,7 @@ struct Concentrator {
 // sqlite3 shell output of a query on a table file, one line per row.
 std::string Query(const fs::path& file, const std::string& sql)
 {
-    const std::string cmd = "sqlite3 -separator ' ' '" + file.string() + "' '" + sql + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
+    return test_support::CommandOutput("sqlite3 -separator ' ' '" + file.string() + "' '" + sql + "' 2>&1");
 }
 
 std::string Rows(const fs::path& folder, int year, int month)
@@ -431,7 +423,7 @@ TEST(Wendo, OnASocketPortTheFirstDownloadStartsAtTheSecondVisitWithoutAnAlarm)
         ASSERT_FALSE(peer.slave.log.empty());
         EXPECT_EQ(peer.slave.log[0].function, 17);
         EXPECT_EQ(device.commands, (std::vector<std::pair<int, uint32_t>>{{2, 0}, {5, 0}}));
-        EXPECT_EQ(peer.connections, 1);
+        EXPECT_EQ(peer.Connections(), 1);
     }
     std::vector<int> states;
     for (int i = 0; i < 10 && dev->DownloadState() != TWendo::Idle; ++i)
