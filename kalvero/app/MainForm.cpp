@@ -63,6 +63,13 @@ QString CannotOpenText(const char* whose, const QString& path, platform::FilePro
         .arg(QString::fromUtf8(whose), QDir::toNativeSeparators(path), ProblemText(problem));
 }
 
+// Both folders exist and are one, however they are spelt (links, "..", a trailing slash).
+bool SameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
 // Panel 0 of the status bar: the archive status, drawn one pixel below the panel's top.
 class TArchivePanel final : public QWidget {
 public:
@@ -788,7 +795,9 @@ void TMainForm::Odczyt1Click()
 void TMainForm::Nowy1Click()
 {
     const auto folder = env_.folders->Choose(this, Str(40003), configFolder_);
-    if (!folder || !AskSaveChanges())
+    // The chooser starts at the current folder: OK at once would put an empty configuration
+    // in place of the running one. Nie here saves and closes nothing.
+    if (!folder || !MayReplaceConfigIn(*folder, "Czy zastąpić ją nową?") || !AskSaveChanges())
         return;
     CloseConfig();
     system_.NewProject();
@@ -815,6 +824,22 @@ bool TMainForm::SaveConfigTo(const QString& folder)
     const bool saved = SaveConfigFile();
     PrepareDataFolder();
     return saved;
+}
+
+bool TMainForm::MayReplaceConfigIn(const QString& folder, const char* question)
+{
+    if (endWithoutAsking_)
+        return false;
+    bool holds = false;
+    for (const char* name : {kConfigFileName, kScreensFileName, kValuesFileName})
+        holds = holds || platform::fileProblem(Native(folder + QLatin1Char('/') + QString::fromLatin1(name))) !=
+                             platform::FileProblem::Missing;
+    if (!holds)
+        return true;
+    const QString text = QString::fromUtf8("W folderze %1 jest już konfiguracja. %2")
+                             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)), QString::fromUtf8(question));
+    return env_.messages->Show(this, Utf8(kAppTitle), text, MsgIcon::Question, MsgButtons::YesNoDefaultNo) == mrYes &&
+           !endWithoutAsking_;
 }
 
 void TMainForm::Zapisz1Click()
@@ -845,6 +870,9 @@ void TMainForm::ZapiszJako1Click()
 {
     const auto folder = env_.folders->Choose(this, Str(40034), configFolder_);
     if (!folder)
+        return;
+    // Onto its own folder it is a plain save; onto another configuration it asks first.
+    if (!SameFolder(*folder, configFolder_) && !MayReplaceConfigIn(*folder, "Czy ją zastąpić?"))
         return;
     const bool saved = SaveConfigTo(*folder);
     if (alarmWindow_)

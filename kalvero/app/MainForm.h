@@ -141,6 +141,11 @@ public:
     void PrepareDataFolder();
     // False when the configuration file could not be written (the message was shown).
     bool SaveConfigTo(const QString& folder);
+    // "Nowy..." and "Zapisz jako..." write a configuration into the chosen folder. One that is
+    // there already (any of its files, or whatever stands in the place of one) is replaced only
+    // when the user answers Tak to `question`, asked before anything is saved or closed. True
+    // when the command may go on.
+    bool MayReplaceConfigIn(const QString& folder, const char* question);
     void SetEditMode(int edit);
     void ApplyRights(int level);
     void LoadScreens();

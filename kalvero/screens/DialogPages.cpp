@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 
 #include "kalvero/screens/DialogObiekt.h"
@@ -37,9 +39,30 @@ void TFolderPage::Build(QWidget& page)
     // Names are shown whole: the column is as wide as the longest, the tree scrolls sideways.
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    // The folders on the way to the configuration folder are read one by one; each opens as it
-    // comes, until the user moves in the tree.
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree_, [this] { Reveal(); });
+    // The folders on the way to the configuration folder are read one by one in the background,
+    // their names come in parts and are sorted after they came: each change may move the
+    // configuration folder, so it is revealed again (once per turn of the event loop) until the
+    // user moves in the tree, by keys, by mouse or by the scroll bars.
+    revealLater_ = new QTimer(tree_);
+    revealLater_->setSingleShot(true);
+    revealLater_->setInterval(0);
+    QObject::connect(revealLater_, &QTimer::timeout, tree_, [this] { Reveal(); });
+    const auto again = [this] {
+        if (revealing_)
+            revealLater_->start();
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, tree_, again);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, tree_, again);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree_, again);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, tree_, again);
+    const auto userMoved = [this] {
+        if (!moving_)
+            revealing_ = false;
+    };
+    QObject::connect(tree_, &QTreeView::expanded, tree_, userMoved);
+    QObject::connect(tree_, &QTreeView::collapsed, tree_, userMoved);
+    for (QScrollBar* bar : {tree_->verticalScrollBar(), tree_->horizontalScrollBar()})
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, tree_, userMoved);
     auto* cfgs = new QListWidget(p);
     cfgs->setObjectName(QStringLiteral("FileListBox2"));
     cfgs->setEnabled(false);
@@ -63,6 +86,9 @@ void TFolderPage::Fill()
     folder_->setText(dialog_.ConfigFolder);
     revealing_ = QDir(dialog_.ConfigFolder).exists();
     Reveal();
+    // Filled before the dialog is shown: the view knows its height only then.
+    if (revealing_)
+        revealLater_->start();
 }
 
 void TFolderPage::Reveal()
@@ -73,6 +99,7 @@ void TFolderPage::Reveal()
     const QModelIndex at = model->index(QDir::cleanPath(dialog_.ConfigFolder));
     if (!at.isValid())
         return;
+    const QScopedValueRollback<bool> own(moving_, true);
     for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
         tree_->expand(up);
     {
@@ -81,10 +108,14 @@ void TFolderPage::Reveal()
         tree_->setCurrentIndex(at);
     }
     tree_->scrollTo(at, QAbstractItemView::PositionAtCenter);
-    // Centring a column wider than the view scrolls it sideways into the names; the folder's
-    // name starts in sight instead, with its parent's branch beside it.
+    // Centring a column wider than the view scrolls it sideways into the names. The tree is
+    // scrolled sideways only as far as the folder's whole name needs, never past its branch, so
+    // that the folders above it stay readable whenever they can.
     QScrollBar* sideways = tree_->horizontalScrollBar();
-    sideways->setValue(std::max(0, sideways->value() + tree_->visualRect(at).left() - tree_->indentation()));
+    const int left = sideways->value() + tree_->visualRect(at).left();
+    const int right = left + tree_->sizeHintForIndex(at).width();
+    const int furthest = std::max(0, left - tree_->indentation());
+    sideways->setValue(std::clamp(right - tree_->viewport()->width(), 0, furthest));
     tree_->viewport()->update();
     // Once the user moves, the tree is theirs.
     if (!userMoves_) {

@@ -6,6 +6,7 @@
 
 class QGroupBox;
 class QLineEdit;
+class QTimer;
 class QTreeView;
 
 namespace kalvero {
@@ -31,8 +32,10 @@ private:
 
     QLineEdit* folder_ = nullptr;
     QTreeView* tree_ = nullptr;
+    QTimer* revealLater_ = nullptr;
     bool revealing_ = false;
     bool userMoves_ = false;
+    bool moving_ = false; // Reveal itself opens and scrolls the tree
 };
 
 class TAlignPage : public TDialogPage {

@@ -20,8 +20,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QValidator>
@@ -718,6 +720,96 @@ TEST_F(DialogObiektTest, FolderChooserOpensAtTheCurrentFolder)
     EXPECT_TRUE(namesWhole);
     EXPECT_EQ(typed, folder);
     EXPECT_EQ(files, QStringList{"Vavizoz.cfg"});
+}
+
+
+// However the folders on the way come in (at once or in parts, and sorted after they came),
+// the start folder is chosen and in sight every time the chooser opens, until the user moves.
+// Here folders that sort before it appear beside it while the chooser is open, as another
+// program (or a slow read of a folder's names) would bring them in.
+TEST_F(DialogObiektTest, FolderChooserKeepsTheStartFolderInSightEveryTime)
+{
+    QTemporaryDir dir;
+    const QString parent = dir.path() + QString::fromUtf8("/Zakłady");
+    const QString folder = parent + "/zz-Konfiguracja";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A long name beside it makes the tree wider than its view.
+    ASSERT_TRUE(QDir().mkpath(parent + "/" + QString(120, QLatin1Char('w'))));
+    TObjectDialogFolders folders;
+    for (const char* batch : {"a", "b", "c"}) {
+        SCOPED_TRACE(batch);
+        bool active = false, settled = false;
+        QString current;
+        QRect row, viewport;
+        int nameWidth = 0, sideways = -1;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<TDialogObiekt*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            active = QTest::qWaitForWindowActive(shown);
+            auto* tree = shown->findChild<QTreeView*>("DirectoryListBox1");
+            ASSERT_NE(tree, nullptr);
+            auto* model = static_cast<QFileSystemModel*>(tree->model());
+            const auto turn = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+            // The folder's own list read first, so that what follows comes as a change.
+            test_support::WaitUntil([&] { return model->rowCount(model->index(parent)) > 0; },
+                                    std::chrono::seconds(5), turn);
+            for (int i = 0; i < 60; ++i)
+                ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("%1%2").arg(QLatin1String(batch)).arg(i, 2, 10, QLatin1Char('0'))));
+            const int names = int(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+            // Every new folder listed, in order: the start folder last.
+            settled = test_support::WaitUntil(
+                [&] {
+                    const QModelIndex p = model->index(parent);
+                    return model->rowCount(p) == names &&
+                           model->filePath(model->index(names - 1, 0, p)) == folder;
+                },
+                std::chrono::seconds(5), turn);
+            QCoreApplication::processEvents();
+            current = model->filePath(tree->currentIndex());
+            row = tree->visualRect(tree->currentIndex());
+            viewport = tree->viewport()->rect();
+            nameWidth = tree->sizeHintForIndex(tree->currentIndex()).width();
+            sideways = tree->horizontalScrollBar()->value();
+            shown->reject();
+        });
+        folders.Choose(nullptr, "Otwórz", folder);
+        EXPECT_TRUE(active);
+        EXPECT_TRUE(settled);
+        EXPECT_EQ(current, folder);
+        EXPECT_TRUE(viewport.contains(row.topLeft()) && row.bottom() <= viewport.bottom())
+            << "row " << row.y() << ".." << row.bottom() << ", viewport height " << viewport.height();
+        // Its whole name in sight, the tree scrolled sideways no further than that needs, so
+        // that the folders above it stay readable.
+        EXPECT_GE(row.left(), 0);
+        EXPECT_LE(row.left() + nameWidth, viewport.width());
+        EXPECT_TRUE(sideways == 0 || row.left() + nameWidth >= viewport.width() - 1)
+            << "scrolled " << sideways << " with the name ending at " << row.left() + nameWidth << " of "
+            << viewport.width();
+    }
+
+    // Once the user scrolled, the tree stays where they put it while more folders come in.
+    int scrolled = -1;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<TDialogObiekt*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        auto* tree = shown->findChild<QTreeView*>("DirectoryListBox1");
+        auto* model = static_cast<QFileSystemModel*>(tree->model());
+        const auto turn = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+        test_support::WaitUntil([&] { return model->rowCount(model->index(parent)) > 0; }, std::chrono::seconds(5),
+                                turn);
+        tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        for (int i = 0; i < 60; ++i)
+            ASSERT_TRUE(QDir(parent).mkdir(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0'))));
+        const int names = int(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+        test_support::WaitUntil([&] { return model->rowCount(model->index(parent)) == names; },
+                                std::chrono::seconds(5), turn);
+        QCoreApplication::processEvents();
+        scrolled = tree->verticalScrollBar()->value();
+        shown->reject();
+    });
+    folders.Choose(nullptr, "Otwórz", folder);
+    EXPECT_EQ(scrolled, 0);
 }
 
 } // namespace

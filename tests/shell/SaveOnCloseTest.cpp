@@ -6,12 +6,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "kalvero/screens/Designer.h"
@@ -22,6 +24,7 @@
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "kalvero/screens/ScreenServices.h"
 #include "platform/fileio/AtomicFile.h"
+#include "tests/support/FileBlockers.h"
 #include "tests/shell/MainFormTestSupport.h"
 
 namespace kalvero::test {
@@ -469,6 +472,186 @@ TEST_F(SaveOnCloseTest, OpenAndNewAskBeforeClosingAChangedConfiguration)
                 main->Odczyt1Click();
                 EXPECT_EQ(main->ConfigFolder(), program.qpath());
                 EXPECT_EQ(snapshot(), changed);
+            }
+}
+
+
+// "Nowy..." and "Zapisz jako..." write a configuration into the chosen folder. Where one is
+// already (any file of one, or something standing in the place of one) they first ask whether
+// to replace it, before anything is saved or closed and before the question about unsaved
+// changes: Nie leaves every file as it was and the running configuration as it is. Onto the
+// current configuration's own folder, however it is spelt, "Zapisz jako..." is a plain save
+// and "Nowy..." asks.
+TEST_F(SaveOnCloseTest, NewAndSaveAsAskBeforeReplacingAConfigurationThere)
+{
+    namespace fs = std::filesystem;
+    // Every entry under a folder, links not followed: its kind, a link's target, a file's bytes.
+    const auto contents = [](const fs::path& root) {
+        std::map<std::string, std::string> out;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const test_support::EntrySnapshot e = test_support::Snapshot(it->path());
+            std::string what = std::to_string(int(e.type)) + " " + e.target + " " + std::to_string(int(e.perms));
+            if (e.type == fs::file_type::regular)
+                if (const auto bytes = platform::readFile(it->path()))
+                    what.append(bytes->begin(), bytes->end());
+            out[it->path().lexically_relative(root).string()] = what;
+        }
+        return out;
+    };
+    const auto writeBytes = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    };
+
+    const std::vector<std::string> kFixedLists = {"Alarms", "Exp", "Archive", "Table", "Trends", "Bars"};
+    const std::vector<std::string> runningTree = Tree();
+    std::map<std::string, std::vector<uint8_t>> saved;
+    for (const char* f : {"Vavizoz.cfg", "Exp.dat"})
+        saved[f] = *platform::readFile(program / f);
+
+    enum class Command { New, SaveAs };
+    // Where the chooser points; `other` is an empty folder of the case's own.
+    struct Where {
+        std::string what;
+        std::function<QString(const TempFolder& other)> make;
+        bool holds;   // a configuration (or something in the place of one of its files) is there
+        bool current; // the running configuration's own folder
+        bool tak;     // Tak is tried too
+    };
+    std::vector<Where> wheres = {
+        {"an empty folder", [](const TempFolder& o) { return o.qpath(); }, false, false, true},
+        {"another configuration",
+         [&](const TempFolder& o) {
+             WriteTestConfig(o.path(), "Inne");
+             writeBytes(o / "Obrazy.gfc", "obrazy innej");
+             writeBytes(o / "DANE/D2026-11.DB", "archiwum innej");
+             return o.qpath();
+         },
+         true, false, true},
+        {"another configuration's screens alone",
+         [&](const TempFolder& o) {
+             writeBytes(o / "Obrazy.gfc", "obrazy innej");
+             return o.qpath();
+         },
+         true, false, true},
+        {"another configuration's values alone",
+         [&](const TempFolder& o) {
+             writeBytes(o / "Exp.dat", std::string(saved["Exp.dat"].begin(), saved["Exp.dat"].end()));
+             return o.qpath() + "/";
+         },
+         true, false, true},
+        {"the current configuration's folder", [&](const TempFolder&) { return program.qpath(); }, true, true, true},
+        {"a link to the current configuration's folder",
+         [&](const TempFolder& o) {
+             fs::create_directory_symlink(program.path(), o / "tu");
+             return o.qpath() + "/tu";
+         },
+         true, true, true},
+        {"the current configuration's folder as a/../a/",
+         [&](const TempFolder&) {
+             return program.qpath() + "/../" + QString::fromStdString(fs::path(program.path()).filename().string()) +
+                    "/";
+         },
+         true, true, false},
+    };
+    for (const test_support::FileBlocker& b : test_support::FileBlockers())
+        wheres.push_back({std::string("Vavizoz.cfg ") + b.what,
+                          [&b](const TempFolder& o) {
+                              b.make(o / "Vavizoz.cfg");
+                              return o.qpath();
+                          },
+                          true, false, false});
+
+    for (Command command : {Command::New, Command::SaveAs})
+        for (const Where& where : wheres)
+            for (int answer : {mrNo, mrYes}) {
+                const bool asked = where.holds && (command == Command::New || !where.current);
+                if ((!asked || !where.tak) && answer == mrYes)
+                    continue;
+                SCOPED_TRACE(std::string(command == Command::New ? "Nowy, " : "Zapisz jako, ") + where.what +
+                             (asked ? answer == mrYes ? ", Tak" : ", Nie" : ", nothing asked"));
+                main.reset();
+                fs::remove(program / "Obrazy.gfc");
+                for (const auto& [f, bytes] : saved)
+                    ASSERT_TRUE(platform::writeFileAtomic(program / f, bytes));
+                messages = FakeMessages();
+                folders = FakeFolders();
+                StartAllowedToClose();
+                // Unsaved work, so that the question about it would follow.
+                main->SetEditMode(1);
+                main->EditAddOknoExecute();
+                const std::vector<QString> windows = ScreenNames();
+                TempFolder other;
+                const QString chosen = where.make(other);
+                const auto programBefore = contents(program.path());
+                const auto otherBefore = contents(other.path());
+                const auto otherScreens = platform::readFile(other / "Obrazy.gfc");
+
+                folders.answers.push_back(chosen);
+                if (asked)
+                    messages.answers.push_back(answer);
+                // Tak to replacing, Nie to saving the work: only the command writes.
+                messages.answers.push_back(command == Command::New ? mrNo : mrOk);
+                if (command == Command::New)
+                    main->Nowy1Click();
+                else
+                    main->ZapiszJako1Click();
+
+                std::vector<size_t> replaceAt;
+                size_t saveAt = messages.shown.size();
+                for (size_t i = 0; i < messages.shown.size(); ++i) {
+                    const ShownMessage& m = messages.shown[i];
+                    if (m.text.startsWith(QString::fromUtf8("W folderze "))) {
+                        replaceAt.push_back(i);
+                        EXPECT_EQ(m.text, QString::fromUtf8("W folderze %1 jest już konfiguracja. %2")
+                                              .arg(QDir::cleanPath(chosen),
+                                                   QString::fromUtf8(command == Command::New ? "Czy zastąpić ją nową?"
+                                                                                             : "Czy ją zastąpić?")));
+                        EXPECT_EQ(m.title, QStringLiteral("Tamsor Kalvero"));
+                        EXPECT_EQ(m.icon, MsgIcon::Question);
+                        EXPECT_EQ(m.buttons, MsgButtons::YesNoDefaultNo);
+                    }
+                    if (m.text == QString::fromUtf8("Czy zapisać konfigurację?") && saveAt == messages.shown.size())
+                        saveAt = i;
+                }
+                ASSERT_EQ(replaceAt.size(), asked ? 1u : 0u);
+
+                if (answer == mrNo && asked) {
+                    // Nothing saved, closed or written; the command ended.
+                    EXPECT_EQ(saveAt, messages.shown.size()) << "no question about saving";
+                    EXPECT_EQ(contents(program.path()), programBefore);
+                    EXPECT_EQ(contents(other.path()), otherBefore);
+                    EXPECT_EQ(main->ConfigFolder(), program.qpath());
+                    EXPECT_EQ(Tree(), runningTree);
+                    EXPECT_EQ(ScreenNames(), windows);
+                    EXPECT_EQ(main->EditMode(), 1);
+                    EXPECT_TRUE(main->ConfigurationModified());
+                    continue;
+                }
+                // The command went on into the chosen folder.
+                EXPECT_EQ(main->ConfigFolder(), chosen);
+                const std::string cfg = chosen.toStdString() + "/Vavizoz.cfg";
+                if (command == Command::New) {
+                    ASSERT_LT(saveAt, messages.shown.size());
+                    if (asked) {
+                        EXPECT_LT(replaceAt[0], saveAt) << "the folder is asked about first";
+                    }
+                    EXPECT_EQ(Tree(), kFixedLists);
+                    EXPECT_EQ(LoadedNames(cfg), kFixedLists);
+                } else {
+                    EXPECT_EQ(saveAt, messages.shown.size());
+                    EXPECT_EQ(LoadedNames(cfg), runningTree);
+                    const auto screens = platform::readFile(chosen.toStdString() + "/Obrazy.gfc");
+                    ASSERT_TRUE(screens.has_value());
+                    EXPECT_NE(screens, otherScreens);
+                    EXPECT_FALSE(main->ConfigurationModified());
+                }
+                // The archive of the configuration replaced is not touched.
+                if (otherBefore.count("DANE/D2026-11.DB")) {
+                    EXPECT_EQ(contents(other.path())["DANE/D2026-11.DB"], otherBefore.at("DANE/D2026-11.DB"));
+                }
             }
 }
 

@@ -63,7 +63,13 @@ public:
             answers.pop_front();
             return a;
         }
-        return buttons == MsgButtons::YesNo ? mrYes : buttons == MsgButtons::YesNoCancel ? mrNo : mrOk;
+        // Unanswered, a box takes its default button.
+        switch (buttons) {
+        case MsgButtons::YesNo: return mrYes;
+        case MsgButtons::YesNoCancel:
+        case MsgButtons::YesNoDefaultNo: return mrNo;
+        default: return mrOk;
+        }
     }
     std::vector<ShownMessage> shown;
     std::deque<int> answers;

@@ -246,8 +246,22 @@ std::vector<Case> Cases()
                      w.users->ZalogujClick();
                      gWatcher->CheckNow(window);
                  }});
-    c.push_back({"FileNew", nullptr, {"Nowa konfiguracja"}, {TCommand::FileNew}, [](KalveroWorld& w) { w.Editing(); },
-                 [](KalveroWorld& w, WindowWatcher&) { w.Run(TCommand::FileNew); }, {}});
+    // OK at once: the chooser starts at the demo's own folder, so the question whether to
+    // replace it follows, with Nie the default.
+    c.push_back({"FileNew", nullptr, {"Nowa konfiguracja", "Tamsor Kalvero"}, {TCommand::FileNew},
+                 [](KalveroWorld& w) { w.Editing(); },
+                 [](KalveroWorld& w, WindowWatcher&) { w.Run(TCommand::FileNew); },
+                 [](KalveroWorld&, QWidget* window, int depth) {
+                     if (auto* chooser = As<TDialogObiekt>(window); chooser && depth == 0) {
+                         chooser->OKBtnClick();
+                         return;
+                     }
+                     if (auto* box = As<QMessageBox>(window)) {
+                         EXPECT_EQ(box->icon(), QMessageBox::Question);
+                         ASSERT_NE(box->button(QMessageBox::No), nullptr);
+                         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                     }
+                 }});
     c.push_back({"FileSave", nullptr, {"Tamsor Kalvero"}, {TCommand::FileSave}, [](KalveroWorld& w) { w.Editing(); },
                  [](KalveroWorld& w, WindowWatcher&) { w.Run(TCommand::FileSave); }, {}});
     c.push_back({"FileSaveAs", nullptr, {"Zapisz jako"}, {TCommand::FileSaveAs}, [](KalveroWorld& w) { w.Editing(); },
