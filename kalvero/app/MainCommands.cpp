@@ -199,7 +199,7 @@ void TMainForm::ListWindows(QMenu* menu)
         entry->setChecked(frame == current);
         menu->addAction(entry);
         windowEntries_.push_back(entry);
-        connect(entry, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(frame)] {
+        connect(entry, &QAction::triggered, this, [target = QPointer<QMdiSubWindow>(frame)] {
             if (target)
                 RestoreWindowToFront(target->widget());
         });

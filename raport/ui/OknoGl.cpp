@@ -316,7 +316,7 @@ void TOknoGl::buildMenus()
 
 void TOknoGl::buildToolBars()
 {
-    auto button = [this](QToolBar* bar, const char* name, const QString& caption) {
+    auto button = [](QToolBar* bar, const char* name, const QString& caption) {
         auto* b = new QToolButton;
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
