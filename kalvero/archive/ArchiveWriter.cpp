@@ -226,8 +226,9 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
         return true;
     }
     EndSalvage(10'000); // one at a time; a second damaged month in one run is rare
-    salvage_.Start(moved.movedTo, folder_ / fileName,
-                   archive::dataTableLayout(archive::dataTableName(monthOfKey(month))));
+    const archive::YearMonth m = monthOfKey(month);
+    salvage_.Start(moved.movedTo, folder_ / fileName, archive::dataTableLayout(archive::dataTableName(m)),
+                   archive::msOf(m.year, m.month, 1));
     salvaging_ = std::move(moved);
     return true;
 }

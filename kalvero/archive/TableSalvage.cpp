@@ -48,8 +48,12 @@ struct KeySpace {
     {
         return fields == 1 ? Lin(std::numeric_limits<int64_t>::max()) : ~min();
     }
-    // The key whose fields are 0 and the smallest values (the first one of leading value 0).
-    Lin zero() const { return fields == 1 ? Lin(0) : Lin(uint64_t(0)); }
+    // The first key whose leading field is `value`.
+    Lin startOf(int64_t value) const
+    {
+        const int64_t k[2] = {value, std::numeric_limits<int64_t>::min()};
+        return of(k);
+    }
     Lin of(const int64_t* k) const
     {
         if (fields == 1)
@@ -139,7 +143,7 @@ std::optional<WalkPlan> planOf(const tables::TableLayout& layout)
 } // namespace
 
 TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tables::TableLayout& layout,
-                            const std::atomic<bool>* stop, int64_t deadlineMs)
+                            const std::atomic<bool>* stop, int64_t deadlineMs, int64_t near)
 {
     TSalvageResult result;
     const int64_t deadline = steadyMs() + deadlineMs;
@@ -290,7 +294,7 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
 
     // SQLite stops a read at a damaged page, and a seek lands on the page where its key would
     // stand. So the keys not yet known are kept as ranges; a range is searched with seeks from
-    // both its ends (and from key 0, near which Counts start), the steps doubling from 1 so
+    // both its ends (and up from where the keys start, `near`), the steps doubling from 1 so
     // that sound pages close to a known end are found first; the rows around a seek that reads
     // are carried up and down until the damage, and what lies beyond them on either side is
     // searched again. A range whose seeks all meet damage holds only damaged pages (or sound
@@ -300,23 +304,23 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         Lin lo, hi;
     };
     std::vector<Range> ranges{{space.min(), space.max()}};
-    const Lin zero = space.zero();
+    const Lin origin = space.startOf(near);
     while (!ranges.empty()) {
         const Range r = ranges.back();
         ranges.pop_back();
         if (r.lo > r.hi)
             continue;
         const ULin width = ULin(r.hi) - ULin(r.lo);
-        // The j-th seek from each end lies 2^j - 1 keys inside it; from 0 likewise.
-        const bool fromZero = r.lo < zero && zero <= r.hi;
-        const ULin zeroWidth = fromZero ? ULin(r.hi) - ULin(zero) : 0;
-        bool done[3] = {false, false, !fromZero};
+        // The j-th seek from each end lies 2^j - 1 keys inside it; from the origin likewise.
+        const bool fromOrigin = r.lo < origin && origin <= r.hi;
+        const ULin originWidth = fromOrigin ? ULin(r.hi) - ULin(origin) : 0;
+        bool done[3] = {false, false, !fromOrigin};
         bool hit = false;
         for (ULin offset = 0; !hit && !(done[0] && done[1] && done[2]); offset = offset * 2 + 1) {
             for (int from = 0; from < 3 && !hit; ++from) {
                 if (done[from])
                     continue;
-                const ULin room = from == 2 ? zeroWidth : width;
+                const ULin room = from == 2 ? originWidth : width;
                 if (offset > room) {
                     done[from] = true;
                     continue;
@@ -324,7 +328,7 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
                 const bool upward = from != 1;
                 const Lin at = from == 0 ? Lin(ULin(r.lo) + offset)
                              : from == 1 ? Lin(ULin(r.hi) - offset)
-                                         : Lin(ULin(zero) + offset);
+                                         : Lin(ULin(origin) + offset);
                 Lin key = 0;
                 const int state = seek(upward, at, &key);
                 if (state == -2 || stopped())
@@ -375,14 +379,14 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
 
 TTableSalvage::~TTableSalvage() { Finish(0); }
 
-void TTableSalvage::Start(const fs::path& from, const fs::path& to, tables::TableLayout layout)
+void TTableSalvage::Start(const fs::path& from, const fs::path& to, tables::TableLayout layout, int64_t near)
 {
     Finish(10'000);
     from_ = from;
     result_ = {};
     shared_ = std::make_shared<Shared>();
-    thread_ = std::thread([shared = shared_, from, to, layout = std::move(layout)] {
-        shared->result = salvageTable(from, to, layout, &shared->stop);
+    thread_ = std::thread([shared = shared_, from, to, layout = std::move(layout), near] {
+        shared->result = salvageTable(from, to, layout, &shared->stop, kSalvageDeadlineMs, near);
         shared->done = true;
     });
 }

@@ -12,8 +12,9 @@
 // both sides whose steps double from 1. Only the rows on damaged pages are lost: every row that
 // a seek to its key, up or down, reads is carried (of sound pages lying between two damaged
 // stretches, only those narrower than their distance from the rows read on either side may be
-// passed over, and when both a month's first and last pages are damaged no seek finds where its
-// Times lie). Rows whose fields have the wrong type are left out. The file is read as it lies
+// passed over). The keys are searched from where they start too (`near`: the month's first
+// millisecond for a data table, 0 for the Counts), so rows are found when the pages at both ends
+// are damaged. Rows whose fields have the wrong type are left out. The file is read as it lies
 // (nothing is made beside it: Database::Mode::ReadCopy). The rows go in with INSERT OR IGNORE in
 // short transactions, so the archive writer may write new samples to the same table meanwhile.
 // The work is bounded: it stops at a deadline and when asked to.
@@ -41,9 +42,11 @@ struct TSalvageResult {
 // when missing). `from` must be a file no other connection opens or changes (a table moved
 // aside). The layout's fields are integers, date-times and reals, with an auto-increment field
 // or a key of one or two fields to walk by; any other layout carries nothing (complete false).
+// `near`: a value of the first key field at or just below the first row's.
+inline constexpr int64_t kSalvageDeadlineMs = 120'000;
 TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
                             const platform::tables::TableLayout& layout, const std::atomic<bool>* stop = nullptr,
-                            int64_t deadlineMs = 120'000);
+                            int64_t deadlineMs = kSalvageDeadlineMs, int64_t near = 0);
 
 class TTableSalvage {
 public:
@@ -54,7 +57,7 @@ public:
 
     // Starts carrying the rows; a salvage still running is finished first (bounded wait).
     void Start(const std::filesystem::path& from, const std::filesystem::path& to,
-               platform::tables::TableLayout layout);
+               platform::tables::TableLayout layout, int64_t near = 0);
     bool Running() const { return thread_.joinable(); }
     // Never waits: true when a salvage has ended (its result then in Result()).
     bool Poll();

@@ -88,6 +88,7 @@ struct TableCase {
     std::string keyDesc; // the same, from the last down
     const char* kinds;   // per field: 'i' integer, 'r' real
     std::function<std::vector<int64_t>(int i)> keyOf;
+    int64_t near; // where its keys start: the month's first Time, 0 for the Counts
 };
 
 std::string RowText(const tables::Statement& st, const char* kinds)
@@ -171,8 +172,8 @@ protected:
 // (the walk must go on from the whole key, not from the next Time); in the history the rows are
 // stored by Count (the walk must go on at the first Count after the page, not one past it).
 // With one damaged page, what is carried is what the sqlite3 shell reads from the file, up from
-// its start and down from its end. With several, the first among them, a page between two
-// damaged ones is found too; with every page damaged the search ends, finding nothing.
+// its start and down from its end. With several, the first among them and perhaps the
+// last, a page between two damaged ones is found too; with every page damaged the search ends, finding nothing.
 TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
 {
     const archive::TimeMs first = archive::msOf(2024, 3, 1);
@@ -186,7 +187,8 @@ TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
                           "Time, Id",
                           "Time DESC, Id DESC",
                           "iir",
-                          [first](int i) { return std::vector<int64_t>{first + (i / 6) * 10000, 1 + i % 6}; }};
+                          [first](int i) { return std::vector<int64_t>{first + (i / 6) * 10000, 1 + i % 6}; },
+                          first};
     const TableCase history{archive::alarmHistoryLayout("A2024-03"),
                             "Time, Id, Event",
                             t0 + " + i * 10000, 1000 + i % 7, i % 3",
@@ -196,12 +198,12 @@ TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
                             "Count",
                             "Count DESC",
                             "iiii",
-                            [](int i) { return std::vector<int64_t>{i + 1}; }};
+                            [](int i) { return std::vector<int64_t>{i + 1}; },
+                            0};
     using Pick = std::function<bool(size_t k, size_t n)>;
     const Pick middle = [](size_t k, size_t n) { return k == n / 2; };
-    // The first page and every fifth; with the last one too where the keys start near 0 (the
-    // Counts): a Time lies so far from 0 that only the pages at the ends show where the month's
-    // keys are.
+    // The first page and every fifth, with the last one or without it: with both ends damaged
+    // only the search from where the keys start finds the rows.
     const Pick several = [](size_t k, size_t n) { return k == 0 || (k % 5 == 2 && k + 1 < n); };
     const Pick severalAndLast = [](size_t k, size_t n) { return k == 0 || k + 1 == n || k % 5 == 2; };
     const Pick every = [](size_t, size_t) { return true; };
@@ -215,6 +217,7 @@ TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
         {"a month's data table, one page", month, middle, true},
         {"a month's alarm history, one page", history, middle, false},
         {"a month's data table, several pages", month, several, false},
+        {"a month's data table, several pages and the last", month, severalAndLast, false},
         {"a month's alarm history, several pages", history, severalAndLast, false},
         {"a month's data table, every page", month, every, false},
         {"a month's alarm history, every page", history, every, false},
@@ -231,7 +234,7 @@ TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
         ASSERT_GE(damaged, 1u);
         ASSERT_EQ(Companions(dir.path()), std::vector<std::string>{});
 
-        const TSalvageResult r = salvageTable(aside, fresh, t.layout, nullptr, 20'000);
+        const TSalvageResult r = salvageTable(aside, fresh, t.layout, nullptr, 20'000, t.near);
         EXPECT_TRUE(r.complete) << r.why;
         EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing left beside either file";
 
