@@ -247,6 +247,12 @@ TEST_F(ArchiveWriterTest, DamagedMonthTableIsMovedAsideAndItsReadableRowsCarried
         {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }, 0, 0},
         // One page of about two hundred rows is lost, the rest before and after it is carried.
         {"a good file with one damaged page", test_support::DamageMiddlePage, 4500, 4999},
+        // The pages of the first and the last rows lost: the rows between are found all the same.
+        {"a good file with its first and last pages damaged",
+         [](const fs::path& f) {
+             return test_support::DamageLeafPages(f, 10, [](size_t k, size_t n) { return k == 0 || k + 1 == n; }) == 2;
+         },
+         4500, 4999},
         {"a wrong free-page count, met by no read or append", test_support::DamageFreePageCount, 5000, 5000},
         {"a table of other fields, which would refuse every row",
          [](const fs::path& f) {
