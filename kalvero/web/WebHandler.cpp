@@ -209,7 +209,7 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
     if (!LoggedIn(request)) {
         if (doc == "/")
             doc = "/login.html";
-        if (IEquals(doc, "/login.html")) {
+        if (doc == "/login.html") {
             if (IsLoginPost(request)) {
                 const Login login = CheckLogin(request);
                 if (login == Login::Good) {
@@ -230,7 +230,7 @@ TWebResponse TWebHandler::Handle(const TWebRequest& request)
                 response.body = kForbiddenBody;
             return response;
         }
-    } else if (IEquals(doc, "/login.html")) {
+    } else if (doc == "/login.html") {
         const bool logout = std::any_of(request.parameters.begin(), request.parameters.end(),
                                         [](const std::string& p) { return IEquals(p, "logout"); });
         if (logout) {
