@@ -123,9 +123,9 @@ int TPort::Open(int index)
 int TPort::OpenTcp(int index, int64_t t)
 {
     // However often the callers come (a device's retries, a link's write at every visit of its
-    // list), a peer that refused is not asked again before the back-off. The gate first: asking
-    // the socket is a system call.
-    if (!reconnect_.MayAttempt(t) && !tcp_.Connecting())
+    // list), a peer that refused is not asked again before the back-off. An attempt under way is
+    // always looked at: that starts none, and one that has failed is taken (its socket freed).
+    if (tcp_.ConnectingFd() < 0 && !reconnect_.MayAttempt(t))
         return PortClosed;
     const uint64_t attempts = tcp_.Attempts();
     const int opened = tcp_.Open({{}, host_, socketPort_});

@@ -19,8 +19,11 @@
 #include "kalvero/comm/PortEnvironment.h"
 #include "platform/datetime/Clock.h"
 #include "tests/comm/FakeLine.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SocketSettings.h"
+#include "tests/support/Wait.h"
 
 using namespace kalvero;
 using Clock = std::chrono::steady_clock;
@@ -109,31 +112,6 @@ public:
     std::atomic<int> connectionWaits{0};
     std::function<void()> onConnectionWait;
 };
-
-TPortSettings ModbusTcpSettings(int port, int timeout)
-{
-    TPortSettings s = TPortSettings::Defaults(0);
-    s.lineMode = lmSocket;
-    s.protocol = ppModbusTcp;
-    s.SetHost("127.0.0.1");
-    s.socketPort = port;
-    s.timeout = timeout;
-    return s;
-}
-
-// A port on which nothing listens.
-int UnusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 int64_t MsSince(Clock::time_point t0)
 {
@@ -375,7 +353,8 @@ TEST(SocketPort, BlockingCallWaitsForTheConnectionWithinTheTimeout)
         TPortEnvironment env;
         env.waiter = &waiter;
         TPort port(0, env);
-        port.StoreSettings(ModbusTcpSettings(peer ? peer->port : UnusedPort(), c.timeoutMs));
+        const int peerPort = peer ? peer->port : test_support::RefusingPort();
+        port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, peerPort, c.timeoutMs));
         LogCapture log;
 
         int id = 0;
@@ -442,7 +421,7 @@ TEST(SocketPort, BlockingCallsWaitForTheirConnectionAndAsynchronousOnesDoNot)
     for (const Call& c : calls) {
         SCOPED_TRACE(c.name);
         TPort port(0);
-        port.StoreSettings(ModbusTcpSettings(peer.port, 3000));
+        port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, peer.port, 3000));
         EXPECT_EQ(c.run(port), c.status);
         EXPECT_EQ(port.ConnectAttempts(), 1u);
     }
@@ -452,7 +431,7 @@ TEST(SocketPort, BlockingCallsWaitForTheirConnectionAndAsynchronousOnesDoNot)
     TPortEnvironment env;
     env.waiter = &waiter;
     TPort port(0, env);
-    port.StoreSettings(ModbusTcpSettings(silent.port, 3000));
+    port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, silent.port, 3000));
     const auto t0 = Clock::now();
     EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
     EXPECT_LT(MsSince(t0), 1000);
@@ -475,11 +454,10 @@ TEST(SocketPort, AsynchronousCallsLookAtTheConnectionUnderWayAtEveryCall)
         TPortEnvironment env;
         env.clock = &clock;
         TPort port(0, env);
-        port.StoreSettings(ModbusTcpSettings(peer.port, 3000));
+        port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, peer.port, 3000));
         EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
         EXPECT_TRUE(port.Connecting());
-        for (auto until = Clock::now() + std::chrono::seconds(5); peer.connections == 0 && Clock::now() < until;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test_support::WaitUntil([&] { return peer.connections > 0; }, std::chrono::seconds(5)));
         ASSERT_EQ(peer.connections, 1);
         clock.advanceMs(afterMs);
         // Open: the read waits for the line's quiet time before it sends.
@@ -493,7 +471,7 @@ TEST(SocketPort, AsynchronousCallsLookAtTheConnectionUnderWayAtEveryCall)
     TPortEnvironment env;
     env.clock = &clock;
     TPort port(0, env);
-    port.StoreSettings(ModbusTcpSettings(silent.port, 1000));
+    port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, silent.port, 1000));
     LogCapture log;
     EXPECT_EQ(port.ReadRegistersAsync(1, 100, 4), psNotOpen);
     clock.advanceMs(999);

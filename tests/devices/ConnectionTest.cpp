@@ -11,11 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +31,9 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "tests/devices/TcpSlave.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketSettings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
 
@@ -44,31 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::LogCapture;
-
-// A port on 127.0.0.1 on which nothing listens: a connection to it is refused.
-int RefusingPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-TPortSettings SocketSettings(int protocol, int peerPort, int timeoutMs)
-{
-    TPortSettings s = TPortSettings::Defaults(0);
-    s.protocol = protocol;
-    s.lineMode = lmSocket;
-    s.timeout = timeoutMs;
-    s.socketPort = peerPort;
-    s.SetHost("127.0.0.1");
-    return s;
-}
 
 // The 100 ports and the poll clock on one manual clock, for one test.
 struct ManualPorts {
@@ -142,7 +115,8 @@ TEST(SocketConnection, FirstCyclesOfAModbusTcpDevice)
         ManualPorts ports;
         platform::ManualClock& clock = ports.clock;
         TPort& port = Ports[0];
-        port.StoreSettings(SocketSettings(ppModbusTcp, peer ? peer->port : RefusingPort(), kTimeoutMs));
+        const int peerPort = peer ? peer->port : test_support::RefusingPort();
+        port.StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, peerPort, kTimeoutMs));
 
         TSystem sys;
         sys.NewProject();
@@ -270,7 +244,7 @@ TEST(SocketConnection, PolledDevicesWaitForTheConnectionWithinTheTimeout)
         ASSERT_GT(peer.port, 0);
         ManualPorts ports;
         TPort& port = Ports[0];
-        port.StoreSettings(SocketSettings(c.protocol, peer.port, kTimeoutMs));
+        port.StoreSettings(test_support::LoopbackSocketSettings(c.protocol, peer.port, kTimeoutMs));
         std::unique_ptr<TSlownik> dev = c.make();
         dev->port = 0;
         dev->SetPeriod(1);

@@ -29,6 +29,7 @@
 #include "platform/datetime/DateTime.h"
 #include "tests/devices/SimSlave.h"
 #include "tests/devices/TcpSlave.h"
+#include "tests/support/SocketSettings.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero {
@@ -379,13 +380,7 @@ TEST(Wendo, OnASocketPortTheFirstDownloadStartsAtTheSecondVisitWithoutAnAlarm)
             SetDeviceArchiveRoot({});
         }
     } cleanup;
-    TPortSettings s = TPortSettings::Defaults(0);
-    s.protocol = ppModbusTcp;
-    s.lineMode = lmSocket;
-    s.timeout = 1000;
-    s.socketPort = peer.port;
-    s.SetHost("127.0.0.1");
-    Ports[0].StoreSettings(s);
+    Ports[0].StoreSettings(test_support::LoopbackSocketSettings(ppModbusTcp, peer.port, 1000));
 
     TSystem sys;
     sys.NewProject();

@@ -18,6 +18,7 @@
 #include "kalvero/model/Slownik.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "tests/links/LinkTestSupport.h"
+#include "tests/support/SocketSettings.h"
 
 using namespace kalvero;
 
@@ -80,13 +81,7 @@ private:
 int Exchange(int peerPort, const std::string& request, std::string& reply, int timeoutMs)
 {
     TPort port(3);
-    TPortSettings s = TPortSettings::Defaults(3);
-    s.protocol = ppLinkTcp;
-    s.lineMode = lmSocket;
-    s.timeout = timeoutMs;
-    s.socketPort = peerPort;
-    s.SetHost("127.0.0.1");
-    port.SetSettings(s);
+    port.SetSettings(test_support::LoopbackSocketSettings(ppLinkTcp, peerPort, timeoutMs, 3));
     char buf[1000];
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int r = psPending;

@@ -31,6 +31,7 @@
 #include "tests/links/LinkTestSupport.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SocketSettings.h"
 
 using namespace kalvero;
 
@@ -112,13 +113,7 @@ public:
         env.clock = &clock;
         ConstructPorts(env);
         SetPollClock(&clock);
-        TPortSettings s = TPortSettings::Defaults(0);
-        s.protocol = protocol;
-        s.lineMode = lmSocket;
-        s.timeout = 1000;
-        s.socketPort = peer.port;
-        s.SetHost("127.0.0.1");
-        Ports[0].StoreSettings(s);
+        Ports[0].StoreSettings(test_support::LoopbackSocketSettings(protocol, peer.port, 1000));
 
         sys.NewProject();
         dev = new TModbus(1);
