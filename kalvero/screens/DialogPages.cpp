@@ -61,6 +61,7 @@ void TFolderPage::Build(QWidget& page)
     };
     QObject::connect(tree_, &QTreeView::expanded, tree_, userMoved);
     QObject::connect(tree_, &QTreeView::collapsed, tree_, userMoved);
+    QObject::connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, tree_, userMoved);
     for (QScrollBar* bar : {tree_->verticalScrollBar(), tree_->horizontalScrollBar()})
         QObject::connect(bar, &QAbstractSlider::actionTriggered, tree_, userMoved);
     auto* cfgs = new QListWidget(p);
@@ -117,12 +118,6 @@ void TFolderPage::Reveal()
     const int furthest = std::max(0, left - tree_->indentation());
     sideways->setValue(std::clamp(right - tree_->viewport()->width(), 0, furthest));
     tree_->viewport()->update();
-    // Once the user moves, the tree is theirs.
-    if (!userMoves_) {
-        userMoves_ = true;
-        QObject::connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, tree_,
-                         [this] { revealing_ = false; });
-    }
 }
 
 void TFolderPage::WriteBack() { dialog_.ConfigFolder = folder_->text(); }

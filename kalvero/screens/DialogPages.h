@@ -34,7 +34,6 @@ private:
     QTreeView* tree_ = nullptr;
     QTimer* revealLater_ = nullptr;
     bool revealing_ = false;
-    bool userMoves_ = false;
     bool moving_ = false; // Reveal itself opens and scrolls the tree
 };
 
