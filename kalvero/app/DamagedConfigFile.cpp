@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "kalvero/app/FileEventText.h"
 #include "kalvero/model/ConfigFile.h"
 
 namespace kalvero {
@@ -40,11 +41,9 @@ std::string Reason(const std::filesystem::path& file, int code)
 std::string configNotLoadedEventText(const std::filesystem::path& file, int code, platform::FileProblem problem)
 {
     const std::string name = file.filename().string();
-    if (code == kConfigCannotOpen || platform::blocksFile(problem)) {
-        std::string why = platform::fileProblemText(problem);
-        return name + ": " + (why.empty() ? std::string("nie można otworzyć pliku") : why);
-    }
-    return "Uszkodzony plik: " + name + "; " + Reason(file, code);
+    if (code == kConfigCannotOpen || platform::blocksFile(problem))
+        return unreadableFileEventText(name, problem);
+    return damagedFileEventText(name, Reason(file, code));
 }
 
 } // namespace kalvero

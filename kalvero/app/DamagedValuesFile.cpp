@@ -1,5 +1,6 @@
 #include "kalvero/app/DamagedValuesFile.h"
 
+#include "kalvero/app/FileEventText.h"
 #include "kalvero/archive/TableFiles.h"
 
 namespace kalvero {
@@ -27,8 +28,13 @@ std::string damagedValuesText(const TValuesSetAside& m)
 
 std::string damagedValuesEventText(const TValuesSetAside& m)
 {
-    return "Uszkodzony plik: " + m.original.filename().string() +
-           "; nie odtworzono wartości: " + std::to_string(m.restore.notRestored);
+    return damagedFileEventText(m.original.filename().string(),
+                                "nie odtworzono wartości: " + std::to_string(m.restore.notRestored));
+}
+
+std::string valuesNotReadEventText(const std::filesystem::path& file, platform::FileProblem problem)
+{
+    return unreadableFileEventText(file.filename().string(), problem);
 }
 
 } // namespace kalvero

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kalvero/model/ConfigFile.h"
+#include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
 
@@ -24,5 +25,8 @@ TValuesSetAside setValuesFileAside(const std::filesystem::path& file, double now
 std::string damagedValuesText(const TValuesSetAside& moved);
 // The event log's description, in Polish (UTF-8), short enough for its 60 characters.
 std::string damagedValuesEventText(const TValuesSetAside& moved);
+// The event log's description of a values file that could not be opened at all (a folder, no
+// access): "Exp.dat: w miejscu pliku jest folder".
+std::string valuesNotReadEventText(const std::filesystem::path& file, platform::FileProblem problem);
 
 } // namespace kalvero

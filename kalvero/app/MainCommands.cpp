@@ -246,6 +246,9 @@ void TMainForm::BuildActions()
             if (row.toolBarGroup == group)
                 toolBar_->addAction(Action(row.id));
     }
+    // "Pasek" carries its check mark exactly while the tool bar is shown, however it was hidden
+    // (the window's context menu, the command, code).
+    toolBar_->installEventFilter(this);
 
     // Menus show the tooltips, so a disabled command can say why.
     for (QMenu* menu : findChildren<QMenu*>())

@@ -25,6 +25,7 @@
 #include "kalvero/app/AboutBox.h"
 #include "kalvero/app/DamagedConfigFile.h"
 #include "kalvero/app/DamagedValuesFile.h"
+#include "kalvero/app/FileEventText.h"
 #include "kalvero/app/UnknownContent.h"
 #include "kalvero/app/UsersDlg.h"
 #include "kalvero/comm/Ports.h"
@@ -248,6 +249,14 @@ bool TMainForm::event(QEvent* e)
     return QMainWindow::event(e);
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // Sent whenever the tool bar itself is shown or hidden, not when the window around it is.
+    if (watched == toolBar_ && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+        Action(TCommand::OptionToolBar)->setChecked(e->type() == QEvent::ShowToParent);
+    return QMainWindow::eventFilter(watched, e);
+}
+
 // --- Start-up and shut-down ------------------------------------------------------------------
 
 void TMainForm::showEvent(QShowEvent* e)
@@ -270,11 +279,11 @@ void TMainForm::ReportDamagedUsersFile()
     if (platform::blocksFile(problem)) {
         // A link loop, a link to nothing or a folder: the same fallback as for a damaged file.
         parts_.data->LogEvent(archive::kEventDamagedFile, "System",
-                              platform::utf8ToCp1250("secure.zzz: " + platform::fileProblemText(problem)));
+                              platform::utf8ToCp1250(unreadableFileEventText("secure.zzz", problem)));
         text = CannotOpenText("użytkowników", QString::fromStdString(usersDlg_->UsersFilePath()), problem) +
                QLatin1Char(' ') + fallback;
     } else {
-        parts_.data->LogEvent(archive::kEventDamagedFile, "System", "Uszkodzony plik: secure.zzz");
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System", damagedFileEventText("secure.zzz", {}));
         text = QStringLiteral("Plik użytkowników secure.zzz jest uszkodzony. ") + fallback;
     }
     qCWarning(lcMain) << text;
@@ -299,15 +308,15 @@ void TMainForm::ReportSettingsFileProblem()
         return;
     const QString path = QDir(programFolder_).filePath(QString::fromUtf8(kSettingsFileName));
     QString text;
-    std::string event = kSettingsFileName;
+    std::string event;
     if (blocked) {
         text = CannotOpenText("ustawień", path, settingsProblem_) + QStringLiteral(" Obowiązują ustawienia domyślne.");
-        event += ": " + platform::fileProblemText(settingsProblem_);
+        event = unreadableFileEventText(kSettingsFileName, settingsProblem_);
     } else {
         text = QString::fromUtf8("Plik ustawień %1 jest uszkodzony: %2. Obowiązuje to, co dało się z niego "
                                  "odczytać; pozostałe ustawienia mają wartości domyślne.")
                    .arg(QDir::toNativeSeparators(path), QString::fromUtf8(platform::kNotIniTextReason));
-        event = "Uszkodzony plik: " + event;
+        event = damagedFileEventText(kSettingsFileName, {});
     }
     qCWarning(lcMain).noquote() << text;
     parts_.data->LogEvent(archive::kEventDamagedFile, "System", platform::utf8ToCp1250(event));
@@ -347,7 +356,10 @@ void TMainForm::FormShow()
     parts_.links->CreateDdeServer();
     if (!QDir(programFolder_).mkpath(QStringLiteral("Grafika")))
         qCWarning(lcMain) << "Cannot create the Grafika folder in" << programFolder_;
+    // The data folder is known from the start, also without a configuration file: the first
+    // save makes it (SaveAll), and nothing is ever written relative to the working folder.
     configFolder_ = programFolder_;
+    dataFolder_ = DataFolderIn(configFolder_);
     QString path = programFolder_;
     if (!settings_.appDir.empty()) {
         QString appDir = QString::fromStdString(platform::cp1250ToUtf8(settings_.appDir));
@@ -499,22 +511,30 @@ void TMainForm::PortsToRecords() { kalvero::PortsToRecords(StoredPortRecords());
 
 bool TMainForm::SaveConfigFile()
 {
+    if (!WriteConfigFile(system_, configFolder_))
+        return false;
+    configLoaded_ = true;
+    return true;
+}
+
+bool TMainForm::WriteConfigFile(TSystem& tree, const QString& folder)
+{
     PortsToRecords();
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(kConfigFileName);
     std::string error;
-    if (system_.SaveConfig(Native(ConfigFile(kConfigFileName)), &error)) {
-        configLoaded_ = true;
+    if (tree.SaveConfig(Native(path), &error))
         return true;
-    }
-    ErrorMessage(QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2")
-                     .arg(ConfigFile(kConfigFileName), QString::fromStdString(error)));
+    ErrorMessage(
+        QString::fromUtf8("Nie można zapisać pliku konfiguracji %1: %2").arg(path, QString::fromStdString(error)));
     return false;
 }
 
 void TMainForm::SaveValuesFile()
 {
     // The values of a configuration that did not load belong to no file: the set-points
-    // remembered for the damaged one stay for when it is mended.
-    if (!configLoaded_ || keepValuesFile_)
+    // remembered for the damaged one stay for when it is mended. Without a configuration
+    // folder there is no file.
+    if (!configLoaded_ || keepValuesFile_ || configFolder_.isEmpty())
         return;
     std::string error;
     if (system_.SaveValues(Native(ConfigFile(kValuesFileName)), &error)) {
@@ -586,7 +606,7 @@ int TMainForm::OpenConfig(const QString& path)
         return 0;
     }
     configFolder_ = QFileInfo(path).path();
-    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+    dataFolder_ = DataFolderIn(configFolder_);
     PrepareDataFolder();
     scheduler_->RequestRebuild();
     system_.Clear();
@@ -637,6 +657,8 @@ void TMainForm::RestoreValues()
     ValuesRestore restore;
     system_.LoadValues(Native(path), &problem, &restore);
     if (platform::blocksFile(problem)) {
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System",
+                              platform::utf8ToCp1250(valuesNotReadEventText(Native(path), problem)));
         env_.messages->Show(this, Utf8(kAppTitle),
                             CannotOpenText("zapamiętanych wartości", path, problem) +
                                 QStringLiteral(" Wartości zadane nie zostały odtworzone."),
@@ -686,11 +708,39 @@ void TMainForm::CloseConfig()
 
 void TMainForm::PrepareDataFolder()
 {
-    if (!QDir().mkpath(dataFolder_))
+    // An empty folder would put the tables into the working folder.
+    if (dataFolder_.isEmpty() || configFolder_.isEmpty()) {
+        qCWarning(lcMain) << "No data folder: no table is prepared";
+        dataFolderReady_ = false;
+        return;
+    }
+    dataFolderReady_ = QDir().mkpath(dataFolder_);
+    if (!dataFolderReady_)
         qCWarning(lcMain) << "Cannot create the data folder" << dataFolder_;
     parts_.data->PrepareTables(std::filesystem::path(Native(dataFolder_)));
     // Event-log devices download into folders of their own beside the configuration.
     SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));
+}
+
+QString TMainForm::DataFolderIn(const QString& folder)
+{
+    return folder + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
+}
+
+void TMainForm::AddMissingConfigWindows()
+{
+    const bool views = parts_.views && (!trendWindow_ || !tableWindow_);
+    if (parts_.views && !trendWindow_)
+        trendWindow_ = parts_.views->CreateTrendWindow();
+    if (parts_.views && !tableWindow_) {
+        tableWindow_ = parts_.views->CreateTableWindow();
+        ShowMaximised(tableWindow_);
+    }
+    if (!alarmWindow_)
+        alarmWindow_ = parts_.alarms->CreateAlarmWindow();
+    if (views)
+        RebuildViewWindows();
+    UpdateMenuItems();
 }
 
 std::optional<std::vector<uint8_t>> TMainForm::ConfigBytes()
@@ -752,20 +802,31 @@ void TMainForm::ShowModeInMenus(bool editing)
 
 void TMainForm::LoadScreens()
 {
-    const std::string damage =
+    const TScreensLoad load =
         parts_.screens->LoadScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))));
-    if (!damage.empty())
-        ErrorMessage(QString::fromStdString(damage));
+    if (load.Damaged()) {
+        const std::string event =
+            platform::blocksFile(load.problem)
+                ? unreadableFileEventText(kScreensFileName, load.problem)
+                : damagedFileEventText(kScreensFileName, "okno " + std::to_string(load.damagedRecord) + " (bajt " +
+                                                             std::to_string(load.damagedAt) + ")");
+        parts_.data->LogEvent(archive::kEventDamagedFile, "System", platform::utf8ToCp1250(event));
+    }
+    if (!load.message.empty())
+        ErrorMessage(QString::fromStdString(load.message));
     UpdateMenuItems();
 }
 
-bool TMainForm::SaveScreens()
+bool TMainForm::SaveScreens() { return SaveScreensIn(configFolder_); }
+
+bool TMainForm::SaveScreensIn(const QString& folder)
 {
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(kScreensFileName);
     std::string error;
-    if (parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(ConfigFile(kScreensFileName))), &error))
+    if (parts_.screens->SaveScreens(*mdi_, std::filesystem::path(Native(path)), &error))
         return true;
     ErrorMessage(QString::fromUtf8("Nie można zapisać pliku obrazów synoptycznych %1: %2")
-                     .arg(ConfigFile(kScreensFileName), QString::fromStdString(error)));
+                     .arg(path, QString::fromStdString(error)));
     return false;
 }
 
@@ -799,9 +860,17 @@ void TMainForm::Nowy1Click()
     // in place of the running one. Nie here saves and closes nothing.
     if (!folder || !MayReplaceConfigIn(*folder, "Czy zastąpić ją nową?") || !AskSaveChanges())
         return;
+    {
+        // The new configuration's file goes into the folder before the running one is closed:
+        // a folder that cannot take it leaves the running configuration as it was.
+        TSystem empty;
+        empty.NewProject();
+        if (!WriteConfigIn(*folder, empty))
+            return;
+    }
     CloseConfig();
     system_.NewProject();
-    SaveConfigTo(*folder);
+    MoveTo(*folder);
     alarmWindow_ = parts_.alarms->CreateAlarmWindow();
     parts_.data->RebuildVariableTable();
     parts_.alarms->RebuildAlarmTable();
@@ -813,17 +882,29 @@ void TMainForm::Nowy1Click()
     configModified_ = true;
 }
 
-// "Nowy..." and "Zapisz jako..." both move the configuration to a chosen folder and write it there.
-bool TMainForm::SaveConfigTo(const QString& folder)
+bool TMainForm::WriteConfigIn(const QString& folder, TSystem& tree)
+{
+    if (!QDir().mkpath(folder)) {
+        ErrorMessage(QString::fromUtf8("Nie można utworzyć folderu konfiguracji %1.").arg(QDir::toNativeSeparators(folder)));
+        return false;
+    }
+    if (!WriteConfigFile(tree, folder))
+        return false;
+    const QString data = DataFolderIn(folder);
+    if (!QDir().mkpath(data)) {
+        ErrorMessage(QString::fromUtf8("Nie można utworzyć katalogu danych %1.").arg(QDir::toNativeSeparators(data)));
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::MoveTo(const QString& folder)
 {
     configFolder_ = folder;
+    dataFolder_ = DataFolderIn(folder);
     keepValuesFile_ = false;
-    dataFolder_ = configFolder_ + QLatin1Char('/') + QString::fromLatin1(kDataFolderName);
-    if (!QDir().mkpath(configFolder_))
-        qCWarning(lcMain) << "Cannot create" << configFolder_;
-    const bool saved = SaveConfigFile();
+    configLoaded_ = true;
     PrepareDataFolder();
-    return saved;
 }
 
 bool TMainForm::MayReplaceConfigIn(const QString& folder, const char* question)
@@ -856,6 +937,12 @@ bool TMainForm::SaveAll()
     // The Variable and Alarm tables describe the configuration as saved: when it could not be
     // written they stay as they are, and the configuration counts as unsaved.
     const bool saved = SaveConfigFile();
+    if (saved && !dataFolderReady_) {
+        // The first save of a configuration the program started without: it gets its data
+        // folder and the windows an opened one has, so it archives and raises alarms at once.
+        PrepareDataFolder();
+        AddMissingConfigWindows();
+    }
     if (saved) {
         parts_.data->RebuildVariableTable();
         parts_.alarms->RebuildAlarmTable();
@@ -874,15 +961,20 @@ void TMainForm::ZapiszJako1Click()
     // Onto its own folder it is a plain save; onto another configuration it asks first.
     if (!SameFolder(*folder, configFolder_) && !MayReplaceConfigIn(*folder, "Czy ją zastąpić?"))
         return;
-    const bool saved = SaveConfigTo(*folder);
+    // Nothing moves until the configuration and its screens are in the chosen folder: one that
+    // cannot take them leaves the running configuration, its tables and its archive where they
+    // were.
+    if (!WriteConfigIn(*folder, system_) || !SaveScreensIn(*folder))
+        return;
+    const bool hadDataFolder = dataFolderReady_;
+    MoveTo(*folder);
     if (alarmWindow_)
         parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
-    if (saved) {
-        parts_.data->RebuildVariableTable();
-        parts_.alarms->RebuildAlarmTable();
-    }
-    if (SaveScreens() && saved)
-        MarkSaved();
+    if (!hadDataFolder)
+        AddMissingConfigWindows();
+    parts_.data->RebuildVariableTable();
+    parts_.alarms->RebuildAlarmTable();
+    MarkSaved();
 }
 
 void TMainForm::TrybEdycji1Click()

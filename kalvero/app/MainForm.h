@@ -138,9 +138,12 @@ public:
     // 1 when the file existed, 0 otherwise.
     int OpenConfig(const QString& path);
     void CloseConfig();
+    // Makes the data folder and points the tables and the devices' download folders at the
+    // configuration. An empty folder prepares nothing: no table is made in the working folder.
     void PrepareDataFolder();
-    // False when the configuration file could not be written (the message was shown).
-    bool SaveConfigTo(const QString& folder);
+    // Whether the data folder was prepared: not yet when the program started without a
+    // configuration file, until the first save.
+    bool DataFolderReady() const { return dataFolderReady_; }
     // "Nowy..." and "Zapisz jako..." write a configuration into the chosen folder. One that is
     // there already (any of its files, or whatever stands in the place of one) is replaced only
     // when the user answers Tak to `question`, asked before anything is saved or closed. True
@@ -151,6 +154,7 @@ public:
     void LoadScreens();
     // False when the screens file could not be written (the message was shown).
     bool SaveScreens();
+    bool SaveScreensIn(const QString& folder);
 
     // --- Menu commands ---
     void Odczyt1Click();
@@ -195,6 +199,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The menus, their actions and the tool bar, from the command table.
@@ -220,6 +225,18 @@ private:
     void PortsFromRecords();
     void PortsToRecords();
     bool SaveConfigFile();
+    // The configuration file of `tree` into `folder`; false after the message naming the file.
+    bool WriteConfigFile(TSystem& tree, const QString& folder);
+    // "Nowy..." and "Zapisz jako..." write into the chosen folder before the configuration moves
+    // there: the folder made, the configuration file of `tree` written, the data folder made.
+    // False, after the message naming what failed, when any of it could not be done: the
+    // running configuration then stays where it was.
+    bool WriteConfigIn(const QString& folder, TSystem& tree);
+    // The configuration's folders become `folder` and its data folder, which is prepared.
+    void MoveTo(const QString& folder);
+    static QString DataFolderIn(const QString& folder);
+    // The trend, table and alarm windows that a configuration has and that are not there yet.
+    void AddMissingConfigWindows();
     void SaveValuesFile();
     // Exp.dat into the loaded configuration; a file that cannot be opened or is damaged is told.
     void RestoreValues();
@@ -264,6 +281,7 @@ private:
     bool endWithoutAsking_ = false;
     int busy_ = 0; // start-up or a configuration being replaced: the end waits for it
     bool configLoaded_ = true;
+    bool dataFolderReady_ = false;
     bool valuesSaveFailed_ = false;
     // A damaged values file that could not be moved aside: not written over.
     bool keepValuesFile_ = false;

@@ -261,6 +261,8 @@ bool TAlarmTables::EnsureHistory(double now)
     historyAppender_ = tables::Appender();
     history_.close();
     historyName_.clear();
+    if (folder_.empty())
+        return NoFolder();
     const fs::path file = TableFile(folder_, name);
     if (file == historyRefused_ && entryExists(file))
         return false; // damaged and not movable: said once already
@@ -317,6 +319,8 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder, const std::vector<TAla
     rows_.clear();
     active_ = 0;
     error_.clear();
+    if (folder_.empty())
+        return NoFolder();
     if (OpenAlarmTable(configRows))
         OpenCurrent(true);
     const double now = clock_.now();
@@ -509,8 +513,17 @@ bool TAlarmTables::AddAlarmRow(int32_t id, int32_t pr, std::string_view descript
     return true;
 }
 
+bool TAlarmTables::NoFolder()
+{
+    // An empty folder would put the tables into the working folder.
+    error_ = "brak katalogu danych";
+    return false;
+}
+
 bool TAlarmTables::RebuildAlarmTable(std::span<const TAlarmRow> rows)
 {
+    if (folder_.empty())
+        return NoFolder();
     lookup_ = tables::Statement();
     alarmAppender_ = tables::Appender();
     alarm_.close();

@@ -136,6 +136,8 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // No data folder: no table is opened (error_ says why); false.
+    bool NoFolder();
     bool OpenAlarmTable(const std::vector<TAlarmRow>* configRows);
     bool OpenCurrent(bool anew);
     // Opens the history of the clock's month, or starts the check of its file (true, with

@@ -364,9 +364,24 @@ std::string TArchiveWriter::Fail(TSlownik& list, const std::string& why)
 std::string TArchiveWriter::WriteArchive(TSystem& system, double now)
 {
     auto* list = static_cast<TSlownik*>(system.FindList(kKindArchiveList));
-    // Without a configuration folder there is no data folder to write into.
-    if (!list || folder_.empty())
+    if (!list)
         return {};
+    // Without a data folder nothing is written anywhere (never into the working folder); the
+    // due samples wait in their triggers, and the user learns why once.
+    if (folder_.empty()) {
+        bool due = false;
+        for (TZmienna* t = list->FirstChild(0); t && !due; t = t->Next())
+            due = t->TestFlags(zfValid);
+        if (!due || list->TestFlags(zfDisabled))
+            return {};
+        status_ = kArchiveError;
+        const std::string text = "Nie można zapisać archiwum: brak katalogu danych (konfiguracja nie została "
+                                 "jeszcze zapisana)";
+        if (text == reported_)
+            return {};
+        reported_ = text;
+        return text;
+    }
     try {
         if (list->TestFlags(zfDisabled)) {
             status_ = kArchiveDisabled;

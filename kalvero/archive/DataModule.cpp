@@ -35,6 +35,9 @@ constexpr int64_t kDataRecordSize = 20;
 
 std::string str(int id) { return std::string(LoadStr(id)); }
 
+// An empty folder would put a table into the working folder: no table is made without one.
+constexpr const char* kNoDataFolder = "brak katalogu danych";
+
 } // namespace
 
 bool IsDeviceKind(int32_t kind) { return TraitsOfKind(kind).alarmRow; }
@@ -278,6 +281,8 @@ std::string TDM1::WriteVariableTable(TSystem& system)
 {
     TZmienna* list = system.FindList(kKindArchiveList);
     TZmienna* first = list ? list->FirstChild(0) : nullptr;
+    if (DataFolder().empty())
+        return kNoDataFolder;
     const std::string fileName = archive::tableFileName(archive::kVariableTable);
     const fs::path file = tableEntry(DataFolder(), fileName).value_or(DataFolder() / fileName);
     std::string why;
@@ -290,6 +295,8 @@ std::string TDM1::WriteVariableTable(TSystem& system)
 TRebuildResult TDM1::RebuildVariableTable(TSystem& system, const fs::path& configFolder)
 {
     TZmienna* list = system.FindList(kKindArchiveList);
+    if (DataFolder().empty())
+        return {0, kNoDataFolder, {}};
     if (list && list->FirstChild(0)) {
         if (std::string why = WriteVariableTable(system); !why.empty())
             return {kMsgVariableTableBusy, why, {}};
@@ -300,6 +307,10 @@ TRebuildResult TDM1::RebuildVariableTable(TSystem& system, const fs::path& confi
 TRebuildResult TDM1::RebuildDeviceTables(TSystem& system, const fs::path& configFolder)
 {
     TRebuildResult result;
+    if (configFolder.empty()) {
+        result.error = kNoDataFolder;
+        return result;
+    }
     for (TZmienna* obj = system.FirstChild(0); obj; obj = obj->Next()) {
         TZmienna* first = obj->kind == kKindWendo ? obj->FirstChild(0) : nullptr;
         if (!first)
@@ -333,6 +344,8 @@ std::string TDM1::ArchiveInfoText(double now) const
 {
     const std::string name = archive::dataTableName(archive::YearMonth::of(archive::daysToMs(now)));
     const std::string fileName = archive::tableFileName(name);
+    if (DataFolder().empty())
+        return "Nie można odczytać tabeli danych " + fileName + ": " + kNoDataFolder;
     const fs::path path = tables::findFileNoCase(DataFolder(), fileName).value_or(DataFolder() / fileName);
     std::string text = "Data File: " + path.string();
 

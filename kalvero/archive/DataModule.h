@@ -62,7 +62,8 @@ bool IsDeviceKind(int32_t kind);
 // component ("..", "a/b", "c:\x" and empty names are refused).
 bool IsSafeFolderName(std::string_view ansiName);
 
-// Result of a rebuild. messageId 0: done; else the message to show (40004).
+// Result of a rebuild. messageId 0: done, or (with an error) nothing written for want of a
+// folder; else the message to show (40004).
 struct TRebuildResult {
     int messageId = 0;
     std::string error;                      // the table layer's reason (UTF-8), for the log
@@ -117,7 +118,8 @@ public:
 
     // --- Rebuild on save ---
     // The Variable table from the archive list (left unchanged when the list has no trigger),
-    // then the tables of the event-logging devices' folders inside configFolder.
+    // then the tables of the event-logging devices' folders inside configFolder. Without a
+    // data folder (or a configuration folder) no table is written.
     TRebuildResult RebuildVariableTable(TSystem& system, const std::filesystem::path& configFolder);
     // Per event-logging device (kind 83) with variables: folder configFolder/name holding an
     // empty Alarm table and a Variable table of its variables. Stops at the first failure.

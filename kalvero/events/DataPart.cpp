@@ -45,6 +45,8 @@ void TDataModulePart::RebuildVariableTable()
     if (!host_)
         return;
     const TRebuildResult r = dm_.RebuildVariableTable(host_->System(), Native(host_->ConfigFolder()));
+    if (r.messageId == 0 && !r.error.empty())
+        qCWarning(lcArchive) << "tables not rebuilt:" << r.error.c_str();
     for (const std::string& name : r.refusedDevices)
         qCWarning(lcArchive) << "device name not usable as a folder:"
                               << QString::fromStdString(platform::cp1250ToUtf8(name));

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include "platform/fileio/FileProblem.h"
+
 class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
@@ -131,15 +133,29 @@ public:
     virtual void CloseTcpClients() = 0;
 };
 
+// What reading the screens file found.
+struct TScreensLoad {
+    // For the user (UTF-8): what the elements changed of what they read, then the damage;
+    // empty when there is nothing to say.
+    std::string message;
+    // The file is there but could not be opened at all (a folder, no access): no window read.
+    platform::FileProblem problem = platform::FileProblem::None;
+    // The record reading stopped at, 1 for the first (0: none), and the byte it starts at.
+    int damagedRecord = 0;
+    size_t damagedAt = 0;
+    // Whether the file was not read whole.
+    bool Damaged() const { return platform::blocksFile(problem) || damagedRecord > 0; }
+};
+
 // The screen windows (MDI children of the main window) and the screens file.
 class TScreenPart {
 public:
     virtual ~TScreenPart();
     // Reads every screen window of the file into the area. A damaged record ends reading: the
     // windows before it stay, the file is left alone, and the result tells which record it was
-    // (empty when everything was read, or the file is missing). A file that cannot be read at
-    // all (a folder, no access) gives no window and a result that says why.
-    virtual std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
+    // (nothing to say when everything was read, or the file is missing). A file that cannot be
+    // read at all (a folder, no access) gives no window and a result that says why.
+    virtual TScreensLoad LoadScreens(QMdiArea& area, const std::filesystem::path& file) = 0;
     // Writes every screen window of the area, back-most first. False with a reason on failure.
     virtual bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) = 0;
     // The bytes SaveScreens would write; throws when a window cannot be stored.

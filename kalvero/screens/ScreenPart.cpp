@@ -51,17 +51,21 @@ void TScreenWindowsPart::Attach(TShellHost& host)
     ScreenServices().changed = [&host] { host.NoteChange(); };
 }
 
-std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
+TScreensLoad TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesystem::path& file)
 {
     ScreenServices().configurationFolder = QString::fromStdString(file.parent_path().string());
+    TScreensLoad result;
     // Only a missing file means no screens; anything else that cannot be read is said, as a
     // damaged record is. Nothing but a regular file is opened (a pipe would block the start).
     const platform::FileContent content = platform::readFileOrProblem(file.string());
     if (content.problem == platform::FileProblem::Missing)
-        return {};
-    if (content.problem != platform::FileProblem::None)
-        return "Obrazy.gfc: nie odczytano żadnego okna, nie można otworzyć pliku " + file.string() + ": " +
-               platform::fileProblemText(content.problem) + ".";
+        return result;
+    if (content.problem != platform::FileProblem::None) {
+        result.problem = content.problem;
+        result.message = "Obrazy.gfc: nie odczytano żadnego okna, nie można otworzyć pliku " + file.string() + ": " +
+                         platform::fileProblemText(content.problem) + ".";
+        return result;
+    }
     platform::ByteReader in(content.bytes.data(), content.bytes.size());
     // What the elements changed of what they read, one line each, before any damage.
     std::string changed;
@@ -78,15 +82,19 @@ std::string TScreenWindowsPart::LoadScreens(QMdiArea& area, const std::filesyste
             qCWarning(lcScreenPart) << "Obrazy.gfc: record" << record << "at byte" << start << ":" << e.what();
             w->Free();
             Okno = previous;
-            return changed + "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
-                   std::to_string(start) + "): " + e.what() + ". Odczytane okna przed nim: " +
-                   std::to_string(record - 1) + "; plik pozostaje bez zmian do zapisania konfiguracji.";
+            result.damagedRecord = record;
+            result.damagedAt = start;
+            result.message = changed + "Obrazy.gfc: nie można odczytać okna " + std::to_string(record) + " (bajt " +
+                             std::to_string(start) + "): " + e.what() + ". Odczytane okna przed nim: " +
+                             std::to_string(record - 1) + "; plik pozostaje bez zmian do zapisania konfiguracji.";
+            return result;
         }
         changed += ReadNotesOf(*w, notes.Take());
     }
     if (!changed.empty())
         changed.pop_back(); // the last line's break
-    return changed;
+    result.message = std::move(changed);
+    return result;
 }
 
 std::vector<uint8_t> TScreenWindowsPart::EncodeScreens(QMdiArea& area)

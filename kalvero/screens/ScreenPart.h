@@ -11,7 +11,7 @@ public:
     // The screens resolve their paths in the host's tree and read the host's clock.
     void Attach(TShellHost& host);
 
-    std::string LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
+    TScreensLoad LoadScreens(QMdiArea& area, const std::filesystem::path& file) override;
     bool SaveScreens(QMdiArea& area, const std::filesystem::path& file, std::string* error) override;
     std::vector<uint8_t> EncodeScreens(QMdiArea& area) override;
     void NewScreenWindow(QMdiArea& area, bool editing) override;

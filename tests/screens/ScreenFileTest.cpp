@@ -334,7 +334,7 @@ TEST_F(ScreenFileTest, TablesCutToTheirLimitsAreReported)
             bytes.insert(bytes.end(), r.begin(), r.end());
         ASSERT_TRUE(platform::writeFileAtomic(file.string(), bytes, nullptr));
         TScreenWindowsPart part;
-        const std::string message = part.LoadScreens(area, file);
+        const std::string message = part.LoadScreens(area, file).message;
         if (c.message == "damaged") {
             EXPECT_EQ(message.substr(0, cut.size() + 1), cut + "\n");
             EXPECT_NE(message.find("nie można odczytać okna 2"), std::string::npos) << message;

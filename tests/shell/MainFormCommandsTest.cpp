@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QAction>
 #include <QLineEdit>
@@ -710,6 +711,54 @@ TEST_F(CommandsTest, WindowMenuListsTheWindowsAndActivatesTheOneChosen)
 
 // The menus and the tool bar as the user and the help pages know them: order, texts, separators,
 // images, check marks, hidden and disabled commands, in run mode at start.
+// "Pasek" carries its check mark exactly while the tool bar is shown, whichever way it was
+// hidden and shown again; the window itself hidden (minimised, closed to the tray) takes no
+// mark away.
+TEST_F(CommandsTest, ToolBarCheckMarkFollowsTheToolBarHoweverItIsHidden)
+{
+    Build();
+    main->show();
+    QToolBar* bar = main->ToolBar();
+    QAction* pasek = main->Action(TCommand::OptionToolBar);
+    const auto contextMenuEntry = [&] {
+        // The window's own context menu, as a right click on the tool bar opens it.
+        std::unique_ptr<QMenu> menu(main->createPopupMenu());
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Pasek"))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> toggle;
+    } ways[] = {
+        {"the window's context menu",
+         [&] {
+             QAction* entry = contextMenuEntry();
+             ASSERT_NE(entry, nullptr);
+             entry->trigger();
+         }},
+        {"the menu entry Pasek", [&] { pasek->trigger(); }},
+        {"the tool bar's own switch", [&] { bar->toggleViewAction()->trigger(); }},
+        {"code", [&] { bar->setVisible(!bar->isVisible()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_TRUE(pasek->isChecked());
+        way.toggle();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(pasek->isChecked());
+        way.toggle();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(pasek->isChecked());
+    }
+    main->hide();
+    EXPECT_TRUE(pasek->isChecked());
+    main->show();
+    EXPECT_TRUE(bar->isVisible());
+}
+
 TEST_F(CommandsTest, MenusAndToolBarKeepTheirLayout)
 {
     Build();

@@ -1,4 +1,6 @@
 // Start-up, the 100 ms timer and shut-down of the main window on a temporary program folder.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -580,7 +582,7 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
         const char* name;
         const char* opening; // the start's message: %1 the file's path, %2 the reason
         const char* saving;  // the message of "Zapisz" or "Zachowaj"; nullptr: neither writes it
-        const char* event;   // the Events row, after the file's name; nullptr: none
+        const char* event;   // the one Events row, before the reason
     } files[] = {
         {"Kalvero.ini", "Nie można otworzyć pliku ustawień %1: %2. Obowiązują ustawienia domyślne.", nullptr,
          "Kalvero.ini: "},
@@ -592,9 +594,9 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
          "Nie można zapisać pliku konfiguracji %1: %2", "Vavizoz.cfg: "},
         {"Exp.dat",
          "Nie można otworzyć pliku zapamiętanych wartości %1: %2. Wartości zadane nie zostały odtworzone.", nullptr,
-         nullptr},
+         "Exp.dat: "},
         {"Obrazy.gfc", "Obrazy.gfc: nie odczytano żadnego okna, nie można otworzyć pliku %1: %2.",
-         "Nie można zapisać pliku obrazów synoptycznych %1: %2", nullptr},
+         "Nie można zapisać pliku obrazów synoptycznych %1: %2", "Obrazy.gfc: "},
     };
     for (const auto& f : files)
         for (const test_support::FileBlocker& b : test_support::FileBlockers()) {
@@ -613,10 +615,8 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
 
             Start();
             EXPECT_EQ(MessageTexts(), std::vector<QString>{QString::fromUtf8(f.opening).arg(path, reason)});
-            if (f.event) {
-                EXPECT_EQ(EventText(program.path(), archive::kEventDamagedFile),
-                          f.event + platform::fileProblemText(b.problem));
-            }
+            EXPECT_EQ(EventTexts(program.path(), archive::kEventDamagedFile),
+                      std::vector<std::string>{f.event + platform::fileProblemText(b.problem)});
             EXPECT_EQ(main->EditMode(), 0);
             EXPECT_TRUE(main->Zadanie()->Active());
             ASSERT_EQ(users->Users().Count(), 1u);
@@ -651,6 +651,62 @@ TEST_F(StartTest, FileThatCannotBeOpenedIsNamedWithItsReasonAndLeftAsItIs)
             ASSERT_TRUE(close.isAccepted());
             EXPECT_EQ(test_support::Snapshot(entry), before);
         }
+}
+
+// A screens file that could not be read whole and a values file that could not be opened are
+// logged as every other damaged file is: one row each, naming the file and why.
+TEST_F(StartTest, DamagedScreensOrValuesFileLeavesOneEventRow)
+{
+    namespace fs = std::filesystem;
+    WriteTestConfig(program.path());
+    Start();
+    main->SetEditMode(1);
+    main->EditAddOknoExecute();
+    main->Zapisz1Click();
+    const std::vector<uint8_t> oneWindow = *platform::readFile(program / "Obrazy.gfc");
+    ASSERT_GT(oneWindow.size(), 10u);
+    const auto screens = [](std::vector<uint8_t> bytes) {
+        return [bytes](const fs::path& p) { ASSERT_TRUE(platform::writeFileAtomic(p / "Obrazy.gfc", bytes)); };
+    };
+    std::vector<uint8_t> cut = oneWindow;
+    cut.insert(cut.end(), oneWindow.begin(), oneWindow.begin() + std::ptrdiff_t(oneWindow.size() / 2));
+    std::vector<uint8_t> flipped = oneWindow;
+    flipped[0] ^= 0xff;
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string event;
+    } cases[] = {
+        {"Obrazy.gfc cut inside its second window", screens(cut),
+         "Uszkodzony plik: Obrazy.gfc; okno 2 (bajt " + std::to_string(oneWindow.size()) + ")"},
+        {"Obrazy.gfc with its first byte flipped", screens(flipped), "Uszkodzony plik: Obrazy.gfc; okno 1 (bajt 0)"},
+        {"a folder in the place of Obrazy.gfc", [](const fs::path& p) { fs::create_directories(p / "Obrazy.gfc" / "x"); },
+         "Obrazy.gfc: w miejscu pliku jest folder"},
+        {"a folder in the place of Exp.dat",
+         [](const fs::path& p) {
+             fs::remove(p / "Exp.dat");
+             fs::create_directories(p / "Exp.dat" / "x");
+         },
+         "Exp.dat: w miejscu pliku jest folder"},
+        {"a pipe in the place of Exp.dat, which cannot be read as a file",
+         [](const fs::path& p) {
+             fs::remove(p / "Exp.dat");
+             ASSERT_EQ(::mkfifo((p / "Exp.dat").c_str(), 0600), 0);
+         },
+         "Exp.dat: to nie jest zwykły plik"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main.reset();
+        messages = FakeMessages();
+        for (const auto& e : fs::directory_iterator(program.path()))
+            fs::remove_all(e.path());
+        WriteTestConfig(program.path());
+        c.make(program.path());
+        Start();
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(EventTexts(program.path(), archive::kEventDamagedFile), std::vector<std::string>{c.event});
+    }
 }
 
 // A configuration file that is there but does not load runs an empty configuration; the event

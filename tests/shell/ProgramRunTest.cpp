@@ -38,6 +38,10 @@
 #include "kalvero/app/MainForm.h"
 #include "kalvero/app/Program.h"
 #include "kalvero/app/ProgramParts.h"
+#include "kalvero/devices/DeviceArchive.h"
+#include "kalvero/editor/PropertyPages.h"
+#include "kalvero/model/Alarm.h"
+#include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/screens/Designer.h"
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/Okno.h"
@@ -46,6 +50,7 @@
 #include "kalvero/studio/DialogStudio.h"
 #include "kalvero/users/Users.h"
 #include "kalvero/views/Tabele.h"
+#include "platform/datetime/Clock.h"
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FreePort.h"
@@ -503,6 +508,267 @@ TEST(ProgramClose, AsksToSaveOnlyWhatTheUserChanged)
                 EXPECT_TRUE(*platform::readFile(folder / f) == *platform::readFile(before / f)) << f << " changed";
             }
         }
+    }
+}
+
+// An empty program folder holding only its settings (the servers on free ports, no question at
+// the end), started from a working folder of its own that must stay empty.
+struct EmptyPlant {
+    EmptyPlant() : dir("plant"), program(dir.path() / "program"), work(dir.path() / "work"), run(dir.path() / "run")
+    {
+        for (const fs::path& f : {program, work, run})
+            fs::create_directories(f);
+        std::ofstream(program / "Kalvero.ini") << "[Application]\r\nExitDlg=0\r\n[TcpServer]\r\nPort="
+                                               << test_support::FreeServerPort() << "\r\n[WebSvr]\r\nPort="
+                                               << test_support::FreeServerPort() << "\r\n";
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        fs::current_path(work);
+    }
+    ~EmptyPlant()
+    {
+        fs::current_path(before);
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::vector<std::string> WorkEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(work))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    const fs::path before = fs::current_path();
+    test_support::TempDir dir;
+    fs::path program, work, run;
+};
+
+// What the user builds in the configuration editor: an expression, an archive trigger storing it
+// every second and an alarm raised while it is above 10, each made from its list's prototype
+// and given its properties as the properties dialog does.
+struct PlantObjects {
+    TZmienna* expression = nullptr;
+    TZmienna* trigger = nullptr;
+    TZmienna* alarm = nullptr;
+};
+
+TZmienna* AddFromPrototype(TSystem& system, int32_t listKind, const std::function<void(PropertyForm&)>& fill)
+{
+    auto* list = static_cast<TSlownik*>(system.FindList(listKind));
+    TZmienna* made = list->FindByType(0)->Clone();
+    made->SetNextLink(nullptr);
+    made->SetParent(list);
+    made->id = kAutoId;
+    PropertyForm form = ReadProperties(*made);
+    fill(form);
+    const ApplyOutcome applied = ApplyProperties(*made, form);
+    EXPECT_TRUE(applied.ok()) << applied.messageId << " " << applied.message;
+    made->SetFlags(zfUser, 1);
+    list->AddChild(made);
+    return made;
+}
+
+PlantObjects BuildPlant(TSystem& system)
+{
+    PlantObjects p;
+    p.expression = AddFromPrototype(system, kKindValuesList, [](PropertyForm& f) {
+        f.name = "Fala";
+        f.expression = "50";
+    });
+    std::string path;
+    p.expression->GetPath(path);
+    p.trigger = AddFromPrototype(system, kKindArchiveList, [&](PropertyForm& f) {
+        f.name = "ArchFala";
+        f.source = path;
+        f.mode = "TRUE";
+        f.triggerPeriod = "00:00:01";
+    });
+    p.alarm = AddFromPrototype(system, kKindAlarmList, [&](PropertyForm& f) {
+        f.name = "AlarmFala";
+        f.condition = path + ">10";
+        f.message = "Fala";
+    });
+    return p;
+}
+
+// Rows of a month's table of the data folder with that Id (-1: every row); -1 when it cannot
+// be read.
+int64_t TableRows(const fs::path& dataFolder, const std::string& table, int64_t id = -1)
+{
+    namespace tables = platform::tables;
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(dataFolder / archive::tableFileName(table), tables::Database::Mode::ReadOnly) ||
+        !db.prepare("SELECT count(*) FROM " + tables::quoteIdentifier(table) + (id == -1 ? "" : " WHERE \"Id\" = ?"),
+                    st))
+        return -1;
+    if (id != -1)
+        st.bindInt(1, id);
+    return st.step() == tables::Statement::Step::Row ? st.int64At(0) : -1;
+}
+
+std::string ThisMonth(std::string (*name)(archive::YearMonth))
+{
+    return name(archive::YearMonth::of(archive::daysToMs(platform::systemClock().now())));
+}
+
+// A user starts the program on an empty folder, logs in, builds an archived, alarmed
+// expression in edit mode, answers OK to "Zapisz" and returns to run mode: from that first run
+// on, without a restart, the data folder of the program folder holds the Variable table
+// naming the trigger, the month's data table its samples and the month's alarm history the
+// alarm, and the alarm window is up. Nothing is written into the working folder.
+TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirstRun)
+{
+    EmptyPlant plant;
+    const fs::path data = plant.program / "DANE";
+    FakeMessages messages;
+    FakeDialogs dialogs;
+    FakeFolders folders;
+    PlantObjects made;
+    bool dataFolderAtStart = true, archived = false, alarmed = false, windowUp = false;
+    std::vector<std::string> variables;
+    TProgramRun r;
+    r.programFolder = QString::fromStdString(plant.program.string());
+    r.messages = &messages;
+    r.dialogs = &dialogs;
+    r.folders = &folders;
+    r.started = [&](TMainForm& main, TProgramParts& parts) {
+        dataFolderAtStart = fs::exists(data);
+        TUsersList* users = main.Users();
+        users->SetLoggedIn(users->FindUser("ADMIN", ""));
+        main.ApplyRights(users->EffectiveLevel());
+        main.Action(TCommand::OptionEditMode)->trigger();
+        made = BuildPlant(main.System());
+        main.Action(TCommand::FileSave)->trigger();
+        main.Action(TCommand::OptionEditMode)->trigger();
+        archived = QTest::qWaitFor(
+            [&] { return TableRows(data, ThisMonth(archive::dataTableName), made.trigger->id) > 0; }, 10000);
+        alarmed = QTest::qWaitFor(
+            [&] {
+                return TableRows(data, ThisMonth(archive::alarmTableName), kAlarmSourceBase + made.alarm->id) > 0;
+            },
+            10000);
+        windowUp = parts.Alarms().AlarmWindow() && parts.Alarms().AlarmWindow()->isVisible();
+        platform::tables::Database db;
+        platform::tables::Statement st;
+        if (db.open(data / "Variable.DB", platform::tables::Database::Mode::ReadOnly) &&
+            db.prepare("SELECT \"Id\", \"Name\" FROM \"Variable\"", st))
+            while (st.step() == platform::tables::Statement::Step::Row)
+                variables.push_back(std::to_string(st.int64At(0)) + " " + std::string(st.textAt(1)));
+        main.Action(TCommand::FileExit)->trigger();
+    };
+    EXPECT_EQ(RunProgram(r), 0);
+    EXPECT_FALSE(dataFolderAtStart) << "a start without a configuration makes no data folder";
+    EXPECT_TRUE(archived) << "no sample in the month's data table";
+    EXPECT_TRUE(alarmed) << "no alarm in the month's alarm history";
+    EXPECT_TRUE(windowUp) << "the alarm window did not open";
+    EXPECT_EQ(variables, std::vector<std::string>{"0 ArchFala"});
+    EXPECT_EQ(plant.WorkEntries(), std::vector<std::string>{});
+    for (const ShownMessage& m : messages.shown)
+        EXPECT_EQ(m.text, QString::fromUtf8("Czy zapisać konfigurację?"));
+}
+
+// "Zapisz jako..." or "Nowy..." onto a folder that cannot take the configuration: the message
+// names what failed, and the running configuration stays where it was, its folders, alarm
+// tables and devices' download folder unchanged, archiving on in its own data folder.
+TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
+{
+    struct Case {
+        const char* what;
+        TCommand command;
+        // Lays out the chosen folder under `base`; returns it.
+        std::function<fs::path(const fs::path& base)> make;
+        bool asksToReplace;
+        const char* says; // the start of the message; %1 the chosen folder
+    };
+    const auto folderAt = [](const char* name) {
+        return [name](const fs::path& base) {
+            fs::create_directories(base / "cel" / name / "inside");
+            return base / "cel";
+        };
+    };
+    const Case cases[] = {
+        {"Zapisz jako, a folder in the place of Vavizoz.cfg", TCommand::FileSaveAs, folderAt("Vavizoz.cfg"), true,
+         "Nie można zapisać pliku konfiguracji %1/Vavizoz.cfg: "},
+        {"Zapisz jako, a folder in the place of Obrazy.gfc", TCommand::FileSaveAs, folderAt("Obrazy.gfc"), true,
+         "Nie można zapisać pliku obrazów synoptycznych %1/Obrazy.gfc: "},
+        {"Zapisz jako, a file in the place of DANE", TCommand::FileSaveAs,
+         [](const fs::path& base) {
+             fs::create_directories(base / "cel");
+             std::ofstream(base / "cel" / "DANE") << "plik";
+             return base / "cel";
+         },
+         false, "Nie można utworzyć katalogu danych %1/DANE."},
+        {"Zapisz jako, a folder below a file", TCommand::FileSaveAs,
+         [](const fs::path& base) {
+             std::ofstream(base / "plik") << "plik";
+             return base / "plik" / "cel";
+         },
+         false, "Nie można utworzyć folderu konfiguracji %1."},
+        {"Nowy, a folder in the place of Vavizoz.cfg", TCommand::FileNew, folderAt("Vavizoz.cfg"), true,
+         "Nie można zapisać pliku konfiguracji %1/Vavizoz.cfg: "},
+        {"Nowy, a file in the place of DANE", TCommand::FileNew,
+         [](const fs::path& base) {
+             fs::create_directories(base / "cel");
+             std::ofstream(base / "cel" / "DANE") << "plik";
+             return base / "cel";
+         },
+         false, "Nie można utworzyć katalogu danych %1/DANE."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyPlant plant;
+        const fs::path data = plant.program / "DANE";
+        const fs::path chosen = c.make(plant.dir.path());
+        FakeMessages messages;
+        FakeDialogs dialogs;
+        FakeFolders folders;
+        bool started = false, goesOn = false;
+        QString said;
+        std::vector<QString> where;
+        TProgramRun r;
+        r.programFolder = QString::fromStdString(plant.program.string());
+        r.messages = &messages;
+        r.dialogs = &dialogs;
+        r.folders = &folders;
+        r.started = [&](TMainForm& main, TProgramParts& parts) {
+            TUsersList* users = main.Users();
+            users->SetLoggedIn(users->FindUser("ADMIN", ""));
+            main.ApplyRights(users->EffectiveLevel());
+            main.Action(TCommand::OptionEditMode)->trigger();
+            const PlantObjects made = BuildPlant(main.System());
+            main.Action(TCommand::FileSave)->trigger();
+            main.Action(TCommand::OptionEditMode)->trigger();
+            const std::string table = ThisMonth(archive::dataTableName);
+            started = QTest::qWaitFor([&] { return TableRows(data, table, made.trigger->id) > 0; }, 10000);
+
+            main.Action(TCommand::OptionEditMode)->trigger();
+            if (c.asksToReplace)
+                messages.answers.push_back(mrYes);
+            folders.answers.push_back(QString::fromStdString(chosen.string()));
+            messages.shown.clear();
+            main.Action(c.command)->trigger();
+            said = messages.shown.empty() ? QString() : messages.shown.back().text;
+            TWAlarms* alarms = parts.Alarms().AlarmWindow();
+            where = {main.ConfigFolder(), main.DataFolder(),
+                     QString::fromStdString(parts.Data().DataModule().DataFolder().string()),
+                     alarms ? QString::fromStdString(alarms->Tables().DataFolder().string()) : QString(),
+                     QString::fromStdString(DeviceArchiveRoot().string()),
+                     main.System().FindList(kKindValuesList)->FirstChild(0) ? QStringLiteral("Fala")
+                                                                            : QStringLiteral("pusta")};
+            main.Action(TCommand::OptionEditMode)->trigger();
+            const int64_t before = TableRows(data, table, made.trigger->id);
+            goesOn = QTest::qWaitFor([&] { return TableRows(data, table, made.trigger->id) > before; }, 10000);
+            main.Action(TCommand::FileExit)->trigger();
+        };
+        EXPECT_EQ(RunProgram(r), 0);
+        ASSERT_TRUE(started);
+        const QString program = QString::fromStdString(plant.program.string());
+        const QString dane = QString::fromStdString(data.string());
+        EXPECT_EQ(where, (std::vector<QString>{program, dane, dane, dane, program, "Fala"}));
+        const QString head = QString::fromUtf8(c.says).arg(QString::fromStdString(chosen.string()));
+        EXPECT_TRUE(said.startsWith(head)) << said.toStdString();
+        EXPECT_TRUE(goesOn) << "archiving stopped in the configuration's own data folder";
+        EXPECT_EQ(plant.WorkEntries(), std::vector<std::string>{});
     }
 }
 
