@@ -624,7 +624,7 @@ TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirst
     FakeDialogs dialogs;
     FakeFolders folders;
     PlantObjects made;
-    bool dataFolderAtStart = true, archived = false, alarmed = false, windowUp = false;
+    bool dataFolderAtStart = true, sameAgain = false, archived = false, alarmed = false, windowUp = false;
     std::vector<std::string> variables;
     TProgramRun r;
     r.programFolder = QString::fromStdString(plant.program.string());
@@ -639,6 +639,12 @@ TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirst
         main.Action(TCommand::OptionEditMode)->trigger();
         made = BuildPlant(main.System());
         main.Action(TCommand::FileSave)->trigger();
+        // A second save with nothing changed writes the same files again.
+        const auto cfg = platform::readFile(plant.program / "Vavizoz.cfg");
+        const auto screens = platform::readFile(plant.program / "Obrazy.gfc");
+        main.Action(TCommand::FileSave)->trigger();
+        sameAgain = cfg && screens && platform::readFile(plant.program / "Vavizoz.cfg") == cfg &&
+                    platform::readFile(plant.program / "Obrazy.gfc") == screens;
         main.Action(TCommand::OptionEditMode)->trigger();
         archived = QTest::qWaitFor(
             [&] { return TableRows(data, ThisMonth(archive::dataTableName), made.trigger->id) > 0; }, 10000);
@@ -658,6 +664,7 @@ TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirst
     };
     EXPECT_EQ(RunProgram(r), 0);
     EXPECT_FALSE(dataFolderAtStart) << "a start without a configuration makes no data folder";
+    EXPECT_TRUE(sameAgain) << "a save with nothing changed changed the files";
     EXPECT_TRUE(archived) << "no sample in the month's data table";
     EXPECT_TRUE(alarmed) << "no alarm in the month's alarm history";
     EXPECT_TRUE(windowUp) << "the alarm window did not open";
@@ -667,9 +674,10 @@ TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirst
         EXPECT_EQ(m.text, QString::fromUtf8("Czy zapisać konfigurację?"));
 }
 
-// "Zapisz jako..." or "Nowy..." onto a folder that cannot take the configuration: the message
-// names what failed, and the running configuration stays where it was, its folders, alarm
-// tables and devices' download folder unchanged, archiving on in its own data folder.
+// A running plant, "Zapisz jako..." or "Nowy..." onto a folder that cannot take the
+// configuration: the message names what failed, and the running configuration stays where it
+// was, its folders, alarm tables and devices' download folder unchanged, archiving on in its
+// own data folder. (As root a read-only folder takes everything, so none is among the cases.)
 TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
 {
     struct Case {
@@ -717,6 +725,13 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EmptyPlant plant;
+        {
+            // The plant as a save left it.
+            TSystem saved;
+            saved.Init();
+            BuildPlant(saved);
+            ASSERT_TRUE(SaveConfigFile(saved, (plant.program / "Vavizoz.cfg").string(), DefaultPortRecords()));
+        }
         const fs::path data = plant.program / "DANE";
         const fs::path chosen = c.make(plant.dir.path());
         FakeMessages messages;
@@ -734,12 +749,10 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
             TUsersList* users = main.Users();
             users->SetLoggedIn(users->FindUser("ADMIN", ""));
             main.ApplyRights(users->EffectiveLevel());
-            main.Action(TCommand::OptionEditMode)->trigger();
-            const PlantObjects made = BuildPlant(main.System());
-            main.Action(TCommand::FileSave)->trigger();
-            main.Action(TCommand::OptionEditMode)->trigger();
+            const TZmienna* trigger = main.System().FindList(kKindArchiveList)->FirstChild(0);
+            const int32_t id = trigger ? trigger->id : -2;
             const std::string table = ThisMonth(archive::dataTableName);
-            started = QTest::qWaitFor([&] { return TableRows(data, table, made.trigger->id) > 0; }, 10000);
+            started = QTest::qWaitFor([&] { return TableRows(data, table, id) > 0; }, 10000);
 
             main.Action(TCommand::OptionEditMode)->trigger();
             if (c.asksToReplace)
@@ -756,8 +769,8 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
                      main.System().FindList(kKindValuesList)->FirstChild(0) ? QStringLiteral("Fala")
                                                                             : QStringLiteral("pusta")};
             main.Action(TCommand::OptionEditMode)->trigger();
-            const int64_t before = TableRows(data, table, made.trigger->id);
-            goesOn = QTest::qWaitFor([&] { return TableRows(data, table, made.trigger->id) > before; }, 10000);
+            const int64_t before = TableRows(data, table, id);
+            goesOn = QTest::qWaitFor([&] { return TableRows(data, table, id) > before; }, 10000);
             main.Action(TCommand::FileExit)->trigger();
         };
         EXPECT_EQ(RunProgram(r), 0);
