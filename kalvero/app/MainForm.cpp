@@ -885,7 +885,8 @@ void TMainForm::Nowy1Click()
 bool TMainForm::WriteConfigIn(const QString& folder, TSystem& tree)
 {
     if (!QDir().mkpath(folder)) {
-        ErrorMessage(QString::fromUtf8("Nie można utworzyć folderu konfiguracji %1.").arg(QDir::toNativeSeparators(folder)));
+        ErrorMessage(
+            QString::fromUtf8("Nie można utworzyć folderu konfiguracji %1.").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     if (!WriteConfigFile(tree, folder))

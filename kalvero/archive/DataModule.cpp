@@ -106,6 +106,8 @@ TDM1::~TDM1() { CloseTables(); }
 void TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
+    if (programFolder.empty())
+        return; // no log rather than one in the working folder
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
     eventsFile_ = tableEntry(programFolder, fileName).value_or(programFolder / fileName);
     // A link loop or a link to nothing would leave the log unwritten without a word.

@@ -680,7 +680,8 @@ TEST_F(StartTest, DamagedScreensOrValuesFileLeavesOneEventRow)
         {"Obrazy.gfc cut inside its second window", screens(cut),
          "Uszkodzony plik: Obrazy.gfc; okno 2 (bajt " + std::to_string(oneWindow.size()) + ")"},
         {"Obrazy.gfc with its first byte flipped", screens(flipped), "Uszkodzony plik: Obrazy.gfc; okno 1 (bajt 0)"},
-        {"a folder in the place of Obrazy.gfc", [](const fs::path& p) { fs::create_directories(p / "Obrazy.gfc" / "x"); },
+        {"a folder in the place of Obrazy.gfc",
+         [](const fs::path& p) { fs::create_directories(p / "Obrazy.gfc" / "x"); },
          "Obrazy.gfc: w miejscu pliku jest folder"},
         {"a folder in the place of Exp.dat",
          [](const fs::path& p) {
