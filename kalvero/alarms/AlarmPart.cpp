@@ -70,7 +70,7 @@ TAlarmBox& TAlarmWindowPart::AlarmBox()
 
 QWidget* TAlarmWindowPart::CreateAlarmWindow()
 {
-    // Without a configuration there is no data folder: the window is empty and writes nothing.
+    // Before a configuration has its data folder the window is empty and writes nothing.
     if (!host_)
         return nullptr;
     TWAlarms::Services services;
@@ -81,8 +81,9 @@ QWidget* TAlarmWindowPart::CreateAlarmWindow()
     // built again from the loaded configuration.
     services.alarmRows = [this] { return host_ ? BuildAlarmRows(host_->System()) : std::vector<TAlarmRow>(); };
     // The window is freed by the main window when the configuration closes.
-    alarms_ = new TWAlarms(clock_, Native(host_->DataFolder()), &host_->SettingsFile(),
-                           Native(host_->ProgramFolder()), std::move(services));
+    const QString dataFolder = host_->DataFolderReady() ? host_->DataFolder() : QString();
+    alarms_ = new TWAlarms(clock_, Native(dataFolder), &host_->SettingsFile(), Native(host_->ProgramFolder()),
+                           std::move(services));
     return alarms_;
 }
 

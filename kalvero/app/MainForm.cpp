@@ -942,6 +942,8 @@ bool TMainForm::SaveAll()
         // The first save of a configuration the program started without: it gets its data
         // folder and the windows an opened one has, so it archives and raises alarms at once.
         PrepareDataFolder();
+        if (alarmWindow_)
+            parts_.alarms->AlarmWindowReopenTables(alarmWindow_);
         AddMissingConfigWindows();
     }
     if (saved) {

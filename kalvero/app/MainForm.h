@@ -143,7 +143,7 @@ public:
     void PrepareDataFolder();
     // Whether the data folder was prepared: not yet when the program started without a
     // configuration file, until the first save.
-    bool DataFolderReady() const { return dataFolderReady_; }
+    bool DataFolderReady() const override { return dataFolderReady_; }
     // "Nowy..." and "Zapisz jako..." write a configuration into the chosen folder. One that is
     // there already (any of its files, or whatever stands in the place of one) is replaced only
     // when the user answers Tak to `question`, asked before anything is saved or closed. True

@@ -47,6 +47,9 @@ public:
     virtual const QString& ProgramFolder() const = 0;
     virtual const QString& ConfigFolder() const = 0;
     virtual const QString& DataFolder() const = 0;
+    // Whether the data folder was made ready for the tables: not yet for a configuration the
+    // program started without, until its first save. Until then no window makes a table there.
+    virtual bool DataFolderReady() const { return true; }
     virtual int EditMode() const = 0;
     // The archive status panel's value (see ArchiveStatusText) and the start-marker flag the
     // archive writer consumes.

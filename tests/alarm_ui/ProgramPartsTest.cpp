@@ -684,10 +684,10 @@ protected:
 };
 
 // "Alarmy" with no configuration open shows the alarm window, empty, and writes no table
-// anywhere: there is no data folder. Events wait for a configuration.
+// anywhere: the data folder is not made before the configuration is saved. Events wait for it.
 TEST_F(WithoutConfigurationTest, AlarmyShowsAnEmptyAlarmWindow)
 {
-    ASSERT_TRUE(main->DataFolder().isEmpty());
+    ASSERT_FALSE(main->DataFolderReady());
     ASSERT_EQ(alarms.AlarmWindow(), nullptr);
     // Tables and folders of tables, in the working folder and the program folder.
     auto tables = [](const QDir& dir) {

@@ -632,6 +632,8 @@ TEST(ProgramPlant, APlantBuiltOnAnEmptyFolderArchivesAndRaisesAlarmsFromTheFirst
     r.dialogs = &dialogs;
     r.folders = &folders;
     r.started = [&](TMainForm& main, TProgramParts& parts) {
+        // "Alarmy" before anything is saved: an empty window, and still no table anywhere.
+        main.Action(TCommand::OptionAlarms)->trigger();
         dataFolderAtStart = fs::exists(data);
         TUsersList* users = main.Users();
         users->SetLoggedIn(users->FindUser("ADMIN", ""));
