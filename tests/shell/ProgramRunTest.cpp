@@ -741,7 +741,7 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
         FakeFolders folders;
         bool started = false, goesOn = false;
         QString said;
-        std::vector<QString> where;
+        std::vector<std::string> where;
         TProgramRun r;
         r.programFolder = QString::fromStdString(plant.program.string());
         r.messages = &messages;
@@ -764,12 +764,10 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
             main.Action(c.command)->trigger();
             said = messages.shown.empty() ? QString() : messages.shown.back().text;
             TWAlarms* alarms = parts.Alarms().AlarmWindow();
-            where = {main.ConfigFolder(), main.DataFolder(),
-                     QString::fromStdString(parts.Data().DataModule().DataFolder().string()),
-                     alarms ? QString::fromStdString(alarms->Tables().DataFolder().string()) : QString(),
-                     QString::fromStdString(DeviceArchiveRoot().string()),
-                     main.System().FindList(kKindValuesList)->FirstChild(0) ? QStringLiteral("Fala")
-                                                                            : QStringLiteral("pusta")};
+            where = {main.ConfigFolder().toStdString(), main.DataFolder().toStdString(),
+                     parts.Data().DataModule().DataFolder().string(),
+                     alarms ? alarms->Tables().DataFolder().string() : std::string(), DeviceArchiveRoot().string(),
+                     main.System().FindList(kKindValuesList)->FirstChild(0) ? "Fala" : "pusta"};
             main.Action(TCommand::OptionEditMode)->trigger();
             const int64_t before = TableRows(data, table, id);
             goesOn = QTest::qWaitFor([&] { return TableRows(data, table, id) > before; }, 10000);
@@ -777,9 +775,9 @@ TEST(ProgramPlant, ASaveElsewhereThatFailsLeavesTheConfigurationWhereItWas)
         };
         EXPECT_EQ(RunProgram(r), 0);
         ASSERT_TRUE(started);
-        const QString program = QString::fromStdString(plant.program.string());
-        const QString dane = QString::fromStdString(data.string());
-        EXPECT_EQ(where, (std::vector<QString>{program, dane, dane, dane, program, "Fala"}));
+        const std::string program = plant.program.string();
+        const std::string dane = data.string();
+        EXPECT_EQ(where, (std::vector<std::string>{program, dane, dane, dane, program, "Fala"}));
         const QString head = QString::fromUtf8(c.says).arg(QString::fromStdString(chosen.string()));
         EXPECT_TRUE(said.startsWith(head)) << said.toStdString();
         EXPECT_TRUE(goesOn) << "archiving stopped in the configuration's own data folder";
