@@ -492,24 +492,39 @@ void TOknoGl::mousePressEvent(QMouseEvent* e)
 
 void TOknoGl::BtnKoniecClick() { close(); }
 
-void TOknoGl::offerTemplateSave()
+bool TOknoGl::templateEditsSettled()
 {
-    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
-        SaveTemplate(TemplatePath);
+    if (!TemplateModified)
+        return true;
+    const MsgResult r = services_.messages->show(this, u(text::AskSaveTemplate).arg(NodeName), u(text::Uwaga),
+                                                 MsgIcon::Question, MsgButtons::YesNoCancel, MsgResult::Yes);
+    if (r == MsgResult::Cancel)
+        return false;
+    if (r == MsgResult::No)
+        return true;
+    if (!saveTemplateTo(TemplatePath, true))
+        return false;
+    TemplateModified = false;
+    return true;
 }
 
 void TOknoGl::closeEvent(QCloseEvent* e)
 {
-    // Every way of closing the window saves a changed tree, not only the Koniec command.
+    // Every way of closing the window (Koniec, its close box, Alt+F4) settles what it holds: a
+    // template changed in the editor is offered for saving as leaving the editor offers it, and a
+    // changed tree is written. While either stays unsaved the program stays.
     if (!ending_) {
-        ending_ = true;
-        // A template changed in the editor is offered for saving, as leaving the editor does.
-        if (TemplateEditing)
-            offerTemplateSave();
-        if (TreeModified)
-            WriteReportTree(ConfigDir);
-        generation_->results().Rows.assign({});
+        if (TemplateEditing && !templateEditsSettled()) {
+            e->ignore();
+            return;
+        }
+        if (TreeModified && !WriteReportTree(ConfigDir)) {
+            e->ignore();
+            return;
+        }
     }
+    ending_ = true;
+    generation_->results().Rows.assign({});
     QMainWindow::closeEvent(e);
 }
 
@@ -584,9 +599,8 @@ void TOknoGl::SetConfigMode(int mode)
         tree_->setMode(u(text::ModeConfiguration));
         return;
     }
-    // 1.
+    // 1. The callers settled the template's edits first (templateEditsSettled).
     if (TemplateEditing) {
-        offerTemplateSave();
         TemplateEditing = false;
         SetTemplateEditing(false);
     }

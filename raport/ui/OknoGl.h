@@ -94,6 +94,8 @@ public:
     void FormShow();
     void SplashTimerTick();
     void FormClick();
+    // Koniec: the window closes, which offers a changed template for saving and writes a changed
+    // tree; the program stays while either cannot be done.
     void BtnKoniecClick();
     void LockGenerate(bool lock);
     void SetBusy(bool busy);
@@ -165,8 +167,10 @@ public:
     bool LoadTemplate(const QString& path);
     // False (after telling the user) when nothing was written.
     bool SaveTemplate(const QString& path);
-    // Asks whether to save a template changed in the editor, and saves it on "Tak".
-    void offerTemplateSave();
+    // Whether the template's edits may leave the editor: there are none, "Tak" to the question
+    // saved them, or "Nie" drops them. "Anuluj" and a save that failed keep them, and with them
+    // the editor: the command that asked goes no further.
+    bool templateEditsSettled();
     void ResetTemplate();
     int LoadNodeTemplate(const QString& fileName);
     static std::string CheckListToText(const QListWidget* list) { return EventListsPart::checkListToText(list); }
@@ -297,7 +301,7 @@ private:
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
     bool templateLoaded_ = false; // the selected report's template was read (reporting mode)
-    bool ending_ = false;
+    bool ending_ = false; // the window closes: what it held was settled
 };
 
 } // namespace raport::ui

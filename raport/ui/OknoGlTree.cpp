@@ -197,8 +197,11 @@ void TOknoGl::BtnEditClick()
         BtnEdit->setChecked(TemplateEditing);
         return;
     }
-    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
-        SaveTemplate(TemplatePath);
+    // The button stays pressed while the edits stay in the editor.
+    if (!templateEditsSettled()) {
+        BtnEdit->setChecked(true);
+        return;
+    }
     TemplateEditing = false;
     SetTemplateEditing(false);
     tree_->setMode(u(text::ModeConfiguration));
@@ -222,6 +225,13 @@ void TOknoGl::OpcjeKonfigExecute()
 
 void TOknoGl::OpcjeRaportExecute()
 {
+    // Reporting mode ends template editing: while the template's edits stay in the editor,
+    // configuration mode stays too.
+    if (TemplateEditing && !templateEditsSettled()) {
+        mTrybKonfig->setChecked(true);
+        BtnKonfiguracja->setChecked(true);
+        return;
+    }
     ConfigMode = 0;
     ToolBar1->hide();
     ToolBar2->show();
@@ -238,9 +248,10 @@ void TOknoGl::BtnKonfiguracjaClick()
 
 void TOknoGl::SpeedSciezkaClick()
 {
-    // 1. A changed tree goes into the folder it came from.
-    if (TreeModified)
-        WriteReportTree(ConfigDir);
+    // 1. A changed tree goes into the folder it came from; one that cannot be written there stays
+    // in the window, and so does its folder.
+    if (TreeModified && !WriteReportTree(ConfigDir))
+        return;
     // 2.
     const QString chosen = selectFolder(this, ConfigDir, QStringLiteral("*.cfg"), u(text::ChooseConfigDir));
     if (chosen.isEmpty())

@@ -19,13 +19,14 @@ class Clock;
 namespace raport::ui {
 
 enum class MsgIcon { None, Information, Question, Error };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgResult { Ok, Yes, No };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Yes, No, Cancel };
 
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    // A modal message box; returns the button pressed.
+    // A modal message box; returns the button pressed. A question closed without an answer (Esc,
+    // its close box) is No, or Cancel when it offers Cancel.
     virtual MsgResult show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok) = 0;
 };
