@@ -35,6 +35,8 @@ MsgResult unanswered(MsgButtons buttons)
 MsgResult QtMessageService::show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                                  MsgButtons buttons, MsgResult defaultButton)
 {
+    if (ending_)
+        return unanswered(buttons);
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -78,6 +80,8 @@ MsgResult QtMessageService::show(QWidget* parent, const QString& text, const QSt
 QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
                                const QString& title)
 {
+    if (ending_)
+        return {};
     QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
@@ -88,6 +92,8 @@ QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QStri
 QString QtFileDialogs::saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
                                const QString& title)
 {
+    if (ending_)
+        return {};
     QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setOption(QFileDialog::DontConfirmOverwrite);
