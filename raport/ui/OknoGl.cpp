@@ -508,6 +508,9 @@ bool TOknoGl::templateEditsSettled()
 {
     if (!TemplateModified)
         return true;
+    // Once the program ends on a signal nobody answers: the edits stay unsaved.
+    if (endSignalled_)
+        return false;
     const MsgResult r = services_.messages->show(this, u(text::AskSaveTemplate).arg(NodeName), u(text::Uwaga),
                                                  MsgIcon::Question, MsgButtons::YesNoCancel, MsgResult::Yes);
     // A box closed by the end signal was answered by nobody.

@@ -197,11 +197,10 @@ void TOknoGl::BtnEditClick()
         BtnEdit->setChecked(TemplateEditing);
         return;
     }
-    // The button stays pressed while the edits stay in the editor.
-    if (!templateEditsSettled()) {
-        BtnEdit->setChecked(true);
+    // The button stays pressed while the question is up, and while the edits stay in the editor.
+    BtnEdit->setChecked(true);
+    if (!templateEditsSettled())
         return;
-    }
     TemplateEditing = false;
     SetTemplateEditing(false);
     tree_->setMode(u(text::ModeConfiguration));
@@ -225,12 +224,13 @@ void TOknoGl::OpcjeKonfigExecute()
 
 void TOknoGl::OpcjeRaportExecute()
 {
-    // Reporting mode ends template editing: while the template's edits stay in the editor,
-    // configuration mode stays too.
-    if (TemplateEditing && !templateEditsSettled()) {
+    // Reporting mode ends template editing: configuration mode stays shown while the question is
+    // up, and stays while the template's edits stay in the editor.
+    if (TemplateEditing) {
         mTrybKonfig->setChecked(true);
         BtnKonfiguracja->setChecked(true);
-        return;
+        if (!templateEditsSettled())
+            return;
     }
     ConfigMode = 0;
     ToolBar1->hide();
