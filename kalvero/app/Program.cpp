@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "kalvero/app/AboutBox.h"
-#include "kalvero/app/EndSignals.h"
 #include "kalvero/app/MainForm.h"
 #include "kalvero/app/ProgramParts.h"
 #include "kalvero/app/UsersDlg.h"
@@ -20,6 +19,7 @@
 #include "kalvero/links/LinkClasses.h"
 #include "kalvero/model/System.h"
 #include "kalvero/screens/DialogObiekt.h"
+#include "platform/ending/EndSignals.h"
 #include "platform/format/Format.h"
 #include "platform/ini/IniFile.h"
 
@@ -77,7 +77,7 @@ int RunProgram(const TProgramRun& run)
     mainForm->SetAboutBox(new TAboutBox(mainForm.get()));
     mainForm->SetUsersDialog(
         new TUsersDlg(programFolder, mainForm->Settings().usersKey, *env.messages, mainForm.get()));
-    TEndSignals endSignals([&](int) { mainForm->EndWithoutAsking(); });
+    platform::EndSignals endSignals([&](int) { mainForm->EndWithoutAsking(); });
     // The program ends with its main window: the alarm window and the pop-up are windows of
     // their own and would otherwise keep the event loop, the servers and the process alive.
     QObject::connect(mainForm.get(), &TMainForm::Closed, qApp, [] { QCoreApplication::exit(0); },

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "platform/datetime/Clock.h"
+#include "platform/ending/ModalWidgets.h"
 
 namespace kalvero {
 
@@ -111,20 +112,7 @@ void SetProgramEnding() { programEnding = true; }
 
 bool ProgramEnding() { return programEnding; }
 
-void CloseModalWidgets()
-{
-    // Each close uncovers the box below it; a widget that refuses to close ends the walk.
-    QWidget* last = nullptr;
-    while (QWidget* w = QApplication::activeModalWidget()) {
-        if (w == last)
-            break;
-        last = w;
-        if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->done(QDialog::Rejected);
-        else
-            w->close();
-    }
-}
+void CloseModalWidgets() { platform::closeModalWidgets(); }
 
 QString ProgramFolderOf(const TShellEnvironment& env)
 {

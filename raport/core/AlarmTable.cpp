@@ -1,30 +1,31 @@
 #include "raport/core/AlarmTable.h"
 
 #include "common/archive/Archive.h"
+#include "raport/core/CheckedTable.h"
+#include "raport/core/TableFailure.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace raport {
 
+using platform::tables::Cursor;
 using platform::tables::Database;
-using platform::tables::Statement;
 
 bool AlarmTable::load(const std::filesystem::path& dataDir)
 {
     rows_.clear();
     first_.clear();
     error_.clear();
-    const auto file = platform::tables::findFileNoCase(dataDir, archive::tableFileName(archive::kAlarmTable));
+    const std::string fileName = archive::tableFileName(archive::kAlarmTable);
+    const auto file = platform::tables::findEntryNoCase(dataDir, fileName);
     if (!file) {
-        error_ = "cannot open " + (dataDir / archive::tableFileName(archive::kAlarmTable)).string();
+        error_ = tableReadFailure(dataDir / fileName, "brak pliku", false);
         return false;
     }
     Database db;
-    if (!db.open(*file, Database::Mode::ReadOnly)) {
-        error_ = db.error();
+    if (!openCheckedTable(db, *file, archive::alarmLayout(), error_))
         return false;
-    }
     return load(db, platform::tables::tableNameOf(*file));
 }
 
@@ -33,21 +34,22 @@ bool AlarmTable::load(Database& db, const std::string& table)
     rows_.clear();
     first_.clear();
     error_.clear();
-    Statement st;
-    if (!db.prepare("SELECT \"Id\", \"Pr\", \"Group\", \"Name\", \"Descript\" FROM " +
-                        platform::tables::quoteIdentifier(table) + " ORDER BY rowid",
-                    st)) {
-        error_ = db.error();
+    // Each row is checked as it comes: a table cut short reads on without an error of SQLite's,
+    // its lost rows coming out empty, and their events would be reported without their texts.
+    static const std::string columns[] = {"Id", "Pr", "Group", "Name", "Descript"};
+    Cursor c;
+    if (!c.open(db, table, columns, {}, 0)) {
+        error_ = tableReadFailure(db.path(), db.error(), db.damaged(), db.errorCode());
         return false;
     }
-    Statement::Step s;
-    while ((s = st.step()) == Statement::Step::Row) {
-        rows_.push_back({st.int64At(0), st.int64At(1), std::string(st.textAt(2)), std::string(st.textAt(3)),
-                         std::string(st.textAt(4))});
+    c.start();
+    while (c.next()) {
+        rows_.push_back({c.int64At(0), c.int64At(1), std::string(c.textAt(2)), std::string(c.textAt(3)),
+                         std::string(c.textAt(4))});
         first_.try_emplace(rows_.back().Id, rows_.size() - 1);
     }
-    if (s == Statement::Step::Error) {
-        error_ = st.error();
+    if (c.failed()) {
+        error_ = cursorReadFailure(db.path(), c);
         rows_.clear();
         first_.clear();
         return false;

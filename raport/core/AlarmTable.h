@@ -20,9 +20,10 @@ struct AlarmRow {
 
 class AlarmTable {
 public:
-    // Reads "Alarm.db" of a folder (the name without regard to case); false with error().
+    // Reads "Alarm.db" of a folder (the name without regard to case); false with error(), which
+    // names the file and, for a damaged table, says so ("Uszkodzona tabela ...").
     bool load(const std::filesystem::path& dataDir);
-    // Reads the table of an open database.
+    // Reads the table of an open database, every row checked as the month walk checks its rows.
     bool load(platform::tables::Database& db, const std::string& table);
 
     const std::vector<AlarmRow>& rows() const { return rows_; }

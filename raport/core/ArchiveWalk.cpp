@@ -1,6 +1,6 @@
 #include "raport/core/ArchiveWalk.h"
 
-#include "platform/fileio/FileProblem.h"
+#include "raport/core/CheckedTable.h"
 #include "raport/core/TableFailure.h"
 
 #include <limits>
@@ -47,61 +47,24 @@ void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damag
     // The message names the month's file: a report from part of a damaged table would look
     // like a complete one, and the user must know which file to recover.
     out.dataFailed = true;
-    out.damaged = damaged;
-    const std::string file = current_.string();
-    if (damaged) {
-        // SQLite's own words are English and may carry the path: its damage codes are said in
-        // Polish; the walk's own reasons stand as they are.
-        std::string reason(platform::tables::damageText(code));
-        if (reason.empty()) {
-            const size_t colon = why.rfind(": ");
-            reason = colon == std::string::npos ? why : why.substr(colon + 2);
-        }
-        out.error = "Uszkodzona tabela " + file + (reason.empty() ? std::string() : " (" + reason + ")");
-    }
-    else if (code == 0 && why.find(file) != std::string::npos)
-        out.error = why;
-    else {
-        // Without damage SQLite's words (a lock, an open failure) are said in Polish too.
-        const std::string reason = code != 0 ? tableFailureReason(current_, code) : why;
-        out.error = "Nie można odczytać tabeli " + file + (reason.empty() ? std::string() : " (" + reason + ")");
-    }
+    out.error = tableReadFailure(current_, why, damaged, code);
 }
 
 void MonthWalk::cursorFailed(WalkOutcome& out) const
 {
-    // A row the cursor refused carries its own reason, not SQLite's.
-    tableFailed(out, cursor_.error(), cursor_.damaged(), cursor_.rowFault().empty() ? cursor_.errorCode() : 0);
+    out.dataFailed = true;
+    out.error = cursorReadFailure(current_, cursor_);
 }
 
 bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
 {
     cursor_ = Cursor();
     current_ = file;
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        const std::string reason = platform::fileProblemText(platform::fileProblem(file));
-        tableFailed(out, reason.empty() ? "to nie jest plik" : reason, true);
-        return false;
-    }
-    if (!db_.open(file, Database::Mode::ReadOnly)) {
-        tableFailed(out, db_.error(), db_.damaged(), db_.errorCode());
-        return false;
-    }
-    // Another program's table of that name, or none, would read as no data at all.
     const std::string table = platform::tables::tableNameOf(file);
     const platform::tables::TableLayout layout =
         p_.alarmTables ? archive::alarmHistoryLayout(table) : archive::dataTableLayout(table);
-    if (!archive::hasLayoutFields(db_, layout)) {
-        if (db_.damaged()) {
-            tableFailed(out, db_.error(), true, db_.errorCode());
-        } else {
-            std::string fields;
-            for (const auto& c : layout.columns)
-                fields += (fields.empty() ? "" : ", ") + c.name;
-            tableFailed(out, "brak tabeli o polach " + fields, true);
-        }
-        db_.close();
+    if (!openCheckedTable(db_, file, layout, out.error)) {
+        out.dataFailed = true;
         return false;
     }
     if (!cursor_.open(db_, table, p_.columns, p_.orderBy, 1)) {

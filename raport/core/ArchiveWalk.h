@@ -75,7 +75,6 @@ public:
 
 struct WalkOutcome {
     bool dataFailed = false; // a table that exists could not be read
-    bool damaged = false;    // ... because SQLite found it damaged or no database
     std::string error;       // names the table's file
     bool cancelled = false;
     int64_t records = 0; // records handed to the sink

@@ -25,4 +25,30 @@ std::string tableFailureReason(const std::filesystem::path& file, int sqliteCode
     }
 }
 
+std::string tableReadFailure(const std::filesystem::path& file, const std::string& why, bool damaged, int code)
+{
+    const std::string name = file.string();
+    auto withReason = [](std::string text, const std::string& reason) {
+        return reason.empty() ? text : text + " (" + reason + ")";
+    };
+    if (damaged) {
+        // SQLite's damage codes are said in Polish; a reason of our own stands as it is.
+        std::string reason(platform::tables::damageText(code));
+        if (reason.empty()) {
+            const size_t colon = why.rfind(": ");
+            reason = colon == std::string::npos ? why : why.substr(colon + 2);
+        }
+        return withReason("Uszkodzona tabela " + name, reason);
+    }
+    if (code == 0 && why.find(name) != std::string::npos)
+        return why;
+    // Without damage SQLite's words (a lock, an open failure) are said in Polish too.
+    return withReason("Nie można odczytać tabeli " + name, code != 0 ? tableFailureReason(file, code) : why);
+}
+
+std::string cursorReadFailure(const std::filesystem::path& file, const platform::tables::Cursor& c)
+{
+    return tableReadFailure(file, c.error(), c.damaged(), c.rowFault().empty() ? c.errorCode() : 0);
+}
+
 } // namespace raport

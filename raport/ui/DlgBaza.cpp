@@ -1,6 +1,7 @@
 #include "raport/ui/DlgBaza.h"
 
 #include "platform/tables/Tables.h"
+#include "raport/core/TableFailure.h"
 #include "raport/ui/DataModule.h"
 #include "raport/ui/RaportParts.h"
 #include "raport/ui/UiTexts.h"
@@ -77,28 +78,29 @@ TDlgBaza::TDlgBaza(RaportHost& host, DmTable& variables)
 bool TDlgBaza::load()
 {
     namespace t = platform::tables;
-    t::Statement st;
-    if (!variables_.database().prepare("SELECT Id, Name, Unit, Descript FROM " +
-                                           t::quoteIdentifier(variables_.tableName()) + " ORDER BY Id",
-                                       st)) {
-        error = QString::fromStdString(variables_.database().error());
+    // Each row checked as the report readers check theirs: a table cut short reads on without an
+    // error of SQLite's, its lost rows coming out empty, and would pass for the whole table.
+    static const std::string columns[] = {"Id", "Name", "Unit", "Descript"};
+    static const std::string order[] = {"Id"};
+    t::Database& db = variables_.database();
+    t::Cursor c;
+    if (!c.open(db, variables_.tableName(), columns, order, 0)) {
+        error = QString::fromStdString(raport::tableReadFailure(db.path(), db.error(), db.damaged(), db.errorCode()));
         return false;
     }
-    t::Statement::Step step;
-    while ((step = st.step()) == t::Statement::Step::Row) {
+    c.start();
+    while (c.next()) {
         const int r = DBGrid->rowCount();
         DBGrid->insertRow(r);
         auto* id = new QTableWidgetItem;
-        id->setData(Qt::DisplayRole, static_cast<qlonglong>(st.int64At(0)));
+        id->setData(Qt::DisplayRole, static_cast<qlonglong>(c.int64At(0)));
         DBGrid->setItem(r, 0, id);
-        for (int c = 1; c < 4; ++c)
-            DBGrid->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(st.textAt(c).data(),
-                                                                          static_cast<qsizetype>(st.textAt(c).size()))));
+        for (int col = 1; col < 4; ++col)
+            DBGrid->setItem(r, col, new QTableWidgetItem(QString::fromUtf8(c.textAt(col).data(),
+                                                                            static_cast<qsizetype>(c.textAt(col).size()))));
     }
-    if (step == t::Statement::Step::Error) {
-        // A list cut short would pass for the whole table.
-        const std::string_view damage = t::damageText(st.errorCode());
-        error = damage.empty() ? QString::fromStdString(st.error()) : QString::fromUtf8(damage.data(), qsizetype(damage.size()));
+    if (c.failed()) {
+        error = QString::fromStdString(raport::cursorReadFailure(db.path(), c));
         DBGrid->setRowCount(0);
         return false;
     }

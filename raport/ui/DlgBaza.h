@@ -16,7 +16,8 @@ class TemplateVariables;
 class TDlgBaza : public QDialog {
     Q_OBJECT
 public:
-    // The table must be open; false from load() when its rows cannot be read.
+    // The table must be open; false from load(), with `error` naming the file and why, when its
+    // rows cannot be read whole.
     TDlgBaza(RaportHost& host, DmTable& variables);
     bool load();
     // Adds the current row to the report grid when the page "Parametry raportu" is active.

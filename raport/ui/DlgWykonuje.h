@@ -27,6 +27,8 @@ public:
     void endGeneration();
 
     const std::atomic<bool>* cancelFlag() const { return &cancel_; }
+    // Stops the walk as Esc does (the program's end by a signal).
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
     // WalkProgress: the bar's range and position; update() also lets the program handle its

@@ -5,10 +5,12 @@
 
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
+#include "platform/ending/ModalWidgets.h"
 #include "platform/fileio/FileProblem.h"
 #include "raport/ui/DateTimePicker.h"
 #include "raport/ui/DlgAbout.h"
 #include "raport/ui/DlgMode.h"
+#include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/FolderBrowser.h"
 #include "raport/ui/RaportIni.h"
 #include "raport/ui/ReportOutputsPart.h"
@@ -377,17 +379,27 @@ void TOknoGl::buildToolBars()
 
 // ---- messages ----
 
+// Once the program ends on a signal, nothing more is shown: a question is answered No, a dialog
+// is cancelled, so whatever asked goes on to its end.
 void TOknoGl::message(const QString& text, const QString& caption, MsgIcon icon)
 {
-    services_.messages->show(this, text, caption, icon, MsgButtons::Ok, MsgResult::Ok);
+    if (!endSignalled_)
+        services_.messages->show(this, text, caption, icon, MsgButtons::Ok, MsgResult::Ok);
 }
 
 MsgResult TOknoGl::ask(const QString& text, MsgResult defaultButton)
 {
+    if (endSignalled_)
+        return MsgResult::No;
     return services_.messages->show(this, text, u(text::Uwaga), MsgIcon::Question, MsgButtons::YesNo, defaultButton);
 }
 
-int TOknoGl::runModal(QDialog& d) { return services_.runModal ? services_.runModal(d) : d.exec(); }
+int TOknoGl::runModal(QDialog& d)
+{
+    if (endSignalled_)
+        return QDialog::Rejected;
+    return services_.runModal ? services_.runModal(d) : d.exec();
+}
 
 QString TOknoGl::selectFolder(QWidget* owner, const QString& initial, const QString& pattern, const QString& title)
 {
@@ -492,25 +504,71 @@ void TOknoGl::mousePressEvent(QMouseEvent* e)
 
 void TOknoGl::BtnKoniecClick() { close(); }
 
-void TOknoGl::offerTemplateSave()
+bool TOknoGl::templateEditsSettled()
 {
-    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
-        SaveTemplate(TemplatePath);
+    if (!TemplateModified)
+        return true;
+    // Once the program ends on a signal nobody answers: the edits stay unsaved.
+    if (endSignalled_)
+        return false;
+    const MsgResult r = services_.messages->show(this, u(text::AskSaveTemplate).arg(NodeName), u(text::Uwaga),
+                                                 MsgIcon::Question, MsgButtons::YesNoCancel, MsgResult::Yes);
+    // A box closed by the end signal was answered by nobody.
+    if (endSignalled_ || r == MsgResult::Cancel)
+        return false;
+    if (r == MsgResult::No)
+        return true;
+    if (!saveTemplateTo(TemplatePath, true))
+        return false;
+    TemplateModified = false;
+    return true;
 }
 
 void TOknoGl::closeEvent(QCloseEvent* e)
 {
-    // Every way of closing the window saves a changed tree, not only the Koniec command.
-    if (!ending_) {
-        ending_ = true;
-        // A template changed in the editor is offered for saving, as leaving the editor does.
-        if (TemplateEditing)
-            offerTemplateSave();
-        if (TreeModified)
-            WriteReportTree(ConfigDir);
-        generation_->results().Rows.assign({});
+    // Every way of closing the window (Koniec, its close box, Alt+F4) settles what it holds: a
+    // template changed in the editor is offered for saving as leaving the editor offers it, and a
+    // changed tree is written. While either stays unsaved the program stays. The end by a signal
+    // saves nothing the user did not save.
+    if (!ending_ && !endSignalled_) {
+        if (TemplateEditing && !templateEditsSettled()) {
+            e->ignore();
+            return;
+        }
+        if (TreeModified && !WriteReportTree(ConfigDir)) {
+            e->ignore();
+            return;
+        }
     }
+    ending_ = true;
+    generation_->results().Rows.assign({});
     QMainWindow::closeEvent(e);
+}
+
+void TOknoGl::EndWithoutAsking()
+{
+    const bool first = !endSignalled_;
+    endSignalled_ = true;
+    if (progress_)
+        progress_->cancel();
+    platform::closeModalWidgets();
+    // The window closes from the event loop, not from under the code that opened a box or runs
+    // the walk (a signal is handled wherever the program handles its pending messages).
+    if (first)
+        QTimer::singleShot(0, this, &TOknoGl::finishEnd);
+}
+
+void TOknoGl::finishEnd()
+{
+    if (busy_ || QApplication::activeModalWidget()) {
+        if (progress_)
+            progress_->cancel();
+        platform::closeModalWidgets();
+        QTimer::singleShot(10, this, &TOknoGl::finishEnd);
+        return;
+    }
+    close();
+    QCoreApplication::quit();
 }
 
 // ---- Generate and busy states ----
@@ -523,6 +581,7 @@ void TOknoGl::LockGenerate(bool lock)
 
 void TOknoGl::SetBusy(bool busy)
 {
+    busy_ = busy;
     setEnabled(!busy);
     // Never enables Generate: LockGenerate alone does.
     BtnRaport->setEnabled(ownEnabled(BtnRaport) && !busy);
@@ -584,9 +643,8 @@ void TOknoGl::SetConfigMode(int mode)
         tree_->setMode(u(text::ModeConfiguration));
         return;
     }
-    // 1.
+    // 1. The callers settled the template's edits first (templateEditsSettled).
     if (TemplateEditing) {
-        offerTemplateSave();
         TemplateEditing = false;
         SetTemplateEditing(false);
     }

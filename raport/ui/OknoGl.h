@@ -94,11 +94,21 @@ public:
     void FormShow();
     void SplashTimerTick();
     void FormClick();
+    // Koniec: the window closes, which offers a changed template for saving and writes a changed
+    // tree; the program stays while either cannot be done.
     void BtnKoniecClick();
+    // The end by a signal (a logout, `kill`): a running report is stopped, every box and dialog
+    // closed unanswered, and the window closes asking nothing and saving nothing, so that every
+    // table is closed as at a normal end.
+    void EndWithoutAsking();
     void LockGenerate(bool lock);
     void SetBusy(bool busy);
     // Generate, run by the generation part.
-    void BtnRaportClick() { generation_->generate(); }
+    void BtnRaportClick()
+    {
+        if (!endSignalled_)
+            generation_->generate();
+    }
     ReportGenerationPart& generation() { return *generation_; }
     // Tabela: the results of the last generation in the modal table view; nothing unless their
     // report is the one selected.
@@ -165,8 +175,10 @@ public:
     bool LoadTemplate(const QString& path);
     // False (after telling the user) when nothing was written.
     bool SaveTemplate(const QString& path);
-    // Asks whether to save a template changed in the editor, and saves it on "Tak".
-    void offerTemplateSave();
+    // Whether the template's edits may leave the editor: there are none, "Tak" to the question
+    // saved them, or "Nie" drops them. "Anuluj" and a save that failed keep them, and with them
+    // the editor: the command that asked goes no further.
+    bool templateEditsSettled();
     void ResetTemplate();
     int LoadNodeTemplate(const QString& fileName);
     static std::string CheckListToText(const QListWidget* list) { return EventListsPart::checkListToText(list); }
@@ -297,7 +309,10 @@ private:
     bool clickHandler_ = true;
     int loading_ = 0; // > 0 while controls are set from a template: no ChangeChange
     bool templateLoaded_ = false; // the selected report's template was read (reporting mode)
-    bool ending_ = false;
+    bool ending_ = false;       // the window closes: what it held was settled
+    bool endSignalled_ = false; // the program ends on a signal: nothing more is asked or saved
+    bool busy_ = false;         // a report is being generated
+    void finishEnd();
 };
 
 } // namespace raport::ui

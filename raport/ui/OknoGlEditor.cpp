@@ -58,9 +58,8 @@ void TOknoGl::TabelaClick()
     }
     TDlgBaza d(*this, t);
     if (!d.load()) {
-        message(u(text::VariableTableMissing) + '\n' + QString::fromStdString(t.database().path().string()) + '\n' +
-                    d.error,
-                u(text::Blad), MsgIcon::Error);
+        // The reason names the file, and says so when the table is damaged.
+        message(u(text::VariableTableMissing) + '\n' + d.error, u(text::Blad), MsgIcon::Error);
         t.close();
         return;
     }

@@ -159,6 +159,9 @@ void TOknoGl::BtnOtworzClick()
         services_.files->openFile(this, ConfigDir, u(text::TemplateFilter), QStringLiteral("rap"));
     if (path.isEmpty())
         return;
+    // The template's edits are offered for saving before another one takes their place.
+    if (!templateEditsSettled())
+        return;
     LoadTemplate(path);
     SetTemplateEditing(true);
     // The loaded content is not yet in the selected report's own file.

@@ -197,8 +197,10 @@ void TOknoGl::BtnEditClick()
         BtnEdit->setChecked(TemplateEditing);
         return;
     }
-    if (TemplateModified && ask(u(text::AskSaveTemplate).arg(NodeName), MsgResult::Yes) == MsgResult::Yes)
-        SaveTemplate(TemplatePath);
+    // The button stays pressed while the question is up, and while the edits stay in the editor.
+    BtnEdit->setChecked(true);
+    if (!templateEditsSettled())
+        return;
     TemplateEditing = false;
     SetTemplateEditing(false);
     tree_->setMode(u(text::ModeConfiguration));
@@ -222,6 +224,14 @@ void TOknoGl::OpcjeKonfigExecute()
 
 void TOknoGl::OpcjeRaportExecute()
 {
+    // Reporting mode ends template editing: configuration mode stays shown while the question is
+    // up, and stays while the template's edits stay in the editor.
+    if (TemplateEditing) {
+        mTrybKonfig->setChecked(true);
+        BtnKonfiguracja->setChecked(true);
+        if (!templateEditsSettled())
+            return;
+    }
     ConfigMode = 0;
     ToolBar1->hide();
     ToolBar2->show();
@@ -238,9 +248,10 @@ void TOknoGl::BtnKonfiguracjaClick()
 
 void TOknoGl::SpeedSciezkaClick()
 {
-    // 1. A changed tree goes into the folder it came from.
-    if (TreeModified)
-        WriteReportTree(ConfigDir);
+    // 1. A changed tree goes into the folder it came from; one that cannot be written there stays
+    // in the window, and so does its folder.
+    if (TreeModified && !WriteReportTree(ConfigDir))
+        return;
     // 2.
     const QString chosen = selectFolder(this, ConfigDir, QStringLiteral("*.cfg"), u(text::ChooseConfigDir));
     if (chosen.isEmpty())

@@ -1,5 +1,6 @@
 #include "raport/ui/RaportApp.h"
 
+#include "platform/ending/EndSignals.h"
 #include "platform/help/HelpContext.h"
 #include "platform/help/HelpWindow.h"
 #include "raport/ui/DataModule.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <exception>
 
@@ -44,7 +46,7 @@ RaportWindows createRaportWindows(const RaportServices& services)
     return w;
 }
 
-int runRaport(int argc, char** argv)
+int runRaport(int argc, char** argv, const RaportRun& run)
 {
     platform::usePolishLocale();
     QApplication app(argc, argv);
@@ -71,7 +73,16 @@ int runRaport(int argc, char** argv)
         if (const qsizetype i = args.indexOf(QStringLiteral("--program-folder")); i >= 0 && i + 1 < args.size())
             services.programFolder = args[i + 1].toStdString();
         RaportWindows windows = createRaportWindows(services);
+        // A logout or `kill` ends the program asking nothing and saving nothing the user did not
+        // save; its tables close as at a normal end, and SQLite removes what it keeps beside them.
+        platform::EndSignals endSignals([&](int) {
+            messages.endWithoutAsking();
+            files.endWithoutAsking();
+            windows.main->EndWithoutAsking();
+        });
         windows.main->show();
+        if (run.started)
+            QTimer::singleShot(0, windows.main.get(), [&] { run.started(*windows.main); });
         return app.exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, title.trimmed(),

@@ -2,6 +2,7 @@
 // The start of the report program: the windows and the data module in the order the program
 // creates them (main window, data module, progress window), the main window told of the others,
 // and the message loop.
+#include <functional>
 #include <memory>
 
 #include "raport/ui/UiServices.h"
@@ -29,8 +30,15 @@ struct RaportWindows {
 // module exists), then the data module, the progress window and the about box.
 RaportWindows createRaportWindows(const RaportServices& services);
 
-// The program: application title and help file, the windows, the message loop. An exception
-// that escapes the start is shown and ends the program.
-int runRaport(int argc, char** argv);
+struct RaportRun {
+    // Called once from the message loop after the main window has been shown (a test drives the
+    // program from here).
+    std::function<void(TOknoGl&)> started;
+};
+
+// The program: application title and help file, the windows, the end signals, the message loop.
+// An exception that escapes the start is shown and ends the program. Tests run the same program
+// in a process of their own through it.
+int runRaport(int argc, char** argv, const RaportRun& run = {});
 
 } // namespace raport::ui

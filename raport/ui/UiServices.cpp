@@ -14,9 +14,29 @@
 
 namespace raport::ui {
 
+namespace {
+
+// What a box closed without a button press answers.
+MsgResult unanswered(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::YesNo:
+        return MsgResult::No;
+    case MsgButtons::YesNoCancel:
+        return MsgResult::Cancel;
+    case MsgButtons::Ok:
+        break;
+    }
+    return MsgResult::Ok;
+}
+
+} // namespace
+
 MsgResult QtMessageService::show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                                  MsgButtons buttons, MsgResult defaultButton)
 {
+    if (ending_)
+        return unanswered(buttons);
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -34,23 +54,34 @@ MsgResult QtMessageService::show(QWidget* parent, const QString& text, const QSt
         box.setIcon(QMessageBox::Critical);
         break;
     }
-    if (buttons == MsgButtons::YesNo) {
+    switch (buttons) {
+    case MsgButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(defaultButton == MsgResult::No ? QMessageBox::No : QMessageBox::Yes);
-    } else {
+        break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
+    if (buttons != MsgButtons::Ok)
+        box.setDefaultButton(defaultButton == MsgResult::No       ? QMessageBox::No
+                             : defaultButton == MsgResult::Cancel ? QMessageBox::Cancel
+                                                                  : QMessageBox::Yes);
     const int r = box.exec();
     if (r == QMessageBox::Yes)
         return MsgResult::Yes;
     if (r == QMessageBox::No)
         return MsgResult::No;
-    return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
+    return unanswered(buttons);
 }
 
 QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
                                const QString& title)
 {
+    if (ending_)
+        return {};
     QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptOpen);
     d.setFileMode(QFileDialog::ExistingFile);
@@ -61,6 +92,8 @@ QString QtFileDialogs::openFile(QWidget* parent, const QString& dir, const QStri
 QString QtFileDialogs::saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
                                const QString& title)
 {
+    if (ending_)
+        return {};
     QFileDialog d(parent, title, dir, filter);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setOption(QFileDialog::DontConfirmOverwrite);

@@ -19,13 +19,14 @@ class Clock;
 namespace raport::ui {
 
 enum class MsgIcon { None, Information, Question, Error };
-enum class MsgButtons { Ok, YesNo };
-enum class MsgResult { Ok, Yes, No };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Yes, No, Cancel };
 
 class MessageService {
 public:
     virtual ~MessageService() = default;
-    // A modal message box; returns the button pressed.
+    // A modal message box; returns the button pressed. A question closed without an answer (Esc,
+    // its close box) is No, or Cancel when it offers Cancel.
     virtual MsgResult show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon,
                            MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok) = 0;
 };
@@ -50,10 +51,17 @@ public:
     virtual void close() = 0;
 };
 
+// Once the program ends on a signal (endWithoutAsking), the real services show nothing more: a
+// box answers at once as if closed unanswered, a file dialog as cancelled, so whatever asked goes
+// on to its end without waiting for a user who is not there.
 class QtMessageService : public MessageService {
 public:
     MsgResult show(QWidget* parent, const QString& text, const QString& caption, MsgIcon icon, MsgButtons buttons,
                    MsgResult defaultButton) override;
+    void endWithoutAsking() { ending_ = true; }
+
+private:
+    bool ending_ = false;
 };
 
 class QtFileDialogs : public FileDialogService {
@@ -62,6 +70,10 @@ public:
                      const QString& title = QString()) override;
     QString saveFile(QWidget* parent, const QString& dir, const QString& filter, const QString& defaultSuffix,
                      const QString& title = QString()) override;
+    void endWithoutAsking() { ending_ = true; }
+
+private:
+    bool ending_ = false;
 };
 
 struct RaportServices {

@@ -6,6 +6,9 @@
 #include "TestSupport.h"
 #include "WalkTool.h"
 #include "platform/datetime/DateTime.h"
+#include "tests/support/DamagedFile.h"
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -128,11 +131,69 @@ TEST(EventReaderTest, AFolderWithoutTheAlarmTableEndsTheGeneration)
     TempFolder dir;
     const TimeMs S = msOf(2026, 1, 10);
     writeAlarmFolder(dir.path(), {{S, 10, 1}}, {});
-    fs::remove(dir.path() / archive::tableFileName(archive::kAlarmTable));
+    const fs::path alarms = dir.path() / archive::tableFileName(archive::kAlarmTable);
+    fs::remove(alarms);
     const Walk w = walkTool(dir.path(), templateOf(rtZdarzenia, 0, {}), dir.path(), S, S + 1000);
     EXPECT_EQ(w.status, 1);
-    EXPECT_NE(w.messages.find("Błąd: "), std::string::npos) << w.messages;
-    EXPECT_NE(w.messages.find("Alarm"), std::string::npos) << w.messages;
+    EXPECT_EQ(w.messages, "Błąd: Nie można odczytać tabeli " + alarms.string() + " (brak pliku)\n");
+}
+
+// An Alarm table that stands there but cannot be read whole is named as a damaged month table
+// is, and no report is made. Cut short (a copy stopped part way), it reads on without an error of
+// SQLite's: the rows of the cells lost come out empty, and their events would be listed without
+// their words and texts.
+TEST(EventReaderTest, ADamagedAlarmTableIsNamedAndGivesNoReport)
+{
+    const TimeMs S = msOf(2026, 1, 10);
+    std::vector<std::tuple<int64_t, int64_t, const char*, const char*>> alarms = {
+        {0, 0, "System", "Reset"}, {1, 0, "System", "Set"}, {2, 0, "System", "Ack"}};
+    std::vector<std::array<int64_t, 3>> history;
+    for (int64_t id = 10; id < 400; ++id) {
+        alarms.emplace_back(id, id % 4, "Kotłownia", "Pompa");
+        history.push_back({S + id * archive::kMsPerMinute, id, id % 3});
+    }
+    const auto cutShort = [](const fs::path& f) {
+        fs::resize_file(f, fs::file_size(f) - 1508);
+        platform::tables::Database db;
+        platform::tables::Statement st;
+        ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::ReadOnly) &&
+                    db.prepare("SELECT count(*) - count(\"Id\") FROM \"Alarm\"", st) &&
+                    st.step() == platform::tables::Statement::Step::Row);
+        EXPECT_GT(st.int64At(0), 0) << "SQLite reads the lost rows as empty ones";
+    };
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        std::string reason;
+    } cases[] = {
+        {"cut short", cutShort, "pole Id zawiera wartość innego rodzaju"},
+        {"a page of its rows garbled",
+         [](const fs::path& f) { ASSERT_TRUE(test_support::DamageMiddleRowPage(f)); },
+         "uszkodzona struktura pliku bazy danych"},
+        {"a file of garbage", [](const fs::path& f) { test_support::OverwriteWithGarbage(f); },
+         "plik nie jest bazą danych"},
+        {"a folder", [](const fs::path& f) { fs::remove(f), fs::create_directories(f / "x"); },
+         "w miejscu pliku jest folder"},
+        {"a table of other fields",
+         [](const fs::path& f) {
+             fs::remove(f);
+             platform::tables::Database db;
+             ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::Create) &&
+                         db.exec("CREATE TABLE \"Alarm\" (Numer INTEGER, Nazwa TEXT)"));
+         },
+         "brak tabeli o polach Id, Pr, Group, Name, Descript"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        writeAlarmFolder(dir.path(), history, alarms);
+        const fs::path file = dir.path() / archive::tableFileName(archive::kAlarmTable);
+        c.damage(file);
+        const Walk w = walkTool(dir.path(), templateOf(rtZdarzenia, 0, {}), dir.path(), S, S + archive::kMsPerDay);
+        EXPECT_EQ(w.status, 1);
+        EXPECT_TRUE(w.lines.empty());
+        EXPECT_EQ(w.messages, "Błąd: Uszkodzona tabela " + file.string() + " (" + c.reason + ")\n");
+    }
 }
 
 namespace {

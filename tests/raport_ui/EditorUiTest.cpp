@@ -305,20 +305,32 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     EXPECT_TRUE(w->TemplateModified);
     EXPECT_FALSE(windows.dm->TableVariable.active());
 
-    // Without a usable Variable table: the message names the file and why, no browser.
+    // Without a usable Variable table: the message names the file and why, no browser. One cut
+    // short (a copy stopped part way) opens, but its lost rows would be offered as empty ones.
     const fs::path variables = data / "Variable.DB";
+    const QString opening = q(data) + "/variable.db\n";
     const struct {
         const char* what;
         std::function<void()> make;
-        const char* reason;
+        QString why;
     } cases[] = {
-        {"missing", [] {}, "brak pliku"},
+        {"missing", [] {}, opening + "brak pliku"},
         {"garbage", [&] { std::ofstream(variables, std::ios::binary) << std::string(8192, '\x5a'); },
-         "plik nie jest bazą danych"},
-        {"a folder", [&] { fs::create_directories(variables / "x"); }, "w miejscu pliku jest folder"},
-        {"a link loop", [&] { fs::create_symlink("Variable.DB", variables); }, "pętla dowiązań symbolicznych"},
+         opening + "plik nie jest bazą danych"},
+        {"a folder", [&] { fs::create_directories(variables / "x"); }, opening + "w miejscu pliku jest folder"},
+        {"a link loop", [&] { fs::create_symlink("Variable.DB", variables); },
+         opening + "pętla dowiązań symbolicznych"},
         {"a link to nothing", [&] { fs::create_symlink("nie-ma.DB", variables); },
-         "dowiązanie symboliczne do nieistniejącego pliku"},
+         opening + "dowiązanie symboliczne do nieistniejącego pliku"},
+        {"cut short",
+         [&] {
+             std::vector<VariableRow> rows;
+             for (int64_t id = 1; id <= 400; ++id)
+                 rows.push_back({id, "Moc", "kW", "Moc czynna"});
+             writeVariableRows(data, rows);
+             fs::resize_file(variables, fs::file_size(variables) - 1508);
+         },
+         "Uszkodzona tabela " + q(variables) + " (pole Id zawiera wartość innego rodzaju)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,8 +340,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
         modalShown.clear();
         uiOf(w).pmZmienne->trigger();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + q(data) +
-                                              "/variable.db\n" + QString::fromUtf8(c.reason));
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + c.why);
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         EXPECT_TRUE(modalShown.empty());
     }

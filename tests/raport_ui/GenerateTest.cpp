@@ -371,6 +371,37 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
     }
 }
 
+// An events report over an Alarm table cut short fails its run as a damaged month table does:
+// the table is named, and no events are left to view or print without their words and texts.
+TEST_F(RaportUiTest, AnAlarmTableCutShortFailsTheEventsRun)
+{
+    ReportTemplate t = newTemplate();
+    t.head.reportType = rtZdarzenia;
+    writeTemplate("z.rap", t);
+    std::vector<std::tuple<int64_t, int64_t, const char*, const char*>> alarms = {
+        {0, 0, "System", "Reset"}, {1, 0, "System", "Set"}, {2, 0, "System", "Ack"}};
+    std::vector<std::array<int64_t, 3>> history;
+    for (int64_t id = 10; id < 400; ++id) {
+        alarms.emplace_back(id, 1, "Hala", "Drzwi");
+        history.push_back({kStart + id * 60'000, id, 1});
+    }
+    testsupport::writeAlarmFolder(data, history, alarms);
+    const std::filesystem::path file = data / "Alarm.DB";
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1508);
+    start();
+    select(addReport(QStringLiteral("Zdarzenia"), QStringLiteral("z.rap"), data));
+    setRange(days(kStart), days(kStart + archive::kMsPerDay));
+    messages.shown.clear();
+    w->BtnRaportClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QString::fromStdString("Uszkodzona tabela " + file.string() +
+                                                             " (pole Id zawiera wartość innego rodzaju)"));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_FALSE(w->generation().results().available) << "nothing to print";
+    EXPECT_FALSE(std::filesystem::exists(program / "~temp.db")) << "the run ended before the work table was made";
+}
+
 // A run stopped by an error leaves nothing to view or print, for its own report or any other,
 // until a run succeeds: not the view buttons, not their menu entries, not the generated layout
 // of Podgląd/Drukuj. Then a run that succeeds offers its results as before.

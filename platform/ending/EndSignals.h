@@ -1,5 +1,5 @@
 #pragma once
-// Ends the program cleanly on SIGTERM, SIGINT and SIGHUP (a desktop logout, a service manager,
+// Ends a program cleanly on SIGTERM, SIGINT and SIGHUP (a desktop logout, a service manager,
 // `kill`, Ctrl+C in a terminal): the signal is only written to a pipe by its handler, and the
 // event loop hands it to `onSignal` in the GUI thread, where closing the program is safe.
 #include <QObject>
@@ -8,22 +8,22 @@
 
 class QSocketNotifier;
 
-namespace kalvero {
+namespace platform {
 
-class TEndSignals : public QObject {
+class EndSignals : public QObject {
 public:
     // Installs the handlers; `onSignal` runs in the thread that made this object, with the
     // signal number. A second signal while the first is handled is passed on too.
-    explicit TEndSignals(std::function<void(int)> onSignal, QObject* parent = nullptr);
+    explicit EndSignals(std::function<void(int)> onSignal, QObject* parent = nullptr);
     // Restores the default handling.
-    ~TEndSignals() override;
+    ~EndSignals() override;
 
-    TEndSignals(const TEndSignals&) = delete;
-    TEndSignals& operator=(const TEndSignals&) = delete;
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
 
 private:
     std::function<void(int)> onSignal_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-} // namespace kalvero
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "kalvero/app/EndSignals.h"
+#include "platform/ending/EndSignals.h"
 
 #include <QSocketNotifier>
 
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kalvero {
+namespace platform {
 
 namespace {
 
@@ -29,7 +29,7 @@ void OnSignal(int sig)
 
 } // namespace
 
-TEndSignals::TEndSignals(std::function<void(int)> onSignal, QObject* parent)
+EndSignals::EndSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal))
 {
     if (pipeFds[0] < 0) {
@@ -51,11 +51,11 @@ TEndSignals::TEndSignals(std::function<void(int)> onSignal, QObject* parent)
         ::sigaction(sig, &sa, nullptr);
 }
 
-TEndSignals::~TEndSignals()
+EndSignals::~EndSignals()
 {
     for (int sig : kSignals)
         std::signal(sig, SIG_DFL);
     notifier_.reset();
 }
 
-} // namespace kalvero
+} // namespace platform

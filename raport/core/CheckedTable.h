@@ -1,0 +1,19 @@
+#pragma once
+// A table of a data folder opened for reading with the checks every report reader makes, so that
+// a damaged table is named instead of being read in part or taken for one without rows:
+// something other than a file in its place, a file SQLite cannot open, no table of the layout's
+// fields inside. Its rows are then read through a Cursor, which checks each one as it comes
+// (cursorReadFailure of TableFailure.h names a refused one).
+#include <filesystem>
+#include <string>
+
+#include "platform/tables/Tables.h"
+
+namespace raport {
+
+// Opens `file` read-only into `db`, holding the table `layout` names; false with the message of
+// tableReadFailure in `error` and `db` closed.
+bool openCheckedTable(platform::tables::Database& db, const std::filesystem::path& file,
+                      const platform::tables::TableLayout& layout, std::string& error);
+
+} // namespace raport
