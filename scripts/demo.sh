@@ -24,12 +24,8 @@ demo=build/demo
 if [ ! -f "$demo/Kalvero.ini" ]; then
   build/tools/kalvero-demo/kalvero-demo "$demo" >/dev/null
 fi
-# The web view's pages (the web root HTML1 of the program folder); changed pages are kept.
-mkdir -p "$demo/HTML1"
-cp -n kalvero/web/html1/* "$demo/HTML1/"
-# "Program Raport" starts the report program from the program folder.
+# The web view's pages and the report program come with Kalvero: the folder needs neither.
 raport=build/raport/ui/raport
-ln -sf "$(pwd)/$raport" "$demo/raport"
 # Without a display the program runs offscreen (it keeps polling until it is stopped).
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running offscreen. Stop it with Ctrl+C."

@@ -26,6 +26,7 @@
 #include "kalvero/app/DamagedConfigFile.h"
 #include "kalvero/app/DamagedValuesFile.h"
 #include "kalvero/app/FileEventText.h"
+#include "kalvero/app/ReportProgram.h"
 #include "kalvero/app/UnknownContent.h"
 #include "kalvero/app/UsersDlg.h"
 #include "kalvero/comm/Ports.h"
@@ -1006,9 +1007,14 @@ void TMainForm::FileUser1Execute()
 
 void TMainForm::ProgramRaport1Click()
 {
-    const QString program = programFolder_ + QLatin1Char('/') + QString::fromLatin1(kReportProgram);
-    if (!env_.processes->StartDetached(program, programFolder_))
-        Message(40015, MsgIcon::Error);
+    const TProgramLookup found =
+        FindProgram(QString::fromLatin1(kReportProgram), {programFolder_, ExecutableFolderOf(env_)});
+    // Started from beside the executable, the report program would take that folder for its
+    // own: it is told the plant's, whose RAPORT.INI and work table are its.
+    const QStringList arguments = {QStringLiteral("--program-folder"), programFolder_};
+    if (found.program.isEmpty() || !env_.processes->StartDetached(found.program, arguments, programFolder_))
+        ErrorMessage(Str(40015) + QLatin1Char('\n') +
+                     QString::fromUtf8("Szukano: %1").arg(found.tried.join(QStringLiteral(", "))));
 }
 
 void TMainForm::Edytujobiekty1Click()

@@ -81,10 +81,11 @@ public:
 
 class QtProcesses final : public TProcessStarter {
 public:
-    bool StartDetached(const QString& program, const QString& workingFolder) override
+    bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override
     {
         QProcess p;
         p.setProgram(program);
+        p.setArguments(arguments);
         p.setWorkingDirectory(workingFolder);
         p.setStandardInputFile(QProcess::nullDevice());
         return p.startDetached();
@@ -117,6 +118,11 @@ void CloseModalWidgets() { platform::closeModalWidgets(); }
 QString ProgramFolderOf(const TShellEnvironment& env)
 {
     return env.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : env.programFolder;
+}
+
+QString ExecutableFolderOf(const TShellEnvironment& env)
+{
+    return env.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : env.executableFolder;
 }
 
 } // namespace kalvero

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -50,9 +51,10 @@ public:
 class TProcessStarter {
 public:
     virtual ~TProcessStarter();
-    // Starts the program without arguments in the working folder and does not wait for it.
+    // Starts the program with the arguments in the working folder and does not wait for it.
     // False when it could not be started.
-    virtual bool StartDetached(const QString& program, const QString& workingFolder) = 0;
+    virtual bool StartDetached(const QString& program, const QStringList& arguments,
+                               const QString& workingFolder) = 0;
 };
 
 struct TShellEnvironment {
@@ -64,6 +66,9 @@ struct TShellEnvironment {
     // The program folder (Kalvero.ini, secure.zzz, Events, Grafika, the report program),
     // without a trailing separator. Empty: the folder of the running executable.
     QString programFolder;
+    // Where the programs that come with Kalvero lie (the report program). Empty: the folder of
+    // the running executable.
+    QString executableFolder;
 };
 
 // Message boxes, QDialog::exec, a folder dialog, QProcess::startDetached and the system
@@ -72,6 +77,8 @@ TShellEnvironment DefaultShellEnvironment();
 
 // The environment's program folder, or the executable's folder when it names none.
 QString ProgramFolderOf(const TShellEnvironment& env);
+// The environment's executable folder, or the running executable's when it names none.
+QString ExecutableFolderOf(const TShellEnvironment& env);
 
 // Once the program is ending on an end signal, the real services show nothing more: a box
 // answers at once with no button, a dialog as cancelled, the folder chooser with Cancel, so

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <system_error>
 
+#include "kalvero/web/BuiltInPages.h"
 #include "platform/ansi/Cp1250.h"
 
 namespace kalvero::web {
@@ -266,23 +267,38 @@ void TWebHandler::Serve(const std::string& doc, const TWebRequest& request, TWeb
         MenuPage(response);
         return;
     }
-    if (const auto file = FileOf(doc)) {
-        response.file = *file;
-        return;
+    if (const auto rel = PlainPath(doc)) {
+        std::error_code ec;
+        // The folder's own pages win: with an HTML1 of its own nothing built in is served.
+        if (fs::symlink_status(root_, ec).type() != fs::file_type::not_found) {
+            if (const auto file = FileOf(*rel)) {
+                response.file = *file;
+                return;
+            }
+        } else if (auto page = BuiltInPage(*rel)) {
+            response.body = std::move(*page);
+            return;
+        }
     }
     response.status = 404;
     response.body = "The requested URL " + HtmlEscape(request.document) + " was not found on this server.";
 }
 
-std::optional<fs::path> TWebHandler::FileOf(const std::string& doc) const
+std::optional<fs::path> TWebHandler::PlainPath(const std::string& doc)
 {
-    // Only plain paths below the root: no backslashes, no "..", nothing that a link leads out.
+    // Only plain paths below the root: no backslashes, no "..".
     if (doc.find('\\') != std::string::npos || doc.find('\0') != std::string::npos)
         return std::nullopt;
-    const fs::path rel = fs::path(doc).relative_path();
+    fs::path rel = fs::path(doc).relative_path();
     for (const fs::path& part : rel)
         if (part == "..")
             return std::nullopt;
+    return rel;
+}
+
+std::optional<fs::path> TWebHandler::FileOf(const fs::path& rel) const
+{
+    // Nor a file that a link leads out.
     std::error_code ec;
     const fs::path root = fs::canonical(root_, ec);
     if (ec)

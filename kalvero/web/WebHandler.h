@@ -1,6 +1,7 @@
 #pragma once
 // The web view's requests, without HTTP and without widgets: the login gate, logout and the
-// redirects, static files of the web root, and the three generated documents (a screen page
+// redirects, static files of the web root (the program folder's HTML1, or the program's own
+// pages when the folder has none), and the three generated documents (a screen page
 // as a Base64 PNG, the value texts of named variables, the menu of screen windows). What it
 // needs of the program comes through TWebHost, whose calls may come from any worker thread.
 #include <cstdint>
@@ -70,6 +71,8 @@ public:
 
 class TWebHandler {
 public:
+    // `root`: the program folder's HTML1. While nothing of that name is there, the program's
+    // own pages (BuiltInPages.h) are served in its place.
     TWebHandler(TWebHost& host, TSessionStore& sessions, TLoginThrottle& logins, std::filesystem::path root);
     TWebResponse Handle(const TWebRequest& request);
     // Whether Handle would check a password now (slow on purpose): a login body of a session
@@ -87,7 +90,10 @@ private:
     void Image(const TWebRequest& request, TWebResponse& response);
     void Values(const TWebRequest& request, TWebResponse& response);
     void MenuPage(TWebResponse& response);
-    std::optional<std::filesystem::path> FileOf(const std::string& doc) const;
+    // The document as a path relative to the web root; nothing when it would leave the root.
+    static std::optional<std::filesystem::path> PlainPath(const std::string& doc);
+    // The folder's own file at that path, or nothing.
+    std::optional<std::filesystem::path> FileOf(const std::filesystem::path& rel) const;
 
     TWebHost& host_;
     TSessionStore& sessions_;

@@ -422,20 +422,70 @@ TEST_F(CommandsTest, LoginAndLogoutAreLoggedAndRightsFollow)
               (std::vector<std::pair<int, std::string>>{{1, "System"}, {3, "ADMIN"}, {4, "System"}}));
 }
 
-TEST_F(CommandsTest, ReportProgramStartsDetachedFromTheProgramFolder)
+// The report program is started from the program folder when the plant keeps one there, else
+// from beside the executable, and is told the program folder either way; where none starts,
+// the message names the places looked at.
+TEST_F(CommandsTest, ReportProgramFromTheProgramFolderElseBesideTheExecutable)
 {
+    const QString inFolder = program.qpath() + "/raport";
+    const QString beside = executables.qpath() + "/raport";
+    const QString failed =
+        QString::fromUtf8("Błąd przy uruchomieniu Raport.exe\nSzukano: ") + inFolder + ", " + beside;
+    // What lies in a folder under the report program's name.
+    enum class Entry { None, Program, NotAProgram, Folder };
+    const struct {
+        const char* what;
+        Entry inProgramFolder;
+        Entry besideExecutable;
+        bool starts;
+        QString started; // empty: none
+        QString message; // empty: none
+    } cases[] = {
+        {"in the program folder", Entry::Program, Entry::Program, true, inFolder, {}},
+        {"only beside the executable", Entry::None, Entry::Program, true, beside, {}},
+        {"the folder's is no program", Entry::NotAProgram, Entry::Program, true, beside, {}},
+        {"a folder of that name", Entry::Folder, Entry::Program, true, beside, {}},
+        {"nowhere", Entry::None, Entry::None, true, {}, failed},
+        {"none that is a program", Entry::NotAProgram, Entry::Folder, true, {}, failed},
+        {"found, but it does not start", Entry::Program, Entry::Program, false, inFolder,
+         QString::fromUtf8("Błąd przy uruchomieniu Raport.exe\nSzukano: ") + inFolder},
+    };
+    auto lay = [](const QString& path, Entry entry) {
+        std::filesystem::remove_all(path.toStdString());
+        if (entry == Entry::Folder)
+            std::filesystem::create_directories(path.toStdString());
+        if (entry == Entry::Program || entry == Entry::NotAProgram) {
+            WriteText(path.toStdString(), "#!/bin/sh\n");
+            ::chmod(path.toLocal8Bit().constData(), entry == Entry::Program ? 0755 : 0644);
+        }
+    };
     Start();
-    main->ProgramRaport1Click();
-    ASSERT_EQ(processes.programs.size(), 1u);
-    EXPECT_EQ(processes.programs[0], program.qpath() + "/raport");
-    EXPECT_EQ(processes.folders[0], program.qpath());
-    EXPECT_TRUE(messages.shown.empty());
-
-    processes.succeed = false;
-    main->ProgramRaport1Click();
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QString::fromUtf8("Błąd przy uruchomieniu Raport.exe"));
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    for (const auto& c : cases) {
+        lay(inFolder, c.inProgramFolder);
+        lay(beside, c.besideExecutable);
+        processes.programs.clear();
+        processes.arguments.clear();
+        processes.folders.clear();
+        processes.succeed = c.starts;
+        messages.shown.clear();
+        main->ProgramRaport1Click();
+        if (c.started.isEmpty()) {
+            EXPECT_TRUE(processes.programs.empty()) << c.what;
+        } else {
+            ASSERT_EQ(processes.programs.size(), 1u) << c.what;
+            EXPECT_EQ(processes.programs[0], c.started) << c.what;
+            EXPECT_EQ(processes.arguments[0], (QStringList{"--program-folder", program.qpath()})) << c.what;
+            EXPECT_EQ(processes.folders[0], program.qpath()) << c.what;
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(messages.shown.empty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1u) << c.what;
+            EXPECT_EQ(messages.shown[0].text, c.message) << c.what;
+            EXPECT_EQ(messages.shown[0].title, "Tamsor Kalvero") << c.what;
+            EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error) << c.what;
+        }
+    }
 }
 
 TEST_F(CommandsTest, ScreenWindowsAreMadeDeletedSavedAndReadBack)

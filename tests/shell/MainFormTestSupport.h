@@ -137,6 +137,7 @@ protected:
         env.processes = &processes;
         env.clock = &clock;
         env.programFolder = program.qpath();
+        env.executableFolder = executables.qpath();
         return env;
     }
 
@@ -171,6 +172,8 @@ protected:
     }
 
     TempFolder program;
+    // Stands in for the folder of the running executable (the programs that come with Kalvero).
+    TempFolder executables;
     FakeMessages messages;
     FakeDialogs dialogs;
     FakeFolders folders;

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/frame/ShellParts.h"
@@ -116,14 +117,16 @@ public:
 
 class FakeProcesses final : public TProcessStarter {
 public:
-    bool StartDetached(const QString& program, const QString& workingFolder) override
+    bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) override
     {
         programs.push_back(program);
+        this->arguments.push_back(arguments);
         folders.push_back(workingFolder);
         return succeed;
     }
     bool succeed = true;
     std::vector<QString> programs;
+    std::vector<QStringList> arguments;
     std::vector<QString> folders;
 };
 

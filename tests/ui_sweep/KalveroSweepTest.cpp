@@ -62,7 +62,7 @@ using sweep::WindowWatcher;
 
 class NoProcesses final : public TProcessStarter {
 public:
-    bool StartDetached(const QString&, const QString&) override { return true; }
+    bool StartDetached(const QString&, const QStringList&, const QString&) override { return true; }
 };
 
 // The demo program folder laid out by the tool, and the program on it as main() builds it,

@@ -1,7 +1,7 @@
-// The demo's web view in headless Chromium: Kalvero runs offscreen on a fresh demo folder with
-// the web pages; the browser logs in, gets the menu, shows a screen image of the configured
-// size, reads values and logs out. The screenshot stays in the build tree. The program also
-// ends at once on SIGTERM while slow clients hold connections.
+// The demo's web view in headless Chromium: Kalvero runs offscreen on a fresh demo folder, which
+// has no HTML1, so the program's own pages are served; the browser logs in, gets the menu, shows
+// a screen image of the configured size, reads values and logs out. The screenshot stays in the
+// build tree. The program also ends at once on SIGTERM while slow clients hold connections.
 #include <chrono>
 #include <filesystem>
 #include <thread>

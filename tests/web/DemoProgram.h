@@ -1,6 +1,7 @@
 #pragma once
-// Kalvero itself, offscreen, on a fresh demo program folder with the web pages and its web
-// view on a free port (the LinkTCP server off); ended with SIGTERM when the test ends.
+// Kalvero itself, offscreen, on a fresh demo program folder (no HTML1 of its own: the program's
+// own pages are served) with its web view on a free port (the LinkTCP server off); ended with
+// SIGTERM when the test ends.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,11 +35,8 @@ public:
     // Lays the folder out and starts the program; empty when its web view answers, else why not.
     std::string Start()
     {
-        const std::filesystem::path source(KALVERO_SOURCE_DIR);
         if (test_support::RunCommand(std::string(KALVERO_DEMO_TOOL) + " '" + root.string() + "'").status != 0)
             return "the demo tool failed";
-        for (const char* page : {"login.html", "index.html", "kalvero.css"})
-            std::filesystem::copy_file(source / "kalvero/web/html1" / page, root / "HTML1" / page);
         // A port found free may be taken by another test before the program binds it: then the
         // program says so on its error output and is started again on another port.
         for (int attempt = 0; attempt < 5; ++attempt) {

@@ -284,6 +284,71 @@ TEST_F(WebRequestTest, LoggedIn)
               413);
 }
 
+// A program folder without HTML1 of its own is served the program's own pages; one with an
+// HTML1 is served only from it, even where it lacks a page the program brings. Nothing outside
+// the web root is served either way.
+TEST_F(WebRequestTest, ProgramPagesWhileTheFolderHasNoHtml1)
+{
+    auto page = [](const char* name) {
+        std::ifstream in(fs::path(KALVERO_SOURCE_DIR) / "kalvero/web/html1" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string login = page("login.html");
+    const std::string index = page("index.html");
+    ASSERT_FALSE(login.empty());
+    ASSERT_FALSE(index.empty());
+    const std::string css = "text/css; charset=utf-8";
+    const std::string text = "text/plain; charset=utf-8";
+    const std::string other = "application/octet-stream; charset=utf-8";
+    const struct {
+        const char* what;
+        bool ownHtml1;
+        Case c;
+    } cases[] = {
+        {"/ serves the program's login page", false, {"", false, "GET", "/", "", "", 200, "", kHtmlUtf8, login}},
+        {"so does /login.html", false, {"", false, "GET", "/login.html", "", "", 200, "", kHtmlUtf8, login}},
+        {"HEAD without the body", false, {"", false, "HEAD", "/login.html", "", "", 200, "", kHtmlUtf8, ""}},
+        {"the start page after the login", false, {"", true, "GET", "/", "", "", 302, "index.html", kHtmlUtf8, index}},
+        {"its style sheet", false, {"", true, "GET", "/kalvero.css", "", "", 200, "", css, page("kalvero.css")}},
+        {"a point in the path", false, {"", true, "GET", "/./kalvero.css", "", "", 200, "", css, page("kalvero.css")}},
+        {"a page the program lacks", false,
+         {"", true, "GET", "/nie.html", "", "", 404, "", kHtmlUtf8, "The requested URL /nie.html was not found on this server."}},
+        {"a page after a slash", false,
+         {"", true, "GET", "/index.html/", "", "", 404, "", other, "The requested URL /index.html/ was not found on this server."}},
+        {"no way out", false,
+         {"", true, "GET", "/../secret.txt", "", "", 404, "", text, "The requested URL /../secret.txt was not found on this server."}},
+        {"nor up and down again", false,
+         {"", true, "GET", "/../HTML2/../index.html", "", "", 404, "", kHtmlUtf8,
+          "The requested URL /../HTML2/../index.html was not found on this server."}},
+        {"nor with backslashes", false,
+         {"", true, "GET", "/x%5C..%5Csecret.txt", "", "", 404, "", text,
+          "The requested URL /x\\..\\secret.txt was not found on this server."}},
+        {"still nothing before the login", false,
+         {"", false, "GET", "/kalvero.css", "", "", 403, "", kDefaultType, kForbiddenBody}},
+        {"an HTML1 of its own: its login page", true, {"", false, "GET", "/", "", "", 200, "", kHtmlUtf8, "LOGIN"}},
+        {"its start page", true, {"", true, "GET", "/", "", "", 302, "index.html", kHtmlUtf8, "INDEX"}},
+        {"not the program's style sheet", true,
+         {"", true, "GET", "/kalvero.css", "", "", 404, "", css, "The requested URL /kalvero.css was not found on this server."}},
+        {"no way out of it", true,
+         {"", true, "GET", "/../secret.txt", "", "", 404, "", text, "The requested URL /../secret.txt was not found on this server."}},
+        {"nor through a link", true,
+         {"", true, "GET", "/link.txt", "", "", 404, "", text, "The requested URL /link.txt was not found on this server."}},
+    };
+    const fs::path kept = dir.path() / "HTML1.kept";
+    fs::rename(root, kept);
+    // Beside the folder, where a path that left the root would find it.
+    fs::create_directories(dir.path() / "HTML2");
+    Write(dir.path() / "index.html", "OUTSIDE");
+    Write(dir.path() / "secret.txt", "SECRET");
+    for (const auto& [what, ownHtml1, c] : cases) {
+        if (ownHtml1 != fs::exists(root))
+            fs::rename(ownHtml1 ? kept : root, ownHtml1 ? root : kept);
+        const std::string session = c.loggedIn ? Login() : std::string();
+        Check({what, c.loggedIn, c.method, c.doc, c.contentType, c.body, c.status, c.location, c.type, c.reply},
+              Curl(c.method, c.doc, session));
+    }
+}
+
 // The login page's name is matched in any case and answered with the one file it is: a logout
 // through any spelling redirects to "login.html" with the page and ends the session, and before
 // the login any spelling serves the page or takes the login. Requests on plain sockets.

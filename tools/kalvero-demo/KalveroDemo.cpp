@@ -17,7 +17,7 @@
 //                 DANE/D<yyyy-mm>.DB, Obrazy.gfc with one screen window of gauges and labels
 //                 on those values, the data folder DANE with its Variable and Alarm tables and
 //                 the last 24 hours of those samples
-//   Grafika, Media, HTML1
+//   Grafika, Media (no HTML1: the web view serves the program's own pages)
 //   RAPORT.INI    the report program's configuration folder: Demo
 //   Demo/         raport.drz with one group of four reports on DANE, and their templates
 //                 tabela.rap (1-minute means), zmienne.rap (statistics), wykres.rap (a chart of
@@ -434,7 +434,7 @@ int main(int argc, char** argv)
     const fs::path root = fs::absolute(*folder);
     const fs::path config = root / "Demo";
     std::error_code ec;
-    for (const fs::path& dir : {root / "Grafika", root / "Media", root / "HTML1", config / "DANE"})
+    for (const fs::path& dir : {root / "Grafika", root / "Media", config / "DANE"})
         if (fs::create_directories(dir, ec); ec)
             return Fail("nie można utworzyć katalogu " + dir.string() + ": " + ec.message());
 
