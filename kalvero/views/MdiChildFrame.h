@@ -16,6 +16,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Minimised from the maximised state: restored, it is maximised again.
+    bool maximiseOnRestore_ = false;
+    int stateChanges_ = 0; // nested in one another while Qt sets a state
 };
 
 } // namespace kalvero

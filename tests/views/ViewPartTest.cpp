@@ -30,6 +30,12 @@
 #include "kalvero/views/Wykresy.h"
 #include "platform/chart/ChartWidget.h"
 
+// Geometries read in a failure.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 namespace kalvero::test {
 namespace {
 
@@ -293,7 +299,8 @@ QMdiSubWindow* FrameOf(QWidget* window) { return qobject_cast<QMdiSubWindow*>(wi
     if (!frame)
         return ::testing::AssertionFailure() << "no frame";
     if (!window->isVisible() || frame->isMinimized())
-        return ::testing::AssertionFailure() << "visible " << window->isVisible() << ", minimised " << frame->isMinimized();
+        return ::testing::AssertionFailure()
+               << "visible " << window->isVisible() << ", minimised " << frame->isMinimized();
     if (frame->mdiArea()->activeSubWindow() != frame)
         return ::testing::AssertionFailure() << "not the active window";
     return ::testing::AssertionSuccess();
@@ -351,25 +358,35 @@ TEST_F(ViewPartTest, ViewWindowsClosedThroughTheirFramesComeBackWholeByTheirComm
         {"OptionChart", trendWindow, [this] { ExpectWholeTrend(trendWindow); }},
     };
     for (const Window& w : windows)
-        for (const CloseWay& way : kCloseWays) {
-            SCOPED_TRACE(std::string(w.command) + ", " + way.name);
-            main->Action(w.command)->trigger();
-            ASSERT_TRUE(InFront(w.window));
-            way.close(FrameOf(w.window));
-            // Closed: out of view, but not gone.
-            ASSERT_EQ(main->TableWindow(), tableWindow);
-            ASSERT_EQ(main->TrendWindow(), trendWindow);
-            EXPECT_TRUE(FrameOf(w.window)->isMinimized());
-            EXPECT_FALSE(w.window->isVisible());
+        for (const CloseWay& way : kCloseWays)
+            for (const bool maximised : {true, false}) {
+                SCOPED_TRACE(std::string(w.command) + ", " + way.name + (maximised ? ", maximised" : ", normal"));
+                main->Action(w.command)->trigger();
+                QMdiSubWindow* frame = FrameOf(w.window);
+                if (maximised)
+                    frame->showMaximized();
+                else
+                    frame->showNormal();
+                ASSERT_TRUE(InFront(w.window));
+                const QRect placed = frame->geometry();
+                way.close(frame);
+                // Closed: out of view, but not gone.
+                ASSERT_EQ(main->TableWindow(), tableWindow);
+                ASSERT_EQ(main->TrendWindow(), trendWindow);
+                EXPECT_TRUE(frame->isMinimized());
+                EXPECT_FALSE(w.window->isVisible());
 
-            main->Action(w.command)->trigger();
-            w.expectWhole();
-            // A tick later too.
-            clock.advanceMs(5000);
-            tableWindow->RefreshValues();
-            trendWindow->Sample();
-            w.expectWhole();
-        }
+                main->Action(w.command)->trigger();
+                w.expectWhole();
+                // Where and as large as it was.
+                EXPECT_EQ(frame->isMaximized(), maximised);
+                EXPECT_EQ(frame->geometry(), placed);
+                // A tick later too.
+                clock.advanceMs(5000);
+                tableWindow->RefreshValues();
+                trendWindow->Sample();
+                w.expectWhole();
+            }
 }
 
 // Brought back after closes, minimisations, a switch to edit mode and back, and after another
