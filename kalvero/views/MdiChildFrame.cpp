@@ -37,7 +37,7 @@ void TMdiChildFrame::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     // Qt forgets that a minimised frame was maximised; the table, maximised when the
-    // configuration opens, would come back at a stamp's size.
+    // configuration opens, would come back at the small size it was made with.
     if (isMinimized()) {
         if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized)
             maximiseOnRestore_ = true;
