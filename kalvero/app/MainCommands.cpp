@@ -327,9 +327,10 @@ void TMainForm::AlarmsCommand()
     parts_.alarms->ShowAlarmWindow();
 }
 
-void TMainForm::TableCommand() { BringWindowToFront(tableWindow_); }
+// Closing these two only minimises them: the command restores them.
+void TMainForm::TableCommand() { RestoreWindowToFront(tableWindow_); }
 
-void TMainForm::ChartCommand() { BringWindowToFront(trendWindow_); }
+void TMainForm::ChartCommand() { RestoreWindowToFront(trendWindow_); }
 
 void TMainForm::ScreensCommand() { BringWindowToFront(parts_.screens->CurrentScreenWindow()); }
 

@@ -1,11 +1,11 @@
 #include "kalvero/views/ViewPart.h"
 
 #include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "kalvero/editor/ReloadRequests.h"
 #include "kalvero/frame/ShellServices.h"
 #include "kalvero/studio/DialogStudio.h"
+#include "kalvero/views/MdiChildFrame.h"
 #include "kalvero/views/ReloadFlags.h"
 #include "kalvero/views/Tabele.h"
 #include "kalvero/views/Wykresy.h"
@@ -39,9 +39,8 @@ QWidget* TViewWindowsPart::AddChild(QWidget* window)
     auto* area = host_->HostWindow()->findChild<QMdiArea*>();
     if (!area)
         return window;
-    QMdiSubWindow* frame = area->addSubWindow(window);
-    // Closing hides the window; the main window frees it with the configuration.
-    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* frame = new TMdiChildFrame(window);
+    area->addSubWindow(frame);
     frame->show();
     return window;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's view part: the table window and the trend window, MDI children of the
-// host's MDI area that closing only hides, reading the host's tree, clock and mode. The main
+// host's MDI area that closing only minimises, reading the host's tree, clock and mode. The main
 // window frees them with the configuration.
 //
 // The part also serves the editing dialogs' reload requests: a changed table or bar

@@ -744,14 +744,18 @@ TEST_F(ProgramPartsTest, TableAndTrendWindowsFollowTheMainWindowsCommands)
     ASSERT_NE(table->CellObject(0, 1), nullptr);
     EXPECT_EQ(trend->Sampler().Histories().size(), 1u);
 
-    // "Tabela" and "Wykresy" bring a closed window back.
+    // Closing only minimises; "Tabela" and "Wykresy" bring the window back, its content shown.
+    auto shown = [](QWidget* w) {
+        return !w->isHidden() && !w->parentWidget()->isHidden() && !w->parentWidget()->isMinimized();
+    };
     table->parentWidget()->close();
-    ASSERT_TRUE(table->parentWidget()->isHidden());
+    ASSERT_FALSE(shown(table));
     main->Action("OptionTabela")->trigger();
-    EXPECT_FALSE(table->parentWidget()->isHidden());
+    EXPECT_TRUE(shown(table));
     trend->parentWidget()->close();
+    ASSERT_FALSE(shown(trend));
     main->Action("OptionChart")->trigger();
-    EXPECT_FALSE(trend->parentWidget()->isHidden());
+    EXPECT_TRUE(shown(trend));
 
     // Edit mode: the grid shows the definition; "Zapisz Tabelę" stores what was typed.
     main->SetEditMode(1);

@@ -1,5 +1,6 @@
 // The view part inside a real main window with the real configuration editor: what a delete
-// in the editor does to the table and trend windows, and the table designer's variable picker.
+// in the editor does to the table and trend windows, the table designer's variable picker, and
+// the two windows closed through their frames and brought back.
 #include "kalvero/views/ViewPart.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -23,6 +28,13 @@
 #include "kalvero/studio/StudioPart.h"
 #include "kalvero/views/Tabele.h"
 #include "kalvero/views/Wykresy.h"
+#include "platform/chart/ChartWidget.h"
+
+// Geometries read in a failure.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
 
 namespace kalvero::test {
 namespace {
@@ -49,6 +61,9 @@ protected:
         s.FindList(kKindBarList)->FirstChild(0)->ConfigText(bars, 0);
         std::string trendText = "zX=0:10\r\nk0=" + path;
         s.FindList(kKindTrendList)->FirstChild(0)->ConfigText(trendText, 0);
+        // A second table and trend, so that their tabs have somewhere to switch to.
+        AddDefinition(s, kKindTableList, "Druga tabela", "LRow=3\r\nLCol=1\r\nw2k0=Druga");
+        AddDefinition(s, kKindTrendList, "Drugi trend", "zX=1:00");
         ASSERT_TRUE(SaveConfigFile(s, program / "Vavizoz.cfg", DefaultPortRecords()));
 
         TShellParts p = parts.Parts();
@@ -67,6 +82,17 @@ protected:
 
     // The main window goes before the parts it was built with.
     void TearDown() override { main.reset(); }
+
+    // A copy of the list's first definition with its own id, description and text, appended.
+    static void AddDefinition(TSystem& s, int32_t listKind, const char* description, std::string text)
+    {
+        auto* list = static_cast<TSlownik*>(s.FindList(listKind));
+        TZmienna* d = list->FirstChild(0)->Clone();
+        d->id = list->FirstChild(0)->id + 100;
+        d->SetDescription(description);
+        d->ConfigText(text, 0);
+        list->AddChild(d);
+    }
 
     TZmienna* Zadana() { return system.FindByPath(path, 0); }
 
@@ -236,6 +262,209 @@ TEST_F(ViewPartTest, ATypedCellReachesTheDefinitionHoweverTheDesignerIsLeft)
         for (const QLineEdit* e : grid->findChildren<QLineEdit*>())
             EXPECT_FALSE(e->isVisible());
     }
+}
+
+// The ways a user closes an MDI child, each ending in the frame's close.
+struct CloseWay {
+    const char* name;
+    std::function<void(QMdiSubWindow*)> close;
+};
+
+const CloseWay kCloseWays[] = {
+    // What the frame's close button does, in its title bar or, maximised, in the menu bar.
+    {"the close button", [](QMdiSubWindow* frame) { frame->close(); }},
+    {"Ctrl+F4",
+     [](QMdiSubWindow* frame) {
+         QWidget* focus = QApplication::focusWidget();
+         ASSERT_TRUE(focus && (focus == frame || frame->isAncestorOf(focus)));
+         QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+     }},
+    {"Zamknij in the frame's menu",
+     [](QMdiSubWindow* frame) {
+         QAction* close = nullptr;
+         for (QAction* a : frame->systemMenu()->actions())
+             if (QKeySequence::keyBindings(QKeySequence::Close).contains(a->shortcut()))
+                 close = a;
+         ASSERT_NE(close, nullptr);
+         close->trigger();
+     }},
+};
+
+QMdiSubWindow* FrameOf(QWidget* window) { return qobject_cast<QMdiSubWindow*>(window->parentWidget()); }
+
+// The window is in view and the one the user works in.
+::testing::AssertionResult InFront(QWidget* window)
+{
+    QMdiSubWindow* frame = FrameOf(window);
+    if (!frame)
+        return ::testing::AssertionFailure() << "no frame";
+    if (!window->isVisible() || frame->isMinimized())
+        return ::testing::AssertionFailure()
+               << "visible " << window->isVisible() << ", minimised " << frame->isMinimized();
+    if (frame->mdiArea()->activeSubWindow() != frame)
+        return ::testing::AssertionFailure() << "not the active window";
+    return ::testing::AssertionSuccess();
+}
+
+// The table window with its two tabs, its grid of the first table showing the value, and its bar.
+void ExpectWholeTable(TTabele* table, TZmienna* zadana)
+{
+    ASSERT_TRUE(InFront(table));
+    EXPECT_EQ(table->TabControl2()->count(), 2);
+    EXPECT_TRUE(table->TabControl2()->isVisible());
+    QTableWidget* grid = table->StringGrid1();
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_GT(grid->viewport()->width(), 0);
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_EQ(grid->columnCount(), 2);
+    std::string value;
+    zadana->GetValue(&value);
+    EXPECT_EQ(grid->item(0, 0)->text(), "Zadana");
+    EXPECT_EQ(grid->item(0, 1)->text(), Q(value));
+    EXPECT_TRUE(table->Chart1()->isVisible());
+    ASSERT_EQ(table->Chart1()->chart().seriesCount(), 1u);
+    EXPECT_EQ(table->Chart1()->chart().series(0).size(), 1u);
+}
+
+// The trend window with its two tabs and the first trend's curve shown, sampled.
+void ExpectWholeTrend(TWykresy* trend)
+{
+    ASSERT_TRUE(InFront(trend));
+    EXPECT_EQ(trend->TabControl1()->count(), 2);
+    EXPECT_TRUE(trend->TabControl1()->isVisible());
+    EXPECT_TRUE(trend->Chart1()->isVisible());
+    const platform::chart::Chart& c = trend->Chart1()->chart();
+    ASSERT_EQ(c.seriesCount(), 2u); // the template and the one curve
+    EXPECT_TRUE(c.series(1).active);
+    EXPECT_GT(c.series(1).size(), 0u);
+}
+
+// The table and trend windows closed through their frames, as the user closes them, come back
+// whole with "Tabela" and "Wykresy", in the main window as the user has it: shown, active, a
+// screen window beside them.
+TEST_F(ViewPartTest, ViewWindowsClosedThroughTheirFramesComeBackWholeByTheirCommands)
+{
+    main->resize(1000, 700);
+    main->EditAddOknoExecute();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    struct Window {
+        const char* command;
+        QWidget* window;
+        std::function<void()> expectWhole;
+    };
+    const Window windows[] = {
+        {"OptionTabela", tableWindow, [this] { ExpectWholeTable(tableWindow, Zadana()); }},
+        {"OptionChart", trendWindow, [this] { ExpectWholeTrend(trendWindow); }},
+    };
+    for (const Window& w : windows)
+        for (const CloseWay& way : kCloseWays)
+            for (const bool maximised : {true, false}) {
+                SCOPED_TRACE(std::string(w.command) + ", " + way.name + (maximised ? ", maximised" : ", normal"));
+                main->Action(w.command)->trigger();
+                QMdiSubWindow* frame = FrameOf(w.window);
+                if (maximised)
+                    frame->showMaximized();
+                else
+                    frame->showNormal();
+                ASSERT_TRUE(InFront(w.window));
+                const QRect placed = frame->geometry();
+                way.close(frame);
+                // Closed: out of view, but not gone.
+                ASSERT_EQ(main->TableWindow(), tableWindow);
+                ASSERT_EQ(main->TrendWindow(), trendWindow);
+                EXPECT_TRUE(frame->isMinimized());
+                EXPECT_FALSE(w.window->isVisible());
+
+                main->Action(w.command)->trigger();
+                w.expectWhole();
+                // Where and as large as it was.
+                EXPECT_EQ(frame->isMaximized(), maximised);
+                EXPECT_EQ(frame->geometry(), placed);
+                // A tick later too.
+                clock.advanceMs(5000);
+                tableWindow->RefreshValues();
+                trendWindow->Sample();
+                w.expectWhole();
+            }
+}
+
+// Brought back after closes, minimisations, a switch to edit mode and back, and after another
+// configuration was opened, the two windows still answer: tabs switch, a double-click on a
+// writable value opens its editor, the trend's tabs and legend act.
+TEST_F(ViewPartTest, ViewWindowsBroughtBackKeepWorking)
+{
+    main->resize(1000, 700);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    auto bringBack = [this] {
+        main->Action("OptionChart")->trigger();
+        main->Action("OptionTabela")->trigger();
+    };
+    for (int i = 0; i < 3; ++i) {
+        FrameOf(tableWindow)->close();
+        FrameOf(trendWindow)->showMinimized();
+        bringBack();
+        FrameOf(trendWindow)->close();
+        FrameOf(tableWindow)->showMinimized();
+        bringBack();
+    }
+    FrameOf(tableWindow)->close();
+    FrameOf(trendWindow)->close();
+    main->SetEditMode(1);
+    main->SetEditMode(0);
+    // The rebuild started the histories afresh: the next sample falls due a step later.
+    clock.advanceMs(5000);
+    trendWindow->Sample();
+    bringBack();
+    ExpectWholeTable(tableWindow, Zadana());
+
+    // The table: its tabs switch the grid, a double-click on the set-point opens its editor.
+    QTableWidget* grid = tableWindow->StringGrid1();
+    tableWindow->TabControl2()->setCurrentIndex(1);
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(2, 0)->text(), "Druga");
+    tableWindow->TabControl2()->setCurrentIndex(0);
+    ASSERT_EQ(grid->rowCount(), 2);
+    const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(tableWindow->Edit1()->isVisible());
+    EXPECT_EQ(tableWindow->EditorObject(), Zadana());
+    QTest::keyClick(tableWindow->Edit1(), Qt::Key_Escape);
+    EXPECT_FALSE(tableWindow->Edit1()->isVisible());
+
+    // The trend: its tabs switch the chart, "Legenda" its legend.
+    main->Action("OptionChart")->trigger();
+    ExpectWholeTrend(trendWindow);
+    platform::chart::Chart& chart = trendWindow->Chart1()->chart();
+    trendWindow->TabControl1()->setCurrentIndex(1);
+    EXPECT_EQ(chart.title, "Drugi trend");
+    EXPECT_FALSE(chart.series(1).active);
+    trendWindow->TabControl1()->setCurrentIndex(0);
+    EXPECT_TRUE(chart.series(1).active);
+    const bool legend = chart.legendVisible;
+    QTest::mouseClick(trendWindow->CheckBox1(), Qt::LeftButton);
+    EXPECT_NE(chart.legendVisible, legend);
+
+    // Another configuration: new windows, closed and brought back alike.
+    const std::filesystem::path other = program / "Druga";
+    WriteTestConfig(other.string());
+    folders.answers.push_back(QString::fromStdString(other.string()));
+    main->Odczyt1Click();
+    auto* table = qobject_cast<TTabele*>(main->TableWindow());
+    auto* trend = qobject_cast<TWykresy*>(main->TrendWindow());
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(trend, nullptr);
+    FrameOf(table)->close();
+    FrameOf(trend)->close();
+    main->Action("OptionTabela")->trigger();
+    EXPECT_TRUE(InFront(table));
+    EXPECT_TRUE(table->StringGrid1()->isVisible());
+    EXPECT_EQ(table->TabControl2()->count(), 1);
+    main->Action("OptionChart")->trigger();
+    EXPECT_TRUE(InFront(trend));
+    EXPECT_TRUE(trend->Chart1()->isVisible());
 }
 
 } // namespace
