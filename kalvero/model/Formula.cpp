@@ -245,7 +245,7 @@ public:
     // Whether nothing computed in this run raised a status flag (see expr::Result::quiet).
     bool Quiet() const { return quiet_; }
     // Whether the run read a value held over a stop of polling.
-    bool Held() const { return held_; }
+    bool Held() const { return (heldFlags_ & zfHeld) != 0; }
 
     // A word slot of the compiled formula. A path's target is kept with the tree generation it
     // was found in (a rename moves the generation too), so a pass over an unchanged tree checks
@@ -277,7 +277,7 @@ public:
         if ((slot & kPlainNumeric) && target != &owner_) {
             const uint32_t f = target->Flags();
             if (f & (zfValid | zfEvaluating)) {
-                held_ = held_ || (f & zfHeld) != 0;
+                heldFlags_ |= f;
                 v = {static_cast<TZmiennaNum*>(target)->Value(), false};
                 return expr::Error::None;
             }
@@ -335,7 +335,8 @@ private:
             }
         } else if (const uint32_t f = target->Flags(); f & (zfValid | zfEvaluating)) {
             // The owner's own value is its state, not a reading: it passes no hold on.
-            held_ = held_ || ((f & zfHeld) != 0 && target != &owner_);
+            if (target != &owner_)
+                heldFlags_ |= f;
             v = {target->GetValue(nullptr), false};
             return expr::Error::None;
         }
@@ -388,7 +389,7 @@ private:
     const uint32_t flags_;
     const bool test_;
     bool quiet_ = true;
-    bool held_ = false;
+    uint32_t heldFlags_ = 0; // the flags of the values read, or-ed: only zfHeld is asked for
 };
 
 // Compiling: the resolver's static answers and the word tags.
@@ -454,14 +455,15 @@ FormulaResult EvaluateOwnFormula(TZmienna& owner, int level)
     return RunProgram(owner, nullptr);
 }
 
-FormulaResult EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid)
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid, bool* held)
 {
     const OwnValue own{ownValue, ownValid};
-    if (!owner.FormulaProgram().compiled()) {
-        FormulaResolver resolver(owner, &own);
-        return WithHold(expr::Evaluate(owner.GetFormula(), -1, resolver), resolver);
-    }
-    return RunProgram(owner, &own);
+    FormulaResolver resolver(owner, &own);
+    expr::Result r = owner.FormulaProgram().compiled()
+                         ? expr::Run(owner.FormulaProgram(), owner.GetFormula(), resolver)
+                         : expr::Evaluate(owner.GetFormula(), -1, resolver);
+    *held = resolver.Held();
+    return r;
 }
 
 FormulaResult TCompiledText::Evaluate(TZmienna& owner, const std::string& text)

@@ -64,7 +64,9 @@ FormulaResult EvaluateOwnFormula(TZmienna& owner, int level);
 
 // The same at level -1 for an update that has just given the owner ownValue: references to the
 // owner and Count read it, valid or not as ownValid says, instead of the stored value and flags.
-FormulaResult EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid);
+// *held tells whether it read a value held over a stop of polling: an out parameter rather than
+// a FormulaResult, since every expression of every pass comes here.
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid, bool* held);
 
 // A formula kept beside an object's own (alarm conditions, archive-trigger expressions, which
 // are plain texts of their objects): compiled when it is first evaluated and again only after

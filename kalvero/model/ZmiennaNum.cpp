@@ -166,12 +166,13 @@ int TZmiennaNum::Update(double raw)
             if (hasFormula_) {
                 // The formula may read the variable itself ($X, Count): it sees the value just
                 // given, valid unless it is the marker, without the flags being written first.
-                const FormulaResult res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
+                bool held = false;
+                const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v), &held);
                 double r = res.value;
                 quiet = res.quiet && !std::isnan(raw);
                 if (res.error != expr::Error::None)
                     errorBit = zfError;
-                else if (res.held)
+                else if (held)
                     heldBit = zfHeld; // computed now, but from a value read before the stop
                 if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
                     r = NoValue;

@@ -14,6 +14,7 @@
 #include "kalvero/model/Average.h"
 #include "kalvero/model/ConfigFile.h"
 #include "kalvero/model/FixedLists.h"
+#include "kalvero/model/PortRecord.h"
 #include "kalvero/model/Formula.h"
 #include "kalvero/model/System.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -256,6 +257,20 @@ TEST(Resume, AnAlarmDecidesOnlyOnValuesReadAgain)
     p.RunUntil(At(10, 1, 0));
     EXPECT_EQ(alarm->GetValue(nullptr), 1);
     EXPECT_TRUE(alarm->TestFlags(zfChanged));
+}
+
+TEST(Resume, AHoldIsNeverStored)
+{
+    Plant p;
+    p.meter->reading = 11;
+    p.meter->due = true;
+    p.RunUntil(At(10, 0, 5));
+    p.Stop();
+    const std::vector<uint8_t> before = EncodeConfig(p.sys, DefaultPortRecords());
+    p.Resume();
+    p.scheduler.Step(p.clock.now()); // the rebuild, which holds and calls nothing else
+    ASSERT_TRUE(p.Var("$Meter.P").TestFlags(zfHeld));
+    EXPECT_EQ(EncodeConfig(p.sys, DefaultPortRecords()), before);
 }
 
 TEST(Resume, OpeningAConfigurationArchivesItsRememberedSetPointsAtOnce)
