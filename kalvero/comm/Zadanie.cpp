@@ -29,12 +29,10 @@ void KeepLongest(std::atomic<int64_t>& longest, int64_t us)
 
 constexpr int kPending = 25;
 
-// The list an object belongs to: the port of its dictionary part. Objects that are no
-// dictionaries, and dictionaries on a port outside 0 to 100 (the view lists carry -1), are
-// never visited.
-int ListOf(TZmienna* obj)
+// The list a dictionary belongs to: its port. Objects that are no dictionaries, and
+// dictionaries on a port outside 0 to 100 (the view lists carry -1), are never visited.
+int ListOf(const TSlownik* d)
 {
-    auto* d = dynamic_cast<TSlownik*>(obj);
     if (!d || d->port < 0 || d->port >= TScheduler::ListCount)
         return -1;
     return d->port;
@@ -60,7 +58,7 @@ void TScheduler::RequestRebuild()
         c.store(CursorRebuild, std::memory_order_relaxed);
 }
 
-void TScheduler::Rebuild()
+void TScheduler::Rebuild(double now)
 {
     // One walk fills every list marked for rebuilding; the tree does not change during a step,
     // so this is the same as one walk per list.
@@ -68,9 +66,14 @@ void TScheduler::Rebuild()
         if (Cursor(i) == CursorRebuild)
             lists_[i].clear();
     for (TZmienna* obj = root_.FirstChild(0); obj; obj = obj->Next()) {
-        const int i = ListOf(obj);
-        if (i >= 0 && Cursor(i) == CursorRebuild)
+        auto* d = dynamic_cast<TSlownik*>(obj);
+        const int i = ListOf(d);
+        if (i >= 0 && Cursor(i) == CursorRebuild) {
             lists_[i].push_back(obj);
+            // A rebuild is polling resuming after a stop: what was read before it is held
+            // until read again, so no sample or alarm takes it for a value of now.
+            d->HoldValues(now);
+        }
     }
 }
 
@@ -110,7 +113,7 @@ void TScheduler::Step(double now)
         if (cursor >= 0 && !lists_[i].empty()) {
             Visit(i, now);
         } else if (cursor == CursorRebuild && !rebuildDone) {
-            Rebuild();
+            Rebuild(now);
             rebuildDone = true;
             for (int j = i; j < ListCount; ++j) {
                 if (Cursor(j) != CursorRebuild)

@@ -44,7 +44,8 @@ public:
     // cursor starts at rebuild.
     explicit TScheduler(TZmienna& root);
 
-    // Sets every cursor to rebuild; the next step refills the lists and calls nothing.
+    // Sets every cursor to rebuild; the next step refills the lists and calls nothing but
+    // TSlownik::HoldValues of each object listed (polling resumes on it).
     void RequestRebuild();
     // While set, a step does nothing.
     void SetEditMode(bool on) { editMode_.store(on, std::memory_order_relaxed); }
@@ -60,7 +61,7 @@ public:
     uint64_t FailedUpdates() const { return failed_.load(std::memory_order_relaxed); }
 
 private:
-    void Rebuild();
+    void Rebuild(double now);
     void Visit(int list, double now);
 
     TZmienna& root_;

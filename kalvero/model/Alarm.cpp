@@ -91,12 +91,16 @@ int TAlarm::Update(double now)
     double r = 0.0;
     if (!condition.empty()) {
         SetFlags(zfError, 0);
-        const expr::Result res = compiledCondition_.Evaluate(*this, condition);
+        const FormulaResult res = compiledCondition_.Evaluate(*this, condition);
         // A failing condition raises no event: state and flags stay as they were.
         if (res.error != expr::Error::None) {
             SetFlags(zfError, 1);
             return 0;
         }
+        // Nor does one that read a value held over a stop of polling: that value is as old as
+        // the state it would change.
+        if (res.held)
+            return 0;
         r = res.value;
     }
     // Truncated toward zero and taken as a 16-bit signed number.

@@ -2,6 +2,8 @@
 // TAlarm (kind 10): evaluates its condition on every pass of the alarm list and keeps the
 // truncated result as its state. A change of state stamps the alarm with the time and marks
 // the alarm and its list with zfChanged; the main window turns that into an alarm event.
+// A condition that fails, or that read a value held over a stop of polling (HeldValues.h),
+// changes nothing.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -115,7 +115,9 @@ int TZmiennaA::Update(double now)
     double r = 0.0;
     double last = NoValue;
     TZmienna* src = FindByPath(source, 1);
-    if (src && src->TestFlags(zfValid))
+    // A value held over a stop of polling counts as none: no sample until it is read again, and
+    // then it counts as a change.
+    if (src && src->TestFlags(zfValid | zfHeld) == zfValid)
         last = src->GetValue(nullptr);
     lastValue_.store(last, std::memory_order_relaxed);
     SetFlags(zfValid | zfAboveMax, 0);

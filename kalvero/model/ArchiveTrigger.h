@@ -2,7 +2,8 @@
 // TZmiennaA (kind 11), the archive trigger: on a time grid that starts again at every
 // midnight it reads its source variable and decides whether a sample is due, by one of the
 // modes "TRUE", "FALSE", "CHANGE", "MAXIMUM", "MINIMUM" or by a formula. zfValid tells the
-// archive writer that a sample is due; GetValue gives the value to write.
+// archive writer that a sample is due; GetValue gives the value to write. A source held over a
+// stop of polling (HeldValues.h) counts as one without a value.
 #include <atomic>
 #include <cstdint>
 #include <string>

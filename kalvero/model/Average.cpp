@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "kalvero/model/Formula.h"
 #include "kalvero/model/ZmiennaNum.h"
 #include "kalvero/strings/Strings.h"
 #include "platform/datetime/DateTime.h"
@@ -54,6 +55,24 @@ TAverage::~TAverage() = default;
 
 TZmienna* TAverage::Clone() const { return new TAverage(*this); }
 
+void TAverage::HoldValues(double now)
+{
+    if (!platform::isValidDateTime(now))
+        return;
+    resumedAtMs_ = platform::dateTimeToMs(now);
+    for (TZmienna* c = firstChild_; c; c = c->Next()) {
+        auto* child = dynamic_cast<TZmiennaNum*>(c);
+        if (!child)
+            continue;
+        // A mean stays good while its period lasts: it is held only when its period ended during
+        // the stop (the mean of the last period would have taken its place). A count may have
+        // missed rises: held until the formula reads a value read again.
+        const double stamp = child->TimeStamp();
+        if (child->kind == kAverageCounter || (stamp != 0.0 && platform::dateTimeToMs(stamp) <= resumedAtMs_))
+            child->SetFlags(zfHeld, 1);
+    }
+}
+
 int TAverage::Update(double now)
 {
     if (TestFlags(zfDisabled))
@@ -94,8 +113,13 @@ int TAverage::Update(double now)
         // and the device's zfStrictRefs decides about invalid references.
         SetFlags(zfError, 0);
         double r = 0.0;
-        Evaluate(child->GetFormula() ? child->GetFormula() : "", &r, 0);
-        const bool ok = !TestFlags(zfError);
+        const FormulaResult res = EvaluateFormula(*this, child->GetFormula() ? child->GetFormula() : "", 0);
+        if (res.error != expr::Error::None)
+            SetFlags(zfError, 1);
+        else
+            r = res.value;
+        // A sample of a value held over a stop of polling is no sample of this period.
+        const bool ok = res.error == expr::Error::None && !res.held;
 
         if (k == kAverageCounter) {
             if (ok) {
@@ -105,6 +129,7 @@ int TAverage::Update(double now)
                 }
                 child->countState = static_cast<float>(r);
                 child->SetFlags(zfValid, 1);
+                child->ReplaceFlags(zfHeld, 0); // the count has seen a value read now
             }
             continue;
         }
@@ -124,6 +149,9 @@ int TAverage::Update(double now)
         if (stamp == 0.0)
             n = 0;
         child->Update(n != 0 ? static_cast<double>(child->countState) : NoValue);
+        // A period that ended before polling resumed is long past: its mean stays held.
+        if (stamp != 0.0 && platform::dateTimeToMs(stamp) <= resumedAtMs_)
+            child->SetFlags(zfHeld, 1);
         const int64_t endMs = (FloorDiv(nowMs, periodMs) + 1) * periodMs;
         child->SetTimeStamp(platform::msToDateTime(endMs));
         child->countState = ok ? static_cast<float>(r) : 0.0f;

@@ -7,7 +7,12 @@
 // (single precision), reservedD the samples of the current period, the time stamp the end of
 // the current period. A counter child keeps its last formula value in countState and the time
 // of its last counted rise in its time stamp.
+//
+// After a stop of polling (HeldValues.h) a formula that reads a held value gives no sample, a
+// counter is held until its formula reads a value read again, and a mean whose period ended
+// during the stop is held, as is the mean of that period published after it.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "kalvero/model/KindCodes.h"
@@ -46,6 +51,11 @@ public:
     /* 27 */ int WriteParam(int index, const char* text, std::string& message) override;
     // "10 s\r1 min\r10 min\r15 min\r30 min\r60 min\rCounter".
     /* 31 */ void DataTypeNames(std::string& text) override;
+    void HoldValues(double now) override;
+
+private:
+    // When polling last resumed (ms of the date-time scale); never before the first resume.
+    int64_t resumedAtMs_ = std::numeric_limits<int64_t>::min();
 };
 
 } // namespace kalvero

@@ -244,6 +244,8 @@ public:
 
     // Whether nothing computed in this run raised a status flag (see expr::Result::quiet).
     bool Quiet() const { return quiet_; }
+    // Whether the run read a value held over a stop of polling.
+    bool Held() const { return (heldFlags_ & zfHeld) != 0; }
 
     // A word slot of the compiled formula. A path's target is kept with the tree generation it
     // was found in (a rename moves the generation too), so a pass over an unchanged tree checks
@@ -273,7 +275,9 @@ public:
         }
         auto* target = reinterpret_cast<TZmienna*>(slot & ~kPlainNumeric);
         if ((slot & kPlainNumeric) && target != &owner_) {
-            if (target->Flags() & (zfValid | zfEvaluating)) {
+            const uint32_t f = target->Flags();
+            if (f & (zfValid | zfEvaluating)) {
+                heldFlags_ |= f;
                 v = {static_cast<TZmiennaNum*>(target)->Value(), false};
                 return expr::Error::None;
             }
@@ -329,7 +333,10 @@ private:
                 v = {own_->value, false};
                 return expr::Error::None;
             }
-        } else if (target->Flags() & (zfValid | zfEvaluating)) {
+        } else if (const uint32_t f = target->Flags(); f & (zfValid | zfEvaluating)) {
+            // The owner's own value is its state, not a reading: it passes no hold on.
+            if (target != &owner_)
+                heldFlags_ |= f;
             v = {target->GetValue(nullptr), false};
             return expr::Error::None;
         }
@@ -382,6 +389,7 @@ private:
     const uint32_t flags_;
     const bool test_;
     bool quiet_ = true;
+    uint32_t heldFlags_ = 0; // the flags of the values read, or-ed: only zfHeld is asked for
 };
 
 // Compiling: the resolver's static answers and the word tags.
@@ -395,10 +403,18 @@ struct FormulaBinder {
     int64_t Tag(std::string_view w) { return TagOf(w); }
 };
 
-expr::Result RunProgram(TZmienna& owner, const OwnValue* own)
+FormulaResult WithHold(const expr::Result& r, const FormulaResolver& resolver)
+{
+    FormulaResult out;
+    static_cast<expr::Result&>(out) = r;
+    out.held = resolver.Held();
+    return out;
+}
+
+FormulaResult RunProgram(TZmienna& owner, const OwnValue* own)
 {
     FormulaResolver resolver(owner, own);
-    return expr::Run(owner.FormulaProgram(), owner.GetFormula(), resolver);
+    return WithHold(expr::Run(owner.FormulaProgram(), owner.GetFormula(), resolver), resolver);
 }
 
 } // namespace
@@ -420,10 +436,10 @@ void SetFormulaClock(const platform::Clock* clock)
     formulaClock.store(clock, std::memory_order_release);
 }
 
-expr::Result EvaluateFormula(TZmienna& owner, const char* text, int level)
+FormulaResult EvaluateFormula(TZmienna& owner, const char* text, int level)
 {
     FormulaResolver resolver(owner);
-    return expr::Evaluate(text, level, resolver);
+    return WithHold(expr::Evaluate(text, level, resolver), resolver);
 }
 
 expr::Program CompileFormula(TZmienna& owner, const char* text)
@@ -432,24 +448,25 @@ expr::Program CompileFormula(TZmienna& owner, const char* text)
     return expr::Compile(text, binder);
 }
 
-expr::Result EvaluateOwnFormula(TZmienna& owner, int level)
+FormulaResult EvaluateOwnFormula(TZmienna& owner, int level)
 {
     if (!owner.FormulaProgram().compiled() || (level != -1 && level != 0))
         return EvaluateFormula(owner, owner.GetFormula(), level);
     return RunProgram(owner, nullptr);
 }
 
-expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid)
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid, bool* held)
 {
     const OwnValue own{ownValue, ownValid};
-    if (!owner.FormulaProgram().compiled()) {
-        FormulaResolver resolver(owner, &own);
-        return expr::Evaluate(owner.GetFormula(), -1, resolver);
-    }
-    return RunProgram(owner, &own);
+    FormulaResolver resolver(owner, &own);
+    expr::Result r = owner.FormulaProgram().compiled()
+                         ? expr::Run(owner.FormulaProgram(), owner.GetFormula(), resolver)
+                         : expr::Evaluate(owner.GetFormula(), -1, resolver);
+    *held = resolver.Held();
+    return r;
 }
 
-expr::Result TCompiledText::Evaluate(TZmienna& owner, const std::string& text)
+FormulaResult TCompiledText::Evaluate(TZmienna& owner, const std::string& text)
 {
     if (text != source_) {
         source_ = text;
@@ -458,7 +475,7 @@ expr::Result TCompiledText::Evaluate(TZmienna& owner, const std::string& text)
     if (!program_.compiled())
         return EvaluateFormula(owner, source_.c_str(), -1);
     FormulaResolver resolver(owner);
-    return expr::Run(program_, source_.c_str(), resolver);
+    return WithHold(expr::Run(program_, source_.c_str(), resolver), resolver);
 }
 
 const char* TZmienna::Evaluate(const char* text, double* out, int level)
@@ -466,8 +483,8 @@ const char* TZmienna::Evaluate(const char* text, double* out, int level)
     if (!text || TestFlags(zfError))
         return nullptr;
     // The object's own formula runs compiled; other texts are read as they come.
-    const expr::Result r = text == GetFormula() ? EvaluateOwnFormula(*this, level)
-                                                : EvaluateFormula(*this, text, level);
+    const FormulaResult r = text == GetFormula() ? EvaluateOwnFormula(*this, level)
+                                                 : EvaluateFormula(*this, text, level);
     if (r.error != expr::Error::None) {
         SetFlags(zfError, 1);
         return r.stop;

@@ -21,6 +21,10 @@
 // zfError (no count state) and does not refuse arithmetic faults that come only from stand-ins
 // (1/($a-$b)).
 //
+// A reference to a numeric variable held over a stop of polling (zfHeld, HeldValues.h) gives its
+// value as ever; the result then tells that it rests on a held value (FormulaResult::held).
+// References to the owner itself do not count: an owner's own value is its state, not a reading.
+//
 // An object's own formula (AssignFormula) is compiled once into a program of common/expr, which
 // every later evaluation runs; its path slots keep their targets for one TreeGeneration() (a
 // rename moves it too). Other texts are evaluated as text, with resolved paths cached per thread
@@ -41,9 +45,14 @@ class TZmienna;
 // The value of a 16-bit Gray code (the low 16 bits of code count): 0 to 65535.
 int GrayToBinary(int code);
 
+// What an evaluation gives, and whether it read a value held over a stop of polling.
+struct FormulaResult : expr::Result {
+    bool held = false;
+};
+
 // The full result of evaluating text on owner: value, error kind and where it stopped. Count
 // keeps its state as in Evaluate; the owner's zfError is neither read nor set.
-expr::Result EvaluateFormula(TZmienna& owner, const char* text, int level);
+FormulaResult EvaluateFormula(TZmienna& owner, const char* text, int level);
 
 // The program of text for owner (functions an owner cannot use are refused in it, as the text
 // evaluator refuses them). AssignFormula keeps the owner's own.
@@ -51,11 +60,13 @@ expr::Program CompileFormula(TZmienna& owner, const char* text);
 
 // The owner's own formula by its program, with the result EvaluateFormula gives for the text at
 // the same level (levels other than -1 and 0, and programs too deep to compile, read the text).
-expr::Result EvaluateOwnFormula(TZmienna& owner, int level);
+FormulaResult EvaluateOwnFormula(TZmienna& owner, int level);
 
 // The same at level -1 for an update that has just given the owner ownValue: references to the
 // owner and Count read it, valid or not as ownValid says, instead of the stored value and flags.
-expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid);
+// *held tells whether it read a value held over a stop of polling: an out parameter rather than
+// a FormulaResult, since every expression of every pass comes here.
+expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid, bool* held);
 
 // A formula kept beside an object's own (alarm conditions, archive-trigger expressions, which
 // are plain texts of their objects): compiled when it is first evaluated and again only after
@@ -63,7 +74,7 @@ expr::Result EvaluateOwnFormula(TZmienna& owner, double ownValue, bool ownValid)
 class TCompiledText {
 public:
     // The full result of text at level -1 on owner, as EvaluateFormula gives it.
-    expr::Result Evaluate(TZmienna& owner, const std::string& text);
+    FormulaResult Evaluate(TZmienna& owner, const std::string& text);
 
 private:
     std::string source_;

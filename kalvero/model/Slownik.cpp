@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "kalvero/model/HeldValues.h"
 #include "kalvero/model/Prototypes.h"
 #include "kalvero/model/RecordIo.h"
 #include "kalvero/model/TreeGeneration.h"
@@ -319,6 +320,13 @@ void TSlownik::Simulate()
     }
     SetCommState(kCommOk);
     errorCount = 0;
+}
+
+void TSlownik::HoldValues(double)
+{
+    for (TZmienna* c = firstChild_; c; c = c->Next())
+        if (dynamic_cast<TZmiennaNum*>(c) && !IsSetPoint(*c))
+            c->SetFlags(zfHeld, 1);
 }
 
 void TSlownik::BuildValueRequest(std::string& text) const

@@ -66,6 +66,11 @@ public:
     // refused just now may go through at the next turn. False for lists.
     virtual bool ConnectionUnderWay() const { return false; }
 
+    // Polling resumes at `now` after a stop: the values the children hold are held (zfHeld,
+    // HeldValues.h) until read again; set-points are not. The scheduler calls it for every
+    // object of its lists when it rebuilds them.
+    virtual void HoldValues(double now);
+
     // Forgets the sibling and child links without destroying them.
     void DetachLinks();
     // Clears zfValid and zfChanged on the dictionary and every child; state 1, error count 0.

@@ -21,7 +21,9 @@ namespace {
 // 2 gap bytes; the low half of reserved D.
 constexpr uint16_t kNumBlockSize = 30;
 
-constexpr uint32_t kValueFlags = zfValid | zfError | zfBelowMin | zfAboveMax;
+// zfHeld too: every update stores a value read or computed now, held only when its formula read
+// a held value.
+constexpr uint32_t kValueFlags = zfValid | zfError | zfBelowMin | zfAboveMax | zfHeld;
 
 // Faults of an update that leave its result undefined. Inexact results are normal.
 constexpr int kUpdateFaults = FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW;
@@ -156,6 +158,7 @@ int TZmiennaNum::Update(double raw)
     for (bool again = false;; again = true) {
         double v = IsNoValue(raw) ? NoValue : raw;
         uint32_t errorBit = 0;
+        uint32_t heldBit = 0;
         // A formula run that has shown it raised no fault spares the status read, which waits
         // for all arithmetic in flight; a NaN given in has already raised one in the test above.
         bool quiet = false;
@@ -163,11 +166,14 @@ int TZmiennaNum::Update(double raw)
             if (hasFormula_) {
                 // The formula may read the variable itself ($X, Count): it sees the value just
                 // given, valid unless it is the marker, without the flags being written first.
-                const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v));
+                bool held = false;
+                const expr::Result res = EvaluateOwnFormula(*this, v, !IsNoValue(v), &held);
                 double r = res.value;
                 quiet = res.quiet && !std::isnan(raw);
                 if (res.error != expr::Error::None)
                     errorBit = zfError;
+                else if (held)
+                    heldBit = zfHeld; // computed now, but from a value read before the stop
                 if (errorBit || std::isnan(r) || std::fabs(r) > novalue::kBound)
                     r = NoValue;
                 v = r;
@@ -180,7 +186,7 @@ int TZmiennaNum::Update(double raw)
 
         uint32_t bits = errorBit;
         if (!IsNoValue(v)) {
-            bits |= zfValid;
+            bits |= zfValid | heldBit;
             if (v < minimum)
                 bits |= zfBelowMin;
             else if (v > maximum)
@@ -195,9 +201,9 @@ int TZmiennaNum::Update(double raw)
             v = NoValue;
             bits = 0;
         }
-        // The scaled value is stored once and the four flags change in one step, so a reader
+        // The scaled value is stored once and the value flags change in one step, so a reader
         // in another thread never sees the raw value or a passing "no value".
-        StoreValue(v);
+        value_.store(v, std::memory_order_relaxed);
         ReplaceFlags(kValueFlags, bits);
         return 0;
     }

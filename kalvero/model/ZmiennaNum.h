@@ -30,12 +30,19 @@ public:
     /* 14 */ bool LoadFromStream(platform::ByteReader& in) override;
     /* 17 */ double GetValue(std::string* text) override;
     // Stores a new raw value (scaled unless kind 9; kind 9 re-evaluates its formula) and
-    // recomputes zfValid, zfBelowMin, zfAboveMax. Leaves the time stamp alone. Returns 0.
+    // recomputes zfValid, zfBelowMin, zfAboveMax and zfHeld (set only when the formula read a held
+    // value). Leaves the time stamp alone. Returns 0.
     /* 18 */ int Update(double raw) override;
     /* 19 */ TZmienna* Clone() const override;
 
     double Value() const { return value_.load(std::memory_order_relaxed); }
-    void StoreValue(double v) { value_.store(v, std::memory_order_relaxed); }
+    // Stores v as it stands (no scale, no formula, no flags but one): a value stored is a value
+    // read now, so it ends a hold (zfHeld).
+    void StoreValue(double v)
+    {
+        value_.store(v, std::memory_order_relaxed);
+        ReplaceFlags(zfHeld, 0);
+    }
     // The factor Update applies: the exact decimal for single-precision 0.1, 0.01 and 0.001.
     double ScaleFactor() const;
 
