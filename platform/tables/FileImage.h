@@ -7,8 +7,9 @@
 // file's, as SQLite reads them, and the frames after that commit, or whose salt or checksum do
 // not agree, are passed over.
 //
-// Everything read here is outside input: every offset is checked against what the bytes hold.
-// Nothing throws.
+// A file whose header is lost is read at the page size most of its pages begin at as b-tree
+// pages. Everything read here is outside input: every offset is checked against what the bytes
+// hold. Nothing throws.
 #include <cstdint>
 #include <filesystem>
 #include <span>

@@ -15,9 +15,11 @@
 //   payload exactly; integer fields fit 32 bits, texts are UTF-8 within their width. A cell that
 //   does not decode is counted as unreadable, never guessed at.
 // - Garbage that happens to decode is refused: the cells of a page must come in key order (the
-//   longest run in order is kept), the caller's plausibility test must pass, and the rows of the
-//   whole walk must come in key order (a row found twice, in a page reached by the walk and in
-//   one it did not reach, counts once).
+//   longest run in order is kept) and lie within the keys that divide the page from its
+//   neighbours in the page above; a cell must end where the next one (or free space) begins, so
+//   one whose last bytes were overwritten is refused with them; the caller's plausibility test
+//   must pass. A row found twice (on a page the walk reaches and on one it does not) counts once.
+// - A leaf's cells whose pointers were overwritten are read from where the cells beside them end.
 //
 // Rows come out in key order. The layouts read are those Database::createTable makes: with
 // rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in
