@@ -103,15 +103,15 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         names += ",rowid";
         params += ",?" + std::to_string(n + 1);
     }
+    // A row already there is sought by its key: the key fields, or the rowid.
+    std::vector<int> keyColumns;
     if (clustered) {
-        for (size_t k = 0; k < layout.key.size(); ++k)
-            keyTest += (k ? " AND " : "") + tables::quoteIdentifier(layout.key[k]) + "=?" +
-                       std::to_string(layout.columnIndex(layout.key[k]) + 1);
+        for (size_t k = 0; k < layout.key.size(); ++k) {
+            keyTest += (k ? " AND " : "") + tables::quoteIdentifier(layout.key[k]) + "=?" + std::to_string(k + 1);
+            keyColumns.push_back(layout.columnIndex(layout.key[k]));
+        }
     } else {
-        keyTest = "rowid=?" + std::to_string(withRowid ? n + 1 : 0);
-        for (size_t i = 0; i < layout.columns.size(); ++i)
-            if (layout.columns[i].type == tables::ColumnType::AutoIncrement)
-                keyTest = "rowid=?" + std::to_string(i + 1);
+        keyTest = "rowid=?1";
     }
     tables::Statement insert, present;
     if (!dst.prepare("INSERT OR IGNORE INTO " + table + " (" + names + ") VALUES (" + params + ")", insert) ||
@@ -177,7 +177,12 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         } else if (control.resume) {
             // Already there: carried by the salvage cut short when it is the same row (a row of
             // the writer's own in its place is not).
-            bind(present, r);
+            present.reset();
+            if (clustered)
+                for (size_t k = 0; k < keyColumns.size(); ++k)
+                    present.bindInt(int(k + 1), std::get<int64_t>(r.values[size_t(keyColumns[k])]));
+            else
+                present.bindInt(1, r.rowid);
             bool same = present.step() == tables::Statement::Step::Row;
             for (size_t i = 0; same && i < r.values.size(); ++i)
                 same = sameValue(r.values[i], present, int(i));

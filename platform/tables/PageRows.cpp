@@ -36,6 +36,26 @@ int64_t fieldSize(uint64_t serial)
     return int64_t((serial - 12) / 2);
 }
 
+// Whether a column of the type may hold a field of the serial type as the table layer writes it:
+// integers (1 to 6, and 8 and 9 for 0 and 1), a REAL also as a float (7) or NULL (a NaN), text
+// as text, the rowid's alias as NULL.
+bool allows(ColumnType type, uint64_t serial)
+{
+    const bool integer = (serial >= 1 && serial <= 6) || serial == 8 || serial == 9;
+    switch (type) {
+    case ColumnType::Integer:
+    case ColumnType::DateTime:
+        return integer;
+    case ColumnType::Real:
+        return integer || serial == 7 || serial == 0;
+    case ColumnType::Text:
+        return serial >= 13 && serial % 2 == 1;
+    case ColumnType::AutoIncrement:
+        return serial == 0;
+    }
+    return false;
+}
+
 // Characters of UTF-8 text, or -1 when it is not UTF-8 (a lead byte without its continuation
 // bytes, an overlong form, a surrogate, beyond U+10FFFF).
 int64_t utf8Chars(std::string_view s)
@@ -223,6 +243,19 @@ public:
         return at != 0 && at + 4 <= usable_ ? be32(image_.page(n).data() + at) : 0;
     }
 
+    // How much of a payload of `size` bytes a page of the type holds (SQLite's rule, the same
+    // for every file); the rest is in overflow pages.
+    uint64_t localSize(uint8_t type, uint64_t size) const
+    {
+        const uint64_t u = usable_;
+        const uint64_t most = type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
+        const uint64_t least = (u - 12) * 32 / 255 - 23;
+        if (size <= most)
+            return size;
+        const uint64_t k = least + (size - least) % (u - 4);
+        return k <= most ? k : least;
+    }
+
     // The payload of the cell at `at`: rowid tables' leaves give their rowid too, and lastEnd_
     // where the cell ends in its page. False when any of it lies outside its page or its
     // overflow chain.
@@ -240,15 +273,7 @@ public:
                 return false;
             rowid = int64_t(id);
         }
-        // How much of the payload the page holds (SQLite's rule, the same for every file).
-        const uint64_t u = usable_;
-        const uint64_t most = type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
-        const uint64_t least = (u - 12) * 32 / 255 - 23;
-        uint64_t local = size;
-        if (size > most) {
-            const uint64_t k = least + (size - least) % (u - 4);
-            local = k <= most ? k : least;
-        }
+        const uint64_t local = localSize(type, size);
         const bool overflow = local < size;
         if (at + local + (overflow ? 4 : 0) > page.size())
             return false;
@@ -258,7 +283,7 @@ public:
             return true;
         }
         // A chain of exactly the pages the rest needs, each page once, the last one ending it.
-        const uint64_t perPage = u - 4;
+        const uint64_t perPage = usable_ - 4;
         if ((size - local + perPage - 1) / perPage > image_.pageCount())
             return false;
         overflow_.assign(page.begin() + at, page.begin() + at + local);
@@ -338,6 +363,33 @@ public:
             key = {row.rowid, 0};
         }
         return !plausible_ || plausible_(row);
+    }
+
+    // Whether the head of the cell at `at` reads as one of the table's (its payload's size, in a
+    // table's leaf its rowid, and a record header of the layout's types whose sizes add up to
+    // the payload), without its values; `end` where the cell ends in its page.
+    bool soundHead(uint32_t n, uint8_t type, size_t at, size_t& end) const
+    {
+        const std::span<const uint8_t> page = image_.page(n).first(usable_);
+        if (type == kIndexInterior)
+            at += 4;
+        uint64_t size = 0, id = 0, headerSize = 0;
+        if (!readVarint(page, at, size) || (type == kTableLeaf && !readVarint(page, at, id)))
+            return false;
+        const uint64_t local = localSize(type, size);
+        end = at + local + (local < size ? 4 : 0);
+        const size_t record = at;
+        if (end > page.size() || !readVarint(page, at, headerSize) || headerSize > size ||
+            record + headerSize > page.size())
+            return false;
+        uint64_t values = 0;
+        for (size_t i = 0; i < shape_.layoutOf.size(); ++i) {
+            uint64_t serial = 0;
+            if (!readVarint(page, at, serial) || at > record + headerSize || !allows(shape_.columns[shape_.layoutOf[i]].type, serial))
+                return false;
+            values += uint64_t(fieldSize(serial));
+        }
+        return at == record + headerSize && headerSize + values == size;
     }
 
     // The key at the head of the cell at `at` (its rowid, or the key fields at the front of its
@@ -454,6 +506,15 @@ public:
                 const size_t j = it->second;
                 if (out[j])
                     return true; // a cell that reads whole
+                // The next cell's head is sound when its record header holds the layout's types
+                // and they fill the payload's size exactly, and that size ends it where another
+                // cell (or free space) begins: only its later bytes were overwritten.
+                size_t nextEnd = 0;
+                if (soundHead(n, h.type, at + gap, nextEnd) &&
+                    (nextEnd == usable_ || std::binary_search(free.begin(), free.end(), nextEnd) ||
+                     std::binary_search(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(nextEnd, 0),
+                                        [](const auto& x, const auto& y) { return x.first < y.first; })))
+                    return true;
                 Key key;
                 if (!headKey(n, h.type, at + gap, key))
                     continue;
@@ -468,7 +529,9 @@ public:
                 if ((!below || *below < key) && (!above || key < *above))
                     return true;
             }
-            return false;
+            // A cell whose pointer was overwritten may stand there, whole.
+            CellRow next;
+            return at < usable_ && row(n, h.type, at, next.row, next.key);
         };
         std::vector<size_t> whole;
         for (size_t k : decoded) {
@@ -480,6 +543,11 @@ public:
         for (size_t k : decoded)
             if (!std::binary_search(whole.begin(), whole.end(), k))
                 out[k].reset();
+        // Cells that read whole beside their neighbours, in key order or not: where runs of cells
+        // may be read from below (a pointer overwritten may still lead to a cell).
+        std::vector<size_t> sideBySide;
+        for (size_t k : whole)
+            sideBySide.push_back(out[k]->at);
         keepRising(out, whole, refused);
         if (h.type == kIndexInterior) {
             unreadable += refused;
@@ -487,8 +555,9 @@ public:
         }
 
         // Cells whose pointers are lost: read one after another from where the content area
-        // begins and from the end of each cell kept, as long as they read whole and within the
-        // bounds; the last of a run must end beside what follows it.
+        // begins, from the end of each cell kept and from each cell that reads whole beside its
+        // neighbour, as long as they read whole and within the bounds; the last of a run must end
+        // beside what follows it.
         std::vector<CellRow> rows;
         std::vector<size_t> keptAt;
         for (size_t k : whole) {
@@ -503,6 +572,7 @@ public:
             seeds.push_back(contentFrom);
         for (size_t k : whole)
             seeds.push_back(ends[k]);
+        seeds.insert(seeds.end(), sideBySide.begin(), sideBySide.end());
         std::sort(seeds.begin(), seeds.end());
         const auto isKept = [&](size_t at) { return std::binary_search(keptAt.begin(), keptAt.end(), at); };
         for (size_t at : seeds) {

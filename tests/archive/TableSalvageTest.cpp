@@ -309,8 +309,9 @@ TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
         EXPECT_EQ(Minus(readableAsWritten, carried), std::vector<std::string>{}) << "readable rows not carried";
         EXPECT_EQ(Minus(carried, written), std::vector<std::string>{}) << "rows carried that were never written";
         EXPECT_EQ(r.rows, int64_t(carried.size())) << "the count told is the count carried";
-        if (carried.size() < written.size())
+        if (carried.size() < written.size()) {
             EXPECT_GT(r.unreadable + r.lostPages, 0) << "rows lost are told";
+        }
         EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing made beside either file";
     }
 }
