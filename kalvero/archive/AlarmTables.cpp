@@ -182,29 +182,29 @@ bool TAlarmTables::SetHistoryAside(const fs::path& file, const std::string& name
     std::error_code ec;
     if (!fs::is_regular_file(setAside_.back().movedTo, ec))
         return true;
-    historySalvaging_ = std::move(setAside_.back());
+    historySalvage_.Start(std::move(setAside_.back()), archive::alarmHistoryLayout(name));
     setAside_.pop_back();
-    historySalvage_.Start(historySalvaging_->movedTo, file, archive::alarmHistoryLayout(name));
+    historySalvaging_ = file;
     checkingName_ = name;
     return true;
 }
 
 bool TAlarmTables::EndHistorySalvage(bool wait)
 {
-    if (!historySalvaging_)
-        return true;
     if (wait)
         historySalvage_.Finish(kCheckWaitMs); // what was carried by then stays carried
-    else if (!historySalvage_.Poll())
+    for (TTableSetAside& m : historySalvage_.TakeEnded())
+        setAside_.push_back(std::move(m));
+    if (historySalvaging_ && historySalvage_.Busy(*historySalvaging_))
         return false;
-    historySalvaging_->rowsCarried = historySalvage_.Result().rows;
-    setAside_.push_back(std::move(*historySalvaging_));
     historySalvaging_.reset();
     return true;
 }
 
 std::vector<TArchiveWriter::SetAside> TAlarmTables::TakeSetAside()
 {
+    for (TTableSetAside& m : historySalvage_.TakeEnded())
+        setAside_.push_back(std::move(m));
     std::vector<TArchiveWriter::SetAside> out;
     out.swap(setAside_);
     return out;
@@ -324,6 +324,19 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder, const std::vector<TAla
     if (OpenAlarmTable(configRows))
         OpenCurrent(true);
     const double now = clock_.now();
+    // Salvages a kill or the end cut short are done again; the events of this month's history
+    // wait for its rows, as after a move.
+    const std::string current = archive::alarmTableName(archive::YearMonth::of(archive::daysToMs(now)));
+    for (TTableSetAside& moved : interruptedSalvages(folder_, [](const std::string& table) {
+             return table[0] == 'A' && monthOfTableName(table);
+         })) {
+        const std::string name = moved.original.stem().string();
+        if (name == current) {
+            checkingName_ = name;
+            historySalvaging_ = moved.original;
+        }
+        historySalvage_.Start(std::move(moved), archive::alarmHistoryLayout(name), true);
+    }
     if (!EnsureHistory(now))
         return false;
     return AppendHistory(kProgramStartSource, kEventSet, now);

@@ -20,7 +20,8 @@
 // the month may change within a timer tick); its events wait in memory until the verdict. The
 // events that can still be read from a history file moved aside are carried into the new one
 // with their Count values (TTableSalvage, off this thread) before the waiting events go in
-// after them; the move is told with the number carried.
+// after them; the move is told with the number carried. A salvage a kill cut short is done
+// again when the tables are next opened.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -184,7 +185,7 @@ private:
     std::vector<PendingEvent> pendingHistory_;
     std::vector<TArchiveWriter::SetAside> setAside_;
     TTableSalvage historySalvage_;
-    std::optional<TTableSetAside> historySalvaging_; // told once its rows are carried
+    std::optional<std::filesystem::path> historySalvaging_; // the history whose events wait for its rows
 };
 
 // The [Alarms] settings of Kalvero.ini.

@@ -41,14 +41,15 @@ TArchiveWriter::TArchiveWriter(const platform::Clock& clock, Options options)
 
 TArchiveWriter::~TArchiveWriter()
 {
-    // What was carried so far stays; the rest is still in the file set aside.
-    EndSalvage(2000);
+    // What was carried so far stays, and the next start carries the rest.
+    salvage_.Finish(2000);
     Close();
 }
 
 void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
 {
-    EndSalvage(10'000);
+    salvage_.Finish(10'000);
+    TakeSalvaged();
     Close();
     check_.Cancel();
     checkedFile_.clear();
@@ -57,6 +58,12 @@ void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
     head_ = count_ = 0;
     retryAtMs_ = retryDelayMs_ = 0;
     reported_.clear();
+    // Salvages a kill or the end cut short are done again now, the months written meanwhile.
+    if (!folder_.empty())
+        for (TTableSetAside& moved : interruptedSalvages(folder_, [](const std::string& table) {
+                 return table[0] == 'D' && monthOfTableName(table);
+             }))
+            salvage_.Start(moved, archive::dataTableLayout(moved.original.stem().string()), true);
 }
 
 void TArchiveWriter::Close()
@@ -215,6 +222,10 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
     const auto found = tableEntry(folder_, fileName);
     if (!found)
         return true; // gone already: a new table is made in its place
+    // The new table of a month whose rows are still being carried is damaged in turn: that
+    // salvage ends first (its file set aside stays, and its marker).
+    if (salvage_.Busy(*found))
+        salvage_.Finish(10'000);
     SetAside moved = setTableAside(*found, clock_.now(), why);
     if (moved.movedTo.empty())
         return false;
@@ -225,33 +236,24 @@ bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
         setAside_.push_back(std::move(moved));
         return true;
     }
-    EndSalvage(10'000); // one at a time; a second damaged month in one run is rare
-    const archive::YearMonth m = monthOfKey(month);
-    salvage_.Start(moved.movedTo, folder_ / fileName, archive::dataTableLayout(archive::dataTableName(m)),
-                   archive::msOf(m.year, m.month, 1));
-    salvaging_ = std::move(moved);
+    salvage_.Start(std::move(moved), archive::dataTableLayout(archive::dataTableName(monthOfKey(month))));
     return true;
 }
 
-void TArchiveWriter::EndSalvage(int waitMs)
+void TArchiveWriter::TakeSalvaged()
 {
-    if (!salvaging_)
+    std::vector<SetAside> ended = salvage_.TakeEnded();
+    if (ended.empty())
         return;
-    if (waitMs > 0 || !salvage_.Poll()) {
-        if (waitMs == 0)
-            return;
-        salvage_.Finish(waitMs);
-    }
-    salvaging_->rowsCarried = salvage_.Result().rows;
-    setAside_.push_back(std::move(*salvaging_));
-    salvaging_.reset();
+    for (SetAside& m : ended)
+        setAside_.push_back(std::move(m));
     // Counted again with the rows carried when the table is next opened.
     Close();
 }
 
 std::vector<TArchiveWriter::SetAside> TArchiveWriter::TakeSetAside()
 {
-    EndSalvage(0);
+    TakeSalvaged();
     std::vector<SetAside> out;
     out.swap(setAside_);
     return out;

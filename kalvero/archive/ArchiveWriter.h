@@ -19,7 +19,8 @@
 // name that says so ("D2026-12.damaged-20261214-120500.DB", its -wal and -shm beside it, for
 // recovery with the sqlite3 shell), a new table is started for the queued rows, the rows that
 // can still be read from the damaged file are carried into it (TTableSalvage, off this thread),
-// and then the move is reported through TakeSetAside with their count. A link loop or a link to
+// and then the move is reported through TakeSetAside with their count; a salvage a kill cut
+// short is done again when the data folder is next set. A link loop or a link to
 // nothing in the file's place is moved aside the same way. A file that was there before is not trusted on its first
 // opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
@@ -118,8 +119,8 @@ private:
     // Moves the damaged file of the month's table aside and starts carrying its readable rows
     // into the new one; false (reason in why) when it cannot be moved.
     bool MoveAside(int32_t month, std::string& why);
-    // Takes the end of the carrying of rows (waiting at most `waitMs`).
-    void EndSalvage(int waitMs);
+    // Takes the salvages that have ended into setAside_ (never waits).
+    void TakeSalvaged();
     std::string Fail(TSlownik& list, const std::string& why);
 
     const platform::Clock& clock_;
@@ -142,8 +143,8 @@ private:
     int64_t retryAtMs_ = 0, retryDelayMs_ = 0;
     std::string reported_; // the failure last reported; empty after a success
     std::vector<SetAside> setAside_;
-    // The move whose rows are being carried into the new table; told when that is done.
-    std::optional<SetAside> salvaging_;
+    // Carries the rows of the files set aside into their new tables; each move is told when
+    // that is done.
     TTableSalvage salvage_;
 
     TTableCheck check_;

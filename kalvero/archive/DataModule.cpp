@@ -9,6 +9,7 @@
 
 #include "common/archive/Archive.h"
 #include "kalvero/archive/TableFiles.h"
+#include "kalvero/archive/TableSalvage.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ArchiveTrigger.h"
 #include "kalvero/model/FixedLists.h"
@@ -115,6 +116,14 @@ void TDM1::OpenEvents(const fs::path& programFolder)
         ReplaceDamagedEvents(std::move(trouble));
         return;
     }
+    // A salvage of the log that a kill or the end cut short is done again before anything is
+    // appended: the log is opened once its rows are in (PollEvents).
+    for (TTableSetAside& moved : interruptedSalvages(programFolder, [&](const std::string& table) {
+             return table == eventsFile_.stem().string();
+         })) {
+        eventsSalvage_.Start(std::move(moved), archive::eventsLayout(), true);
+        return;
+    }
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
     bool damaged = false;
@@ -160,6 +169,12 @@ void TDM1::ReplaceDamagedEvents(std::string why)
     eventsAppender_ = tables::Appender();
     events_.close();
     TTableSetAside moved = setTableAside(eventsFile_, clock_.now(), why);
+    std::error_code ec;
+    if (!moved.movedTo.empty() && fs::is_regular_file(moved.movedTo, ec)) {
+        // Its readable rows go into the new log first, with their rowids; the events wait.
+        eventsSalvage_.Start(std::move(moved), archive::eventsLayout());
+        return;
+    }
     eventsSetAside_.push_back(moved);
     bool damaged = false;
     if (moved.movedTo.empty() || !OpenEventsTable(damaged))
@@ -188,15 +203,16 @@ void TDM1::LogEvent(int32_t id, std::string_view user, std::string_view descript
 bool TDM1::EventsChecking()
 {
     PollEvents();
-    return eventsCheck_.Poll() == TTableCheck::Verdict::Running;
+    return eventsCheck_.Poll() == TTableCheck::Verdict::Running || eventsSalvage_.Running();
 }
 
 void TDM1::PollEvents()
 {
     switch (eventsCheck_.Poll()) {
-    case TTableCheck::Verdict::None:
     case TTableCheck::Verdict::Running:
         return;
+    case TTableCheck::Verdict::None:
+        break;
     case TTableCheck::Verdict::Damaged: {
         std::string why = eventsCheck_.Why();
         eventsCheck_.Cancel();
@@ -206,6 +222,15 @@ void TDM1::PollEvents()
     case TTableCheck::Verdict::Sound:
         eventsCheck_.Cancel();
         break;
+    }
+    if (eventsSalvage_.Running())
+        return; // the events wait for the rows before them
+    for (TTableSetAside& moved : eventsSalvage_.TakeEnded()) {
+        // The new log says first what became of the old one.
+        bool damaged = false;
+        if (events_.isOpen() || OpenEventsTable(damaged))
+            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
+        eventsSetAside_.push_back(std::move(moved));
     }
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
@@ -225,6 +250,7 @@ void TDM1::CloseEvents()
     // moments; past the bound they go into the file as it is.
     if (eventsCheck_.Wait(2000) == TTableCheck::Verdict::Running)
         eventsCheck_.Cancel();
+    eventsSalvage_.Finish(10'000); // a log's rows are carried in moments
     PollEvents();
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
@@ -246,21 +272,32 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
     fs::path file = dataFolder / fileName;
     if (const auto found = tableEntry(dataFolder, fileName)) {
         file = *found;
-        // Raport names the archived variables from it: a damaged one or one of other fields
-        // would leave every report without names, so it is set aside and built again. It is
-        // small: checked here.
-        auto damage = TTableCheck::CheckNow(file, layout);
-        if (!damage)
-            return true;
-        std::string why = std::move(*damage);
-        TTableSetAside moved = setTableAside(file, clock_.now(), why);
-        const bool movedAway = !moved.movedTo.empty();
-        moved.rebuilt = movedAway;
-        dataSetAside_.push_back(std::move(moved));
-        if (!movedAway)
-            return false;
-        variableRebuild_ = true;
+        std::error_code sizeError;
+        if (fs::is_regular_file(file, ec) && fs::file_size(file, sizeError) == 0 && !sizeError) {
+            // A file of no bytes holds no table and nothing to recover: like an empty -wal it
+            // is removed rather than set aside, and the table is built again.
+            TTableSetAside removed;
+            removed.original = file;
+            removed.removedEmpty = true;
+            removed.rebuilt = true;
+            fs::remove(file, ec);
+            dataSetAside_.push_back(std::move(removed));
+            variableRebuild_ = true;
+        } else if (auto damage = TTableCheck::CheckNow(file, layout)) {
+            // Raport names the archived variables from it: a damaged one or one of other fields
+            // would leave every report without names, so it is set aside and built again. It is
+            // small: checked here.
+            std::string why = std::move(*damage);
+            TTableSetAside moved = setTableAside(file, clock_.now(), why);
+            const bool movedAway = !moved.movedTo.empty();
+            moved.rebuilt = movedAway;
+            dataSetAside_.push_back(std::move(moved));
+            if (!movedAway)
+                return false;
+            variableRebuild_ = true;
+        }
     }
+    // Made when missing, also in a sound file that lacks it.
     tables::Database db;
     return tables::openTableFile(db, file, tables::Database::Mode::Create, &layout);
 }

@@ -80,10 +80,11 @@ public:
     // --- Event log ---
     // Opens the Events table of the program folder, created when missing. A file SQLite finds
     // damaged, or a link loop, a link to nothing or a folder in its place, is no log to go on
-    // with: it is moved aside as a damaged month table is, and a new one started whose first row
-    // says so. One that was there is first checked on a thread of
-    // its own; the events logged meanwhile wait in memory. Other failures are swallowed: the
-    // table stays closed and nothing is logged.
+    // with: it is moved aside as a damaged month table is, its readable rows are carried into
+    // a new one (with their rowids, on a thread of its own), and then the new log's next row
+    // says so; a carrying a kill cut short is done again here. One that was there is first
+    // checked on a thread of its own. The events logged meanwhile wait in memory. Other
+    // failures are swallowed: the table stays closed and nothing is logged.
     void OpenEvents(const std::filesystem::path& programFolder);
     // Appends an event while the Events table is open (Time := now); failures are swallowed.
     void LogEvent(int32_t id, std::string_view user, std::string_view description);
@@ -154,6 +155,7 @@ private:
     platform::tables::Appender eventsAppender_;
     std::filesystem::path eventsFile_;
     TTableCheck eventsCheck_;
+    TTableSalvage eventsSalvage_; // the rows of a damaged log set aside, into the new one
     std::vector<PendingEvent> pendingEvents_;
     std::vector<TArchiveWriter::SetAside> eventsSetAside_;
     std::vector<TTableSetAside> dataSetAside_;

@@ -147,6 +147,9 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
     std::string text;
     if (m.kept)
         return "Tabela " + original + " nie zawierała wszystkich wierszy konfiguracji: zbudowano ją od nowa";
+    if (m.removedEmpty)
+        return "Pusty plik " + original + " (0 bajtów) usunięto" +
+               (m.rebuilt ? "; tabelę zbudowano od nowa z konfiguracji" : std::string());
     if (!m.reason.empty())
         text = "Nie można otworzyć pliku " + original + " (" + m.reason +
                (m.linkTarget.empty() ? "" : "; wskazywało na " + m.linkTarget) + ")";
@@ -159,8 +162,15 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
         return text;
     }
     text += (m.reason.empty() ? " przeniesiona do " : "; przeniesiony do ") + m.movedTo.filename().string();
-    if (m.rowsCarried >= 0)
+    if (m.rowsCarried >= 0) {
         text += "; odczytane wiersze przeniesione do nowej tabeli: " + std::to_string(m.rowsCarried);
+        if (m.rowsUnreadable > 0)
+            text += ", nieodczytanych: " + std::to_string(m.rowsUnreadable);
+        if (m.pagesUnreadable > 0)
+            text += ", nieodczytanych stron: " + std::to_string(m.pagesUnreadable);
+        if (m.salvageCut)
+            text += ", przerwano: reszta zostanie przeniesiona przy następnym otwarciu tabeli";
+    }
     if (m.rebuilt)
         text += "; tabelę zbudowano od nowa z konfiguracji";
     return text;
@@ -170,6 +180,8 @@ std::string setAsideEventText(const TTableSetAside& m)
 {
     if (m.kept)
         return "Tabela " + m.original.filename().string() + " zbudowana od nowa";
+    if (m.removedEmpty)
+        return platform::utf8ToCp1250("Pusty plik tabeli usunięty: ") + m.original.filename().string();
     if (m.movedTo.empty())
         return "Uszkodzona tabela: " + m.original.filename().string();
     return "Uszkodzona tabela: " + m.movedTo.filename().string();

@@ -63,8 +63,12 @@ struct TTableSetAside {
     std::string linkTarget;         // what a link said that would have led to the new table
                                     // (set aside as a link to itself); empty otherwise
     int64_t rowsCarried = -1;       // rows read from it into the new table; -1: none tried
+    int64_t rowsUnreadable = 0;     // its cells that could not be read
+    int64_t pagesUnreadable = 0;    // its table's pages that could not be read at all
+    bool salvageCut = false;        // the carrying stopped early: done at the next opening
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
+    bool removedEmpty = false;      // a file of no bytes, which holds nothing: removed, not moved
 };
 
 // Moves the file aside (moveTableAside) and tells what it found there: the record of the move
@@ -74,7 +78,7 @@ TTableSetAside setTableAside(const std::filesystem::path& file, double now, std:
 // The user's message of a set-aside table, in Polish (UTF-8), naming the file and where it went;
 // `whenStuck` ends the message of a file that could not be moved ("alarmy nie są zapisywane").
 std::string setAsideText(const TTableSetAside& moved, std::string_view whenStuck);
-// The event log's description of it (Windows-1250 safe: file names are ours, plain ASCII).
+// The event log's description of it, in Windows-1250 (file names are ours, plain ASCII).
 std::string setAsideEventText(const TTableSetAside& moved);
 
 } // namespace kalvero

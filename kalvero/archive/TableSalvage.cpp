@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <limits>
-#include <optional>
-#include <vector>
+#include <fstream>
+#include <system_error>
+
+#include "common/archive/Archive.h"
+#include "platform/fileio/AtomicFile.h"
+#include "platform/tables/PageRows.h"
 
 namespace kalvero {
 
@@ -19,399 +22,337 @@ namespace {
 // long for the lock.
 constexpr int kBatchRows = 2000;
 
-int stopRequested(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }
-
-int64_t steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+constexpr const char* kMarkerExtension = ".salvage";
 
 } // namespace
 
-namespace {
-
-// A key of the walk (one or two integer fields) as one number, so that seeks can be spread over
-// the key order by plain arithmetic: the first field times 2^64 plus the second, offset to
-// start at 0.
-using Lin = __int128;
-using ULin = unsigned __int128;
-constexpr uint64_t kSignBit = uint64_t{1} << 63;
-
-struct KeySpace {
-    size_t fields = 1;
-    Lin min() const
-    {
-        return fields == 1 ? Lin(std::numeric_limits<int64_t>::min()) : -(Lin(1) << 126) * 2;
-    }
-    Lin max() const
-    {
-        return fields == 1 ? Lin(std::numeric_limits<int64_t>::max()) : ~min();
-    }
-    // The first key whose leading field is `value`.
-    Lin startOf(int64_t value) const
-    {
-        const int64_t k[2] = {value, std::numeric_limits<int64_t>::min()};
-        return of(k);
-    }
-    Lin of(const int64_t* k) const
-    {
-        if (fields == 1)
-            return k[0];
-        return Lin(k[0]) * (Lin(1) << 64) + Lin(uint64_t(k[1]) ^ kSignBit);
-    }
-    void split(Lin at, int64_t* k) const
-    {
-        if (fields == 1) {
-            k[0] = int64_t(at);
-            return;
-        }
-        k[0] = int64_t(at >> 64); // arithmetic: the floor of at / 2^64
-        k[1] = int64_t(uint64_t(ULin(at)) ^ kSignBit);
-    }
-};
-
-// What the walk needs to know of a layout: the fields in order, the ones it walks by (the
-// auto-increment field, else the key; at most two) and the SQL of the walks, the seeks and the
-// insert.
-struct WalkPlan {
-    std::vector<tables::ColumnType> types;
-    std::vector<size_t> keyAt; // positions of the walk's fields among the columns
-    KeySpace keys;
-    // The rows between two keys (both included) up from the first and down from the last; the
-    // first row from a key up and from a key down.
-    std::string up, down, seekUp, seekDown, insert;
-};
-
-bool isIntegral(tables::ColumnType t)
+std::optional<archive::YearMonth> monthOfTableName(std::string_view name)
 {
-    return t == tables::ColumnType::Integer || t == tables::ColumnType::DateTime ||
-           t == tables::ColumnType::AutoIncrement;
+    if (name.size() != 8 || (name[0] != 'D' && name[0] != 'A') || name[5] != '-')
+        return std::nullopt;
+    int year = 0, month = 0;
+    const auto y = std::from_chars(name.data() + 1, name.data() + 5, year);
+    const auto m = std::from_chars(name.data() + 6, name.data() + 8, month);
+    if (y.ec != std::errc() || y.ptr != name.data() + 5 || m.ec != std::errc() || m.ptr != name.data() + 8 ||
+        month < 1 || month > 12 || year < 1)
+        return std::nullopt;
+    return archive::YearMonth{year, month};
 }
 
-std::optional<WalkPlan> planOf(const tables::TableLayout& layout)
+namespace {
+
+// Whether a row is one its table can hold: a month's rows (its Time first) lie in the month,
+// give or take a day (the clock names the table, the row carries the sample's own time).
+tables::RowTest plausibleRows(const tables::TableLayout& layout)
 {
-    WalkPlan plan;
-    std::vector<std::string> keys;
-    for (const tables::Column& c : layout.columns)
-        if (c.type == tables::ColumnType::AutoIncrement)
-            keys = {c.name};
-    if (keys.empty())
-        keys = layout.key;
-    if (keys.empty() || keys.size() > 2)
-        return std::nullopt;
-    plan.keys.fields = keys.size();
-    std::string names, params, typeTest;
-    for (size_t i = 0; i < layout.columns.size(); ++i) {
-        const tables::Column& c = layout.columns[i];
-        if (c.type == tables::ColumnType::Text)
-            return std::nullopt;
-        plan.types.push_back(c.type);
-        const std::string q = tables::quoteIdentifier(c.name);
-        names += (i ? "," : "") + q;
-        params += (i ? ",?" : "?") + std::to_string(i + 1);
-        typeTest += std::string(i ? " AND " : "") + "typeof(" + q + ")" +
-                    (isIntegral(c.type) ? "='integer'" : " IN ('real','integer')");
-    }
-    std::string keyList, keyDesc, from, to;
-    const size_t n = keys.size();
-    for (size_t k = 0; k < n; ++k) {
-        const int at = layout.columnIndex(keys[k]);
-        if (at < 0 || !isIntegral(layout.columns[size_t(at)].type))
-            return std::nullopt;
-        plan.keyAt.push_back(size_t(at));
-        keyList += (k ? "," : "") + tables::quoteIdentifier(keys[k]);
-        keyDesc += (k ? "," : "") + tables::quoteIdentifier(keys[k]) + " DESC";
-        from += (k ? ",?" : "?") + std::to_string(k + 1);
-        to += (k ? ",?" : "?") + std::to_string(n + k + 1);
-    }
-    const std::string t = tables::quoteIdentifier(layout.name);
-    const std::string keyTuple = "(" + keyList + ")";
-    // The type test rides along in the query, so a garbled field is seen without a second read.
-    const std::string between = "SELECT " + names + ", " + typeTest + " FROM " + t + " WHERE " + keyTuple + " >= (" +
-                                from + ") AND " + keyTuple + " <= (" + to + ") ORDER BY ";
-    plan.up = between + keyList;
-    plan.down = between + keyDesc;
-    // The same fields as the walks read: a row whose record SQLite cannot read fails both.
-    const std::string seek = "SELECT " + names + " FROM " + t + " WHERE " + keyTuple;
-    plan.seekUp = seek + " >= (" + from + ") ORDER BY " + keyList + " LIMIT 1";
-    plan.seekDown = seek + " <= (" + from + ") ORDER BY " + keyDesc + " LIMIT 1";
-    plan.insert = "INSERT OR IGNORE INTO " + t + " (" + names + ") VALUES (" + params + ")";
-    return plan;
+    const auto month = monthOfTableName(layout.name);
+    if (!month || layout.columns.empty() || layout.columns[0].type != tables::ColumnType::DateTime)
+        return {};
+    const archive::TimeMs from = month->firstDay() - archive::kMsPerDay;
+    const archive::TimeMs to = month->next().firstDay() + archive::kMsPerDay;
+    return [from, to](const tables::StoredRow& r) {
+        const auto* t = std::get_if<int64_t>(&r.values[0]);
+        return t && *t >= from && *t < to;
+    };
+}
+
+bool sameValue(const tables::StoredValue& v, const tables::Statement& st, int column)
+{
+    if (std::holds_alternative<std::monostate>(v))
+        return st.isNull(column);
+    if (const auto* i = std::get_if<int64_t>(&v))
+        return !st.isNull(column) && st.int64At(column) == *i;
+    if (const auto* d = std::get_if<double>(&v))
+        return !st.isNull(column) && st.realAt(column) == *d;
+    return st.textAt(column) == std::get<std::string>(v);
 }
 
 } // namespace
 
 TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tables::TableLayout& layout,
-                            const std::atomic<bool>* stop, int64_t deadlineMs, int64_t near)
+                            const TSalvageControl& control)
 {
     TSalvageResult result;
-    const int64_t deadline = steadyMs() + deadlineMs;
-    const auto stopped = [&] { return (stop && stop->load()) || steadyMs() > deadline; };
     auto fail = [&](std::string why) {
         result.complete = false;
         result.why = std::move(why);
         return result;
     };
-
-    const std::optional<WalkPlan> plan = planOf(layout);
-    if (!plan)
-        return fail("no key to walk the table " + layout.name + " by");
-    const size_t columns = plan->types.size();
-    const KeySpace& space = plan->keys;
-    tables::Database src;
-    // The file set aside is read as it lies: nothing is made beside it.
-    if (!src.open(from, tables::Database::Mode::ReadCopy))
-        return result; // no database at all: nothing to carry
-    if (stop)
-        sqlite3_progress_handler(src.handle(), 1000, stopRequested,
-                                 const_cast<void*>(static_cast<const void*>(stop)));
-    tables::Statement up, down, seekUp, seekDown;
-    if (!src.prepare(plan->up, up) || !src.prepare(plan->down, down) || !src.prepare(plan->seekUp, seekUp) ||
-        !src.prepare(plan->seekDown, seekDown))
-        return result; // the schema itself is damaged: nothing can be found
+    tables::FileImage image;
+    if (!image.load(from))
+        return result; // nothing that can be read as pages: nothing to carry
 
     tables::Database dst;
-    tables::Statement insert;
-    if (!tables::openTableFile(dst, to, tables::Database::Mode::Create, &layout) || !dst.prepare(plan->insert, insert))
+    if (!tables::openTableFile(dst, to, tables::Database::Mode::Create, &layout))
+        return fail(dst.error());
+    // The rowid goes in with the fields of a table with rowids (the auto-increment field is it).
+    const bool clustered = layout.clustered();
+    bool aliased = false;
+    for (const auto& c : layout.columns)
+        aliased |= c.type == tables::ColumnType::AutoIncrement;
+    const bool withRowid = !clustered && !aliased;
+    std::string names, params, keyTest;
+    int n = 0;
+    for (const auto& c : layout.columns) {
+        names += (n ? "," : "") + tables::quoteIdentifier(c.name);
+        params += (n ? ",?" : "?") + std::to_string(n + 1);
+        ++n;
+    }
+    const std::string table = tables::quoteIdentifier(layout.name);
+    if (withRowid) {
+        names += ",rowid";
+        params += ",?" + std::to_string(n + 1);
+    }
+    // A row already there is sought by its key: the key fields, or the rowid.
+    std::vector<int> keyColumns;
+    if (clustered) {
+        for (size_t k = 0; k < layout.key.size(); ++k) {
+            keyTest += (k ? " AND " : "") + tables::quoteIdentifier(layout.key[k]) + "=?" + std::to_string(k + 1);
+            keyColumns.push_back(layout.columnIndex(layout.key[k]));
+        }
+    } else {
+        keyTest = "rowid=?1";
+    }
+    tables::Statement insert, present;
+    if (!dst.prepare("INSERT OR IGNORE INTO " + table + " (" + names + ") VALUES (" + params + ")", insert) ||
+        !dst.prepare("SELECT " + names + " FROM " + table + " WHERE " + keyTest, present))
         return fail(dst.error());
 
-    const auto bindKey = [&](tables::Statement& st, int first, Lin at) {
-        int64_t k[2] = {};
-        space.split(at, k);
-        for (size_t i = 0; i < space.fields; ++i)
-            st.bindInt(first + int(i), k[i]);
-    };
-    const auto keyOf = [&](const tables::Statement& st) {
-        int64_t k[2] = {};
-        for (size_t i = 0; i < space.fields; ++i)
-            k[i] = st.int64At(int(plan->keyAt[i]));
-        return space.of(k);
-    };
-
+    const tables::RowTest plausible = plausibleRows(layout);
     int inBatch = 0;
     int64_t pending = 0; // rows of the open transaction
-    const auto commit = [&] {
+    std::string why;
+    const auto bind = [&](tables::Statement& st, const tables::StoredRow& r) {
+        st.reset();
+        for (size_t i = 0; i < r.values.size(); ++i) {
+            const tables::StoredValue& v = r.values[i];
+            const int at = int(i + 1);
+            if (const auto* x = std::get_if<int64_t>(&v))
+                st.bindInt(at, *x);
+            else if (const auto* d = std::get_if<double>(&v))
+                st.bindReal(at, *d);
+            else if (const auto* t = std::get_if<std::string>(&v))
+                st.bind(at, tables::Value(std::string_view(*t)));
+            else
+                st.bindNull(at);
+        }
+        if (withRowid)
+            st.bindInt(int(r.values.size() + 1), r.rowid);
+    };
+    // Commits the open batch; false when it fails or the salvage is asked to stop after it.
+    const auto commit = [&](bool last) {
         if (inBatch == 0)
             return true;
         inBatch = 0;
         if (!dst.commit()) {
+            why = dst.error();
             dst.rollback();
             return false;
         }
         result.rows += pending;
         pending = 0;
-        return true;
+        if (control.batchDone)
+            control.batchDone(result.rows);
+        return last || !(control.stop && control.stop->load());
     };
-    // Integer fields are 32 bits wide; a wider value is a garbled one.
-    const auto fits = [&](const tables::Statement& st) {
-        if (st.int64At(int(columns)) == 0)
+    // Carries one row; false to stop (why says why, empty when asked to stop).
+    const auto carry = [&](const tables::StoredRow& r) {
+        if (inBatch == 0 && !dst.begin()) {
+            why = dst.error().empty() ? std::string("BEGIN failed") : dst.error();
             return false;
-        for (size_t i = 0; i < columns; ++i)
-            if (plan->types[i] == tables::ColumnType::Integer &&
-                (st.int64At(int(i)) < std::numeric_limits<int32_t>::min() ||
-                 st.int64At(int(i)) > std::numeric_limits<int32_t>::max()))
-                return false;
-        return true;
-    };
-    // Carries the row the statement stands on; an empty text when it went in (or was left out
-    // as garbled), else why the new table refused it.
-    const auto carry = [&](const tables::Statement& st) -> std::string {
-        if (!fits(st))
-            return {};
-        if (inBatch == 0 && !dst.begin())
-            return dst.error().empty() ? std::string("BEGIN failed") : dst.error();
-        insert.reset();
-        for (size_t i = 0; i < columns; ++i) {
-            if (plan->types[i] == tables::ColumnType::Real)
-                insert.bindReal(int(i + 1), st.realAt(int(i)));
-            else
-                insert.bindInt(int(i + 1), st.int64At(int(i)));
         }
+        ++inBatch;
+        bind(insert, r);
         if (insert.step() != tables::Statement::Step::Done) {
-            std::string why = insert.error();
+            why = insert.error().empty() ? std::string("INSERT failed") : insert.error();
             insert.reset();
             dst.rollback();
             inBatch = 0;
             pending = 0;
-            return why.empty() ? std::string("INSERT failed") : why;
+            return false;
         }
         insert.reset();
-        // A row the new table has already (OR IGNORE) is not counted as carried.
-        if (sqlite3_changes(dst.handle()) > 0)
+        if (sqlite3_changes(dst.handle()) > 0) {
             ++pending;
-        if (++inBatch >= kBatchRows && !commit())
-            return dst.error().empty() ? std::string("COMMIT failed") : dst.error();
-        return {};
-    };
-    // The first row from `at` up (or down): 1 with its key in *key, 0 when there is none, -1
-    // when the seek meets damage, -2 when it failed otherwise (stopped).
-    const auto seek = [&](bool upward, Lin at, Lin* key) {
-        tables::Statement& st = upward ? seekUp : seekDown;
-        st.reset();
-        bindKey(st, 1, at);
-        const auto s = st.step();
-        const bool damaged = st.damaged();
-        if (s == tables::Statement::Step::Row)
-            *key = keyOf(st);
-        st.reset();
-        if (s == tables::Statement::Step::Row)
-            return 1;
-        if (s == tables::Statement::Step::Done)
-            return 0;
-        return damaged ? -1 : -2;
-    };
-    // Carries the rows of [lo, hi], up from lo (or down from hi), until the range ends or a read
-    // meets damage (`damage`); `read` tells whether a row was read, `last` the key of the last
-    // one. False (the reason in `why`) when it cannot go on.
-    struct Run {
-        bool read = false, damage = false;
-        Lin last = 0;
-    };
-    std::string why;
-    const auto run = [&](bool upward, Lin lo, Lin hi, Run& r) {
-        tables::Statement& st = upward ? up : down;
-        st.reset();
-        bindKey(st, 1, lo);
-        bindKey(st, int(space.fields) + 1, hi);
-        tables::Statement::Step s;
-        while ((s = st.step()) == tables::Statement::Step::Row) {
-            r.read = true;
-            r.last = keyOf(st);
-            if (why = carry(st); !why.empty())
-                return false;
-            if (inBatch == 0 && stopped()) {
-                why = "przerwano";
-                return false;
-            }
+        } else if (control.resume) {
+            // Already there: carried by the salvage cut short when it is the same row (a row of
+            // the writer's own in its place is not).
+            present.reset();
+            if (clustered)
+                for (size_t k = 0; k < keyColumns.size(); ++k)
+                    present.bindInt(int(k + 1), std::get<int64_t>(r.values[size_t(keyColumns[k])]));
+            else
+                present.bindInt(1, r.rowid);
+            bool same = present.step() == tables::Statement::Step::Row;
+            for (size_t i = 0; same && i < r.values.size(); ++i)
+                same = sameValue(r.values[i], present, int(i));
+            present.reset();
+            pending += same;
         }
-        r.damage = s == tables::Statement::Step::Error && st.damaged();
-        if (s == tables::Statement::Step::Error && !r.damage)
-            why = st.error();
-        st.reset();
-        return s == tables::Statement::Step::Done || r.damage;
+        return inBatch < kBatchRows || commit(false);
     };
 
-    // SQLite stops a read at a damaged page, and a seek lands on the page where its key would
-    // stand. So the keys not yet known are kept as ranges; a range is searched with seeks from
-    // both its ends (and up from where the keys start, `near`), the steps doubling from 1 so
-    // that sound pages close to a known end are found first; the rows around a seek that reads
-    // are carried up and down until the damage, and what lies beyond them on either side is
-    // searched again. A range whose seeks all meet damage holds only damaged pages (or sound
-    // ones narrower than their distance from its ends, which no seek lands on). A damaged page
-    // costs a few hundred seeks of a few page reads each.
-    struct Range {
-        Lin lo, hi;
-    };
-    std::vector<Range> ranges{{space.min(), space.max()}};
-    const Lin origin = space.startOf(near);
-    while (!ranges.empty()) {
-        const Range r = ranges.back();
-        ranges.pop_back();
-        if (r.lo > r.hi)
-            continue;
-        const ULin width = ULin(r.hi) - ULin(r.lo);
-        // The j-th seek from each end lies 2^j - 1 keys inside it; from the origin likewise.
-        const bool fromOrigin = r.lo < origin && origin <= r.hi;
-        const ULin originWidth = fromOrigin ? ULin(r.hi) - ULin(origin) : 0;
-        bool done[3] = {false, false, !fromOrigin};
-        bool hit = false;
-        for (ULin offset = 0; !hit && !(done[0] && done[1] && done[2]); offset = offset * 2 + 1) {
-            for (int from = 0; from < 3 && !hit; ++from) {
-                if (done[from])
-                    continue;
-                const ULin room = from == 2 ? originWidth : width;
-                if (offset > room) {
-                    done[from] = true;
-                    continue;
-                }
-                const bool upward = from != 1;
-                const Lin at = from == 0 ? Lin(ULin(r.lo) + offset)
-                             : from == 1 ? Lin(ULin(r.hi) - offset)
-                                         : Lin(ULin(origin) + offset);
-                Lin key = 0;
-                const int state = seek(upward, at, &key);
-                if (state == -2 || stopped())
-                    return fail(state == -2 ? (upward ? seekUp : seekDown).error() : "przerwano");
-                if (state == -1) {
-                    done[from] = offset == room; // the other end reached (offsets stop growing there)
-                    continue;
-                }
-                hit = true;
-                // A seek that reads: no row lies between `at` and the row it read (or the end),
-                // so a row outside the range leaves the part on the other side of `at`.
-                if (state == 0 || key < r.lo || key > r.hi) {
-                    if (upward && at > r.lo)
-                        ranges.push_back({r.lo, at - 1});
-                    else if (!upward && at < r.hi)
-                        ranges.push_back({at + 1, r.hi});
-                    break;
-                }
-                // The rows around it, up and down until the damage or the range's ends.
-                Run above, below;
-                if (!run(true, key, r.hi, above))
-                    return fail(why);
-                if (key > r.lo && !run(false, r.lo, key - 1, below))
-                    return fail(why);
-                if (!commit())
-                    return fail(dst.error());
-                if (!above.read && !below.read) {
-                    // Its record cannot be read: past it.
-                    if (key > r.lo)
-                        ranges.push_back({r.lo, key - 1});
-                    if (key < r.hi)
-                        ranges.push_back({key + 1, r.hi});
-                    continue;
-                }
-                if (above.damage && !above.read)
-                    ranges.push_back({key, r.hi});
-                else if (above.damage && above.last < r.hi)
-                    ranges.push_back({above.last + 1, r.hi});
-                if (below.damage && below.read && below.last > r.lo)
-                    ranges.push_back({r.lo, below.last - 1});
-                else if (below.damage && !below.read && key > r.lo)
-                    ranges.push_back({r.lo, key - 1});
-            }
-        }
+    // The row of the highest rowid first: what is appended meanwhile comes after it.
+    std::optional<tables::StoredRow> highest;
+    if (!clustered) {
+        tables::readTableRows(image, layout, plausible, [&](const tables::StoredRow& r) {
+            highest = r; // rows come in key order
+            return true;
+        });
+        if (highest && !carry(*highest))
+            return fail(why.empty() ? "przerwano" : why);
     }
+    const tables::PageRowsStats stats = tables::readTableRows(image, layout, plausible, [&](const tables::StoredRow& r) {
+        return (highest && r.rowid == highest->rowid) || carry(r);
+    });
+    result.unreadable = stats.unreadableCells;
+    result.lostPages = stats.unreadablePages;
+    if (stats.stopped || !commit(true))
+        return fail(why.empty() ? "przerwano" : why);
     return result;
+}
+
+fs::path salvageMarker(const fs::path& tableFile)
+{
+    return tableFile.parent_path() / (tableFile.stem().string() + kMarkerExtension);
+}
+
+namespace {
+
+bool markSalvage(const TTableSetAside& moved)
+{
+    const std::string name = moved.movedTo.filename().string() + "\n";
+    return platform::writeFileAtomic(salvageMarker(moved.original).string(),
+                                     {reinterpret_cast<const uint8_t*>(name.data()), name.size()});
+}
+
+} // namespace
+
+std::vector<TTableSetAside> interruptedSalvages(const fs::path& folder,
+                                                const std::function<bool(const std::string& table)>& wanted)
+{
+    std::vector<TTableSetAside> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path marker = it->path();
+        const std::string table = marker.stem().string();
+        std::error_code kind;
+        if (marker.extension() != kMarkerExtension || !it->is_regular_file(kind) || !wanted(table))
+            continue;
+        std::string copy;
+        std::getline(std::ifstream(marker), copy);
+        // A plain name of a file in the folder, nothing else.
+        const fs::path named(copy);
+        std::error_code fileKind;
+        if (copy.empty() || named.has_parent_path() || copy == "." || copy == ".." ||
+            !fs::is_regular_file(folder / named, fileKind)) {
+            fs::remove(marker, fileKind);
+            continue;
+        }
+        TTableSetAside moved;
+        const std::string fileName = archive::tableFileName(table);
+        moved.original = tableEntry(folder, fileName).value_or(folder / fileName);
+        moved.movedTo = folder / named;
+        found.push_back(std::move(moved));
+    }
+    return found;
 }
 
 TTableSalvage::~TTableSalvage() { Finish(0); }
 
-void TTableSalvage::Start(const fs::path& from, const fs::path& to, tables::TableLayout layout, int64_t near)
+void TTableSalvage::Start(TTableSetAside moved, tables::TableLayout layout, bool resume)
 {
-    Finish(10'000);
-    from_ = from;
-    result_ = {};
-    shared_ = std::make_shared<Shared>();
-    thread_ = std::thread([shared = shared_, from, to, layout = std::move(layout), near] {
-        shared->result = salvageTable(from, to, layout, &shared->stop, kSalvageDeadlineMs, near);
-        shared->done = true;
-    });
+    // Marked before the first row goes in: a salvage cut short is found by its marker. One that
+    // cannot be written only loses that.
+    if (!resume)
+        markSalvage(moved);
+    std::lock_guard lock(shared_->m);
+    shared_->queue.push_back({std::move(moved), std::move(layout), resume});
+    if (shared_->running)
+        return;
+    if (thread_.joinable())
+        thread_.join(); // its loop has ended
+    shared_->running = true;
+    thread_ = std::thread(Run, shared_);
 }
 
-bool TTableSalvage::Poll()
+void TTableSalvage::Run(const std::shared_ptr<Shared>& shared)
 {
-    if (!thread_.joinable() || !shared_->done)
-        return false;
-    thread_.join();
-    result_ = shared_->result;
-    shared_.reset();
-    return true;
+    for (;;) {
+        std::unique_lock lock(shared->m);
+        if (shared->queue.empty() || shared->stop) {
+            // What was not begun is told as cut short; its marker stays.
+            for (Job& job : shared->queue) {
+                job.moved.rowsCarried = 0;
+                job.moved.salvageCut = true;
+                shared->ended.push_back(std::move(job.moved));
+            }
+            shared->queue.clear();
+            shared->running = false;
+            shared->idle.notify_all();
+            return;
+        }
+        Job job = std::move(shared->queue.front());
+        shared->queue.pop_front();
+        shared->current = job.moved.original;
+        lock.unlock();
+        TSalvageControl control;
+        control.stop = &shared->stop;
+        control.resume = job.resume;
+        control.batchDone = shared->batchDone;
+        const TSalvageResult r = salvageTable(job.moved.movedTo, job.moved.original, job.layout, control);
+        job.moved.rowsCarried = r.rows;
+        job.moved.rowsUnreadable = r.unreadable;
+        job.moved.pagesUnreadable = r.lostPages;
+        job.moved.salvageCut = !r.complete;
+        lock.lock();
+        shared->current.reset();
+        shared->ended.push_back(std::move(job.moved));
+    }
+}
+
+bool TTableSalvage::Busy(const fs::path& table) const
+{
+    std::lock_guard lock(shared_->m);
+    if (shared_->current == table)
+        return true;
+    for (const Job& job : shared_->queue)
+        if (job.moved.original == table)
+            return true;
+    return false;
+}
+
+bool TTableSalvage::Running() const
+{
+    std::lock_guard lock(shared_->m);
+    return shared_->running;
+}
+
+std::vector<TTableSetAside> TTableSalvage::TakeEnded()
+{
+    std::vector<TTableSetAside> ended;
+    {
+        std::lock_guard lock(shared_->m);
+        ended.swap(shared_->ended);
+    }
+    for (const TTableSetAside& m : ended) {
+        std::error_code ec;
+        if (!m.salvageCut)
+            fs::remove(salvageMarker(m.original), ec);
+    }
+    return ended;
 }
 
 void TTableSalvage::Finish(int ms)
 {
-    if (!thread_.joinable())
-        return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!shared_->done && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    shared_->stop = true;
-    thread_.join();
-    result_ = shared_->result;
-    shared_.reset();
+    {
+        std::unique_lock lock(shared_->m);
+        shared_->idle.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !shared_->running; });
+        shared_->stop = true;
+    }
+    if (thread_.joinable())
+        thread_.join();
+    shared_->stop = false;
 }
 
 } // namespace kalvero

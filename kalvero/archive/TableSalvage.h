@@ -1,81 +1,122 @@
 #pragma once
-// Carries the rows that can still be read from a damaged month's table (moved aside) into the
-// month's new table, so a few damaged bytes do not take a whole month out of the reports: the
-// data tables (Time, Id, Result) and the alarm history (Time, Count, Id, Event, its Count values
-// kept, so the events written after them count on from the last one carried).
+// Carries the rows that can still be read from a damaged table, moved aside, into the table made
+// in its place: a month's data table (Time, Id, Result), its alarm history (Time, Count, Id,
+// Event, the Count values kept, so the events written after them count on from the last one
+// carried) and the event log (Time, Id, User, Description, its rowids kept, so the log keeps its
+// order). Nothing else has rows worth carrying: the other tables are built again.
 //
-// SQLite stops a query at the first damaged page, and a seek lands on the page where its key
-// would stand. So the rows are read in the order they are stored (the key of a data table, Time
-// and Id, the whole key: rows of one Time may lie on both sides of a page's edge; the Count of
-// the history, its rowid), up from the start and, from wherever a seek reads again beyond a
-// damaged page, up and down until the next damage; the keys between are searched with seeks from
-// both sides whose steps double from 1. Only the rows on damaged pages are lost: every row that
-// a seek to its key, up or down, reads is carried (of sound pages lying between two damaged
-// stretches, only those narrower than their distance from the rows read on either side may be
-// passed over). The keys are searched from where they start too (`near`: the month's first
-// millisecond for a data table, 0 for the Counts), so rows are found when the pages at both ends
-// are damaged. Rows whose fields have the wrong type are left out. The file is read as it lies
-// (nothing is made beside it: Database::Mode::ReadCopy). The rows go in with INSERT OR IGNORE in
-// short transactions, so the archive writer may write new samples to the same table meanwhile.
-// The work is bounded: it stops at a deadline and when asked to.
+// SQLite stops a query at the first page it cannot read, and finds a row by key only on the page
+// its search lands on. So the rows are read from the file's pages as they lie
+// (platform/tables/PageRows.h): every cell that decodes whole is carried, wherever the damage
+// lies, and the cells that do not are counted. A month's rows must lie in their month, give or
+// take a day. The file set aside is read as it lies (nothing is made beside it). The rows go in
+// with INSERT OR IGNORE in short transactions, so the archive writer may write new samples to
+// the same table meanwhile. In a table with rowids the row of the highest one goes in first, so
+// a row appended meanwhile (or after a salvage cut short) takes none of the carried rows' ids.
 //
-// TTableSalvage runs it on a thread of its own: a month can hold millions of rows and a 100 ms
-// tick must not wait for them.
+// A salvage under way is marked beside the new table by a small file, "D2026-12.salvage" for
+// "D2026-12.DB", naming the file set aside: written before the first row goes in, removed once
+// the salvage is complete and has been handed on to be told. No table lookup (here or in Raport)
+// takes it for a table: the tables are found by their exact names. A salvage a kill or the
+// program's end cut short is found when its folder's tables are next opened
+// (interruptedSalvages) and done again from the file set aside: the rows already carried are not
+// doubled (the key, or the rowid, is there) and count as carried.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "common/archive/Archive.h"
+#include "kalvero/archive/TableFiles.h"
 #include "platform/tables/Tables.h"
 
 namespace kalvero {
 
 struct TSalvageResult {
-    int64_t rows = 0;     // rows carried
-    bool complete = true; // false: stopped (asked to, the deadline, the new table failed)
-    std::string why;      // the reason of an early stop
+    int64_t rows = 0;        // rows of the file set aside that are in the new table now
+    int64_t unreadable = 0;  // cells that could not be read
+    int64_t lostPages = 0;   // pages of the table that could not be read at all
+    bool complete = true;    // false: stopped (asked to, or the new table failed)
+    std::string why;         // the reason of an early stop
+};
+
+struct TSalvageControl {
+    const std::atomic<bool>* stop = nullptr; // checked after each batch
+    // The new table may hold rows an earlier salvage of the same file carried: those count.
+    bool resume = false;
+    // After each batch committed, with the rows carried so far.
+    std::function<void(int64_t rows)> batchDone;
 };
 
 // Reads what it can of the table of `layout` in `from` into the same table in `to` (created
 // when missing). `from` must be a file no other connection opens or changes (a table moved
-// aside). The layout's fields are integers, date-times and reals, with an auto-increment field
-// or a key of one or two fields to walk by; any other layout carries nothing (complete false).
-// `near`: a value of the first key field at or just below the first row's.
-inline constexpr int64_t kSalvageDeadlineMs = 120'000;
+// aside).
 TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
-                            const platform::tables::TableLayout& layout, const std::atomic<bool>* stop = nullptr,
-                            int64_t deadlineMs = kSalvageDeadlineMs, int64_t near = 0);
+                            const platform::tables::TableLayout& layout, const TSalvageControl& control = {});
 
+// The month of a month's table name ("D2026-12", "A2026-12"), when it is one.
+std::optional<archive::YearMonth> monthOfTableName(std::string_view name);
+
+// The marker of a salvage into the table of `tableFile` ("D2026-12.DB" -> "D2026-12.salvage").
+std::filesystem::path salvageMarker(const std::filesystem::path& tableFile);
+// The salvages of the folder cut short, for the tables whose name `wanted` accepts: original the
+// table's file, movedTo the file set aside. A marker whose file set aside is gone (or that names
+// anything but a file of the folder) is removed.
+std::vector<TTableSetAside> interruptedSalvages(const std::filesystem::path& folder,
+                                                const std::function<bool(const std::string& table)>& wanted);
+
+// Runs salvages one after another on a thread of its own: a month can hold millions of rows, and
+// neither start-up nor a 100 ms tick may wait for them.
 class TTableSalvage {
 public:
     TTableSalvage() = default;
+    // `batchDone` runs on the salvage's thread after each batch (tests cut a salvage short).
+    explicit TTableSalvage(std::function<void(int64_t rows)> batchDone) { shared_->batchDone = std::move(batchDone); }
     ~TTableSalvage();
     TTableSalvage(const TTableSalvage&) = delete;
     TTableSalvage& operator=(const TTableSalvage&) = delete;
 
-    // Starts carrying the rows; a salvage still running is finished first (bounded wait).
-    void Start(const std::filesystem::path& from, const std::filesystem::path& to,
-               platform::tables::TableLayout layout, int64_t near = 0);
-    bool Running() const { return thread_.joinable(); }
-    // Never waits: true when a salvage has ended (its result then in Result()).
-    bool Poll();
-    // Waits at most `ms` milliseconds; then stops it (what was carried stays carried).
+    // Queues carrying the rows of moved.movedTo into moved.original, marked first (a `resume`
+    // is marked already).
+    void Start(TTableSetAside moved, platform::tables::TableLayout layout, bool resume = false);
+    // Whether a salvage into that table runs or waits.
+    bool Busy(const std::filesystem::path& table) const;
+    bool Running() const;
+    // The salvages ended since the last call, their counts filled in (never waits). They are
+    // handed on to be told: the marker of a complete one goes.
+    std::vector<TTableSetAside> TakeEnded();
+    // Waits at most `ms` milliseconds for the queue; then stops it (what was carried stays
+    // carried, and the markers stay for the next opening).
     void Finish(int ms);
-    const TSalvageResult& Result() const { return result_; }
-    const std::filesystem::path& From() const { return from_; }
 
 private:
-    struct Shared {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> done{false};
-        TSalvageResult result;
+    struct Job {
+        TTableSetAside moved;
+        platform::tables::TableLayout layout;
+        bool resume = false;
     };
-    std::shared_ptr<Shared> shared_;
+    struct Shared {
+        mutable std::mutex m;
+        std::condition_variable idle;
+        std::deque<Job> queue;
+        std::optional<std::filesystem::path> current;
+        std::vector<TTableSetAside> ended;
+        std::atomic<bool> stop{false};
+        bool running = false;
+        std::function<void(int64_t rows)> batchDone;
+    };
+    static void Run(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread thread_;
-    std::filesystem::path from_;
-    TSalvageResult result_;
 };
 
 } // namespace kalvero

@@ -92,9 +92,8 @@ void TDataModulePart::WriteArchive(double now)
 void TDataModulePart::TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log)
 {
     const QString text = QString::fromStdString(setAsideText(moved, whenStuck));
-    qCWarning(lcArchive) << text;
     host_->ShowStatusText(text);
-    tickMessage_.Show(text);
+    tickMessage_.Show(text); // which logs it too
     if (log)
         dm_.LogEvent(archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }

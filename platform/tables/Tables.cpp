@@ -19,6 +19,14 @@ int TableLayout::columnIndex(std::string_view column) const
     return -1;
 }
 
+bool TableLayout::clustered() const
+{
+    for (const auto& c : columns)
+        if (c.type == ColumnType::AutoIncrement)
+            return false;
+    return uniqueKey && !key.empty();
+}
+
 std::string quoteIdentifier(std::string_view name)
 {
     std::string q;
@@ -447,10 +455,7 @@ static const char* sqlType(ColumnType t)
 
 bool Database::createTable(const TableLayout& layout)
 {
-    bool autoInc = false;
-    for (const auto& c : layout.columns)
-        autoInc |= c.type == ColumnType::AutoIncrement;
-    const bool clustered = layout.uniqueKey && !layout.key.empty() && !autoInc;
+    const bool clustered = layout.clustered();
 
     std::string keyList;
     for (const auto& k : layout.key) {

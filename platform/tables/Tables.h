@@ -54,6 +54,9 @@ struct TableLayout {
 
     // Position of a column by name (exact), or -1.
     int columnIndex(std::string_view column) const;
+    // Whether the table is stored without rowids, in the order of its key (Database::createTable):
+    // a unique key and no auto-increment column.
+    bool clustered() const;
 };
 
 // "name" with inner quotes doubled.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "common/archive/Archive.h"
@@ -311,6 +312,7 @@ TEST_F(ProgramPartsTest, DamagedMonthTableKeepsItsReadableRowsAndIsTold)
                 << db.error();
         }
         ASSERT_TRUE(c.damage(file));
+        test_support::LogCapture log("kalvero.archive");
         if (history) {
             main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
             main->Zadanie()->Stop(); // the test plays the polling thread
@@ -343,10 +345,13 @@ TEST_F(ProgramPartsTest, DamagedMonthTableKeepsItsReadableRowsAndIsTold)
         if (history) {
             EXPECT_EQ(Count(file, c.table, "WHERE Id = 10 AND Count > " + std::to_string(kOldRows)), 1);
         }
+        // The page of rows lost is told too.
         const QString text = QString::fromStdString("Uszkodzona tabela " + std::string(c.table) +
                                                     ".DB przeniesiona do " + aside +
                                                     "; odczytane wiersze przeniesione do nowej tabeli: " +
-                                                    std::to_string(carried));
+                                                    std::to_string(carried) + ", nieodczytanych stron: 1");
+        EXPECT_EQ(log.warnings, 1) << "the log says it once";
+        EXPECT_EQ(QString::fromStdString(log.last), '"' + text + '"');
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_EQ(messages.texts[0], text);
         EXPECT_EQ(messages.titles[0], "Tamsor Kalvero");
@@ -444,44 +449,54 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
 }
 
 // A damaged Variable table (garbage, a bad header, a table of other fields) is moved aside and
-// built again from the archive list, and the user is told.
+// built again from the archive list, and the user is told; so is one of no bytes, which holds no
+// table (and nothing to keep: it is removed).
 TEST_F(ProgramPartsTest, DamagedVariableTableIsBuiltAgain)
 {
+    const std::string aside = "Variable.damaged-20240311-120000.DB";
     struct Case {
         const char* what;
         void (*damage)(const fs::path& file);
+        std::string told, logged; // the box's text and the event log's
     };
+    const std::string moved = "Uszkodzona tabela Variable.DB przeniesiona do " + aside +
+                              "; tabelę zbudowano od nowa z konfiguracji";
     const Case cases[] = {
-        {"garbage", [](const fs::path& f) { test_support::OverwriteWithGarbage(f); }},
+        {"garbage", [](const fs::path& f) { test_support::OverwriteWithGarbage(f); }, moved,
+         "Uszkodzona tabela: " + aside},
         {"a bad header",
          [](const fs::path& f) {
              std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
              io.seekp(0);
              io << "SQLite format 9";
-         }},
-        {"other columns", [](const fs::path& f) {
+         },
+         moved, "Uszkodzona tabela: " + aside},
+        {"other columns",
+         [](const fs::path& f) {
              fs::remove(f);
              platform::tables::Database db;
              ASSERT_TRUE(db.open(f, platform::tables::Database::Mode::Create));
              ASSERT_TRUE(db.exec("CREATE TABLE \"Variable\" (Nazwa TEXT)"));
-         }}};
-    int64_t logged = 0; // the event log's rows so far of a move (each case moves at the same time)
+         },
+         moved, "Uszkodzona tabela: " + aside},
+        {"no bytes", [](const fs::path& f) { std::ofstream(f, std::ios::trunc); },
+         "Pusty plik Variable.DB (0 bajtów) usunięto; tabelę zbudowano od nowa z konfiguracji",
+         "Pusty plik tabeli usunięty: Variable.DB"}};
+    std::map<std::string, int64_t> logged; // the event log's rows so far of each text (the clock stands)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReopenWithDamagedTable("Variable.DB", c.damage);
         main->EvTimer();
         QApplication::processEvents();
-        const std::string aside = "Variable.damaged-20240311-120000.DB";
-        EXPECT_TRUE(fs::exists(Data() / aside));
+        EXPECT_EQ(fs::exists(Data() / aside), c.told == moved);
         ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], QString::fromStdString("Uszkodzona tabela Variable.DB przeniesiona do " + aside +
-                                                            "; tabelę zbudowano od nowa z konfiguracji"));
+        EXPECT_EQ(messages.texts[0], QString::fromStdString(c.told));
         EXPECT_EQ(Count(Data() / "Variable.DB", "Variable"), 1);
         EXPECT_EQ(Count(Data() / "Variable.DB", "Variable", "WHERE Id = 4 AND Name = 'Moc' AND Unit = 'kW'"), 1);
         EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
-                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
-                            " AND Description = 'Uszkodzona tabela: " + aside + "'"),
-                  ++logged);
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) + " AND Description = '" +
+                            c.logged + "'"),
+                  ++logged[c.logged]);
     }
 }
 

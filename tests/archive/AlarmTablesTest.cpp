@@ -308,9 +308,11 @@ TEST(AlarmTablesDamage, DamagedFilesAreMovedAsideAndNewOnesTakeTheEvents)
          kOldHistory - 400, kOldHistory - 1},
         {"a wrong free-page count", [](const fs::path& f, const std::string&) { return test_support::DamageFreePageCount(f); },
          kOldHistory, kOldHistory},
-        // Its header then names pages that are not there: SQLite refuses even the query.
+        // Its header then names pages that are not there, and SQLite refuses even the query: the
+        // rows of the pages the cut left are read all the same.
         {"a file cut in the middle",
-         [](const fs::path& f, const std::string&) { return fs::resize_file(f, fs::file_size(f) / 2), true; }, 0, 0},
+         [](const fs::path& f, const std::string&) { return fs::resize_file(f, fs::file_size(f) / 2), true; },
+         kOldHistory / 3, kOldHistory / 2 + 300},
         {"a table of other fields",
          [](const fs::path& f, const std::string& table) {
              fs::remove(f);

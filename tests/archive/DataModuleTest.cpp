@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ArchiveWorld.h"
@@ -224,24 +226,32 @@ TEST_F(DataModuleTest, EventsTableThatCannotBeOpenedIsSwallowed)
 // An event log SQLite finds damaged, whether its open fails or only the check finds it (the
 // appends would go on into it unnoticed), is moved aside whole; a new log takes the events, the
 // first row saying what happened. A sound log is checked and written on as it was.
-TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
+// A damaged event log is moved aside and a new one started: the rows that can still be read
+// from the old one go into the new one first, as they were and with their rowids (every row
+// SQLite reads from the file set aside by its rowid, and none it did not hold), then a row that
+// says what became of it, then the events of this run.
+TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideItsReadableRowsCarriedAndANewOneSaysSo)
 {
     struct Case {
         const char* what;
         bool (*damage)(const fs::path&); // null: the log stays sound
+        bool allRead;                    // every row reads from the file set aside
     };
     const Case cases[] = {
-        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }},
-        {"a damaged page in the middle", test_support::DamageMiddlePage},
-        {"a wrong free-page count", test_support::DamageFreePageCount},
+        {"a file of garbage", [](const fs::path& f) { return test_support::OverwriteWithGarbage(f), true; }, false},
+        {"a damaged page in the middle", test_support::DamageMiddlePage, false},
+        {"a wrong free-page count", test_support::DamageFreePageCount, true},
         {"a table of other fields, which would refuse every event",
          [](const fs::path& f) {
              fs::remove(f);
              return Shell("sqlite3 -batch '" + f.string() + "' 'create table Events (Czas integer, Opis text);'") == "";
-         }},
-        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); }},
-        {"a sound log", nullptr},
+         },
+         false},
+        {"a folder in its place", [](const fs::path& f) { return fs::remove(f) && fs::create_directories(f / "x"); },
+         false},
+        {"a sound log", nullptr, true},
     };
+    const std::string fields = "rowid,Time,Id,User,Description";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder program;
@@ -253,15 +263,39 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
         log.CloseEvents();
         // A year of events: pages enough to damage one in the middle.
         ASSERT_EQ(Shell("sqlite3 -batch '" + file.string() +
-                        "' \"insert into Events select Time, Id, User, printf('%.50c', 'x') from Events,"
+                        "' \"insert into Events select Time + i, Id, User, printf('%.50c', 'x') from Events,"
                         " (with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
                         " select i from n); pragma integrity_check;\""),
                   "ok\n");
+        const std::vector<std::string> old = DumpTable(file, "Events", fields);
+        ASSERT_EQ(old.size(), 3001u);
         if (c.damage) {
             ASSERT_TRUE(c.damage(file));
         }
         const bool folder = fs::is_directory(file);
         const std::string bytes = folder ? "" : Shell("md5sum < '" + file.string() + "'");
+        // The old rows SQLite reads from the damaged file by their rowids, as they were written.
+        std::set<std::string> readable;
+        {
+            platform::tables::Database db;
+            platform::tables::Statement st;
+            if (db.open(file, platform::tables::Database::Mode::ReadCopy) &&
+                db.prepare("SELECT " + fields + " FROM Events WHERE rowid = ?1", st)) {
+                for (const std::string& row : old) {
+                    st.reset();
+                    st.bindInt(1, std::stoll(row));
+                    std::string read;
+                    if (st.step() == platform::tables::Statement::Step::Row)
+                        for (int f = 0; f < st.columnCount(); ++f)
+                            read += (f ? "|" : "") + std::string(st.textAt(f));
+                    if (read == row)
+                        readable.insert(read);
+                }
+            }
+        }
+        if (c.allRead) {
+            ASSERT_EQ(readable.size(), old.size());
+        }
 
         world.clock.set(At(2024, 3, 11, 8, 30));
         log.OpenEvents(program.path());
@@ -273,12 +307,19 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
 
         const std::string t = std::to_string(archive::daysToMs(At(2024, 3, 11, 8, 30)));
         EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n");
-        const std::vector<std::string> rows = DumpTable(file, "Events", "Time,Id,User,Description");
+        std::vector<std::string> rows = DumpTable(file, "Events", fields);
+        // The events of this run come last, after every row carried (or kept).
+        const size_t added = c.damage ? 3 : 2;
+        ASSERT_GE(rows.size(), added);
+        std::vector<std::string> latest;
+        for (auto it = rows.end() - std::ptrdiff_t(added); it != rows.end(); ++it)
+            latest.push_back(it->substr(it->find('|') + 1));
+        rows.resize(rows.size() - added);
+        const std::set<std::string> carried(rows.begin(), rows.end());
         if (!c.damage) {
             EXPECT_TRUE(moved.empty());
-            ASSERT_EQ(rows.size(), 3003u);
-            EXPECT_EQ(rows[3001], t + "|1|System|Start programu");
-            EXPECT_EQ(rows[3002], t + "|2|System|Koniec programu");
+            EXPECT_EQ(rows, old);
+            EXPECT_EQ(latest, (std::vector<std::string>{t + "|1|System|Start programu", t + "|2|System|Koniec programu"}));
             continue;
         }
         const fs::path aside = program.path() / "Events.damaged-20240311-083000.DB";
@@ -290,10 +331,15 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideAndANewOneSaysSo)
         } else {
             EXPECT_EQ(Shell("md5sum < '" + aside.string() + "'"), bytes); // kept as it was
         }
-        const std::vector<std::string> expected = {
-            t + "|5|System|Uszkodzona tabela: Events.damaged-20240311-083000.DB",
-            t + "|1|System|Start programu", t + "|2|System|Koniec programu"};
-        EXPECT_EQ(rows, expected);
+        std::vector<std::string> missing, foreign;
+        std::set_difference(readable.begin(), readable.end(), carried.begin(), carried.end(), std::back_inserter(missing));
+        const std::set<std::string> written(old.begin(), old.end());
+        std::set_difference(carried.begin(), carried.end(), written.begin(), written.end(), std::back_inserter(foreign));
+        EXPECT_EQ(missing, std::vector<std::string>{}) << "readable rows not carried";
+        EXPECT_EQ(foreign, std::vector<std::string>{}) << "rows carried that the old log did not hold";
+        EXPECT_EQ(moved[0].rowsCarried, folder ? -1 : int64_t(carried.size()));
+        EXPECT_EQ(latest, (std::vector<std::string>{t + "|5|System|Uszkodzona tabela: Events.damaged-20240311-083000.DB",
+                                                    t + "|1|System|Start programu", t + "|2|System|Koniec programu"}));
     }
 }
 

@@ -1,52 +1,210 @@
-// Carrying the rows of a damaged table, moved aside, into the month's new table: every row that
-// a read of the file set aside can give (in key order from its start up and from its end down,
-// as the sqlite3 shell reads it, each read until it meets the damage) goes into the new table as
-// it was, the alarm history's with their Count, and nothing is made beside the file set aside.
+// Carrying the rows of a damaged table, moved aside, into its new table: whatever the damage's
+// shape (part of a page at any place, a whole page, the first and the last leaf, an interior
+// page, the schema), every row that SQLite still reads from the file set aside by its key is
+// carried as it was written, no row that was not written is, and the count told is the count
+// carried; rows that could not be read are told too. A salvage a kill cut short is done again
+// when the table is next opened, and nothing is doubled.
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
-#include <map>
+#include <random>
 #include <set>
-#include <sstream>
 
 #include "ArchiveWorld.h"
+#include "kalvero/archive/AlarmTables.h"
+#include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableSalvage.h"
-#include "tests/support/DamagedFile.h"
+#include "platform/ansi/Cp1250.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero::test {
 namespace {
 
 namespace tables = platform::tables;
 
-const std::string kShell = SQLITE3_SHELL;
+// The tables whose rows are carried: a month's data table (without rowids, so its rows lie in
+// index-kind pages, its interior pages included), the alarm history (rowids: the Count) and the
+// event log (rowids of its own, texts).
+enum class Kind { Month, History, Events };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+struct TableCase {
+    const char* what;
+    Kind kind;
+    int rows;
+    archive::TimeMs first; // the first row's Time
+};
 
-std::set<std::string> Lines(const std::string& text)
+std::string NameOf(Kind kind)
 {
-    std::set<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.insert(line);
-    return out;
+    return kind == Kind::Month ? "D2024-03" : kind == Kind::History ? "A2024-03" : "Events";
 }
 
-// The rows of the table ("field;field;..." each) that the sqlite3 shell reads from the file in
-// key order, up from the start and down from the end, each read printing rows until it meets
-// the damage. The file is opened as immutable, so the shell makes nothing beside it either.
-std::set<std::string> ShellReads(const fs::path& file, const std::string& table, const std::string& fields,
-                                 const std::string& up, const std::string& down)
+tables::TableLayout LayoutOf(Kind kind)
+{
+    return kind == Kind::Month     ? archive::dataTableLayout(NameOf(kind))
+           : kind == Kind::History ? archive::alarmHistoryLayout(NameOf(kind))
+                                   : archive::eventsLayout();
+}
+
+// The fields compared, the key first (the rowid of the event log, which is kept too); a real
+// with all its digits.
+std::string FieldsOf(Kind kind)
+{
+    return kind == Kind::Month ? "Time, Id, printf('%.17g', Result)" : kind == Kind::History ? "Count, Time, Id, Event"
+                                                                            : "rowid, Time, Id, User, Description";
+}
+
+std::string RowText(const tables::Statement& st)
+{
+    std::string text;
+    for (int f = 0; f < st.columnCount(); ++f)
+        text += (f ? "|" : "") + (st.isNull(f) ? std::string("NULL") : std::string(st.textAt(f)));
+    return text;
+}
+
+// Every row of the table in the file, as "field|field|..." (reals as SQLite prints them).
+std::set<std::string> AllRows(const fs::path& file, Kind kind)
 {
     std::set<std::string> rows;
-    for (const std::string& order : {up, down}) {
-        const std::set<std::string> read =
-            Lines(Shell(kShell + " -separator ';' " + Quote("file:" + file.string() + "?immutable=1") + " " +
-                        Quote("SELECT " + fields + " FROM \"" + table + "\" ORDER BY " + order) + " 2>/dev/null"));
-        rows.insert(read.begin(), read.end());
+    tables::Database db;
+    tables::Statement st;
+    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly)) << db.error();
+    EXPECT_TRUE(db.prepare("SELECT " + FieldsOf(kind) + " FROM \"" + NameOf(kind) + "\"", st)) << db.error();
+    while (st.step() == tables::Statement::Step::Row)
+        rows.insert(RowText(st));
+    return rows;
+}
+
+// Writes the table's rows into a new file through the programs' own writers, and closes it as
+// the program leaves a table it has closed. The rows written.
+std::set<std::string> Fill(const fs::path& file, const TableCase& c)
+{
+    const tables::TableLayout layout = LayoutOf(c.kind);
+    if (c.kind == Kind::Month) {
+        // Six samples a Time, every ten seconds; some results integral (stored as integers).
+        const fs::path made = file.parent_path() / "D2024-03.DB";
+        {
+            archive::DataTableWriter writer;
+            EXPECT_TRUE(writer.open(file.parent_path(), {2024, 3}));
+            EXPECT_TRUE(writer.begin());
+            for (int i = 0; i < c.rows; ++i)
+                EXPECT_TRUE(writer.append(c.first + (i / 6) * 10'000, 1 + i % 6, i % 4 ? i / 3.0 : double(i)));
+            EXPECT_TRUE(writer.commit());
+        }
+        if (made != file)
+            fs::rename(made, file);
+    } else {
+        tables::Database db;
+        tables::Appender app;
+        EXPECT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
+        EXPECT_TRUE(app.open(db, layout)) << app.error();
+        EXPECT_TRUE(app.begin());
+        for (int i = 0; i < c.rows; ++i) {
+            const int64_t time = c.first + i * 10'000;
+            if (c.kind == Kind::History) {
+                const tables::Value v[] = {time, int64_t{1000 + i % 7}, int64_t{i % 3}};
+                EXPECT_TRUE(app.append(v)) << app.error();
+            } else {
+                const std::string user = platform::utf8ToCp1250(i % 5 ? "System" : "Łucja Żółkiewska");
+                const std::string what = platform::utf8ToCp1250("Zdarzenie " + std::to_string(i) + ": zażółć gęślą jaźń");
+                const tables::Value v[] = {time, int64_t{1 + i % 4}, tables::Ansi{user}, tables::Ansi{what}};
+                EXPECT_TRUE(app.append(v)) << app.error();
+            }
+        }
+        EXPECT_TRUE(app.commit());
+    }
+    return AllRows(file, c.kind);
+}
+
+// Every written row that SQLite reads from the damaged file by its own key, as it reads it (a
+// row whose record it cannot read, or a search misled by a damaged page, gives none).
+std::set<std::string> ReadableByKey(const fs::path& file, Kind kind, const std::set<std::string>& written)
+{
+    std::set<std::string> rows;
+    tables::Database db;
+    if (!db.open(file, tables::Database::Mode::ReadCopy))
+        return rows; // SQLite cannot read the file at all
+    const std::string where = kind == Kind::Month ? "Time = ?1 AND Id = ?2" : kind == Kind::History ? "Count = ?1" : "rowid = ?1";
+    tables::Statement st;
+    if (!db.prepare("SELECT " + FieldsOf(kind) + " FROM \"" + NameOf(kind) + "\" WHERE " + where, st))
+        return rows;
+    for (const std::string& row : written) {
+        const size_t bar = row.find('|');
+        st.reset();
+        st.bindInt(1, std::stoll(row.substr(0, bar)));
+        if (kind == Kind::Month)
+            st.bindInt(2, std::stoll(row.substr(bar + 1, row.find('|', bar + 1) - bar - 1)));
+        if (st.step() == tables::Statement::Step::Row)
+            rows.insert(RowText(st));
     }
     return rows;
+}
+
+// The pages of the table's b-tree in key order (from SQLite's dbstat, on the sound file).
+struct Pages {
+    uint32_t size = 0;
+    std::vector<uint32_t> leaves, interior;
+};
+
+Pages PagesOf(const fs::path& file, Kind kind)
+{
+    Pages p;
+    tables::Database db;
+    tables::Statement st;
+    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly));
+    EXPECT_TRUE(db.prepare("SELECT pageno, pagetype FROM dbstat WHERE name = ?1 ORDER BY path", st)) << db.error();
+    st.bind(1, tables::Value(std::string_view(NameOf(kind))));
+    while (st.step() == tables::Statement::Step::Row)
+        (st.textAt(1) == "leaf" ? p.leaves : p.interior).push_back(uint32_t(st.int64At(0)));
+    EXPECT_TRUE(db.prepare("PRAGMA page_size", st) && st.step() == tables::Statement::Step::Row);
+    p.size = uint32_t(st.int64At(0));
+    return p;
+}
+
+// Bytes overwritten with garbage: a page, where in it and how many.
+struct Garble {
+    uint32_t page;
+    enum class At { Whole, CellsStart, CellsMiddle, CellsEnd, Pointers } at;
+};
+
+void Damage(const fs::path& file, const Pages& pages, const std::vector<Garble>& where, unsigned seed)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::mt19937 random(seed);
+    for (const Garble& g : where) {
+        const uint64_t page = uint64_t(g.page - 1) * pages.size;
+        // Where the page's cells begin (its header's content offset; page 1 has the file's
+        // header first), and where its cell pointers do (after a header of 8 or 12 bytes).
+        unsigned char head[12] = {};
+        const uint64_t header = page + (g.page == 1 ? 100 : 0);
+        f.seekg(std::streamoff(header));
+        f.read(reinterpret_cast<char*>(head), sizeof head);
+        const uint32_t cells = (uint32_t(head[5]) << 8) | head[6];
+        const uint32_t pointers = uint32_t(header - page) + (head[0] == 2 || head[0] == 5 ? 12 : 8);
+        uint32_t from = 0, length = 256;
+        switch (g.at) {
+        case Garble::At::Whole: length = pages.size; break;
+        case Garble::At::CellsStart: from = cells; break;
+        case Garble::At::CellsMiddle: from = (cells + pages.size) / 2 - 128; break;
+        case Garble::At::CellsEnd: from = pages.size - 256; break;
+        case Garble::At::Pointers: from = pointers; break;
+        }
+        from = std::min(from, pages.size - length); // within the page
+        std::string bytes(length, '\0');
+        for (char& b : bytes)
+            b = char(random());
+        f.seekp(std::streamoff(page + from));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    ASSERT_TRUE(f.good());
 }
 
 // The files SQLite keeps beside tables while they are open, in the folder.
@@ -63,230 +221,122 @@ std::vector<std::string> Companions(const fs::path& folder)
     return found;
 }
 
-// Fills a new table file of the layout with `rows` rows made by `select` from the numbers i of
-// 0 to rows - 1, and closes it, as the program leaves a table it has closed.
-void Fill(const fs::path& file, const tables::TableLayout& layout, const std::string& fields,
-          const std::string& select, int rows)
+int64_t Count(const fs::path& file, const std::string& query)
 {
-    tables::Database db;
-    ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
-    ASSERT_TRUE(db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                        std::to_string(rows - 1) + ") INSERT INTO \"" + layout.name + "\" (" + fields + ") SELECT " +
-                        select + " FROM n"))
-        << db.error();
-}
-
-// A table of the salvage's cases: its layout, how its rows are made, the fields compared (as
-// "field;field;..." texts, the key fields first), and the key of the i-th row written.
-struct TableCase {
-    tables::TableLayout layout;
-    std::string written, select; // the fields filled and their values from i
-    int rows;
-    unsigned char leaf;  // the kind of page that holds its rows
-    std::string fields;  // every field, the key ones first
-    std::string key;     // the key fields, in order
-    std::string keyDesc; // the same, from the last down
-    const char* kinds;   // per field: 'i' integer, 'r' real
-    std::function<std::vector<int64_t>(int i)> keyOf;
-    int64_t near; // where its keys start: the month's first Time, 0 for the Counts
-};
-
-std::string RowText(const tables::Statement& st, const char* kinds)
-{
-    std::string text;
-    for (int f = 0; kinds[f]; ++f) {
-        if (f)
-            text += ';';
-        if (kinds[f] == 'r') {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.17g", st.realAt(f));
-            text += buf;
-        } else {
-            text += std::to_string(st.int64At(f));
-        }
-    }
-    return text;
-}
-
-// Every row written that can be read from the file, each with a seek to its own key: going up
-// from it, or (the key between two pages of a table without rowids, held by the page above
-// them, may be reached only so) going down from it. A rowid walk, for the history.
-std::set<std::string> ReadableByKey(const fs::path& file, const TableCase& c)
-{
-    std::set<std::string> rows;
-    tables::Database db;
-    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadCopy)) << db.error();
-    const size_t n = c.keyOf(0).size();
-    std::string params;
-    for (size_t k = 0; k < n; ++k)
-        params += k ? ",?" : "?";
-    const std::string from = "SELECT " + c.fields + " FROM \"" + c.layout.name + "\" WHERE (" + c.key + ") ";
-    tables::Statement up, down;
-    EXPECT_TRUE(db.prepare(from + ">= (" + params + ") ORDER BY " + c.key + " LIMIT 1", up)) << db.error();
-    EXPECT_TRUE(db.prepare(from + "<= (" + params + ") ORDER BY " + c.keyDesc + " LIMIT 1", down)) << db.error();
-    for (int i = 0; i < c.rows; ++i) {
-        const std::vector<int64_t> key = c.keyOf(i);
-        for (tables::Statement* st : {&up, &down}) {
-            st->reset();
-            for (size_t k = 0; k < n; ++k)
-                st->bindInt(int(k + 1), key[k]);
-            bool same = st->step() == tables::Statement::Step::Row;
-            for (size_t k = 0; same && k < n; ++k)
-                same = st->int64At(int(k)) == key[k];
-            if (same) {
-                rows.insert(RowText(*st, c.kinds));
-                break;
-            }
-        }
-        up.reset();
-        down.reset();
-    }
-    return rows;
-}
-
-// The rows of a sound table, as ReadableByKey gives them.
-std::set<std::string> AllRows(const fs::path& file, const TableCase& c)
-{
-    std::set<std::string> rows;
     tables::Database db;
     tables::Statement st;
-    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly)) << db.error();
-    EXPECT_TRUE(db.prepare("SELECT " + c.fields + " FROM \"" + c.layout.name + "\"", st)) << db.error();
-    while (st.step() == tables::Statement::Step::Row)
-        rows.insert(RowText(st, c.kinds));
-    return rows;
+    EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly) && db.prepare(query, st)) << db.error();
+    return st.step() == tables::Statement::Step::Row ? st.int64At(0) : -1;
 }
 
-class TableSalvageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (kShell.empty())
-            GTEST_SKIP() << "sqlite3 shell not installed";
-    }
-    TempFolder folder;
+std::vector<std::string> Minus(const std::set<std::string>& a, const std::set<std::string>& b)
+{
+    std::vector<std::string> out;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+}
+
+const archive::TimeMs kMarch = archive::msOf(2024, 3, 1);
+
+const TableCase kTables[] = {
+    {"a month's data table", Kind::Month, 12'600, kMarch},
+    {"a month's alarm history", Kind::History, 3'000, kMarch},
+    {"the event log", Kind::Events, 3'000, kMarch},
 };
 
-// Leaf pages garbled: the rows of every other page are carried, as they were. In the data table
-// six samples share each Time, so rows of one Time lie on both sides of a damaged page's edges
-// (the walk must go on from the whole key, not from the next Time); in the history the rows are
-// stored by Count (the walk must go on at the first Count after the page, not one past it).
-// With one damaged page, what is carried is what the sqlite3 shell reads from the file, up from
-// its start and down from its end. With several, the first among them and perhaps the
-// last, a page between two damaged ones is found too; with every page damaged the search ends, finding nothing.
-TEST_F(TableSalvageTest, EveryRowThatCanBeReadIsCarriedAsItWas)
+TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
 {
-    const archive::TimeMs first = archive::msOf(2024, 3, 1);
-    const std::string t0 = std::to_string(first);
-    const TableCase month{archive::dataTableLayout("D2024-03"),
-                          "Time, Id, Result",
-                          t0 + " + (i / 6) * 10000, 1 + i % 6, i * 0.25",
-                          12600,
-                          10,
-                          "Time, Id, Result",
-                          "Time, Id",
-                          "Time DESC, Id DESC",
-                          "iir",
-                          [first](int i) { return std::vector<int64_t>{first + (i / 6) * 10000, 1 + i % 6}; },
-                          first};
-    const TableCase history{archive::alarmHistoryLayout("A2024-03"),
-                            "Time, Id, Event",
-                            t0 + " + i * 10000, 1000 + i % 7, i % 3",
-                            3001,
-                            13,
-                            "Count, Time, Id, Event",
-                            "Count",
-                            "Count DESC",
-                            "iiii",
-                            [](int i) { return std::vector<int64_t>{i + 1}; },
-                            0};
-    using Pick = std::function<bool(size_t k, size_t n)>;
-    const Pick middle = [](size_t k, size_t n) { return k == n / 2; };
-    // The first page and every fifth, with the last one or without it: with both ends damaged
-    // only the search from where the keys start finds the rows.
-    const Pick several = [](size_t k, size_t n) { return k == 0 || (k % 5 == 2 && k + 1 < n); };
-    const Pick severalAndLast = [](size_t k, size_t n) { return k == 0 || k + 1 == n || k % 5 == 2; };
-    const Pick every = [](size_t, size_t) { return true; };
-    struct Case {
+    using At = Garble::At;
+    struct Shape {
         const char* what;
+        std::function<std::vector<Garble>(const Pages&)> where;
+    };
+    const auto middleLeaf = [](At at) {
+        return [at](const Pages& p) { return std::vector<Garble>{{p.leaves[p.leaves.size() / 2], at}}; };
+    };
+    const Shape shapes[] = {
+        {"256 bytes at the start of a leaf's cells", middleLeaf(At::CellsStart)},
+        {"256 bytes in the middle of a leaf's cells", middleLeaf(At::CellsMiddle)},
+        {"256 bytes at the end of a leaf's cells", middleLeaf(At::CellsEnd)},
+        {"256 bytes over a leaf's cell pointers", middleLeaf(At::Pointers)},
+        {"a whole leaf", middleLeaf(At::Whole)},
+        {"the first and the last leaf",
+         [](const Pages& p) { return std::vector<Garble>{{p.leaves.front(), At::Whole}, {p.leaves.back(), At::Whole}}; }},
+        {"the interior page above the leaves",
+         [](const Pages& p) { return std::vector<Garble>{{p.interior.front(), At::Whole}}; }},
+        {"256 bytes in the middle of the interior page's cells",
+         [](const Pages& p) { return std::vector<Garble>{{p.interior.front(), At::CellsMiddle}}; }},
+        {"the schema and the file's header", [](const Pages&) { return std::vector<Garble>{{1, At::Whole}}; }},
+    };
+    // A month whose rows begin on the 20th, its first and last leaves lost: no search from the
+    // month's first day finds its rows.
+    const TableCase lateMonth{"a month from the 20th", Kind::Month, 12'600, archive::msOf(2024, 3, 20)};
+    struct Case {
         const TableCase& table;
-        Pick pick;
-        bool timeAcrossEdge; // the fixture puts rows of one Time on both sides of the page's end
+        const Shape& shape;
     };
-    const Case cases[] = {
-        {"a month's data table, one page", month, middle, true},
-        {"a month's alarm history, one page", history, middle, false},
-        {"a month's data table, several pages", month, several, false},
-        {"a month's data table, several pages and the last", month, severalAndLast, false},
-        {"a month's alarm history, several pages", history, severalAndLast, false},
-        {"a month's data table, every page", month, every, false},
-        {"a month's alarm history, every page", history, every, false},
-    };
+    std::vector<Case> cases;
+    for (const TableCase& t : kTables)
+        for (const Shape& s : shapes)
+            cases.push_back({t, s});
+    cases.push_back({lateMonth, shapes[5]});
+
+    unsigned seed = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TableCase& t = c.table;
+        SCOPED_TRACE(std::string(c.table.what) + ", " + c.shape.what);
         TempFolder dir;
-        const std::string table = t.layout.name;
+        const std::string table = NameOf(c.table.kind);
         const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
         const fs::path fresh = dir.path() / (table + ".DB");
-        Fill(aside, t.layout, t.written, t.select, t.rows);
-        const size_t damaged = test_support::DamageLeafPages(aside, t.leaf, c.pick);
-        ASSERT_GE(damaged, 1u);
+        const std::set<std::string> written = Fill(aside, c.table);
+        ASSERT_EQ(written.size(), size_t(c.table.rows));
+        const Pages pages = PagesOf(aside, c.table.kind);
+        ASSERT_GE(pages.leaves.size(), 10u);
+        ASSERT_FALSE(pages.interior.empty());
+        Damage(aside, pages, c.shape.where(pages), seed++);
         ASSERT_EQ(Companions(dir.path()), std::vector<std::string>{});
 
-        const TSalvageResult r = salvageTable(aside, fresh, t.layout, nullptr, 20'000, t.near);
-        EXPECT_TRUE(r.complete) << r.why;
-        EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing left beside either file";
+        const std::set<std::string> readable = ReadableByKey(aside, c.table.kind, written);
+        ASSERT_LT(readable.size(), written.size()) << "SQLite loses rows to the damage";
 
-        const std::set<std::string> readable = ReadableByKey(aside, t);
-        ASSERT_LT(readable.size(), size_t(t.rows)) << "the damage loses rows";
-        ASSERT_GT(readable.size() + damaged * 300, size_t(t.rows)) << "a page holds a few hundred rows at most";
-        if (damaged == 1) {
-            EXPECT_EQ(ShellReads(aside, table, t.fields, t.key, t.keyDesc).size(), readable.size())
-                << "a read of the file up from its start and down from its end gives the same rows";
+        const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(c.table.kind));
+        EXPECT_TRUE(r.complete) << r.why;
+        const std::set<std::string> carried = AllRows(fresh, c.table.kind);
+        // A row SQLite reads with a value the damage changed is no row that was written.
+        std::set<std::string> readableAsWritten;
+        std::set_intersection(readable.begin(), readable.end(), written.begin(), written.end(),
+                              std::inserter(readableAsWritten, readableAsWritten.end()));
+        EXPECT_EQ(Minus(readableAsWritten, carried), std::vector<std::string>{}) << "readable rows not carried";
+        EXPECT_EQ(Minus(carried, written), std::vector<std::string>{}) << "rows carried that were never written";
+        EXPECT_EQ(r.rows, int64_t(carried.size())) << "the count told is the count carried";
+        if (carried.size() < written.size()) {
+            EXPECT_GT(r.unreadable + r.lostPages, 0) << "rows lost are told";
         }
-        if (c.timeAcrossEdge) {
-            // The fixture shows what it must: the last Time the damage takes rows of has rows
-            // on the page after the damaged one (besides the key between them, which the page
-            // above the two holds).
-            std::map<std::string, int> perTime;
-            for (const std::string& row : readable)
-                ++perTime[row.substr(0, row.find(';'))];
-            std::vector<int> lost; // readable rows of each Time the damage takes rows of
-            for (int k = 0; k < t.rows / 6; ++k)
-                if (const int n = perTime[std::to_string(first + k * 10000)]; n < 6)
-                    lost.push_back(n);
-            ASSERT_FALSE(lost.empty());
-            ASSERT_GE(lost.back(), 2);
-        }
-        const std::set<std::string> carried = AllRows(fresh, t);
-        EXPECT_EQ(r.rows, int64_t(carried.size()));
-        EXPECT_EQ(carried.size(), readable.size());
-        std::vector<std::string> missing, extra;
-        std::set_difference(readable.begin(), readable.end(), carried.begin(), carried.end(),
-                            std::back_inserter(missing));
-        std::set_difference(carried.begin(), carried.end(), readable.begin(), readable.end(),
-                            std::back_inserter(extra));
-        EXPECT_EQ(missing, std::vector<std::string>{}) << "readable rows not carried";
-        EXPECT_EQ(extra, std::vector<std::string>{}) << "rows carried that the file does not give";
-        EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{});
+        EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing made beside either file";
     }
 }
 
 // A program that ended without closing its table leaves the last rows in the table's -wal,
 // which goes aside with it: they are rows of the table and are carried too. The -wal stays
 // beside the file set aside (it holds them), and nothing else is made there.
-TEST_F(TableSalvageTest, RowsStillInTheLogOfTheFileSetAsideAreCarried)
+TEST(TableSalvage, RowsStillInTheLogOfTheFileSetAsideAreCarried)
 {
+    TempFolder folder;
     const tables::TableLayout layout = archive::dataTableLayout("D2024-03");
     const fs::path aside = folder.path() / "D2024-03.damaged-20240311-120000.DB";
     const fs::path fresh = folder.path() / "D2024-03.DB";
     {
-        Fill(fresh, layout, "Time, Id, Result", "i * 1000, 1, i", 100);
-        tables::Database writer;
-        ASSERT_TRUE(writer.open(fresh, tables::Database::Mode::ReadWrite)) << writer.error();
-        ASSERT_TRUE(writer.exec("PRAGMA wal_autocheckpoint=0"));
-        ASSERT_TRUE(writer.exec("INSERT INTO \"D2024-03\" SELECT \"Time\" + 500, 2, -\"Result\" FROM \"D2024-03\""));
+        archive::DataTableWriter writer;
+        ASSERT_TRUE(writer.open(folder.path(), {2024, 3}));
+        ASSERT_TRUE(writer.begin());
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(writer.append(kMarch + i * 1000, 1, i));
+        ASSERT_TRUE(writer.commit());
+        writer.close();
+        tables::Database db;
+        ASSERT_TRUE(db.open(fresh, tables::Database::Mode::ReadWrite)) << db.error();
+        ASSERT_TRUE(db.exec("PRAGMA wal_autocheckpoint=0"));
+        ASSERT_TRUE(db.exec("INSERT INTO \"D2024-03\" SELECT \"Time\" + 500, 2, -\"Result\" FROM \"D2024-03\""));
         // The end without a close: the files as they lie while the table is open.
         ASSERT_GT(fs::file_size(fresh.string() + "-wal"), 0u);
         fs::copy_file(fresh, aside);
@@ -297,8 +347,124 @@ TEST_F(TableSalvageTest, RowsStillInTheLogOfTheFileSetAsideAreCarried)
     EXPECT_TRUE(r.complete) << r.why;
     EXPECT_EQ(r.rows, 200);
     EXPECT_EQ(Companions(folder.path()), std::vector<std::string>{"D2024-03.damaged-20240311-120000.DB-wal"});
-    EXPECT_EQ(Shell(kShell + " " + Quote(fresh.string()) + " 'SELECT count(*), sum(Result) FROM \"D2024-03\" WHERE Id = 2'"),
+    EXPECT_EQ(Shell("sqlite3 " + fresh.string() + " 'SELECT count(*), sum(Result) FROM \"D2024-03\" WHERE Id = 2'"),
               "100|-4950.0\n");
+}
+
+// A salvage killed part way (a child process carries the rows and is killed after its first
+// batch) leaves its marker and part of the rows; the next opening of the table by the program
+// (the archive writer's data folder, the alarm tables, the event log) finds it, carries the
+// rest from the file set aside without doubling a row, tells the whole count and removes the
+// marker.
+TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
+{
+    for (const TableCase& t : kTables) {
+        SCOPED_TRACE(t.what);
+        TempFolder program;
+        const bool events = t.kind == Kind::Events;
+        const fs::path folder = events ? program.path() : program.path() / "DANE";
+        fs::create_directories(folder);
+        const std::string table = NameOf(t.kind);
+        const fs::path file = folder / (table + ".DB");
+        const TableCase big{t.what, t.kind, t.kind == Kind::Month ? 12'600 : 6'000, t.first};
+        Fill(file, big);
+        const Pages pages = PagesOf(file, t.kind);
+        Damage(file, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 7);
+
+        // What a salvage carries of it, uncut.
+        TempFolder scratch;
+        fs::copy_file(file, scratch.path() / "copy.DB");
+        const TSalvageResult whole = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
+        const std::set<std::string> expected = AllRows(scratch.path() / (table + ".DB"), t.kind);
+        ASSERT_EQ(whole.rows, int64_t(expected.size()));
+        ASSERT_GT(whole.rows, 4000) << "more than two batches";
+
+        ArchiveWorld world; // March 2024
+        std::string why;
+        TTableSetAside moved = setTableAside(file, world.clock.now(), why);
+        ASSERT_FALSE(moved.movedTo.empty()) << why;
+        int signal[2];
+        ASSERT_EQ(pipe(signal), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // After its first batch it tells the parent and waits for the kill.
+            TTableSalvage salvage([&](int64_t) {
+                (void)!write(signal[1], "x", 1);
+                pause();
+            });
+            salvage.Start(moved, LayoutOf(t.kind));
+            pause();
+            _exit(0);
+        }
+        pollfd wait{signal[0], POLLIN, 0};
+        ASSERT_EQ(poll(&wait, 1, 20'000), 1) << "the child carried a batch";
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(signal[0]);
+        close(signal[1]);
+
+        const fs::path marker = folder / (table + ".salvage");
+        ASSERT_TRUE(fs::is_regular_file(marker)) << "the marker of the salvage cut short";
+        const std::set<std::string> part = AllRows(file, t.kind);
+        ASSERT_GT(part.size(), 0u);
+        ASSERT_LT(part.size(), expected.size());
+
+        // The next opening.
+        std::vector<TTableSetAside> told;
+        const auto take = [&](std::vector<TTableSetAside> more) {
+            for (auto& m : more)
+                told.push_back(std::move(m));
+            return !told.empty();
+        };
+        std::set<std::string> rows;
+        if (t.kind == Kind::Month) {
+            TArchiveWriter writer(world.clock);
+            writer.SetDataFolder(folder);
+            ASSERT_TRUE(test_support::WaitUntil([&] { return take(writer.TakeSetAside()); }, std::chrono::seconds(20)));
+            rows = AllRows(file, t.kind);
+        } else if (t.kind == Kind::History) {
+            TAlarmTables alarms(world.clock);
+            alarms.OpenTables(folder);
+            ASSERT_TRUE(test_support::WaitUntil(
+                [&] {
+                    alarms.PollHistory();
+                    return take(alarms.TakeSetAside()) && !alarms.HistoryChecking();
+                },
+                std::chrono::seconds(20)));
+            alarms.CloseTables();
+            rows = AllRows(file, t.kind);
+            // The program's start event goes in after the rows carried.
+            const std::string start = std::to_string(big.rows + 1) + "|" +
+                                      std::to_string(archive::daysToMs(world.clock.now())) + "|10|1";
+            EXPECT_EQ(rows.erase(start), 1u);
+        } else {
+            TDM1 log(world.clock);
+            log.OpenEvents(folder);
+            log.LogEvent(kEventStart, "System", "Start programu");
+            ASSERT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(20)));
+            take(log.TakeEventsSetAside());
+            log.CloseEvents();
+            // After the rows carried: the new log says what became of the old one, then the start.
+            const std::vector<std::string> last = DumpTable(file, "Events", "rowid,Id,Description");
+            ASSERT_GE(last.size(), 2u);
+            EXPECT_EQ(last[last.size() - 2], std::to_string(big.rows + 1) + "|5|Uszkodzona tabela: " +
+                                                 moved.movedTo.filename().string());
+            EXPECT_EQ(last.back(), std::to_string(big.rows + 2) + "|1|Start programu");
+            rows = AllRows(file, t.kind);
+            for (auto it = rows.begin(); it != rows.end();)
+                it = std::stoll(*it) > big.rows ? rows.erase(it) : std::next(it);
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].movedTo, moved.movedTo);
+        EXPECT_FALSE(told[0].salvageCut);
+        EXPECT_EQ(told[0].rowsCarried, whole.rows) << "the rows of both runs";
+        EXPECT_EQ(rows, expected) << "complete";
+        EXPECT_EQ(Count(file, "SELECT count(*) FROM \"" + table + "\""),
+                  Count(file, "SELECT count(*) FROM (SELECT DISTINCT " + FieldsOf(t.kind) + " FROM \"" + table + "\")"))
+            << "no row doubled";
+        EXPECT_FALSE(fs::exists(marker)) << "removed once told";
+    }
 }
 
 } // namespace

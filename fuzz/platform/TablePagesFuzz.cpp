@@ -1,0 +1,66 @@
+// Any bytes as an SQLite file (and its write-ahead log) read page by page for the rows of one of
+// the tables that are carried out of damaged files: the reader must not fail, every row it hands
+// on has the layout's fields of the types the layout allows, and the rows come in key order.
+//
+// Input: byte 0 chooses the table (a month's data table, an alarm history, the event log), bytes
+// 1 to 4 (big-endian) where the rest splits into the file and its -wal (past the end: no -wal),
+// then the bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/archive/Archive.h"
+#include "platform/tables/PageRows.h"
+
+namespace tables = platform::tables;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    const tables::TableLayout layouts[] = {archive::dataTableLayout("D2024-03"),
+                                           archive::alarmHistoryLayout("A2024-03"), archive::eventsLayout()};
+    const tables::TableLayout& layout = layouts[data[0] % 3];
+    const std::string bytes(reinterpret_cast<const char*>(data) + 5, size - 5);
+    const size_t split = (size_t(data[1]) << 24) | (size_t(data[2]) << 16) | (size_t(data[3]) << 8) | data[4];
+    tables::FileImage image;
+    image.assign(bytes.substr(0, split), split < bytes.size() ? bytes.substr(split) : std::string());
+
+    const bool clustered = layout.clustered();
+    std::optional<std::pair<int64_t, int64_t>> last;
+    int64_t handed = 0;
+    const tables::PageRowsStats stats = tables::readTableRows(image, layout, {}, [&](const tables::StoredRow& r) {
+        ++handed;
+        if (r.values.size() != layout.columns.size())
+            std::abort();
+        for (size_t i = 0; i < r.values.size(); ++i) {
+            const tables::StoredValue& v = r.values[i];
+            switch (layout.columns[i].type) {
+            case tables::ColumnType::Integer:
+            case tables::ColumnType::DateTime:
+            case tables::ColumnType::AutoIncrement:
+                if (!std::holds_alternative<int64_t>(v))
+                    std::abort();
+                break;
+            case tables::ColumnType::Real:
+                if (!std::holds_alternative<double>(v) && !std::holds_alternative<std::monostate>(v))
+                    std::abort();
+                break;
+            case tables::ColumnType::Text:
+                if (!std::holds_alternative<std::string>(v))
+                    std::abort();
+                break;
+            }
+        }
+        const std::pair<int64_t, int64_t> key =
+            clustered ? std::pair(std::get<int64_t>(r.values[0]), std::get<int64_t>(r.values[1])) : std::pair(r.rowid, int64_t{0});
+        if (last && !(*last < key))
+            std::abort();
+        last = key;
+        return true;
+    });
+    if (stats.rows != handed || stats.stopped)
+        std::abort();
+    return 0;
+}

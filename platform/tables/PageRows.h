@@ -1,0 +1,65 @@
+#pragma once
+// The rows of one table read straight from the pages of its SQLite file (FileImage.h), without
+// SQLite, which stops a query at the first page it cannot read and finds a row by key only on
+// the page its search lands on. What a damaged file still holds is read here whatever the
+// damage's shape:
+//
+// - the table's b-tree is walked from its first page (named in the schema on page 1) as far as
+//   it reads, in key order; and the pages of the table's kind that no readable b-tree reaches
+//   (leaves under a damaged interior page, or all of them when the schema is lost) are read
+//   too. Pages of other b-trees (the schema, indexes, the auto-increment counters) and free
+//   pages (their cells are deleted rows) are not.
+// - Each cell is decoded on its own with strict bounds: its payload lies inside its page (and in
+//   a loop-free overflow chain of the length it needs), the record header's size is sane, its
+//   serial types are those the layout's column types allow and their sizes add up to the
+//   payload exactly; integer fields fit 32 bits, texts are UTF-8 within their width. A cell that
+//   does not decode is counted as unreadable, never guessed at.
+// - Garbage that happens to decode is refused: the cells of a page must come in key order (the
+//   longest run in order is kept) and lie within the keys that divide the page from its
+//   neighbours in the page above; a cell must end where the next one (or free space) begins, so
+//   one whose last bytes were overwritten is refused with them; the caller's plausibility test
+//   must pass. A row found twice (on a page the walk reaches and on one it does not) counts once.
+// - A leaf's cells whose pointers were overwritten are read from where the cells beside them end.
+//
+// Rows come out in key order. The layouts read are those Database::createTable makes: with
+// rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in
+// the order of a unique key of one or two integer fields (the key's fields first in the record).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/tables/FileImage.h"
+#include "platform/tables/Tables.h"
+
+namespace platform::tables {
+
+// A field as stored: NULL (a REAL holds it for a NaN), an integer (an integral REAL is stored as
+// one: it comes out as a double for a REAL column), a double or UTF-8 text.
+using StoredValue = std::variant<std::monostate, int64_t, double, std::string>;
+
+struct StoredRow {
+    int64_t rowid = 0;               // of a table with rowids; its auto-increment field holds it too
+    std::vector<StoredValue> values; // in the layout's column order
+};
+
+struct PageRowsStats {
+    bool tableFound = false;     // the schema names the table and its first page
+    int64_t rows = 0;            // rows handed to the sink
+    int64_t unreadableCells = 0; // cells that did not decode or were refused
+    int64_t unreadablePages = 0; // pages the table's b-tree leads to that are no b-tree pages
+    int64_t orphanPages = 0;     // pages of the table's kind read though no b-tree reaches them
+    bool stopped = false;        // the sink asked to stop
+    std::string why;             // nothing could be read: why
+};
+
+// Whether a decoded row is one the table can hold (the caller's knowledge of its values).
+using RowTest = std::function<bool(const StoredRow&)>;
+// Takes one row; false stops the reading.
+using RowSink = std::function<bool(const StoredRow&)>;
+
+PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
+                            const RowSink& sink);
+
+} // namespace platform::tables
