@@ -17,6 +17,7 @@
 #include "kalvero/model/System.h"
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
+#include "platform/tables/Tables.h"
 
 #include <algorithm>
 #include <chrono>
@@ -225,7 +226,10 @@ int main(int argc, char** argv)
     const fs::path stop = folder / "reader.stop";
     const fs::path reads = folder / "reader.out";
     fs::remove(stop);
-    const std::string loop = "while [ ! -e " + quote(stop) + " ]; do sqlite3 -readonly " + quote(file) +
+    // The shell waits for a lock as Raport does (the writer's close of the table checkpoints under
+    // one); without a timeout a query that meets it fails at once.
+    const std::string loop = "while [ ! -e " + quote(stop) + " ]; do sqlite3 -readonly -cmd '.timeout " +
+                             std::to_string(platform::tables::kBusyTimeoutMs) + "' " + quote(file) +
                              " 'SELECT count(*) FROM \"" + table + "\"' 2>&1; done > " + quote(reads);
     FILE* reader = ::popen(loop.c_str(), "w");
     if (!reader) {
