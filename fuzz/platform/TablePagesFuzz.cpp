@@ -2,9 +2,12 @@
 // the tables that are carried out of damaged files: the reader must not fail, every row it hands
 // on has the layout's fields of the types the layout allows, and the rows come in key order.
 //
-// Input: byte 0 chooses the table (a month's data table, an alarm history, the event log), bytes
-// 1 to 4 (big-endian) where the rest splits into the file and its -wal (past the end: no -wal),
-// then the bytes.
+// Input: byte 0 chooses the table (a month's data table, an alarm history, the event log) and,
+// with its high bit, seals the -wal: its header and every frame get the magic, version, page size,
+// salts and checksums SQLite would write, so that the frames' page numbers and commit sizes,
+// whatever they are, are read as a log's (crafted logs pass the checksums as easily as sound
+// ones). Bytes 1 to 4 (big-endian): where the rest splits into the file and its -wal (past the
+// end: no -wal); then the bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include "common/archive/Archive.h"
 #include "platform/tables/PageRows.h"
+#include "tests/support/DamagedFile.h"
 
 namespace tables = platform::tables;
 
@@ -21,11 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const tables::TableLayout layouts[] = {archive::dataTableLayout("D2024-03"),
                                            archive::alarmHistoryLayout("A2024-03"), archive::eventsLayout()};
-    const tables::TableLayout& layout = layouts[data[0] % 3];
+    const tables::TableLayout& layout = layouts[(data[0] & 0x7f) % 3];
     const std::string bytes(reinterpret_cast<const char*>(data) + 5, size - 5);
     const size_t split = (size_t(data[1]) << 24) | (size_t(data[2]) << 16) | (size_t(data[3]) << 8) | data[4];
+    std::string db = bytes.substr(0, split), wal = split < bytes.size() ? bytes.substr(split) : std::string();
+    if (data[0] & 0x80) {
+        // At the page size of the file's header (a log of another is not read at all).
+        uint32_t pageSize = db.size() >= 18 ? (uint32_t(uint8_t(db[16])) << 8) | uint8_t(db[17]) : 512;
+        if (pageSize == 1)
+            pageSize = 65536;
+        if (pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0)
+            test_support::SealLog(wal, pageSize);
+    }
     tables::FileImage image;
-    image.assign(bytes.substr(0, split), split < bytes.size() ? bytes.substr(split) : std::string());
+    image.assign(std::move(db), std::move(wal));
 
     const bool clustered = layout.clustered();
     std::optional<std::pair<int64_t, int64_t>> last;

@@ -127,10 +127,13 @@ bool FileImage::assign(std::string db, std::string wal)
 {
     db_ = std::move(db);
     wal_ = std::move(wal);
+    tail_.clear();
+    tailPage_ = tailValid_ = 0;
     walOffset_.clear();
     walPages_ = 0;
     notBtree_.clear();
     why_.clear();
+    headerSound_ = false;
     pageSize_ = headerPageSize(db_);
     // A file whose first page is damaged may still have a sound one in its log.
     if (pageSize_ == 0 && wal_.size() >= kWalHeader && validPageSize(be32(bytesOf(wal_) + 8)))
@@ -139,11 +142,22 @@ bool FileImage::assign(std::string db, std::string wal)
         pageSize_ = pageSizeOfPages(db_);
     if (pageSize_ == 0) {
         why_ = "no page size in the file's header";
-        usableSize_ = pageCount_ = 0;
+        usableSize_ = pageCount_ = statedPages_ = 0;
         return false;
     }
     usableSize_ = pageSize_;
-    pageCount_ = uint32_t(std::min<uint64_t>(db_.size() / pageSize_, UINT32_MAX));
+    // Page numbers are 32-bit; the largest one is never used (SQLite stops below it).
+    const uint64_t whole = std::min<uint64_t>(db_.size() / pageSize_, UINT32_MAX - 1);
+    const uint32_t rest = whole < UINT32_MAX - 1 ? uint32_t(db_.size() % pageSize_) : 0;
+    if (rest != 0) {
+        // The page a cut ends in: what it holds is read, the rest is zeros.
+        tailPage_ = uint32_t(whole + 1);
+        tailValid_ = rest;
+        tail_.assign(db_, size_t(whole * pageSize_), rest);
+        tail_.resize(pageSize_, '\0');
+    }
+    pageCount_ = uint32_t(whole) + (rest != 0);
+    statedPages_ = 0;
     overlayWal();
 
     headerSound_ = soundHeader(page(1));
@@ -157,9 +171,12 @@ bool FileImage::assign(std::string db, std::string wal)
         // The size in the header holds only when the change counter it was written with agrees;
         // the log's last commit gives its own. Never more pages than the bytes hold.
         const uint32_t stated = be32(h + 28);
-        if (walPages_ == 0 && stated > 0 && be32(h + 24) == be32(h + 92))
+        if (walPages_ == 0 && stated > 0 && be32(h + 24) == be32(h + 92)) {
             pageCount_ = std::min(pageCount_, stated);
+            statedPages_ = stated;
+        }
     }
+    statedPages_ = std::max(statedPages_, pageCount_);
     markFreePages();
     return true;
 }
@@ -178,33 +195,39 @@ void FileImage::overlayWal()
     if (s0 != be32(h + 24) || s1 != be32(h + 28))
         return;
     const uint32_t salt1 = be32(h + 16), salt2 = be32(h + 20);
+    // No page number beyond what the two files can hold: the file's pages and one more per frame.
+    // A frame that names one (or a commit of more pages) was never written by SQLite, whatever
+    // its checksum says: the log ends before it.
+    const uint64_t frames = (wal_.size() - kWalHeader) / (kFrameHeader + pageSize_);
+    const uint64_t limit = std::min<uint64_t>(uint64_t(pageCount_) + frames, UINT32_MAX - 1);
     std::vector<std::pair<uint32_t, size_t>> sinceCommit;
-    uint32_t committedSize = 0;
-    uint64_t filePages = pageCount_;
+    uint32_t committedSize = 0, highest = 0;
     for (size_t at = kWalHeader; at + kFrameHeader + pageSize_ <= wal_.size(); at += kFrameHeader + pageSize_) {
         const uint8_t* f = h + at;
         if (be32(f + 8) != salt1 || be32(f + 12) != salt2)
             break;
         walChecksum(bigEndian, f, 8, s0, s1);
         walChecksum(bigEndian, f + kFrameHeader, pageSize_, s0, s1);
-        if (s0 != be32(f + 16) || s1 != be32(f + 20) || be32(f) == 0)
+        const uint32_t n = be32(f), size = be32(f + 4);
+        if (s0 != be32(f + 16) || s1 != be32(f + 20) || n == 0 || n > limit || size > limit)
             break;
-        sinceCommit.emplace_back(be32(f), at + kFrameHeader);
-        if (const uint32_t size = be32(f + 4); size != 0) {
+        sinceCommit.emplace_back(n, at + kFrameHeader);
+        if (size != 0) {
             // A commit: its frames and those before it are the file's pages now.
-            for (const auto& [n, offset] : sinceCommit) {
-                if (n >= walOffset_.size())
-                    walOffset_.resize(size_t(n) + 1, 0);
-                walPages_ += walOffset_[n] == 0;
-                walOffset_[n] = offset + 1;
+            for (const auto& [page, offset] : sinceCommit) {
+                if (page >= walOffset_.size())
+                    walOffset_.resize(size_t(page) + 1, 0);
+                walPages_ += walOffset_[page] == 0;
+                walOffset_[page] = offset + 1;
+                highest = std::max(highest, page);
             }
             sinceCommit.clear();
             committedSize = size;
         }
     }
     if (committedSize != 0) {
-        const uint64_t held = std::max<uint64_t>(filePages, walOffset_.empty() ? 0 : walOffset_.size() - 1);
-        pageCount_ = uint32_t(std::min<uint64_t>(committedSize, held));
+        pageCount_ = std::min(committedSize, std::max(pageCount_, highest));
+        statedPages_ = committedSize;
     }
 }
 
@@ -214,10 +237,20 @@ std::span<const uint8_t> FileImage::page(uint32_t n) const
         return {};
     if (n < walOffset_.size() && walOffset_[n] != 0)
         return {bytesOf(wal_) + walOffset_[n] - 1, pageSize_};
+    if (n == tailPage_)
+        return {bytesOf(tail_), pageSize_};
     const uint64_t start = uint64_t(n - 1) * pageSize_;
     if (start + pageSize_ > db_.size())
         return {};
     return {bytesOf(db_) + start, pageSize_};
+}
+
+uint32_t FileImage::validBytes(uint32_t n) const
+{
+    if (page(n).empty())
+        return 0;
+    const bool fromLog = n < walOffset_.size() && walOffset_[n] != 0;
+    return !fromLog && n == tailPage_ ? tailValid_ : pageSize_;
 }
 
 void FileImage::markFreePages()

@@ -8,8 +8,11 @@
 // not agree, are passed over.
 //
 // A file whose header is lost is read at the page size most of its pages begin at as b-tree
-// pages. Everything read here is outside input: every offset is checked against what the bytes
-// hold. Nothing throws.
+// pages. A file cut short keeps what its last page still holds (the rest reads as zeros, which no
+// cell decodes from). Everything read here is outside input: every offset is checked against what
+// the bytes hold, and no page number from either file (a frame's, a commit's size, a link of the
+// free list) sizes anything before it is checked against the pages the two files can hold, so
+// memory stays in proportion to the files. Nothing throws but std::bad_alloc.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -26,13 +29,21 @@ public:
     // Reads the file and the -wal beside it.
     bool load(const std::filesystem::path& file);
 
-    // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page.
+    // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page. The
+    // page a cut ends in is padded with zeros (validBytes() tells how much of it is the file's).
     std::span<const uint8_t> page(uint32_t n) const;
+    // The bytes of page n that the files hold: pageSize(), less on the page a cut ends in, 0 for
+    // a page they do not hold.
+    uint32_t validBytes(uint32_t n) const;
     uint32_t pageSize() const { return pageSize_; }
     // The bytes of a page that b-tree pages use: the page size less the bytes reserved at each
     // page's end.
     uint32_t usableSize() const { return usableSize_; }
     uint32_t pageCount() const { return pageCount_; }
+    // The pages the file had before it was cut short: what its header (or the log's last commit)
+    // says, when that is more than pageCount(); else pageCount(). A page between the two is a page
+    // lost to the cut, one beyond is no page of the file at all.
+    uint32_t statedPageCount() const { return statedPages_; }
     // Texts are UTF-8 (the header's encoding 1; 0 in a file that holds no table yet).
     bool utf8() const { return utf8_; }
     // Pages of the free list (trunk and leaf pages) and, in a file with auto-vacuum, the pointer
@@ -49,9 +60,11 @@ private:
     void markFreePages();
 
     std::string db_, wal_;
-    std::vector<uint32_t> walOffset_; // per page: offset of its last committed frame's page + 1, or 0
+    std::string tail_;                // the page a cut ends in, padded with zeros
+    uint32_t tailPage_ = 0, tailValid_ = 0;
+    std::vector<size_t> walOffset_;   // per page: offset of its last committed frame's page + 1, or 0
     size_t walPages_ = 0;
-    uint32_t pageSize_ = 0, usableSize_ = 0, pageCount_ = 0;
+    uint32_t pageSize_ = 0, usableSize_ = 0, pageCount_ = 0, statedPages_ = 0;
     bool utf8_ = true;
     bool headerSound_ = false;
     std::vector<bool> notBtree_;

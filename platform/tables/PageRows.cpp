@@ -152,20 +152,21 @@ bool decodeRecord(std::span<const uint8_t> rec, size_t fields, std::vector<Store
     uint64_t headerSize = 0;
     if (!readVarint(rec, at, headerSize) || headerSize < at || headerSize > rec.size())
         return false;
-    int64_t body = 0;
+    // The values' sizes may not pass the payload: checked before each is added, so no sum of
+    // sizes a crafted header gives can overflow.
+    const uint64_t room = rec.size() - headerSize;
+    uint64_t body = 0;
     while (at < headerSize) {
         uint64_t serial = 0;
         if (!readVarint(rec, at, serial) || at > headerSize || serials.size() == fields)
             return false;
         const int64_t size = fieldSize(serial);
-        if (size < 0 || (serial >= 12 && serial % 2 == 0))
+        if (size < 0 || (serial >= 12 && serial % 2 == 0) || uint64_t(size) > room - body)
             return false;
         serials.push_back(serial);
-        body += size;
-        if (uint64_t(body) > rec.size())
-            return false;
+        body += uint64_t(size);
     }
-    if (serials.size() != fields || uint64_t(body) != rec.size() - headerSize)
+    if (serials.size() != fields || body != room)
         return false;
     size_t v = headerSize;
     for (uint64_t serial : serials) {
@@ -204,6 +205,33 @@ struct PageHead {
     size_t pointers = 0;   // where the cell pointer array starts
     size_t cellsFrom = 0;  // the first byte a cell may take (after the pointer array)
     uint32_t rightChild = 0;
+    // The header was damaged: the type, the count and so the pointer array were read from the
+    // page's pointers and cells; its free block chain, content start and loose bytes are unknown.
+    bool guessed = false;
+};
+
+// The keys of a part of the tree, lo < key <= hi; an end not given is open.
+struct Range {
+    std::optional<Key> lo, hi;
+    bool holds(const Key& k) const { return (!lo || *lo < k) && (!hi || k <= *hi); }
+};
+
+// What a leaf, or an index-kind interior page, gives: its rows in key order, and for an interior
+// page the pointers whose cells gave none (their children may still be read).
+struct PageRead {
+    std::vector<CellRow> rows;
+    std::vector<int> pointerOf;   // per row: the cell pointer it was read through; -1: a cell
+                                  // whose pointer was lost, read from beside its neighbours
+    std::vector<size_t> refused;  // pointers of cells that gave no row, in pointer order
+    int64_t unreadable = 0;
+};
+
+// A child of an interior page with the keys it holds, and the row of the cell after it (an
+// index-kind tree's interior cells are rows of the table).
+struct Child {
+    uint32_t page = 0;
+    Range range;
+    std::optional<CellRow> after;
 };
 
 class Reader {
@@ -213,19 +241,68 @@ public:
     {
     }
 
-    // The header of page n when it is a b-tree page; false otherwise.
+    // The header of page n when it is a b-tree page whose header holds together: a page type,
+    // a cell pointer array that fits, and the rest as SQLite keeps it (the content area after the
+    // pointers, 0 standing for 65536; the first free block inside it; at most 60 loose bytes).
     bool head(uint32_t n, PageHead& h) const
     {
         const std::span<const uint8_t> p = image_.page(n);
         const size_t base = n == 1 ? 100 : 0;
         if (p.size() < base + 12 || !isBtreePage(p[base]))
             return false;
+        h = {};
         h.type = p[base];
         h.cells = be16(p.data() + base + 3);
         h.pointers = base + (isInterior(h.type) ? 12 : 8);
         h.cellsFrom = h.pointers + 2 * size_t(h.cells);
         h.rightChild = isInterior(h.type) ? be32(p.data() + base + 8) : 0;
-        return h.cellsFrom <= usable_;
+        const size_t content = be16(p.data() + base + 5) == 0 ? 65536 : be16(p.data() + base + 5);
+        const size_t freeBlock = be16(p.data() + base + 1);
+        return h.cellsFrom <= usable_ && content >= h.cellsFrom && content <= usable_ &&
+               (freeBlock == 0 || (freeBlock >= h.cellsFrom && freeBlock + 4 <= usable_)) && p[base + 7] <= 60;
+    }
+
+    // The header of a page of the tree whose own header is damaged, read from what its pointers
+    // and cells show: of the leaf and interior types of the tree's kind, the one whose pointer
+    // array (where that type's header ends) leads to more cells that read whole. False when
+    // neither leads to one.
+    bool guessHead(uint32_t n, bool indexKind, PageHead& h)
+    {
+        const std::span<const uint8_t> p = image_.page(n);
+        if (n == 1 || p.size() < usable_ || usable_ < 12)
+            return false;
+        size_t best = 0;
+        for (const uint8_t type : {indexKind ? kIndexLeaf : kTableLeaf, indexKind ? kIndexInterior : kTableInterior}) {
+            PageHead g;
+            g.type = type;
+            g.pointers = isInterior(type) ? 12 : 8;
+            g.rightChild = isInterior(type) ? be32(p.data() + 8) : 0;
+            g.guessed = true;
+            // Pointers are read on past a few cells that do not read (damaged themselves) up to
+            // the first that leads outside the page: the array's end, or garbage.
+            size_t cells = 0, misses = 0;
+            for (size_t k = 0; misses < 8; ++k) {
+                const size_t pointer = g.pointers + 2 * k;
+                if (pointer + 2 > usable_)
+                    break;
+                const size_t at = be16(p.data() + pointer) & (image_.pageSize() - 1);
+                if (at < pointer + 2 || at >= usable_)
+                    break;
+                if (cellReads(n, type, at)) {
+                    cells = k + 1;
+                    misses = 0;
+                } else {
+                    ++misses;
+                }
+            }
+            if (cells > best) {
+                best = cells;
+                g.cells = uint16_t(cells);
+                g.cellsFrom = g.pointers + 2 * cells;
+                h = g;
+            }
+        }
+        return best > 0;
     }
 
     // Where cell k starts, or 0 when its pointer leads outside the page's cell area. SQLite
@@ -236,11 +313,10 @@ public:
         return at >= h.cellsFrom && at < usable_ ? at : 0;
     }
 
-    // The child page of an interior page's cell, or 0.
-    uint32_t childOf(uint32_t n, const PageHead& h, size_t k) const
+    // The child page of an interior cell at `at`, or 0.
+    uint32_t childAt(uint32_t n, size_t at) const
     {
-        const size_t at = cellAt(n, h, k);
-        return at != 0 && at + 4 <= usable_ ? be32(image_.page(n).data() + at) : 0;
+        return at != 0 && at + 4 <= validEnd(n) ? be32(image_.page(n).data() + at) : 0;
     }
 
     // How much of a payload of `size` bytes a page of the type holds (SQLite's rule, the same
@@ -257,11 +333,13 @@ public:
     }
 
     // The payload of the cell at `at`: rowid tables' leaves give their rowid too, and lastEnd_
-    // where the cell ends in its page. False when any of it lies outside its page or its
-    // overflow chain.
+    // where the cell ends in its page. False when any of it lies outside what the files hold of
+    // its page or of its overflow chain.
     bool payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, std::span<const uint8_t>& out)
     {
         const std::span<const uint8_t> page = image_.page(n).first(usable_);
+        const size_t end = validEnd(n);
+        const size_t cell = at;
         if (type == kIndexInterior)
             at += 4;
         uint64_t size = 0;
@@ -275,28 +353,36 @@ public:
         }
         const uint64_t local = localSize(type, size);
         const bool overflow = local < size;
-        if (at + local + (overflow ? 4 : 0) > page.size())
+        if (at + local + (overflow ? 4 : 0) > end)
             return false;
         lastEnd_ = at + local + (overflow ? 4 : 0);
         if (!overflow) {
             out = page.subspan(at, size_t(local));
             return true;
         }
-        // A chain of exactly the pages the rest needs, each page once, the last one ending it.
+        // A chain of exactly the pages the rest needs, each page once, the last one ending it. A
+        // chain is walked for one cell only: another cell that leads into a page of it is no
+        // cell (in a sound file no two do), so a crafted file cannot have its chains walked over
+        // and over.
         const uint64_t perPage = usable_ - 4;
-        if ((size - local + perPage - 1) / perPage > image_.pageCount())
+        if (size - local > uint64_t(image_.pageCount()) * perPage)
             return false;
+        if (overflowOwner_.empty())
+            overflowOwner_.assign(size_t(image_.pageCount()) + 1, 0);
+        const uint64_t owner = ((uint64_t(n) << 17) | cell) + 1;
         overflow_.assign(page.begin() + at, page.begin() + at + local);
         uint32_t next = be32(page.data() + at + local);
         uint64_t left = size - local;
         std::unordered_set<uint32_t> seen;
         while (left > 0) {
-            if (next < 2 || next > image_.pageCount() || image_.notBtree(next) || !seen.insert(next).second)
+            if (next < 2 || next > image_.pageCount() || image_.notBtree(next) || !seen.insert(next).second ||
+                (overflowOwner_[next] != 0 && overflowOwner_[next] != owner))
                 return false;
+            overflowOwner_[next] = owner;
             const std::span<const uint8_t> ov = image_.page(next);
-            if (ov.size() < usable_)
-                return false;
             const uint64_t take = std::min(left, perPage);
+            if (ov.size() < usable_ || 4 + take > validEnd(next))
+                return false;
             overflow_.insert(overflow_.end(), ov.begin() + 4, ov.begin() + 4 + take);
             left -= take;
             next = be32(ov.data());
@@ -309,10 +395,17 @@ public:
 
     // The row of the cell at `at`, when it decodes as a row of the layout that the caller finds
     // plausible.
+    //
+    // A table's interior cell is no row: it gives its key (the largest rowid of its child) and
+    // reads when its child is a page of the file.
     bool row(uint32_t n, uint8_t type, size_t at, StoredRow& row, Key& key)
     {
         std::span<const uint8_t> rec;
         row.rowid = 0;
+        if (type == kTableInterior) {
+            row.values.clear();
+            return dividerKey(n, at, key);
+        }
         if (!payload(n, type, at, row.rowid, rec) || !decodeRecord(rec, shape_.layoutOf.size(), fields_, serials_))
             return false;
         row.values.assign(shape_.columns.size(), StoredValue{});
@@ -365,11 +458,32 @@ public:
         return !plausible_ || plausible_(row);
     }
 
+    // The key of a table's interior cell at `at` (the rowid after its child pointer), when its
+    // child is a page the file has or had; lastEnd_ where the cell ends.
+    bool dividerKey(uint32_t n, size_t at, Key& key)
+    {
+        const std::span<const uint8_t> page = image_.page(n).first(validEnd(n));
+        const uint32_t child = childAt(n, at);
+        size_t from = at + 4;
+        uint64_t id = 0;
+        if (child < 2 || child > image_.statedPageCount() || !readVarint(page, from, id) || id > uint64_t(INT64_MAX))
+            return false;
+        key = {int64_t(id), 0};
+        lastEnd_ = from;
+        return true;
+    }
+
     // Whether the head of the cell at `at` reads as one of the table's (its payload's size, in a
     // table's leaf its rowid, and a record header of the layout's types whose sizes add up to
     // the payload), without its values; `end` where the cell ends in its page.
-    bool soundHead(uint32_t n, uint8_t type, size_t at, size_t& end) const
+    bool soundHead(uint32_t n, uint8_t type, size_t at, size_t& end)
     {
+        if (type == kTableInterior) {
+            Key key;
+            const bool reads = dividerKey(n, at, key);
+            end = lastEnd_;
+            return reads;
+        }
         const std::span<const uint8_t> page = image_.page(n).first(usable_);
         if (type == kIndexInterior)
             at += 4;
@@ -387,15 +501,20 @@ public:
             uint64_t serial = 0;
             if (!readVarint(page, at, serial) || at > record + headerSize || !allows(shape_.columns[shape_.layoutOf[i]].type, serial))
                 return false;
-            values += uint64_t(fieldSize(serial));
+            const uint64_t bytes = uint64_t(fieldSize(serial));
+            if (bytes > size - values)
+                return false;
+            values += bytes;
         }
         return at == record + headerSize && headerSize + values == size;
     }
 
     // The key at the head of the cell at `at` (its rowid, or the key fields at the front of its
     // record), read without the rest of the cell; false when the head does not read as one.
-    bool headKey(uint32_t n, uint8_t type, size_t at, Key& key) const
+    bool headKey(uint32_t n, uint8_t type, size_t at, Key& key)
     {
+        if (type == kTableInterior)
+            return dividerKey(n, at, key);
         const std::span<const uint8_t> page = image_.page(n).first(usable_);
         if (type == kIndexInterior)
             at += 4;
@@ -429,11 +548,9 @@ public:
         return true;
     }
 
-    // The rows of a page. A table's interior page gives its cells' rowids (no fields), the keys
-    // dividing its children; an index-kind interior page its cells' rows, which are rows of the
-    // table too: both by cell (out[k] for cell k, empty when it gives none). A leaf gives its
-    // rows in key order. Rows are kept inside the bounds the page's parent gives it, lo < key
-    // <= hi; the cells of rows left out are counted as unreadable.
+    // The cells of a page that read, in key order: the rows of a leaf or of an index-kind
+    // interior page (whose cells are rows of the table too), or a table's interior cells (their
+    // keys, no rows).
     //
     // Cells lie side by side: SQLite fills a page's cell area from its end down, each cell
     // beside the last, and only a deleted cell leaves a free block (or up to three loose bytes,
@@ -441,52 +558,42 @@ public:
     // block or another cell begins; when the next cell's head is garbage (its pointer leads there
     // but no key in its place among its neighbours' reads from it), the page was overwritten
     // from inside this cell on: its last bytes are garbled too (a value that still decodes, but
-    // not as it was written), and it is refused with the garbage. The cells of a page come in
-    // key order (the longest run in order is kept). And a leaf's cells whose pointers were
-    // overwritten are read from where the cells beside them end.
-    void pageRows(uint32_t n, const PageHead& h, const std::optional<Key>& lo, const std::optional<Key>& hi,
-                  std::vector<std::optional<CellRow>>& out, int64_t& unreadable)
+    // not as it was written), and it is refused with the garbage. In a page a cut ends in, a
+    // cell whose neighbour runs past the cut is whole. The cells of a page come in key order (the
+    // longest run in order is kept). And cells whose pointers were overwritten are read from
+    // where the cells beside them end.
+    PageRead pageRows(uint32_t n, const PageHead& h)
     {
-        out.assign(h.cells, std::nullopt);
-        const auto inBounds = [&](const Key& key) { return (!lo || *lo < key) && (!hi || key <= *hi); };
+        PageRead res;
+        std::vector<std::optional<CellRow>> out(h.cells);
         int64_t refused = 0;
         std::vector<size_t> decoded; // cells read, in pointer order
         std::vector<size_t> ends(h.cells, 0);
         for (size_t k = 0; k < h.cells; ++k) {
             CellRow c;
             c.at = cellAt(n, h, k);
-            bool ok = c.at != 0;
-            if (ok && h.type == kTableInterior) {
-                size_t from = c.at + 4;
-                uint64_t id = 0;
-                ok = readVarint(image_.page(n).first(usable_), from, id);
-                c.key = {int64_t(id), 0};
-            } else if (ok) {
-                ok = row(n, h.type, c.at, c.row, c.key);
+            if (c.at != 0 && row(n, h.type, c.at, c.row, c.key)) {
                 ends[k] = lastEnd_;
-            }
-            if (ok && inBounds(c.key)) {
                 out[k] = std::move(c);
                 decoded.push_back(k);
             } else {
                 ++refused;
             }
         }
-        if (h.type == kTableInterior) {
-            keepRising(out, decoded, refused);
-            return; // its cells are no rows: not counted
-        }
 
         const std::span<const uint8_t> page = image_.page(n);
         const size_t base = n == 1 ? 100 : 0;
+        const size_t valid = validEnd(n);
         std::vector<size_t> free{usable_}; // where free space begins, and the area's end
-        // The free blocks: a chain of (next, size) from the header, rising through the page.
-        for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
-            free.push_back(at);
-            const size_t next = be16(page.data() + at);
-            if (next <= at)
-                break;
-            at = next;
+        if (!h.guessed) {
+            // The free blocks: a chain of (next, size) from the header, rising through the page.
+            for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
+                free.push_back(at);
+                const size_t next = be16(page.data() + at);
+                if (next <= at)
+                    break;
+                at = next;
+            }
         }
         std::sort(free.begin(), free.end());
         std::vector<std::pair<size_t, size_t>> pointed; // (where a cell starts, its index)
@@ -494,29 +601,48 @@ public:
             if (const size_t at = cellAt(n, h, k); at != 0)
                 pointed.emplace_back(at, k);
         std::sort(pointed.begin(), pointed.end());
-        const size_t loose = std::min<size_t>(page[base + 7], 3);
+        const auto isPointed = [&](size_t at) {
+            const auto it = std::lower_bound(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(at, 0));
+            return it != pointed.end() && it->first == at;
+        };
+        const auto isFree = [&](size_t at) {
+            if (std::binary_search(free.begin(), free.end(), at))
+                return true;
+            // A page whose header is lost has its free blocks told by their shape: a size that
+            // ends the block where a cell or the area does.
+            if (!h.guessed || at + 4 > usable_)
+                return false;
+            const size_t size = be16(page.data() + at + 2);
+            return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
+        };
+        const size_t loose = h.guessed ? 3 : std::min<size_t>(page[base + 7], 3);
         // Whether a cell that ends at `at` ends beside what follows it.
         const auto besideNext = [&](size_t at) {
             for (size_t gap = 0; gap <= loose; ++gap) {
-                if (std::binary_search(free.begin(), free.end(), at + gap))
+                const size_t next = at + gap;
+                // The cut: what the file held ended inside the next cell, or right here.
+                if (valid < usable_ && next >= valid)
                     return true;
-                const auto it = std::lower_bound(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(at + gap, 0));
-                if (it == pointed.end() || it->first != at + gap)
+                if (isFree(next))
+                    return true;
+                const auto it = std::lower_bound(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(next, 0));
+                if (it == pointed.end() || it->first != next)
                     continue;
                 const size_t j = it->second;
                 if (out[j])
                     return true; // a cell that reads whole
                 // The next cell's head is sound when its record header holds the layout's types
                 // and they fill the payload's size exactly, and that size ends it where another
-                // cell (or free space) begins: only its later bytes were overwritten.
+                // cell (or free space) begins: only its later bytes were overwritten. In a page
+                // a cut ends in, it may end past the cut.
                 size_t nextEnd = 0;
-                if (soundHead(n, h.type, at + gap, nextEnd) &&
-                    (nextEnd == usable_ || std::binary_search(free.begin(), free.end(), nextEnd) ||
-                     std::binary_search(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(nextEnd, 0),
-                                        [](const auto& x, const auto& y) { return x.first < y.first; })))
+                if (soundHead(n, h.type, next, nextEnd) &&
+                    (nextEnd == usable_ || nextEnd > valid || isFree(nextEnd) || isPointed(nextEnd)))
                     return true;
+                if (valid < usable_ && next + 32 > valid)
+                    return true; // its head itself runs into the cut
                 Key key;
-                if (!headKey(n, h.type, at + gap, key))
+                if (!headKey(n, h.type, next, key))
                     continue;
                 // Its key must lie between those of the cells read before and after it.
                 std::optional<Key> below, above;
@@ -549,27 +675,30 @@ public:
         for (size_t k : whole)
             sideBySide.push_back(out[k]->at);
         keepRising(out, whole, refused);
-        if (h.type == kIndexInterior) {
-            unreadable += refused;
-            return;
-        }
 
         // Cells whose pointers are lost: read one after another from where the content area
         // begins, from the end of each cell kept and from each cell that reads whole beside its
-        // neighbour, as long as they read whole and within the bounds; the last of a run must end
-        // beside what follows it.
+        // neighbour, as long as they read whole; the last of a run must end beside what follows
+        // it.
         std::vector<CellRow> rows;
+        std::vector<int> pointerOf;
         std::vector<size_t> keptAt;
         for (size_t k : whole) {
             keptAt.push_back(out[k]->at);
             rows.push_back(std::move(*out[k]));
+            pointerOf.push_back(int(k));
         }
         std::sort(keptAt.begin(), keptAt.end());
         const size_t kept = rows.size();
         std::vector<size_t> seeds;
-        const size_t contentFrom = be16(page.data() + base + 5) == 0 ? 65536 : be16(page.data() + base + 5);
-        if (contentFrom >= h.cellsFrom && contentFrom < usable_)
-            seeds.push_back(contentFrom);
+        if (h.guessed) {
+            if (!pointed.empty())
+                seeds.push_back(pointed.front().first);
+        } else {
+            const size_t contentFrom = be16(page.data() + base + 5) == 0 ? 65536 : be16(page.data() + base + 5);
+            if (contentFrom >= h.cellsFrom && contentFrom < usable_)
+                seeds.push_back(contentFrom);
+        }
         for (size_t k : whole)
             seeds.push_back(ends[k]);
         seeds.insert(seeds.end(), sideBySide.begin(), sideBySide.end());
@@ -580,27 +709,125 @@ public:
             while (at < usable_ && !isKept(at) && !std::binary_search(free.begin(), free.end(), at)) {
                 CellRow c;
                 c.at = at;
-                if (!row(n, h.type, at, c.row, c.key) || !inBounds(c.key))
+                if (!row(n, h.type, at, c.row, c.key))
                     break;
                 at = lastEnd_;
                 rows.push_back(std::move(c));
+                pointerOf.push_back(-1);
             }
-            if (rows.size() > runFrom && !(isKept(at) || besideNext(at)))
+            if (rows.size() > runFrom && !(isKept(at) || besideNext(at))) {
                 rows.pop_back();
+                pointerOf.pop_back();
+            }
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const CellRow& x, const CellRow& y) { return x.key < y.key; });
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return rows[x].key < rows[y].key; });
         // A key read twice (a lost pointer's cell that is also pointed at) counts once.
-        int64_t found = 0;
-        std::vector<std::optional<CellRow>> sorted;
-        for (CellRow& r : rows) {
-            if (!sorted.empty() && sorted.back()->key == r.key)
+        for (size_t i : order) {
+            if (!res.rows.empty() && res.rows.back().key == rows[i].key)
                 continue;
-            sorted.emplace_back(std::move(r));
-            ++found;
+            res.rows.push_back(std::move(rows[i]));
+            res.pointerOf.push_back(pointerOf[i]);
         }
+        for (size_t k = 0; k < out.size(); ++k)
+            if (!out[k])
+                res.refused.push_back(k);
         // The cells read from beside their neighbours stood behind pointers counted unreadable.
-        unreadable += refused - std::min<int64_t>(refused, found - int64_t(kept));
-        out.swap(sorted);
+        const int64_t found = int64_t(res.rows.size());
+        res.unreadable = refused - std::min<int64_t>(refused, found - int64_t(kept));
+        return res;
+    }
+
+    // The children of an interior page, each with the keys it holds, in key order; `range` the
+    // page's own. The cells are read as a leaf's are (pageRows): a table's are keys alone, an
+    // index-kind tree's rows. The child of a cell that gives no key is read within the keys
+    // of the readable cells around it, unless cells read from beside their neighbours took its
+    // place. `unreadable` counts the cells of rows that could not be read; `outside` the keys
+    // outside `range` (left out).
+    std::vector<Child> children(uint32_t n, const PageHead& h, const Range& range, int64_t& unreadable, int64_t& inside,
+                                int64_t& outside)
+    {
+        std::vector<Child> kids;
+        // Keys read through their pointers (k: the pointer), those read from beside their
+        // neighbours (k = -1), and pointers that gave none.
+        struct Divider {
+            Key key;
+            int pointer;
+            uint32_t child;
+            std::optional<CellRow> row;
+        };
+        std::vector<Divider> dividers;
+        PageRead read = pageRows(n, h);
+        // A table's interior cells are no rows: those that do not read are not counted.
+        const bool rows = h.type == kIndexInterior;
+        if (rows)
+            unreadable += read.unreadable;
+        std::vector<size_t> refused = std::move(read.refused);
+        for (size_t i = 0; i < read.rows.size(); ++i) {
+            CellRow& r = read.rows[i];
+            if (!range.holds(r.key)) {
+                ++outside;
+                unreadable += rows;
+                if (read.pointerOf[i] >= 0)
+                    refused.push_back(size_t(read.pointerOf[i]));
+                continue;
+            }
+            ++inside;
+            const uint32_t child = childAt(n, r.at);
+            dividers.push_back({r.key, read.pointerOf[i], child, rows ? std::optional<CellRow>(std::move(r)) : std::nullopt});
+        }
+        std::sort(refused.begin(), refused.end());
+        // The gap of each refused pointer: between the keys read through the pointers before and
+        // after it. Cells read from beside their neighbours in that gap stand in for as many.
+        std::vector<std::pair<int, Key>> byPointer; // (pointer, key) of the keys read through one
+        for (const Divider& d : dividers)
+            if (d.pointer >= 0)
+                byPointer.emplace_back(d.pointer, d.key);
+        std::sort(byPointer.begin(), byPointer.end());
+        struct Gap {
+            Range range;
+            std::vector<size_t> pointers;
+        };
+        std::vector<Gap> gaps;
+        for (size_t k : refused) {
+            const auto after = std::upper_bound(byPointer.begin(), byPointer.end(), std::pair<int, Key>(int(k), Key{}),
+                                                [](const auto& x, const auto& y) { return x.first < y.first; });
+            Range g{range.lo, range.hi};
+            if (after != byPointer.begin())
+                g.lo = std::prev(after)->second;
+            if (after != byPointer.end())
+                g.hi = after->second;
+            if (gaps.empty() || gaps.back().range.lo != g.lo || gaps.back().range.hi != g.hi)
+                gaps.push_back({g, {}});
+            gaps.back().pointers.push_back(k);
+        }
+        std::sort(dividers.begin(), dividers.end(), [](const Divider& x, const Divider& y) { return x.key < y.key; });
+        std::optional<Key> lo = range.lo;
+        size_t gap = 0;
+        const auto gapChildren = [&](const std::optional<Key>& upTo) {
+            // The refused pointers' children of the gaps that end here, after the children read
+            // in them, within the whole gap.
+            for (; gap < gaps.size() && (!upTo || (gaps[gap].range.hi && *gaps[gap].range.hi <= *upTo)); ++gap) {
+                const Gap& g = gaps[gap];
+                size_t standIns = 0;
+                for (const Divider& d : dividers)
+                    standIns += d.pointer < 0 && g.range.holds(d.key) && (!g.range.hi || d.key < *g.range.hi);
+                if (standIns >= g.pointers.size())
+                    continue;
+                for (size_t k : g.pointers)
+                    kids.push_back({childAt(n, cellAt(n, h, k)), g.range, std::nullopt});
+            }
+        };
+        for (Divider& d : dividers) {
+            gapChildren(d.key);
+            kids.push_back({d.child, Range{lo, d.key}, std::move(d.row)});
+            lo = d.key;
+        }
+        gapChildren(std::nullopt);
+        kids.push_back({h.rightChild, Range{lo, range.hi}, std::nullopt});
+        return kids;
     }
 
     // Keeps, of the rows read (`decoded`, cell indices in pointer order), the longest run of
@@ -635,11 +862,23 @@ public:
     }
 
 private:
+    // The first byte after what the files hold of page n, within its usable bytes.
+    size_t validEnd(uint32_t n) const { return std::min<size_t>(image_.validBytes(n), usable_); }
+
+    // Whether a cell of the type reads at `at`.
+    bool cellReads(uint32_t n, uint8_t type, size_t at)
+    {
+        StoredRow r;
+        Key key;
+        return row(n, type, at, r, key);
+    }
+
     const FileImage& image_;
     const Shape& shape_;
     const RowTest& plausible_;
     const uint32_t usable_;
     std::vector<uint8_t> overflow_;
+    std::vector<uint64_t> overflowOwner_; // per page: the cell whose chain runs through it, + 1
     size_t lastEnd_ = 0;
     std::vector<StoredValue> fields_;
     std::vector<uint64_t> serials_;
@@ -666,9 +905,47 @@ void markTree(const Reader& reader, uint32_t root, std::vector<bool>& visited, O
             continue;
         todo.push_back(h.rightChild);
         for (size_t k = 0; k < h.cells; ++k)
-            todo.push_back(reader.childOf(n, h, k));
+            todo.push_back(reader.childAt(n, reader.cellAt(n, h, k)));
     }
 }
+
+// Where the walk of the table's tree could not go: the keys of a child it could not read (a page
+// lost, or a pointer that leads to no page of the tree), which only pages no tree reaches may
+// hold.
+class Holes {
+public:
+    void add(const Range& r) { ranges_.push_back(r); }
+    // Sorts them by their lower ends and joins those that meet (a child read within a gap of
+    // its page may have failed inside another's range).
+    void sort()
+    {
+        std::sort(ranges_.begin(), ranges_.end(), [](const Range& x, const Range& y) {
+            return x.lo && y.lo ? *x.lo < *y.lo : !x.lo && y.lo;
+        });
+        std::vector<Range> joined;
+        for (const Range& r : ranges_) {
+            if (!joined.empty() && (!joined.back().hi || !r.lo || *r.lo <= *joined.back().hi)) {
+                Range& j = joined.back();
+                j.hi = !j.hi || !r.hi ? std::nullopt : std::optional<Key>(std::max(*j.hi, *r.hi));
+                continue;
+            }
+            joined.push_back(r);
+        }
+        ranges_.swap(joined);
+    }
+    bool empty() const { return ranges_.empty(); }
+    // Whether a key lies in one of them (after sort()).
+    bool hold(const Key& k) const
+    {
+        // The last range whose lower end lies below the key.
+        const auto it = std::partition_point(ranges_.begin(), ranges_.end(),
+                                             [&](const Range& r) { return !r.lo || *r.lo < k; });
+        return it != ranges_.begin() && std::prev(it)->holds(k);
+    }
+
+private:
+    std::vector<Range> ranges_;
+};
 
 } // namespace
 
@@ -727,63 +1004,86 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     }
     stats.tableFound = root != 0;
 
-    // The table's tree, walked in key order from its root. Each page must lie inside the bounds
-    // its parent's dividing keys give it (lo < key <= hi) and after what the walk has read: a
-    // page a garbled child pointer leads to, whose keys lie elsewhere, is not taken for the
-    // child (nor marked: it is read where it belongs, or as a page no tree reaches). An
-    // index-kind tree's interior cells are rows between their children. The walk is made twice:
-    // once to know the pages it reaches, once to hand the rows on.
-    const auto walk = [&](std::vector<bool>& visited, int64_t& lostPages, int64_t& unreadable, auto&& onLeafRows,
-                          auto&& between) {
+    // The table's tree, walked in key order from its root. Each page must lie inside the keys
+    // its parent's dividers give it (lo < key <= hi) and after what the walk has read: a page a
+    // garbled child pointer leads to, whose keys lie elsewhere, is not taken for the child (nor
+    // marked: it is read where it belongs, or as a page no tree reaches), while a page with a few
+    // cells of garbage among its own is (the garbage left out). A page whose header is damaged is
+    // read by what its pointers and cells show. An index-kind tree's interior cells are rows
+    // between their children. The walk is made twice: once to know the pages it reaches and
+    // where it could not go, once to hand the rows on.
+    const auto walk = [&](std::vector<bool>& visited, Holes* holes, int64_t& lostPages, int64_t& unreadable,
+                          auto&& onLeafRows, auto&& between) {
         struct Frame {
-            std::vector<std::optional<CellRow>> cells;
-            std::vector<uint32_t> children; // cells + 1
-            std::optional<Key> lo, hi;
+            std::vector<Child> children;
             size_t next = 0;
         };
         std::vector<Frame> stack;
-        std::vector<std::optional<CellRow>> rows;
         std::vector<bool> lost(visited.size(), false);
-        std::optional<Key> read; // the last key the walk has come to
-        const auto enter = [&](uint32_t n, const std::optional<Key>& lo, const std::optional<Key>& hi) {
+        std::unordered_set<uint32_t> lostToCut; // pages a cut took
+        std::optional<Key> read;                // the last key the walk has come to
+        const auto hole = [&](const Range& r) {
+            if (holes)
+                holes->add(r);
+            return true;
+        };
+        const auto enter = [&](uint32_t n, const Range& range) {
+            // A pointer to no page of the file, or to a free page, was garbled itself (the page
+            // it meant may still be read as one no tree reaches); a page the file had before it
+            // was cut, or a page in range that is no b-tree page at all, is a page of the table
+            // lost.
+            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.notBtree(n)))
+                return hole(range);
+            if (n >= visited.size()) {
+                lostPages += lostToCut.insert(n).second;
+                return hole(range);
+            }
+            if (visited[n])
+                return hole(range); // a page reached twice: the pointer meant another
             PageHead h;
-            if (n < visited.size() && visited[n])
-                return true; // reached twice: read once
-            // A pointer out of range or to a page of another kind was garbled itself (the page
-            // it meant may still be read as one no tree reaches); a page in range that is no
-            // b-tree page at all is a page of the table lost.
-            if (n == 0 || n >= visited.size() || image.notBtree(n))
-                return true;
-            if (!reader.head(n, h)) {
+            if (!reader.head(n, h) && !reader.guessHead(n, shape->clustered, h)) {
                 if (!lost[n]) {
                     lost[n] = true;
                     ++lostPages;
                 }
-                return true;
+                return hole(range);
             }
             if (isIndexKind(h.type) != shape->clustered)
+                return hole(range);
+            Range within = range;
+            if (read && (!within.lo || *within.lo < *read))
+                within.lo = read;
+            int64_t refused = 0, inside = 0, outside = 0;
+            if (isInterior(h.type)) {
+                std::vector<Child> kids = reader.children(n, h, within, refused, inside, outside);
+                if (inside < outside)
+                    return hole(range);
+                visited[n] = true;
+                unreadable += refused;
+                stack.push_back({std::move(kids), 0});
                 return true;
-            int64_t refused = 0;
-            reader.pageRows(n, h, std::nullopt, std::nullopt, rows, refused);
-            for (const auto& r : rows)
-                if (r && ((lo && !(*lo < r->key)) || (hi && *hi < r->key) || (read && r->key <= *read)))
-                    return true;
-            visited[n] = true;
-            unreadable += refused;
-            if (!isInterior(h.type)) {
-                for (const auto& r : rows)
-                    if (r)
-                        read = r->key;
-                return onLeafRows(rows);
             }
-            Frame f{std::move(rows), {}, lo, hi, 0};
-            for (size_t k = 0; k < h.cells; ++k)
-                f.children.push_back(reader.childOf(n, h, k));
-            f.children.push_back(h.rightChild);
-            stack.push_back(std::move(f));
-            return true;
+            PageRead rows = reader.pageRows(n, h);
+            for (const CellRow& r : rows.rows)
+                (within.holds(r.key) ? inside : outside) += 1;
+            if (inside < outside)
+                return hole(range);
+            visited[n] = true;
+            unreadable += rows.unreadable + outside;
+            std::vector<CellRow> kept;
+            kept.reserve(size_t(inside));
+            for (CellRow& r : rows.rows)
+                if (within.holds(r.key))
+                    kept.push_back(std::move(r));
+            if (!kept.empty())
+                read = kept.back().key;
+            return onLeafRows(kept);
         };
-        if (root == 0 || !enter(root, std::nullopt, std::nullopt))
+        if (root == 0) {
+            hole({});
+            return;
+        }
+        if (!enter(root, {}))
             return;
         while (!stack.empty()) {
             Frame& f = stack.back();
@@ -792,38 +1092,28 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 continue;
             }
             const size_t k = f.next++;
-            if (k > 0 && f.cells[k - 1] && shape->clustered) {
-                if (!read || *read < f.cells[k - 1]->key)
-                    read = f.cells[k - 1]->key;
-                if (!between(*f.cells[k - 1]))
+            if (k > 0 && f.children[k - 1].after) {
+                const CellRow& cell = *f.children[k - 1].after;
+                if (!read || *read < cell.key)
+                    read = cell.key;
+                if (!between(cell))
                     return;
             }
-            // Child k lies above the nearest readable divider before it and up to the nearest
-            // one after it (or the page's own bounds).
-            std::optional<Key> lo = f.lo, hi = f.hi;
-            for (size_t i = k; i-- > 0;)
-                if (f.cells[i]) {
-                    lo = f.cells[i]->key;
-                    break;
-                }
-            for (size_t i = k; i < f.cells.size(); ++i)
-                if (f.cells[i]) {
-                    hi = f.cells[i]->key;
-                    break;
-                }
-            const uint32_t child = f.children[k];
-            if (!enter(child, lo, hi)) // may grow the stack: f is not used after this
+            const Child child = f.children[k];
+            if (!enter(child.page, child.range)) // may grow the stack: f is not used after this
                 return;
         }
     };
 
-    // The pages the table's tree reaches, and those of the other trees (which never take one
-    // of the table's).
+    // The pages the table's tree reaches, where it could not go, and the pages of the other trees
+    // (which never take one of the table's).
     std::vector<bool> own(pages, false), other(pages, false);
+    Holes holes;
     {
         int64_t ignored = 0;
-        walk(own, ignored, ignored, [](const auto&) { return true; }, [](const CellRow&) { return true; });
+        walk(own, &holes, ignored, ignored, [](const auto&) { return true; }, [](const CellRow&) { return true; });
     }
+    holes.sort();
     other[1] = true;
     for (uint32_t r : otherRoots) {
         std::vector<bool> seen = own;
@@ -831,25 +1121,30 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     }
 
     // Pages of the table's kind that no readable tree reaches (leaves, and an index-kind tree's
-    // interior pages, whose cells are rows too): their rows, sorted by key, are merged into the
-    // walk's, each read again from its cell when its turn comes.
+    // interior pages, whose cells are rows too), read only for the keys of the holes the walk
+    // left: a whole tree leaves no room for them (they are free pages, their rows deleted). Their
+    // rows, sorted by key, are merged into the walk's, each read again from its cell when its turn
+    // comes.
     struct Orphan {
         Key key;
         uint32_t page;
         size_t at; // where its cell starts
     };
     std::vector<Orphan> orphans;
-    std::vector<std::optional<CellRow>> rows;
-    for (uint32_t n = 2; n < pages; ++n) {
+    for (uint32_t n = 2; !holes.empty() && n < pages; ++n) {
         PageHead h;
         if (own[n] || other[n] || image.notBtree(n) || !reader.head(n, h) ||
             isIndexKind(h.type) != shape->clustered || h.type == kTableInterior)
             continue;
-        ++stats.orphanPages;
-        reader.pageRows(n, h, std::nullopt, std::nullopt, rows, stats.unreadableCells);
-        for (const auto& r : rows)
-            if (r)
-                orphans.push_back({r->key, n, r->at});
+        const PageRead read = reader.pageRows(n, h);
+        const size_t before = orphans.size();
+        for (const CellRow& r : read.rows)
+            if (holes.hold(r.key))
+                orphans.push_back({r.key, n, r.at});
+        if (orphans.size() > before) {
+            ++stats.orphanPages;
+            stats.unreadableCells += read.unreadable;
+        }
     }
     std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& x, const Orphan& y) { return x.key < y.key; });
 
@@ -887,10 +1182,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
 
     std::vector<bool> visited(pages, false);
     walk(
-        visited, stats.unreadablePages, stats.unreadableCells,
-        [&](const std::vector<std::optional<CellRow>>& leafRows) {
-            for (const auto& r : leafRows)
-                if (r && !emit(*r))
+        visited, nullptr, stats.unreadablePages, stats.unreadableCells,
+        [&](const std::vector<CellRow>& leafRows) {
+            for (const CellRow& r : leafRows)
+                if (!emit(r))
                     return false;
             return true;
         },

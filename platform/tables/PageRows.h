@@ -5,21 +5,27 @@
 // damage's shape:
 //
 // - the table's b-tree is walked from its first page (named in the schema on page 1) as far as
-//   it reads, in key order; and the pages of the table's kind that no readable b-tree reaches
-//   (leaves under a damaged interior page, or all of them when the schema is lost) are read
-//   too. Pages of other b-trees (the schema, indexes, the auto-increment counters) and free
-//   pages (their cells are deleted rows) are not.
-// - Each cell is decoded on its own with strict bounds: its payload lies inside its page (and in
-//   a loop-free overflow chain of the length it needs), the record header's size is sane, its
-//   serial types are those the layout's column types allow and their sizes add up to the
-//   payload exactly; integer fields fit 32 bits, texts are UTF-8 within their width. A cell that
-//   does not decode is counted as unreadable, never guessed at.
+//   it reads, in key order. A page whose header is damaged is read by what its cell pointers and
+//   cells show. Where the walk cannot go on (a page lost, a pointer that leads to no page of the
+//   tree), the keys that child would hold are a hole: the pages of the table's kind that no
+//   readable b-tree reaches are read for the keys of the holes only (leaves under a damaged
+//   interior page; all of them when the schema is lost). A whole tree leaves no hole, so free
+//   pages (their cells are deleted rows), even when the free list itself is lost, give nothing.
+//   Pages of other b-trees (the schema, indexes, the auto-increment counters) are never read.
+// - Each cell is decoded on its own with strict bounds: its payload lies inside what the file
+//   holds of its page (a file cut short keeps the cells before the cut) and in a loop-free
+//   overflow chain of the length it needs that no other cell leads into, the record header's
+//   size is sane, its serial types are those the layout's column types allow and their sizes add
+//   up to the payload exactly; integer fields fit 32 bits, texts are UTF-8 within their width. A
+//   cell that does not decode is counted as unreadable, never guessed at.
 // - Garbage that happens to decode is refused: the cells of a page must come in key order (the
 //   longest run in order is kept) and lie within the keys that divide the page from its
 //   neighbours in the page above; a cell must end where the next one (or free space) begins, so
 //   one whose last bytes were overwritten is refused with them; the caller's plausibility test
 //   must pass. A row found twice (on a page the walk reaches and on one it does not) counts once.
-// - A leaf's cells whose pointers were overwritten are read from where the cells beside them end.
+// - The cells of a page whose pointers were overwritten (a leaf's or an interior page's) are read
+//   from where the cells beside them end.
+// - Pages the tree leads to that the file no longer holds (cut short) are told as pages lost.
 //
 // Rows come out in key order. The layouts read are those Database::createTable makes: with
 // rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in
@@ -49,7 +55,7 @@ struct PageRowsStats {
     int64_t rows = 0;            // rows handed to the sink
     int64_t unreadableCells = 0; // cells that did not decode or were refused
     int64_t unreadablePages = 0; // pages the table's b-tree leads to that are no b-tree pages
-    int64_t orphanPages = 0;     // pages of the table's kind read though no b-tree reaches them
+    int64_t orphanPages = 0;     // pages no b-tree reaches whose rows filled a hole of the tree
     bool stopped = false;        // the sink asked to stop
     std::string why;             // nothing could be read: why
 };

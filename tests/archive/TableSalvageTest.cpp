@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -23,6 +24,7 @@
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableSalvage.h"
 #include "platform/ansi/Cp1250.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -313,6 +315,219 @@ TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
             EXPECT_GT(r.unreadable + r.lostPages, 0) << "rows lost are told";
         }
         EXPECT_EQ(Companions(dir.path()), std::vector<std::string>{}) << "nothing made beside either file";
+    }
+}
+
+// Where each row's cell lies in the file, [first byte, last byte + 1), by the key its text begins
+// with ("Time|Id" of a month, the Count or the rowid otherwise), read from the pages of the
+// table's b-tree in the sound file (no row here needs an overflow page).
+std::map<std::string, std::pair<uint64_t, uint64_t>> CellsOf(const fs::path& file, const Pages& pages)
+{
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto u8 = [&](uint64_t at) { return uint8_t(bytes[at]); };
+    const auto varint = [&](uint64_t& at) {
+        uint64_t v = 0;
+        for (int i = 0; i < 9; ++i) {
+            const uint8_t b = u8(at++);
+            if (i == 8)
+                return (v << 8) | b;
+            v = (v << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                break;
+        }
+        return v;
+    };
+    // An integer field of serial type 1 to 6, 8 or 9, and its size.
+    const auto integer = [&](uint64_t serial, uint64_t at, uint64_t& size) {
+        static constexpr uint64_t kSizes[10] = {0, 1, 2, 3, 4, 6, 8, 0, 0, 0};
+        size = kSizes[serial];
+        if (serial >= 8)
+            return int64_t(serial - 8);
+        uint64_t v = (u8(at) & 0x80) ? ~uint64_t{0} : 0;
+        for (uint64_t k = 0; k < size; ++k)
+            v = (v << 8) | u8(at + k);
+        return int64_t(v);
+    };
+    std::map<std::string, std::pair<uint64_t, uint64_t>> cells;
+    std::vector<uint32_t> all = pages.leaves;
+    all.insert(all.end(), pages.interior.begin(), pages.interior.end());
+    for (uint32_t n : all) {
+        const uint64_t page = uint64_t(n - 1) * pages.size;
+        const uint8_t type = u8(page);
+        if (type == 5)
+            continue; // a table's interior cells are keys, no rows
+        const uint32_t count = (u8(page + 3) << 8) | u8(page + 4);
+        const uint64_t pointers = page + (type == 2 ? 12 : 8);
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint64_t cell = page + ((u8(pointers + 2 * k) << 8) | u8(pointers + 2 * k + 1));
+            uint64_t at = cell + (type == 2 ? 4 : 0);
+            const uint64_t size = varint(at);
+            EXPECT_LT(size, pages.size - 35u) << "no overflow";
+            std::string key;
+            if (type == 13) {
+                key = std::to_string(varint(at));
+            } else {
+                uint64_t header = at;
+                const uint64_t headerSize = varint(header);
+                const uint64_t timeSerial = varint(header), idSerial = varint(header);
+                uint64_t timeSize = 0, idSize = 0;
+                const int64_t time = integer(timeSerial, at + headerSize, timeSize);
+                const int64_t id = integer(idSerial, at + headerSize + timeSize, idSize);
+                key = std::to_string(time) + "|" + std::to_string(id);
+            }
+            cells[key] = {cell, at + size};
+        }
+    }
+    return cells;
+}
+
+std::string KeyOfRow(const std::string& row, Kind kind)
+{
+    const size_t bar = row.find('|');
+    return kind == Kind::Month ? row.substr(0, row.find('|', bar + 1)) : row.substr(0, bar);
+}
+
+void Garbage(const fs::path& file, uint64_t from, uint64_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(length, '\0');
+    for (char& b : bytes)
+        b = char(random());
+    ASSERT_TRUE(test_support::OverwriteAt(file, from, bytes));
+}
+
+// Measured against the table as it was just before the damage: every row whose cell's bytes the
+// damage left whole is carried (a page header, cell pointers, a free list or the file's header
+// hold no row), none that was not in it then (deleted rows left on free pages included), and the
+// rows lost are told.
+TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
+{
+    struct Shape {
+        const char* what;
+        bool deletions; // a third of the rows deleted first, their pages freed as they lie
+        // Damages the file; the byte ranges [from, to) whose cells are no longer whole.
+        std::function<std::vector<std::pair<uint64_t, uint64_t>>(const fs::path&, const Pages&, unsigned)> damage;
+    };
+    const auto pageStart = [](const Pages& p, uint32_t n) { return uint64_t(n - 1) * p.size; };
+    const auto freeListHead = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char b[4] = {};
+        in.seekg(32);
+        in.read(reinterpret_cast<char*>(b), 4);
+        return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    };
+    const Shape shapes[] = {
+        {"a leaf's page header garbled", false,
+         [&](const fs::path& f, const Pages& p, unsigned seed) {
+             Garbage(f, pageStart(p, p.leaves[p.leaves.size() / 2]), 8, seed);
+             return std::vector<std::pair<uint64_t, uint64_t>>{};
+         }},
+        {"an interior page's cell pointers garbled", false,
+         [&](const fs::path& f, const Pages& p, unsigned seed) {
+             std::ifstream in(f, std::ios::binary);
+             unsigned char head[5] = {};
+             in.seekg(std::streamoff(pageStart(p, p.interior.front())));
+             in.read(reinterpret_cast<char*>(head), 5);
+             in.close();
+             const uint32_t cells = (head[3] << 8) | head[4];
+             Garbage(f, pageStart(p, p.interior.front()) + 12, 2 * cells, seed);
+             return std::vector<std::pair<uint64_t, uint64_t>>{};
+         }},
+        {"the file cut 3,000 bytes short", false,
+         [&](const fs::path& f, const Pages&, unsigned) {
+             const uint64_t size = fs::file_size(f) - 3000;
+             fs::resize_file(f, size);
+             return std::vector<std::pair<uint64_t, uint64_t>>{{size, UINT64_MAX}};
+         }},
+        {"the file cut inside its last leaf", false,
+         [&](const fs::path& f, const Pages& p, unsigned) {
+             const uint64_t size = pageStart(p, *std::max_element(p.leaves.begin(), p.leaves.end())) + p.size / 2 + 333;
+             fs::resize_file(f, size);
+             return std::vector<std::pair<uint64_t, uint64_t>>{{size, UINT64_MAX}};
+         }},
+        {"rows deleted, the free list's first trunk unnamed", true,
+         [&](const fs::path& f, const Pages&, unsigned) {
+             EXPECT_NE(freeListHead(f), 0u);
+             EXPECT_TRUE(test_support::OverwriteAt(f, 32, std::string(4, '\0')));
+             return std::vector<std::pair<uint64_t, uint64_t>>{};
+         }},
+        {"rows deleted, the free list's trunk page garbled", true,
+         [&](const fs::path& f, const Pages& p, unsigned seed) {
+             const uint32_t trunk = freeListHead(f);
+             EXPECT_NE(trunk, 0u);
+             Garbage(f, pageStart(p, trunk), p.size, seed);
+             return std::vector<std::pair<uint64_t, uint64_t>>{};
+         }},
+        {"rows deleted, the file header's magic text lost", true,
+         [&](const fs::path& f, const Pages&, unsigned seed) {
+             Garbage(f, 0, 16, seed);
+             return std::vector<std::pair<uint64_t, uint64_t>>{};
+         }},
+        // A lost leaf leaves a hole in the tree where pages no tree reaches are read: only for its
+        // keys, so the deleted rows (elsewhere) stay deleted.
+        {"rows deleted, the first leaf lost and the free list unnamed", true,
+         [&](const fs::path& f, const Pages& p, unsigned seed) {
+             EXPECT_TRUE(test_support::OverwriteAt(f, 32, std::string(4, '\0')));
+             const uint64_t leaf = pageStart(p, p.leaves.front());
+             Garbage(f, leaf, p.size, seed);
+             return std::vector<std::pair<uint64_t, uint64_t>>{{leaf, leaf + p.size}};
+         }},
+    };
+    unsigned seed = 100;
+    for (const TableCase& t : kTables) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(t.what) + ", " + shape.what);
+            TempFolder dir;
+            const std::string table = NameOf(t.kind);
+            const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
+            const fs::path fresh = dir.path() / (table + ".DB");
+            const std::set<std::string> written = Fill(aside, t);
+            if (shape.deletions) {
+                // As a file written before freed pages were wiped: the deleted cells stay on them.
+                tables::Database db;
+                ASSERT_TRUE(db.open(aside, tables::Database::Mode::ReadWrite)) << db.error();
+                const std::string key = t.kind == Kind::Month ? "Time" : "rowid";
+                const int64_t low = t.kind == Kind::Month ? t.first + (t.rows / 18) * 10'000 : t.rows / 3;
+                const int64_t high = t.kind == Kind::Month ? t.first + (t.rows / 9) * 10'000 : 2 * t.rows / 3;
+                ASSERT_TRUE(db.exec("PRAGMA secure_delete=0"));
+                ASSERT_TRUE(db.exec("DELETE FROM \"" + table + "\" WHERE " + key + " BETWEEN " + std::to_string(low) +
+                                    " AND " + std::to_string(high)))
+                    << db.error();
+            }
+            ASSERT_EQ(Companions(dir.path()), std::vector<std::string>{});
+            const std::set<std::string> before = AllRows(aside, t.kind);
+            ASSERT_EQ(before.size() < written.size(), shape.deletions);
+            const Pages pages = PagesOf(aside, t.kind);
+            ASSERT_GE(pages.leaves.size(), 10u);
+            ASSERT_FALSE(pages.interior.empty());
+            const auto cells = CellsOf(aside, pages);
+            const auto damaged = shape.damage(aside, pages, seed++);
+
+            std::set<std::string> whole;
+            for (const std::string& row : before) {
+                const auto cell = cells.find(KeyOfRow(row, t.kind));
+                ASSERT_NE(cell, cells.end()) << row;
+                bool hit = false;
+                for (const auto& [from, to] : damaged)
+                    hit |= cell->second.first < to && from < cell->second.second;
+                if (!hit)
+                    whole.insert(row);
+            }
+
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            EXPECT_TRUE(r.complete) << r.why;
+            const std::set<std::string> carried = AllRows(fresh, t.kind);
+            EXPECT_EQ(Minus(whole, carried), std::vector<std::string>{}) << "whole rows not carried";
+            EXPECT_EQ(Minus(carried, before), std::vector<std::string>{}) << "rows carried that the table did not hold";
+            EXPECT_EQ(r.rows, int64_t(carried.size())) << "the count told is the count carried";
+            if (carried.size() < before.size()) {
+                EXPECT_GT(r.unreadable + r.lostPages, 0) << "rows lost are told";
+            }
+        }
     }
 }
 

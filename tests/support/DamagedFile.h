@@ -161,6 +161,62 @@ inline bool DamageFreePageCount(const std::filesystem::path& file)
     return bool(f);
 }
 
+// Gives a write-ahead log (the bytes of a -wal) the header fields, salts and checksums SQLite
+// writes, big-endian checksums as its magic 0x377f0683 names, whatever its frames say: a crafted
+// log passes the checksums as easily as a sound one. `pageSize` is the database's.
+inline void SealLog(std::string& wal, uint32_t pageSize)
+{
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wal[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    const auto get = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v = (v << 8) | uint8_t(wal[at + size_t(i)]);
+        return v;
+    };
+    uint32_t s0 = 0, s1 = 0;
+    const auto sum = [&](size_t at, size_t n) {
+        for (size_t i = at; i + 8 <= at + n; i += 8) {
+            s0 += get(i) + s1;
+            s1 += get(i + 4) + s0;
+        }
+    };
+    if (wal.size() < 32)
+        return;
+    put(0, 0x377f0683);
+    put(4, 3007000);
+    put(8, pageSize);
+    sum(0, 24);
+    put(24, s0);
+    put(28, s1);
+    const uint32_t salt1 = get(16), salt2 = get(20);
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+        put(at + 8, salt1);
+        put(at + 12, salt2);
+        sum(at, 8);
+        sum(at + 24, pageSize);
+        put(at + 16, s0);
+        put(at + 20, s1);
+    }
+}
+
+// A sealed log of one frame holding `page` (pageSize bytes) as page number `pageNumber`, a
+// commit of `commitSize` pages.
+inline std::string LogOfOneFrame(uint32_t pageSize, uint32_t pageNumber, uint32_t commitSize, const std::string& page)
+{
+    std::string wal(32 + 24, '\0');
+    for (int i = 0; i < 4; ++i) {
+        wal[32 + size_t(i)] = char(pageNumber >> (24 - 8 * i));
+        wal[36 + size_t(i)] = char(commitSize >> (24 - 8 * i));
+    }
+    wal += page;
+    wal.resize(32 + 24 + pageSize, '\0');
+    SealLog(wal, pageSize);
+    return wal;
+}
+
 // Replaces the file with garbage of its own size (at least one page).
 inline void OverwriteWithGarbage(const std::filesystem::path& file)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/archive/Archive.h"
+#include "tests/support/DamagedFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -75,6 +76,10 @@ TEST(PageRows, WhatIsNotTheTablesIsNotRead)
         // the free list, not rows.
         {"rows deleted, their pages free",
          "PRAGMA secure_delete=0; DELETE FROM Events WHERE rowid BETWEEN 1001 AND 2000", Range(1, 3000, 1001, 2000)},
+        // With the free list lost (its first trunk page unnamed) the freed pages look like leaves
+        // that no tree reaches; the tree is whole, so they hold nothing of the table.
+        {"rows deleted, the free list lost",
+         "PRAGMA secure_delete=0; DELETE FROM Events WHERE rowid BETWEEN 1001 AND 2000", Range(1, 3000, 1001, 2000)},
         // A table of the same kind and the same fields is another b-tree.
         {"another table of the same fields",
          "CREATE TABLE Events2 (\"Time\" INTEGER, \"Id\" INTEGER, \"User\" TEXT, \"Description\" TEXT); "
@@ -85,7 +90,11 @@ TEST(PageRows, WhatIsNotTheTablesIsNotRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TempDir dir("page-rows");
-        const Read r = ReadLog(MakeLog(dir, 3000, c.also));
+        const fs::path file = MakeLog(dir, 3000, c.also);
+        if (std::string_view(c.what).find("free list lost") != std::string_view::npos) {
+            ASSERT_TRUE(test_support::OverwriteAt(file, 32, std::string(4, '\0')));
+        }
+        const Read r = ReadLog(file);
         EXPECT_TRUE(r.stats.tableFound);
         EXPECT_EQ(r.rowids, c.rowids);
         EXPECT_EQ(r.stats.unreadableCells, 0);
@@ -116,6 +125,142 @@ TEST(PageRows, ACellThatDoesNotDecodeWholeIsCounted)
     const Read r = ReadLog(file);
     EXPECT_EQ(r.rowids, Range(1, 50, 10, 10));
     EXPECT_EQ(r.stats.unreadableCells, 1);
+}
+
+// A log whose frames carry valid checksums but name pages no file holds (or a commit of more
+// pages than the two files hold) was never written by SQLite: the log ends before such a frame,
+// and nothing is sized by its numbers. A frame for the page after the file's last is a page the
+// file grew by.
+TEST(PageRows, ALogIsReadOnlyForPagesTheFilesCanHold)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 3000);
+    std::string db;
+    {
+        std::ifstream in(file, std::ios::binary);
+        db.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const uint32_t pages = uint32_t(db.size() / 4096);
+    ASSERT_GT(pages, 10u);
+    // A leaf of the file holding other rows: read as the page it is written for, it would
+    // replace that page.
+    const std::string leaf = db.substr(size_t(pages - 1) * 4096, 4096);
+    struct Case {
+        const char* what;
+        uint32_t page, commit;
+        uint32_t pageCount; // of the image
+        size_t rows;
+    };
+    const Case cases[] = {
+        {"a page number near 2^32", 0xfffffff0u, 0xfffffff0u, pages, 3000},
+        {"a commit of 2^32 - 16 pages", 2, 0xfffffff0u, pages, 3000},
+        {"a page beyond the file and the log", pages + 2, pages + 2, pages, 3000},
+        {"the page after the file's last", pages + 1, pages + 1, pages + 1, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables::FileImage image;
+        ASSERT_TRUE(image.assign(db, test_support::LogOfOneFrame(4096, c.page, c.commit, leaf)));
+        EXPECT_EQ(image.pageCount(), c.pageCount);
+        EXPECT_LE(image.statedPageCount(), pages + 1);
+        size_t rows = 0;
+        const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow&) {
+            ++rows;
+            return true;
+        });
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(stats.unreadablePages, 0);
+    }
+}
+
+// A file cut short: the rows whose cells lie before the cut are read, also from the page the cut
+// ends in; the pages it took that the tree leads to are told.
+TEST(PageRows, AFileCutShortGivesWhatItsPagesStillHold)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 3000);
+    const Read sound = ReadLog(file);
+    ASSERT_EQ(sound.rowids.size(), 3000u);
+    const auto size = fs::file_size(file);
+    // Half of the last page: its pointers and the cells nearest them (the last rows written)
+    // stay.
+    fs::resize_file(file, size - 2048);
+    const Read cut = ReadLog(file);
+    ASSERT_GT(cut.rowids.size(), 2900u);
+    ASSERT_LT(cut.rowids.size(), 3000u);
+    EXPECT_EQ(cut.rowids.back(), 3000) << "the cells of the cut page that lie before the cut";
+    EXPECT_GT(cut.stats.unreadableCells, 0) << "its cells past the cut are told";
+    // Three pages short: those the tree leads to are pages lost.
+    fs::resize_file(file, size - 3 * 4096);
+    const Read shorter = ReadLog(file);
+    EXPECT_LT(shorter.rowids.size(), cut.rowids.size());
+    EXPECT_GT(shorter.stats.unreadablePages, 0);
+}
+
+// A record header whose field sizes add up past any payload (the second one near 2^63) is no
+// row; nothing overflows on the way.
+TEST(PageRows, FieldSizesThatAddUpPastAnyPayloadAreNoRow)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const uint64_t page = 4096;
+    unsigned char pointer[2] = {};
+    f.seekg(std::streamoff(page + 8 + 2 * 9)); // rowid 10
+    f.read(reinterpret_cast<char*>(pointer), 2);
+    const uint64_t cell = page + ((pointer[0] << 8) | pointer[1]);
+    // The cell: its payload's size and rowid (one byte each here), then the record: a header of
+    // 11 bytes holding an 8-byte integer and a text of 2^63 - 7 bytes.
+    f.seekp(std::streamoff(cell + 2));
+    const std::string header = "\x0b\x06" + std::string(9, '\xff');
+    f.write(header.data(), std::streamsize(header.size()));
+    f.close();
+    const Read r = ReadLog(file);
+    EXPECT_EQ(r.rowids, Range(1, 50, 10, 10));
+    EXPECT_EQ(r.stats.unreadableCells, 1);
+}
+
+// An overflow chain belongs to one cell: a second cell that leads into it (a crafted or garbled
+// pointer) is no row, and the chain is not walked again for it.
+TEST(PageRows, AnOverflowChainIsReadForOneCellOnly)
+{
+    test_support::TempDir dir("page-rows");
+    tables::TableLayout layout;
+    layout.name = "Notes";
+    layout.columns = {{"Time", tables::ColumnType::DateTime}, {"Text", tables::ColumnType::Text, 0}};
+    const fs::path file = dir.path() / "Notes.DB";
+    {
+        tables::Database db;
+        ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
+        // Times 0 and 1 take no bytes of their own: each record is 20,457 bytes, of which a
+        // 4096-byte page keeps the least SQLite keeps (489), so both cells fit one leaf.
+        ASSERT_TRUE(db.exec("INSERT INTO Notes VALUES (0, printf('%.20452c', 'a')), (1, printf('%.20452c', 'b'))"))
+            << db.error();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t leaf = 4096;
+    ASSERT_EQ(uint8_t(bytes[leaf]), 13);
+    ASSERT_EQ(uint8_t(bytes[leaf + 4]), 2);
+    // A cell: the payload's size (3 bytes), the rowid (1), the 489 bytes kept, then the number
+    // of its first overflow page. The second cell's is made the first's.
+    const auto chainAt = [&](int k) {
+        return leaf + ((uint8_t(bytes[leaf + 8 + 2 * k]) << 8) | uint8_t(bytes[leaf + 9 + 2 * k])) + 3 + 1 + 489;
+    };
+    bytes.replace(chainAt(1), 4, bytes.substr(chainAt(0), 4));
+    tables::FileImage image;
+    ASSERT_TRUE(image.assign(bytes));
+    std::vector<std::string> texts;
+    const tables::PageRowsStats stats = tables::readTableRows(image, layout, {}, [&](const tables::StoredRow& row) {
+        texts.push_back(std::get<std::string>(row.values[1]));
+        return true;
+    });
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], std::string(20452, 'a'));
+    EXPECT_EQ(stats.unreadableCells, 1);
 }
 
 } // namespace
