@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -564,6 +565,50 @@ TEST(TableSalvage, RowsStillInTheLogOfTheFileSetAsideAreCarried)
     EXPECT_EQ(Companions(folder.path()), std::vector<std::string>{"D2024-03.damaged-20240311-120000.DB-wal"});
     EXPECT_EQ(Shell("sqlite3 " + fresh.string() + " 'SELECT count(*), sum(Result) FROM \"D2024-03\" WHERE Id = 2'"),
               "100|-4950.0\n");
+}
+
+// A -wal beside the file set aside whose one frame has valid checksums but names a page near
+// 2^32 (and a commit of as many) is no log SQLite wrote: the salvage reads the file alone, within
+// memory in proportion to the two files (a child process under a limit of 1 GiB of address space
+// carries the rows), and ends.
+TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
+{
+    for (const TableCase& t : kTables) {
+        SCOPED_TRACE(t.what);
+        TempFolder dir;
+        const std::string table = NameOf(t.kind);
+        const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
+        const fs::path fresh = dir.path() / (table + ".DB");
+        Fill(aside, t);
+        const Pages pages = PagesOf(aside, t.kind);
+        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 3);
+        std::string leaf(pages.size, '\0');
+        {
+            std::ifstream in(aside, std::ios::binary);
+            in.seekg(std::streamoff(uint64_t(pages.leaves.front() - 1) * pages.size));
+            in.read(leaf.data(), std::streamsize(leaf.size()));
+        }
+        std::ofstream(aside.string() + "-wal", std::ios::binary)
+            << test_support::LogOfOneFrame(pages.size, 0xfffffff0u, 0xfffffff0u, leaf);
+        TempFolder scratch;
+        fs::copy_file(aside, scratch.path() / "copy.DB");
+        const TSalvageResult alone = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
+        ASSERT_GT(alone.rows, 0);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            const rlimit limit{1u << 30, 1u << 30};
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            _exit(r.complete && r.rows == alone.rows ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }
 
 // A salvage killed part way (a child process carries the rows and is killed after its first
