@@ -616,6 +616,23 @@ public:
             return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
         };
         const size_t loose = h.guessed ? 3 : std::min<size_t>(page[base + 7], 3);
+        // Per cell, the keys of the nearest cells before and after it that read.
+        std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
+        const auto nearestRead = [&] {
+            std::optional<Key> last;
+            for (size_t i = 0; i < out.size(); ++i) {
+                readBefore[i] = last;
+                if (out[i])
+                    last = out[i]->key;
+            }
+            last.reset();
+            for (size_t i = out.size(); i-- > 0;) {
+                readAfter[i] = last;
+                if (out[i])
+                    last = out[i]->key;
+            }
+        };
+        nearestRead();
         // Whether a cell that ends at `at` ends beside what follows it.
         const auto besideNext = [&](size_t at) {
             for (size_t gap = 0; gap <= loose; ++gap) {
@@ -645,13 +662,8 @@ public:
                 if (!headKey(n, h.type, next, key))
                     continue;
                 // Its key must lie between those of the cells read before and after it.
-                std::optional<Key> below, above;
-                for (size_t i = j; i-- > 0 && !below;)
-                    if (out[i])
-                        below = out[i]->key;
-                for (size_t i = j + 1; i < out.size() && !above; ++i)
-                    if (out[i])
-                        above = out[i]->key;
+                const std::optional<Key>& below = readBefore[j];
+                const std::optional<Key>& above = readAfter[j];
                 if ((!below || *below < key) && (!above || key < *above))
                     return true;
             }
@@ -675,6 +687,7 @@ public:
         for (size_t k : whole)
             sideBySide.push_back(out[k]->at);
         keepRising(out, whole, refused);
+        nearestRead();
 
         // Cells whose pointers are lost: read one after another from where the content area
         // begins, from the end of each cell kept and from each cell that reads whole beside its
@@ -804,6 +817,10 @@ public:
             gaps.back().pointers.push_back(k);
         }
         std::sort(dividers.begin(), dividers.end(), [](const Divider& x, const Divider& y) { return x.key < y.key; });
+        std::vector<Key> besides; // keys of the cells read from beside their neighbours, in order
+        for (const Divider& d : dividers)
+            if (d.pointer < 0)
+                besides.push_back(d.key);
         std::optional<Key> lo = range.lo;
         size_t gap = 0;
         const auto gapChildren = [&](const std::optional<Key>& upTo) {
@@ -811,9 +828,9 @@ public:
             // in them, within the whole gap.
             for (; gap < gaps.size() && (!upTo || (gaps[gap].range.hi && *gaps[gap].range.hi <= *upTo)); ++gap) {
                 const Gap& g = gaps[gap];
-                size_t standIns = 0;
-                for (const Divider& d : dividers)
-                    standIns += d.pointer < 0 && g.range.holds(d.key) && (!g.range.hi || d.key < *g.range.hi);
+                const auto from = g.range.lo ? std::upper_bound(besides.begin(), besides.end(), *g.range.lo) : besides.begin();
+                const auto to = g.range.hi ? std::lower_bound(besides.begin(), besides.end(), *g.range.hi) : besides.end();
+                const size_t standIns = from < to ? size_t(to - from) : 0;
                 if (standIns >= g.pointers.size())
                     continue;
                 for (size_t k : g.pointers)
@@ -1019,7 +1036,11 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             size_t next = 0;
         };
         std::vector<Frame> stack;
-        std::vector<bool> lost(visited.size(), false);
+        // Pages tried and not taken: a pointer that leads to one again (garbled, or its real
+        // parent's after a garbled one) finds the same; its keys are a hole, read from the pages
+        // no tree reaches. So each page is read at most once a walk, however many pointers a
+        // crafted file aims at it.
+        std::vector<bool> refusedPage(visited.size(), false);
         std::unordered_set<uint32_t> lostToCut; // pages a cut took
         std::optional<Key> read;                // the last key the walk has come to
         const auto hole = [&](const Range& r) {
@@ -1038,14 +1059,12 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 lostPages += lostToCut.insert(n).second;
                 return hole(range);
             }
-            if (visited[n])
+            if (visited[n] || refusedPage[n])
                 return hole(range); // a page reached twice: the pointer meant another
+            refusedPage[n] = true;
             PageHead h;
             if (!reader.head(n, h) && !reader.guessHead(n, shape->clustered, h)) {
-                if (!lost[n]) {
-                    lost[n] = true;
-                    ++lostPages;
-                }
+                ++lostPages;
                 return hole(range);
             }
             if (isIndexKind(h.type) != shape->clustered)
@@ -1059,6 +1078,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 if (inside < outside)
                     return hole(range);
                 visited[n] = true;
+                refusedPage[n] = false;
                 unreadable += refused;
                 stack.push_back({std::move(kids), 0});
                 return true;
@@ -1069,6 +1089,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             if (inside < outside)
                 return hole(range);
             visited[n] = true;
+            refusedPage[n] = false;
             unreadable += rows.unreadable + outside;
             std::vector<CellRow> kept;
             kept.reserve(size_t(inside));
