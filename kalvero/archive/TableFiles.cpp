@@ -150,6 +150,12 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
     if (m.removedEmpty)
         return "Pusty plik " + original + " (0 bajtów) usunięto" +
                (m.rebuilt ? "; tabelę zbudowano od nowa z konfiguracji" : std::string());
+    // Rows the next opening carries: none could be read yet, or some are still to come.
+    const bool saidWhy = m.salvageFailure.empty() || m.salvageFailure == m.reason;
+    const std::string notReadYet = "wierszy nie można jeszcze odczytać" +
+                                   (saidWhy ? std::string() : " (" + m.salvageFailure + ")") +
+                                   ", zostaną przeniesione do nowej tabeli przy następnym otwarciu tabeli";
+    const std::string later = "reszta zostanie przeniesiona przy następnym otwarciu tabeli";
     if (!m.reason.empty())
         text = "Nie można otworzyć pliku " + original + " (" + m.reason +
                (m.linkTarget.empty() ? "" : "; wskazywało na " + m.linkTarget) + ")";
@@ -162,14 +168,17 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
         return text;
     }
     text += (m.reason.empty() ? " przeniesiona do " : "; przeniesiony do ") + m.movedTo.filename().string();
-    if (m.rowsCarried >= 0) {
+    if (m.rowsNotRead) {
+        text += "; " + notReadYet;
+    } else if (m.rowsCarried >= 0) {
         text += "; odczytane wiersze przeniesione do nowej tabeli: " + std::to_string(m.rowsCarried);
         if (m.rowsUnreadable > 0)
             text += ", nieodczytanych: " + std::to_string(m.rowsUnreadable);
         if (m.pagesUnreadable > 0)
             text += ", nieodczytanych stron: " + std::to_string(m.pagesUnreadable);
         if (m.salvageCut)
-            text += ", przerwano: reszta zostanie przeniesiona przy następnym otwarciu tabeli";
+            text += ", przerwano" + (m.salvageFailure.empty() ? std::string() : " (" + m.salvageFailure + ")") +
+                    ": " + later;
     }
     if (m.rebuilt)
         text += "; tabelę zbudowano od nowa z konfiguracji";
@@ -184,6 +193,8 @@ std::string setAsideEventText(const TTableSetAside& m)
         return platform::utf8ToCp1250("Pusty plik tabeli usunięty: ") + m.original.filename().string();
     if (m.movedTo.empty())
         return "Uszkodzona tabela: " + m.original.filename().string();
+    if (m.rowsNotRead)
+        return "Nie odczytano tabeli: " + m.movedTo.filename().string();
     return "Uszkodzona tabela: " + m.movedTo.filename().string();
 }
 

@@ -66,6 +66,9 @@ struct TTableSetAside {
     int64_t rowsUnreadable = 0;     // its cells that could not be read
     int64_t pagesUnreadable = 0;    // its table's pages that could not be read at all
     bool salvageCut = false;        // the carrying stopped early: done at the next opening
+    std::string salvageFailure;     // why it stopped by itself (Polish); empty when the end cut it
+    bool rowsNotRead = false;       // with salvageCut: the file set aside could not be read at
+                                    // all yet (salvageFailure says why)
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
     bool removedEmpty = false;      // a file of no bytes, which holds nothing: removed, not moved
