@@ -1,6 +1,10 @@
 #include "kalvero/archive/DataModule.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -104,17 +108,41 @@ TDM1::TDM1(const platform::Clock& clock) : clock_(clock), writer_(clock) {}
 
 TDM1::~TDM1() { CloseTables(); }
 
-void TDM1::OpenEvents(const fs::path& programFolder)
+namespace {
+
+// Why no event log can be made or opened in the program folder, in Polish: the folder's own
+// rights first (the usual cause), then the file's, then the engine's words.
+std::string EventsTrouble(const fs::path& file, const std::string& engineError)
+{
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return "brak katalogu programu";
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (errno == EROFS)
+            return "katalog programu jest tylko do odczytu";
+        if (errno == EACCES || errno == EPERM)
+            return "brak uprawnień do zapisu w katalogu programu";
+    }
+    if (std::string trouble = tableFileTrouble(file); !trouble.empty())
+        return trouble;
+    return engineError.empty() ? std::string("nieznana przyczyna") : engineError;
+}
+
+} // namespace
+
+std::string TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
+    eventsProblem_.clear();
     if (programFolder.empty())
-        return; // no log rather than one in the working folder
+        return {}; // no log rather than one in the working folder
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
     eventsFile_ = tableEntry(programFolder, fileName).value_or(programFolder / fileName);
     // A link loop or a link to nothing would leave the log unwritten without a word.
     if (std::string trouble = tableFileTrouble(eventsFile_); !trouble.empty()) {
         ReplaceDamagedEvents(std::move(trouble));
-        return;
+        return eventsProblem_;
     }
     // A salvage of the log that a kill or the end cut short is done again before anything is
     // appended: the log is opened once its rows are in (PollEvents).
@@ -122,7 +150,7 @@ void TDM1::OpenEvents(const fs::path& programFolder)
              return table == eventsFile_.stem().string();
          })) {
         eventsSalvage_.Start(std::move(moved), archive::eventsLayout(), true);
-        return;
+        return {};
     }
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
@@ -132,7 +160,17 @@ void TDM1::OpenEvents(const fs::path& programFolder)
             eventsCheck_.Start(eventsFile_);
     } else if (damaged) {
         ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
+    } else {
+        NoEventLog();
     }
+    return eventsProblem_;
+}
+
+void TDM1::NoEventLog()
+{
+    eventsProblem_ = "Nie można otworzyć dziennika zdarzeń " + eventsFile_.string() + " (" +
+                     EventsTrouble(eventsFile_, events_.error().empty() ? eventsAppender_.error() : events_.error()) +
+                     "): zdarzenia nie są zapisywane";
 }
 
 bool TDM1::OpenEventsTable(bool& damaged)
@@ -177,8 +215,12 @@ void TDM1::ReplaceDamagedEvents(std::string why)
     }
     eventsSetAside_.push_back(moved);
     bool damaged = false;
-    if (moved.movedTo.empty() || !OpenEventsTable(damaged))
+    if (moved.movedTo.empty())
+        return; // told with the move
+    if (!OpenEventsTable(damaged)) {
+        NoEventLog();
         return;
+    }
     AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }
 

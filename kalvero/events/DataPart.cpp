@@ -27,7 +27,7 @@ TDataModulePart::TDataModulePart(const platform::Clock& clock, TTickMessage& tic
 
 TDataModulePart::~TDataModulePart() { dm_.CloseTables(); }
 
-void TDataModulePart::OpenEvents(const fs::path& programFolder) { dm_.OpenEvents(programFolder); }
+std::string TDataModulePart::OpenEvents(const fs::path& programFolder) { return dm_.OpenEvents(programFolder); }
 
 void TDataModulePart::LogEvent(int id, std::string_view user, std::string_view description)
 {

@@ -21,7 +21,7 @@ public:
 
     void Attach(TShellHost& host) { host_ = &host; }
 
-    void OpenEvents(const std::filesystem::path& programFolder) override;
+    std::string OpenEvents(const std::filesystem::path& programFolder) override;
     void LogEvent(int id, std::string_view user, std::string_view description) override;
     void PrepareTables(const std::filesystem::path& dataFolder) override;
     void RebuildVariableTable() override;
