@@ -152,17 +152,23 @@ std::string TDM1::OpenEvents(const fs::path& programFolder)
         eventsSalvage_.Start(std::move(moved), archive::eventsLayout(), true);
         return {};
     }
+    // A log of no bytes lost its events: the new one says so first.
+    std::optional<TTableSetAside> emptied = removeEmptyTable(eventsFile_);
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
     bool damaged = false;
     if (OpenEventsTable(damaged)) {
         if (existed)
             eventsCheck_.Start(eventsFile_);
+        if (emptied)
+            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(*emptied));
     } else if (damaged) {
         ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
     } else {
         NoEventLog();
     }
+    if (emptied)
+        eventsSetAside_.push_back(std::move(*emptied));
     return eventsProblem_;
 }
 
@@ -314,16 +320,10 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
     fs::path file = dataFolder / fileName;
     if (const auto found = tableEntry(dataFolder, fileName)) {
         file = *found;
-        std::error_code sizeError;
-        if (fs::is_regular_file(file, ec) && fs::file_size(file, sizeError) == 0 && !sizeError) {
-            // A file of no bytes holds no table and nothing to recover: like an empty -wal it
-            // is removed rather than set aside, and the table is built again.
-            TTableSetAside removed;
-            removed.original = file;
-            removed.removedEmpty = true;
-            removed.rebuilt = true;
-            fs::remove(file, ec);
-            dataSetAside_.push_back(std::move(removed));
+        if (auto removed = removeEmptyTable(file)) {
+            // Removed rather than set aside, and the table is built again.
+            removed->rebuilt = true;
+            dataSetAside_.push_back(std::move(*removed));
             variableRebuild_ = true;
         } else if (auto damage = TTableCheck::CheckNow(file, layout)) {
             // Raport names the archived variables from it: a damaged one or one of other fields

@@ -83,10 +83,10 @@ public:
     // with: it is moved aside as a damaged month table is, its readable rows are carried into
     // a new one (with their rowids, on a thread of its own), and then the new log's next row
     // says so; a carrying a kill cut short is done again here. One that was there is first
-    // checked on a thread of its own. The events logged meanwhile wait in memory. When no log
-    // can be kept there (a folder the program may not write), the table stays closed, nothing
-    // is logged, and the reason is returned in Polish (UTF-8) for the start to tell; empty
-    // otherwise.
+    // checked on a thread of its own. The events logged meanwhile wait in memory. A log of no
+    // bytes is removed and the new one says so first. When no log can be kept there (a folder
+    // the program may not write), the table stays closed, nothing is logged, and the reason is
+    // returned in Polish (UTF-8) for the start to tell; empty otherwise.
     std::string OpenEvents(const std::filesystem::path& programFolder);
     // Appends an event while the Events table is open (Time := now); failures are swallowed.
     void LogEvent(int32_t id, std::string_view user, std::string_view description);
@@ -99,7 +99,7 @@ public:
     // The Events table's file (for the events window); empty before OpenEvents.
     const std::filesystem::path& EventsFile() const { return eventsFile_; }
     // The damaged Events files moved aside since the last call (movedTo empty: the file could
-    // not be moved, and the log is closed).
+    // not be moved, and the log is closed), and one of no bytes removed.
     std::vector<TArchiveWriter::SetAside> TakeEventsSetAside();
     void CloseEvents();
 

@@ -131,6 +131,26 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     return target;
 }
 
+std::optional<TTableSetAside> removeEmptyTable(const fs::path& file)
+{
+    // The error_code forms: the archive write runs this.
+    std::error_code ec, sizeError;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, sizeError) != 0 || sizeError)
+        return std::nullopt;
+    const fs::path wal = file.string() + "-wal";
+    std::error_code walError;
+    if (entryExists(wal) && (!fs::is_regular_file(wal, walError) || fs::file_size(wal, walError) != 0 || walError))
+        return std::nullopt;
+    if (!fs::remove(file, ec) || ec)
+        return std::nullopt;
+    for (const fs::path& companion : {wal, fs::path(file.string() + "-shm")})
+        fs::remove(companion, ec);
+    TTableSetAside removed;
+    removed.original = file;
+    removed.removedEmpty = true;
+    return removed;
+}
+
 TTableSetAside setTableAside(const fs::path& file, double now, std::string& why)
 {
     TTableSetAside moved;
@@ -197,6 +217,8 @@ std::string setAsideEventText(const TTableSetAside& m)
         return "Nie odczytano tabeli: " + m.movedTo.filename().string();
     return "Uszkodzona tabela: " + m.movedTo.filename().string();
 }
+
+bool setAsideWantsBox(const TTableSetAside& m) { return !m.removedEmpty || m.rebuilt; }
 
 namespace {
 

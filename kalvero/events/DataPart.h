@@ -33,7 +33,8 @@ public:
     TDM1& DataModule() { return dm_; }
 
 private:
-    // A damaged table set aside: a box, the status bar and (when `log`) the event log say so.
+    // A damaged table set aside: a box, the status bar and (when `log`) the event log say so;
+    // an empty one only removed only the log and the event log (setAsideWantsBox).
     void TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log);
 
     const platform::Clock& clock_;
