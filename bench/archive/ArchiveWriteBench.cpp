@@ -125,6 +125,7 @@ public:
         sqlite3_busy_timeout(db_, 5000);
         const std::string insert = "INSERT INTO \"" + table + "\" (\"Time\",\"Id\",\"Result\") VALUES (?,?,?)";
         return exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL") &&
+               exec("PRAGMA secure_delete=ON") &&
                sqlite3_prepare_v3(db_, insert.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) == SQLITE_OK &&
                sqlite3_prepare_v3(db_, "BEGIN IMMEDIATE", -1, SQLITE_PREPARE_PERSISTENT, &begin_, nullptr) == SQLITE_OK &&
                sqlite3_prepare_v3(db_, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &commit_, nullptr) == SQLITE_OK;

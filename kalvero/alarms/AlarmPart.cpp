@@ -91,7 +91,12 @@ void TAlarmWindowPart::TablesSetAside(const std::vector<TArchiveWriter::SetAside
 {
     QStringList lines;
     for (const TArchiveWriter::SetAside& m : moved) {
-        lines << QString::fromStdString(setAsideText(m, "alarmy nie są w niej zapisywane"));
+        const QString text = QString::fromStdString(setAsideText(m, "alarmy nie są w niej zapisywane"));
+        // An empty file only removed: the log and the event log.
+        if (setAsideWantsBox(m))
+            lines << text;
+        else
+            qCWarning(lcArchive).noquote() << text;
         if (host_)
             host_->LogEvent(archive::kEventDamagedFile, "System", setAsideEventText(m));
     }

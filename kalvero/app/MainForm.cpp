@@ -345,12 +345,15 @@ void TMainForm::FormShow()
     const BusyScope busy(busy_);
     shown_ = true;
     const std::filesystem::path programPath(Native(programFolder_));
-    parts_.data->OpenEvents(programPath);
+    const std::string noEventLog = parts_.data->OpenEvents(programPath);
     parts_.data->LogEvent(1, "System", LoadStr(40039));
     eventsOpen_ = true;
     for (const std::string& problem : pendingProblems_)
         parts_.data->LogEvent(archive::kEventPortUnavailable, "System", problem);
     pendingProblems_.clear();
+    // A program folder the program may not write keeps no event log: said once, here.
+    if (!noEventLog.empty())
+        ReportProblem(QString::fromStdString(noEventLog));
     ReportSettingsFileProblem();
     ReportDamagedUsersFile();
     startMarker_ = 1;

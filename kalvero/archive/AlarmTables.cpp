@@ -94,9 +94,17 @@ bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
     alarmAppender_ = tables::Appender();
     const tables::TableLayout layout = archive::alarmLayout();
     const std::string fileName = archive::tableFileName(archive::kAlarmTable);
-    const auto found = tableEntry(folder_, fileName);
+    auto found = tableEntry(folder_, fileName);
     const fs::path file = found.value_or(folder_ / fileName);
     bool setAside = false;
+    if (found) {
+        if (auto removed = removeEmptyTable(file)) {
+            // Told as removed; the configuration's rows fill the new table below.
+            setAside_.push_back(std::move(*removed));
+            setAside = true;
+            found.reset();
+        }
+    }
     if (found) {
         // A damaged or foreign table would leave the list closed and the window dark: the
         // program writes this table whole at "Zapisz", so it can build it again. It is small:
@@ -143,7 +151,9 @@ bool TAlarmTables::OpenCurrent(bool anew)
     deleteCurrent_ = tables::Statement();
     const tables::TableLayout layout = currentAlarmLayout();
     const fs::path file = TableFile(folder_, kCurrentAlarmTable);
-    if (entryExists(file)) {
+    if (auto removed = removeEmptyTable(file)) {
+        setAside_.push_back(std::move(*removed));
+    } else if (entryExists(file)) {
         // The list is small: checked here, before it is emptied or written, so a damaged one is
         // kept for a look and the user told instead of being silently made anew.
         if (auto why = TTableCheck::CheckNow(file, layout); why && !SetAside(file, std::move(*why))) {
@@ -266,6 +276,9 @@ bool TAlarmTables::EnsureHistory(double now)
     const fs::path file = TableFile(folder_, name);
     if (file == historyRefused_ && entryExists(file))
         return false; // damaged and not movable: said once already
+    // A month's history of no bytes lost its events: removed and told, a new one takes them.
+    if (auto removed = removeEmptyTable(file))
+        setAside_.push_back(std::move(*removed));
     if (file != historySound_ && entryExists(file)) {
         // A file that was there before is not trusted on its first opening in this run.
         historyCheck_.Start(file, {}, archive::alarmHistoryLayout(name));

@@ -126,6 +126,17 @@ void TArchiveWriter::Collect(TSlownik& list, double now)
 bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& waiting, std::string& why)
 {
     const auto found = tableEntry(folder_, fileName);
+    if (found) {
+        // A month's file of no bytes lost its rows (its month begins anew here): told once, as
+        // it is removed and a new table takes the samples.
+        if (auto removed = removeEmptyTable(*found)) {
+            if (check_.File() == *found)
+                check_.Cancel();
+            setAside_.push_back(std::move(*removed));
+            checkedFile_ = folder_ / fileName;
+            return true;
+        }
+    }
     if (found && !tableFileTrouble(*found).empty()) {
         // A link loop or a link to nothing put in the file's place, even after its check: no
         // table can be opened there, and it is not a passing outage.

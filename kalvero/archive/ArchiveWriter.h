@@ -25,7 +25,8 @@
 // opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
 // when no insert would have met the damage; so is a folder in its place or a table of other
-// fields, which would refuse every row for ever.
+// fields, which would refuse every row for ever. A month's file of no bytes (its rows lost) is
+// removed, a new table takes the samples, and that is reported through TakeSetAside too.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

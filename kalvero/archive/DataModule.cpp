@@ -1,6 +1,10 @@
 #include "kalvero/archive/DataModule.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -104,17 +108,41 @@ TDM1::TDM1(const platform::Clock& clock) : clock_(clock), writer_(clock) {}
 
 TDM1::~TDM1() { CloseTables(); }
 
-void TDM1::OpenEvents(const fs::path& programFolder)
+namespace {
+
+// Why no event log can be made or opened in the program folder, in Polish: the folder's own
+// rights first (the usual cause), then the file's, then the engine's words.
+std::string EventsTrouble(const fs::path& file, const std::string& engineError)
+{
+    const fs::path folder = file.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return "brak katalogu programu";
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        if (errno == EROFS)
+            return "katalog programu jest tylko do odczytu";
+        if (errno == EACCES || errno == EPERM)
+            return "brak uprawnień do zapisu w katalogu programu";
+    }
+    if (std::string trouble = tableFileTrouble(file); !trouble.empty())
+        return trouble;
+    return engineError.empty() ? std::string("nieznana przyczyna") : engineError;
+}
+
+} // namespace
+
+std::string TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
+    eventsProblem_.clear();
     if (programFolder.empty())
-        return; // no log rather than one in the working folder
+        return {}; // no log rather than one in the working folder
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
     eventsFile_ = tableEntry(programFolder, fileName).value_or(programFolder / fileName);
     // A link loop or a link to nothing would leave the log unwritten without a word.
     if (std::string trouble = tableFileTrouble(eventsFile_); !trouble.empty()) {
         ReplaceDamagedEvents(std::move(trouble));
-        return;
+        return eventsProblem_;
     }
     // A salvage of the log that a kill or the end cut short is done again before anything is
     // appended: the log is opened once its rows are in (PollEvents).
@@ -122,17 +150,33 @@ void TDM1::OpenEvents(const fs::path& programFolder)
              return table == eventsFile_.stem().string();
          })) {
         eventsSalvage_.Start(std::move(moved), archive::eventsLayout(), true);
-        return;
+        return {};
     }
+    // A log of no bytes lost its events: the new one says so first.
+    std::optional<TTableSetAside> emptied = removeEmptyTable(eventsFile_);
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
     bool damaged = false;
     if (OpenEventsTable(damaged)) {
         if (existed)
             eventsCheck_.Start(eventsFile_);
+        if (emptied)
+            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(*emptied));
     } else if (damaged) {
         ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
+    } else {
+        NoEventLog();
     }
+    if (emptied)
+        eventsSetAside_.push_back(std::move(*emptied));
+    return eventsProblem_;
+}
+
+void TDM1::NoEventLog()
+{
+    eventsProblem_ = "Nie można otworzyć dziennika zdarzeń " + eventsFile_.string() + " (" +
+                     EventsTrouble(eventsFile_, events_.error().empty() ? eventsAppender_.error() : events_.error()) +
+                     "): zdarzenia nie są zapisywane";
 }
 
 bool TDM1::OpenEventsTable(bool& damaged)
@@ -177,8 +221,12 @@ void TDM1::ReplaceDamagedEvents(std::string why)
     }
     eventsSetAside_.push_back(moved);
     bool damaged = false;
-    if (moved.movedTo.empty() || !OpenEventsTable(damaged))
+    if (moved.movedTo.empty())
+        return; // told with the move
+    if (!OpenEventsTable(damaged)) {
+        NoEventLog();
         return;
+    }
     AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }
 
@@ -272,16 +320,10 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
     fs::path file = dataFolder / fileName;
     if (const auto found = tableEntry(dataFolder, fileName)) {
         file = *found;
-        std::error_code sizeError;
-        if (fs::is_regular_file(file, ec) && fs::file_size(file, sizeError) == 0 && !sizeError) {
-            // A file of no bytes holds no table and nothing to recover: like an empty -wal it
-            // is removed rather than set aside, and the table is built again.
-            TTableSetAside removed;
-            removed.original = file;
-            removed.removedEmpty = true;
-            removed.rebuilt = true;
-            fs::remove(file, ec);
-            dataSetAside_.push_back(std::move(removed));
+        if (auto removed = removeEmptyTable(file)) {
+            // Removed rather than set aside, and the table is built again.
+            removed->rebuilt = true;
+            dataSetAside_.push_back(std::move(*removed));
             variableRebuild_ = true;
         } else if (auto damage = TTableCheck::CheckNow(file, layout)) {
             // Raport names the archived variables from it: a damaged one or one of other fields

@@ -83,9 +83,11 @@ public:
     // with: it is moved aside as a damaged month table is, its readable rows are carried into
     // a new one (with their rowids, on a thread of its own), and then the new log's next row
     // says so; a carrying a kill cut short is done again here. One that was there is first
-    // checked on a thread of its own. The events logged meanwhile wait in memory. Other
-    // failures are swallowed: the table stays closed and nothing is logged.
-    void OpenEvents(const std::filesystem::path& programFolder);
+    // checked on a thread of its own. The events logged meanwhile wait in memory. A log of no
+    // bytes is removed and the new one says so first. When no log can be kept there (a folder
+    // the program may not write), the table stays closed, nothing is logged, and the reason is
+    // returned in Polish (UTF-8) for the start to tell; empty otherwise.
+    std::string OpenEvents(const std::filesystem::path& programFolder);
     // Appends an event while the Events table is open (Time := now); failures are swallowed.
     void LogEvent(int32_t id, std::string_view user, std::string_view description);
     // Takes the check's verdict when it is in (never waits) and writes the events that waited
@@ -97,7 +99,7 @@ public:
     // The Events table's file (for the events window); empty before OpenEvents.
     const std::filesystem::path& EventsFile() const { return eventsFile_; }
     // The damaged Events files moved aside since the last call (movedTo empty: the file could
-    // not be moved, and the log is closed).
+    // not be moved, and the log is closed), and one of no bytes removed.
     std::vector<TArchiveWriter::SetAside> TakeEventsSetAside();
     void CloseEvents();
 
@@ -147,6 +149,8 @@ private:
     void AppendEvent(double time, int32_t id, std::string_view user, std::string_view description);
     // Moves the damaged log aside and starts a new one that says so first.
     void ReplaceDamagedEvents(std::string why);
+    // The log cannot be opened for another reason than damage: eventsProblem_ says why.
+    void NoEventLog();
     // The Variable table's rows from the archive list, in place of what it held; the reason
     // when it cannot be written, else empty.
     std::string WriteVariableTable(TSystem& system);
@@ -154,6 +158,7 @@ private:
     platform::tables::Database events_;
     platform::tables::Appender eventsAppender_;
     std::filesystem::path eventsFile_;
+    std::string eventsProblem_; // why no log can be kept (OpenEvents)
     TTableCheck eventsCheck_;
     TTableSalvage eventsSalvage_; // the rows of a damaged log set aside, into the new one
     std::vector<PendingEvent> pendingEvents_;

@@ -131,6 +131,26 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     return target;
 }
 
+std::optional<TTableSetAside> removeEmptyTable(const fs::path& file)
+{
+    // The error_code forms: the archive write runs this.
+    std::error_code ec, sizeError;
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, sizeError) != 0 || sizeError)
+        return std::nullopt;
+    const fs::path wal = file.string() + "-wal";
+    std::error_code walError;
+    if (entryExists(wal) && (!fs::is_regular_file(wal, walError) || fs::file_size(wal, walError) != 0 || walError))
+        return std::nullopt;
+    if (!fs::remove(file, ec) || ec)
+        return std::nullopt;
+    for (const fs::path& companion : {wal, fs::path(file.string() + "-shm")})
+        fs::remove(companion, ec);
+    TTableSetAside removed;
+    removed.original = file;
+    removed.removedEmpty = true;
+    return removed;
+}
+
 TTableSetAside setTableAside(const fs::path& file, double now, std::string& why)
 {
     TTableSetAside moved;
@@ -150,6 +170,12 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
     if (m.removedEmpty)
         return "Pusty plik " + original + " (0 bajtów) usunięto" +
                (m.rebuilt ? "; tabelę zbudowano od nowa z konfiguracji" : std::string());
+    // Rows the next opening carries: none could be read yet, or some are still to come.
+    const bool saidWhy = m.salvageFailure.empty() || m.salvageFailure == m.reason;
+    const std::string notReadYet = "wierszy nie można jeszcze odczytać" +
+                                   (saidWhy ? std::string() : " (" + m.salvageFailure + ")") +
+                                   ", zostaną przeniesione do nowej tabeli przy następnym otwarciu tabeli";
+    const std::string later = "reszta zostanie przeniesiona przy następnym otwarciu tabeli";
     if (!m.reason.empty())
         text = "Nie można otworzyć pliku " + original + " (" + m.reason +
                (m.linkTarget.empty() ? "" : "; wskazywało na " + m.linkTarget) + ")";
@@ -162,14 +188,17 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
         return text;
     }
     text += (m.reason.empty() ? " przeniesiona do " : "; przeniesiony do ") + m.movedTo.filename().string();
-    if (m.rowsCarried >= 0) {
+    if (m.rowsNotRead) {
+        text += "; " + notReadYet;
+    } else if (m.rowsCarried >= 0) {
         text += "; odczytane wiersze przeniesione do nowej tabeli: " + std::to_string(m.rowsCarried);
         if (m.rowsUnreadable > 0)
             text += ", nieodczytanych: " + std::to_string(m.rowsUnreadable);
         if (m.pagesUnreadable > 0)
             text += ", nieodczytanych stron: " + std::to_string(m.pagesUnreadable);
         if (m.salvageCut)
-            text += ", przerwano: reszta zostanie przeniesiona przy następnym otwarciu tabeli";
+            text += ", przerwano" + (m.salvageFailure.empty() ? std::string() : " (" + m.salvageFailure + ")") +
+                    ": " + later;
     }
     if (m.rebuilt)
         text += "; tabelę zbudowano od nowa z konfiguracji";
@@ -184,8 +213,12 @@ std::string setAsideEventText(const TTableSetAside& m)
         return platform::utf8ToCp1250("Pusty plik tabeli usunięty: ") + m.original.filename().string();
     if (m.movedTo.empty())
         return "Uszkodzona tabela: " + m.original.filename().string();
+    if (m.rowsNotRead)
+        return "Nie odczytano tabeli: " + m.movedTo.filename().string();
     return "Uszkodzona tabela: " + m.movedTo.filename().string();
 }
+
+bool setAsideWantsBox(const TTableSetAside& m) { return !m.removedEmpty || m.rebuilt; }
 
 namespace {
 

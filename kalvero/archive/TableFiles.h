@@ -66,10 +66,20 @@ struct TTableSetAside {
     int64_t rowsUnreadable = 0;     // its cells that could not be read
     int64_t pagesUnreadable = 0;    // its table's pages that could not be read at all
     bool salvageCut = false;        // the carrying stopped early: done at the next opening
+    std::string salvageFailure;     // why it stopped by itself (Polish); empty when the end cut it
+    bool rowsNotRead = false;       // with salvageCut: the file set aside could not be read at
+                                    // all yet (salvageFailure says why)
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
     bool removedEmpty = false;      // a file of no bytes, which holds nothing: removed, not moved
 };
+
+// A table file of no bytes holds no table and nothing to recover: it is removed (with an empty
+// -wal and the -shm beside it) and the record of that is given, to be told; a new table is then
+// made in its place. Nothing when the file is not empty, when a -wal beside it holds pages (they
+// may be rows: left to the damage checks), or when it cannot be removed (the table's own
+// failure tells that).
+std::optional<TTableSetAside> removeEmptyTable(const std::filesystem::path& file);
 
 // Moves the file aside (moveTableAside) and tells what it found there: the record of the move
 // (movedTo empty when the file could not be moved, the reason then appended to `why`).
@@ -80,5 +90,9 @@ TTableSetAside setTableAside(const std::filesystem::path& file, double now, std:
 std::string setAsideText(const TTableSetAside& moved, std::string_view whenStuck);
 // The event log's description of it, in Windows-1250 (file names are ours, plain ASCII).
 std::string setAsideEventText(const TTableSetAside& moved);
+// Whether it is told in a box and on the status bar besides the log and the event log. An empty
+// file only removed, its table begun anew by the rows that come, is not: nothing was there to
+// lose, but the user finds in the event log that the month's rows before it are gone.
+bool setAsideWantsBox(const TTableSetAside& moved);
 
 } // namespace kalvero

@@ -4,11 +4,14 @@
 
 #include <charconv>
 #include <chrono>
+#include <exception>
 #include <fstream>
+#include <new>
 #include <system_error>
 
 #include "common/archive/Archive.h"
 #include "platform/fileio/AtomicFile.h"
+#include "platform/fileio/FileProblem.h"
 #include "platform/tables/PageRows.h"
 
 namespace kalvero {
@@ -78,13 +81,24 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         result.why = std::move(why);
         return result;
     };
+    // A file the program may not read now still holds its rows: they wait for a later salvage
+    // (the access given back), not counted as none.
+    const platform::FileProblem problem = platform::fileProblem(from);
+    if (problem == platform::FileProblem::NoAccess || problem == platform::FileProblem::Unreadable) {
+        result.notRead = true;
+        return fail(platform::fileProblemText(problem));
+    }
     tables::FileImage image;
     if (!image.load(from))
         return result; // nothing that can be read as pages: nothing to carry
 
+    // The new table's failures, named so in the user's message.
+    const auto newTableFailed = [&](const std::string& why) {
+        return "nie można zapisać nowej tabeli: " + (why.empty() ? std::string("nieznana przyczyna") : why);
+    };
     tables::Database dst;
     if (!tables::openTableFile(dst, to, tables::Database::Mode::Create, &layout))
-        return fail(dst.error());
+        return fail(newTableFailed(dst.error()));
     // The rowid goes in with the fields of a table with rowids (the auto-increment field is it).
     const bool clustered = layout.clustered();
     bool aliased = false;
@@ -113,15 +127,22 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
     } else {
         keyTest = "rowid=?1";
     }
-    tables::Statement insert, present;
+    tables::Statement insert, present, move;
     if (!dst.prepare("INSERT OR IGNORE INTO " + table + " (" + names + ") VALUES (" + params + ")", insert) ||
         !dst.prepare("SELECT " + names + " FROM " + table + " WHERE " + keyTest, present))
-        return fail(dst.error());
+        return fail(newTableFailed(dst.error()));
+    // A row of the new table in the rowid of a row still to carry (written while the file set
+    // aside could not be read) moves up past the rows carried and those already after them, so
+    // the old rows keep their ids and order and the new ones follow, theirs kept too.
+    if (!clustered && !dst.prepare("UPDATE " + table + " SET rowid = max(coalesce((SELECT max(rowid) FROM " + table +
+                                       "), 0), ?2) + 1 WHERE rowid = ?1",
+                                   move))
+        return fail(newTableFailed(dst.error()));
 
     const tables::RowTest plausible = plausibleRows(layout);
     int inBatch = 0;
     int64_t pending = 0; // rows of the open transaction
-    std::string why;
+    std::string why; // of a failure; empty when asked to stop
     const auto bind = [&](tables::Statement& st, const tables::StoredRow& r) {
         st.reset();
         for (size_t i = 0; i < r.values.size(); ++i) {
@@ -145,7 +166,7 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             return true;
         inBatch = 0;
         if (!dst.commit()) {
-            why = dst.error();
+            why = newTableFailed(dst.error());
             dst.rollback();
             return false;
         }
@@ -155,16 +176,17 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             control.batchDone(result.rows);
         return last || !(control.stop && control.stop->load());
     };
+    int64_t highestRowid = 0; // of the rows to carry, in a table with rowids
     // Carries one row; false to stop (why says why, empty when asked to stop).
     const auto carry = [&](const tables::StoredRow& r) {
         if (inBatch == 0 && !dst.begin()) {
-            why = dst.error().empty() ? std::string("BEGIN failed") : dst.error();
+            why = newTableFailed(dst.error());
             return false;
         }
         ++inBatch;
         bind(insert, r);
         if (insert.step() != tables::Statement::Step::Done) {
-            why = insert.error().empty() ? std::string("INSERT failed") : insert.error();
+            why = newTableFailed(insert.error());
             insert.reset();
             dst.rollback();
             inBatch = 0;
@@ -174,9 +196,9 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         insert.reset();
         if (sqlite3_changes(dst.handle()) > 0) {
             ++pending;
-        } else if (control.resume) {
-            // Already there: carried by the salvage cut short when it is the same row (a row of
-            // the writer's own in its place is not).
+        } else if (control.resume || !clustered) {
+            // Already there: carried by the salvage cut short when it is the same row. A row of
+            // the writer's own in its place is not: in a table with rowids it moves up.
             present.reset();
             if (clustered)
                 for (size_t k = 0; k < keyColumns.size(); ++k)
@@ -187,7 +209,26 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             for (size_t i = 0; same && i < r.values.size(); ++i)
                 same = sameValue(r.values[i], present, int(i));
             present.reset();
-            pending += same;
+            if (same) {
+                ++pending;
+            } else if (!clustered) {
+                move.reset();
+                move.bindInt(1, r.rowid);
+                move.bindInt(2, highestRowid);
+                const bool moved = move.step() == tables::Statement::Step::Done;
+                move.reset();
+                bind(insert, r);
+                if (!moved || insert.step() != tables::Statement::Step::Done) {
+                    why = newTableFailed(moved ? insert.error() : move.error());
+                    insert.reset();
+                    dst.rollback();
+                    inBatch = 0;
+                    pending = 0;
+                    return false;
+                }
+                insert.reset();
+                pending += sqlite3_changes(dst.handle()) > 0;
+            }
         }
         return inBatch < kBatchRows || commit(false);
     };
@@ -199,8 +240,10 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             highest = r; // rows come in key order
             return true;
         });
+        if (highest)
+            highestRowid = highest->rowid;
         if (highest && !carry(*highest))
-            return fail(why.empty() ? "przerwano" : why);
+            return fail(why);
     }
     const tables::PageRowsStats stats = tables::readTableRows(image, layout, plausible, [&](const tables::StoredRow& r) {
         return (highest && r.rowid == highest->rowid) || carry(r);
@@ -208,7 +251,7 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
     result.unreadable = stats.unreadableCells;
     result.lostPages = stats.unreadablePages;
     if (stats.stopped || !commit(true))
-        return fail(why.empty() ? "przerwano" : why);
+        return fail(why);
     return result;
 }
 
@@ -219,11 +262,15 @@ fs::path salvageMarker(const fs::path& tableFile)
 
 namespace {
 
+// The file set aside on the first line; on the second, why it could not be opened (when that was
+// the reason), so the salvage done again tells the file as it was.
 bool markSalvage(const TTableSetAside& moved)
 {
-    const std::string name = moved.movedTo.filename().string() + "\n";
+    std::string text = moved.movedTo.filename().string() + "\n";
+    if (!moved.reason.empty())
+        text += moved.reason + "\n";
     return platform::writeFileAtomic(salvageMarker(moved.original).string(),
-                                     {reinterpret_cast<const uint8_t*>(name.data()), name.size()});
+                                     {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 } // namespace
@@ -239,8 +286,10 @@ std::vector<TTableSetAside> interruptedSalvages(const fs::path& folder,
         std::error_code kind;
         if (marker.extension() != kMarkerExtension || !it->is_regular_file(kind) || !wanted(table))
             continue;
-        std::string copy;
-        std::getline(std::ifstream(marker), copy);
+        std::string copy, reason;
+        std::ifstream in(marker);
+        std::getline(in, copy);
+        std::getline(in, reason);
         // A plain name of a file in the folder, nothing else.
         const fs::path named(copy);
         std::error_code fileKind;
@@ -253,6 +302,7 @@ std::vector<TTableSetAside> interruptedSalvages(const fs::path& folder,
         const std::string fileName = archive::tableFileName(table);
         moved.original = tableEntry(folder, fileName).value_or(folder / fileName);
         moved.movedTo = folder / named;
+        moved.reason = reason;
         found.push_back(std::move(moved));
     }
     return found;
@@ -276,38 +326,77 @@ void TTableSalvage::Start(TTableSetAside moved, tables::TableLayout layout, bool
     thread_ = std::thread(Run, shared_);
 }
 
+void TTableSalvage::Carry(Job& job, Shared& shared)
+{
+    TSalvageControl control;
+    control.stop = &shared.stop;
+    control.resume = job.resume;
+    int64_t carried = 0; // committed so far: what a failure leaves carried
+    control.batchDone = [&](int64_t rows) {
+        carried = rows;
+        if (shared.batchDone)
+            shared.batchDone(rows);
+    };
+    TSalvageResult r;
+    // Whatever fails here (a file that asks for more memory than there is, say) ends this
+    // salvage as one cut short: the program runs on, and the next opening tries again.
+    const auto failed = [&](std::string why) {
+        r = TSalvageResult();
+        r.rows = carried;
+        r.complete = false;
+        r.why = std::move(why);
+    };
+    try {
+        r = salvageTable(job.moved.movedTo, job.moved.original, job.layout, control);
+    } catch (const std::bad_alloc&) {
+        failed("za mało pamięci");
+    } catch (const std::exception& e) {
+        failed("nieoczekiwany błąd: " + std::string(e.what()));
+    } catch (...) {
+        failed("nieoczekiwany błąd");
+    }
+    job.moved.rowsCarried = r.rows;
+    job.moved.rowsUnreadable = r.unreadable;
+    job.moved.pagesUnreadable = r.lostPages;
+    job.moved.salvageCut = !r.complete;
+    job.moved.salvageFailure = r.why;
+    job.moved.rowsNotRead = r.notRead;
+}
+
 void TTableSalvage::Run(const std::shared_ptr<Shared>& shared)
 {
-    for (;;) {
-        std::unique_lock lock(shared->m);
-        if (shared->queue.empty() || shared->stop) {
-            // What was not begun is told as cut short; its marker stays.
-            for (Job& job : shared->queue) {
-                job.moved.rowsCarried = 0;
-                job.moved.salvageCut = true;
-                shared->ended.push_back(std::move(job.moved));
+    try {
+        for (;;) {
+            std::unique_lock lock(shared->m);
+            if (shared->queue.empty() || shared->stop) {
+                // What was not begun is told as cut short; its marker stays.
+                for (Job& job : shared->queue) {
+                    job.moved.rowsCarried = 0;
+                    job.moved.salvageCut = true;
+                    shared->ended.push_back(std::move(job.moved));
+                }
+                shared->queue.clear();
+                shared->running = false;
+                shared->idle.notify_all();
+                return;
             }
-            shared->queue.clear();
-            shared->running = false;
-            shared->idle.notify_all();
-            return;
+            Job job = std::move(shared->queue.front());
+            shared->queue.pop_front();
+            shared->current = job.moved.original;
+            lock.unlock();
+            Carry(job, *shared);
+            lock.lock();
+            shared->current.reset();
+            shared->ended.push_back(std::move(job.moved));
         }
-        Job job = std::move(shared->queue.front());
-        shared->queue.pop_front();
-        shared->current = job.moved.original;
-        lock.unlock();
-        TSalvageControl control;
-        control.stop = &shared->stop;
-        control.resume = job.resume;
-        control.batchDone = shared->batchDone;
-        const TSalvageResult r = salvageTable(job.moved.movedTo, job.moved.original, job.layout, control);
-        job.moved.rowsCarried = r.rows;
-        job.moved.rowsUnreadable = r.unreadable;
-        job.moved.pagesUnreadable = r.lostPages;
-        job.moved.salvageCut = !r.complete;
-        lock.lock();
+    } catch (...) {
+        // No memory even for the bookkeeping: the salvages not told stay marked, for the next
+        // opening, and the thread ends without ending the program.
+        std::lock_guard lock(shared->m);
+        shared->queue.clear();
         shared->current.reset();
-        shared->ended.push_back(std::move(job.moved));
+        shared->running = false;
+        shared->idle.notify_all();
     }
 }
 

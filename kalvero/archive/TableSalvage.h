@@ -15,12 +15,15 @@
 // a row appended meanwhile (or after a salvage cut short) takes none of the carried rows' ids.
 //
 // A salvage under way is marked beside the new table by a small file, "D2026-12.salvage" for
-// "D2026-12.DB", naming the file set aside: written before the first row goes in, removed once
+// "D2026-12.DB", naming the file set aside (and, on a second line, why it could not be opened
+// when that was why it went): written before the first row goes in, removed once
 // the salvage is complete and has been handed on to be told. No table lookup (here or in Raport)
 // takes it for a table: the tables are found by their exact names. A salvage a kill or the
 // program's end cut short is found when its folder's tables are next opened
 // (interruptedSalvages) and done again from the file set aside: the rows already carried are not
-// doubled (the key, or the rowid, is there) and count as carried.
+// doubled (the key, or the rowid, is there) and count as carried. So is one that failed (see
+// TTableSalvage), and one whose file set aside could not be read (no permission): its rows are
+// carried once they can be, and the rows written meanwhile in their rowids move up after them.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -44,8 +47,10 @@ struct TSalvageResult {
     int64_t rows = 0;        // rows of the file set aside that are in the new table now
     int64_t unreadable = 0;  // cells that could not be read
     int64_t lostPages = 0;   // pages of the table that could not be read at all
-    bool complete = true;    // false: stopped (asked to, or the new table failed)
-    std::string why;         // the reason of an early stop
+    bool complete = true;    // false: stopped (asked to, or by a failure: why says which)
+    bool notRead = false;    // the file set aside could not be read at all (why says why): its
+                             // rows are still there for the next salvage
+    std::string why;         // why it stopped by itself, in Polish; empty when asked to stop
 };
 
 struct TSalvageControl {
@@ -58,7 +63,8 @@ struct TSalvageControl {
 
 // Reads what it can of the table of `layout` in `from` into the same table in `to` (created
 // when missing). `from` must be a file no other connection opens or changes (a table moved
-// aside).
+// aside). A file that cannot be read now (no permission) is not done: it keeps its rows, and
+// the result says so. Throws only what the hook throws, or std::bad_alloc.
 TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
                             const platform::tables::TableLayout& layout, const TSalvageControl& control = {});
 
@@ -74,11 +80,14 @@ std::vector<TTableSetAside> interruptedSalvages(const std::filesystem::path& fol
                                                 const std::function<bool(const std::string& table)>& wanted);
 
 // Runs salvages one after another on a thread of its own: a month can hold millions of rows, and
-// neither start-up nor a 100 ms tick may wait for them.
+// neither start-up nor a 100 ms tick may wait for them. Nothing thrown leaves the thread: a
+// salvage that fails (out of memory, whatever throws) ends as one cut short, its marker kept for
+// the next opening, with the reason in salvageFailure.
 class TTableSalvage {
 public:
     TTableSalvage() = default;
-    // `batchDone` runs on the salvage's thread after each batch (tests cut a salvage short).
+    // `batchDone` runs on the salvage's thread after each batch (tests cut a salvage short, or
+    // make it fail by a throw).
     explicit TTableSalvage(std::function<void(int64_t rows)> batchDone) { shared_->batchDone = std::move(batchDone); }
     ~TTableSalvage();
     TTableSalvage(const TTableSalvage&) = delete;
@@ -114,6 +123,8 @@ private:
         std::function<void(int64_t rows)> batchDone;
     };
     static void Run(const std::shared_ptr<Shared>& shared);
+    // One job; its counts and the way it ended go into job.moved. Never throws.
+    static void Carry(Job& job, Shared& shared);
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::thread thread_;

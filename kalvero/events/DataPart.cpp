@@ -27,7 +27,7 @@ TDataModulePart::TDataModulePart(const platform::Clock& clock, TTickMessage& tic
 
 TDataModulePart::~TDataModulePart() { dm_.CloseTables(); }
 
-void TDataModulePart::OpenEvents(const fs::path& programFolder) { dm_.OpenEvents(programFolder); }
+std::string TDataModulePart::OpenEvents(const fs::path& programFolder) { return dm_.OpenEvents(programFolder); }
 
 void TDataModulePart::LogEvent(int id, std::string_view user, std::string_view description)
 {
@@ -75,7 +75,7 @@ void TDataModulePart::WriteArchive(double now)
     if (!dm_.RebuildSetAsideVariableTable(host_->System()))
         qCWarning(lcArchive) << "Variable table not rebuilt";
     // Every damaged table set aside is told in a box, on the status bar and in the event log
-    // (a damaged event log in the new log's first row).
+    // (a damaged event log in the new log's first row); an empty one in the log and the event log.
     dm_.PollEvents();
     const std::vector<TTableSetAside> eventLogs = dm_.TakeEventsSetAside();
     std::vector<TTableSetAside> moved = dm_.TakeDataSetAside();
@@ -92,8 +92,12 @@ void TDataModulePart::WriteArchive(double now)
 void TDataModulePart::TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log)
 {
     const QString text = QString::fromStdString(setAsideText(moved, whenStuck));
-    host_->ShowStatusText(text);
-    tickMessage_.Show(text); // which logs it too
+    if (setAsideWantsBox(moved)) {
+        host_->ShowStatusText(text);
+        tickMessage_.Show(text); // which logs it too
+    } else {
+        qCWarning(lcArchive).noquote() << text;
+    }
     if (log)
         dm_.LogEvent(archive::kEventDamagedFile, "System", setAsideEventText(moved));
 }

@@ -21,7 +21,7 @@ public:
 
     void Attach(TShellHost& host) { host_ = &host; }
 
-    void OpenEvents(const std::filesystem::path& programFolder) override;
+    std::string OpenEvents(const std::filesystem::path& programFolder) override;
     void LogEvent(int id, std::string_view user, std::string_view description) override;
     void PrepareTables(const std::filesystem::path& dataFolder) override;
     void RebuildVariableTable() override;
@@ -33,7 +33,8 @@ public:
     TDM1& DataModule() { return dm_; }
 
 private:
-    // A damaged table set aside: a box, the status bar and (when `log`) the event log say so.
+    // A damaged table set aside: a box, the status bar and (when `log`) the event log say so;
+    // an empty one only removed only the log and the event log (setAsideWantsBox).
     void TellSetAside(const TTableSetAside& moved, std::string_view whenStuck, bool log);
 
     const platform::Clock& clock_;

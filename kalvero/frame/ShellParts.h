@@ -79,9 +79,10 @@ public:
 class TDataPart {
 public:
     virtual ~TDataPart();
-    // Opens the Events table in the program folder, created when missing. Failures are
-    // swallowed: events are then not logged.
-    virtual void OpenEvents(const std::filesystem::path& programFolder) = 0;
+    // Opens the Events table in the program folder, created when missing. When no log can be
+    // kept there (a folder the program may not write), events are not logged and the reason is
+    // returned (Polish, UTF-8) for the start to tell; empty otherwise.
+    virtual std::string OpenEvents(const std::filesystem::path& programFolder) = 0;
     // Appends an event while the Events table is open; texts are Windows-1250.
     virtual void LogEvent(int id, std::string_view user, std::string_view description) = 0;
     // Points the monthly data table and the Variable table at the data folder and creates the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +41,9 @@ FileProblem fileProblem(const std::filesystem::path& path, bool forWriting)
         return FileProblem::Folder;
     if (!S_ISREG(target.st_mode))
         return FileProblem::NotAFile;
-    if (::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) != 0)
+    // The rights the process opens files with (its effective ids and capabilities), as open()
+    // checks them, not those of the user who started it.
+    if (::faccessat(AT_FDCWD, path.c_str(), forWriting ? R_OK | W_OK : R_OK, AT_EACCESS) != 0)
         return errno == EACCES || errno == EROFS || errno == EPERM ? FileProblem::NoAccess : FileProblem::Unreadable;
     return FileProblem::None;
 }

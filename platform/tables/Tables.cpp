@@ -359,7 +359,10 @@ bool Database::open(const fs::path& file, Mode mode)
     }
     if (!readOnly_) {
         // WAL lets the other program read while this one writes; NORMAL sync is safe in WAL.
-        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL")) {
+        // Deleted rows are overwritten, whatever SQLite was built with: a table rewritten or a
+        // row deleted leaves no old values in the file's free space for anyone to read.
+        if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+            !exec("PRAGMA secure_delete=ON")) {
             const std::string e = error_;
             close();
             error_ = e;

@@ -8,6 +8,8 @@
 //   other writes; every connection waits up to kBusyTimeoutMs for a lock. The last connection
 //   to close a file removes its -wal and -shm (readers too: see Mode::ReadOnly), so a table
 //   nobody holds open stands alone in its folder.
+// - Writable connections overwrite what they delete (secure_delete), so the free space of a
+//   table file never holds rows deleted from it.
 // - Identifiers are always quoted; values go in through bound parameters only.
 // - Times are INTEGER milliseconds (see common/archive); the layer itself only stores integers.
 // - Text goes in and out either as UTF-8 (text) or as Windows-1250 bytes (ansi), which the

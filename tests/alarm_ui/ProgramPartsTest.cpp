@@ -587,6 +587,66 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
     EXPECT_EQ(Count(program.path() / "Events.DB", "Events", "WHERE Id = 3"), 1);
 }
 
+// A table that has become a file of no bytes holds nothing to keep: it is removed and a new
+// table takes the rows. A month's archive or alarm history, the event log or the alarm list
+// suddenly empty is news to the user: told once, with the file's name, in the log and in the
+// event log; the Alarm table, built again from the configuration as the Variable table is, in a
+// box and on the status bar too.
+TEST_F(ProgramPartsTest, EmptyTableFilesAreToldOnce)
+{
+    enum class When { Archive, ConfigOpen, EventsOpen };
+    struct Case {
+        const char* file;
+        When when;
+        bool rebuilt; // from the configuration
+    };
+    // The month's table first: no sample has opened it yet.
+    const Case cases[] = {{"D2024-03.DB", When::Archive, false},
+                          {"A2024-03.DB", When::ConfigOpen, false},
+                          {"alrtmp.DB", When::ConfigOpen, false},
+                          {"Events.DB", When::EventsOpen, false},
+                          {"Alarm.DB", When::ConfigOpen, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path folder = c.when == When::EventsOpen ? program.path() : Data();
+        const fs::path file = folder / c.file;
+        if (c.when == When::ConfigOpen)
+            main->CloseConfig();
+        fs::create_directories(Data());
+        for (const char* companion : {"", "-wal", "-shm"})
+            fs::remove(file.string() + companion);
+        std::ofstream(file, std::ios::trunc).close();
+        ASSERT_EQ(fs::file_size(file), 0u);
+        messages.texts.clear();
+        test_support::LogCapture log("kalvero.archive");
+        if (c.when == When::EventsOpen) {
+            data.OpenEvents(program.path());
+        } else if (c.when == When::ConfigOpen) {
+            main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+            main->Zadanie()->Stop(); // the test plays the polling thread
+        }
+        for (int tick = 0; tick < 5; ++tick) {
+            if (c.when == When::Archive)
+                SampleDue(clock.now());
+            Tick();
+        }
+        const QString text = QString::fromStdString(std::string("Pusty plik ") + c.file + " (0 bajtów) usunięto" +
+                                                    (c.rebuilt ? "; tabelę zbudowano od nowa z konfiguracji" : ""));
+        EXPECT_EQ(log.warnings, 1) << "told once: " << log.last;
+        EXPECT_EQ(QString::fromStdString(log.last).remove('"').toStdString(), text.toStdString());
+        EXPECT_EQ(QStringList(messages.texts.begin(), messages.texts.end()).join('\n').toStdString(),
+                  c.rebuilt ? text.toStdString() : "");
+        EXPECT_EQ(main->HintText() == text, c.rebuilt);
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile) +
+                            " AND Description = 'Pusty plik tabeli usunięty: " + c.file + "'"),
+                  1);
+        EXPECT_GT(fs::file_size(file), 0u) << "a new table in its place";
+        EXPECT_GE(Count(file, fs::path(c.file).stem().string()), c.when == When::Archive ? 5 : 0);
+        EXPECT_FALSE(entryExists(folder / (fs::path(c.file).stem().string() + ".damaged-20240311-120000.DB")));
+    }
+}
+
 // Damaged alarm tables found when a configuration opens are moved aside and a new history and
 // list take the events; the user is told in Polish in a box, the status bar and the event log.
 TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)

@@ -13,6 +13,7 @@
 #include "kalvero/model/ZmiennaNum.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -214,13 +215,45 @@ TEST_F(DataModuleTest, EventsAreLoggedOnlyWhileTheTableIsOpen)
     EXPECT_EQ(DumpTable(folder.path() / "Events.DB", "Events", "Time,Id,User,Description"), expected);
 }
 
-TEST_F(DataModuleTest, EventsTableThatCannotBeOpenedIsSwallowed)
+// A program folder where no event log can be kept: the log stays closed, events are dropped
+// without a word, and the opening says why (for the start to tell); the folder is left as it is.
+TEST_F(DataModuleTest, EventsTableThatCannotBeKeptSaysWhy)
 {
-    const fs::path notAFolder = folder.path() / "file";
-    std::ofstream(notAFolder) << "x";
-    dm.OpenEvents(notAFolder);
-    EXPECT_FALSE(dm.EventsOpen());
-    dm.LogEvent(kEventStart, "System", "x"); // nothing to see, nothing thrown
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& folder);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a file in the folder's place", [](const fs::path& f) { std::ofstream(f) << "x"; }, "brak katalogu programu"},
+        {"a folder the program may not write",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             fs::permissions(f, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "brak uprawnień do zapisu w katalogu programu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path program = folder.path() / "program";
+        fs::remove_all(program);
+        c.make(program);
+        std::string told;
+        {
+            test_support::NoFileOverride asAnyone;
+            ASSERT_TRUE(asAnyone.Active());
+            told = dm.OpenEvents(program);
+            dm.LogEvent(kEventStart, "System", "x"); // nothing to see, nothing thrown
+        }
+        EXPECT_FALSE(dm.EventsOpen());
+        EXPECT_EQ(told, "Nie można otworzyć dziennika zdarzeń " + (program / "Events.DB").string() + " (" + c.why +
+                            "): zdarzenia nie są zapisywane");
+        EXPECT_TRUE(dm.TakeEventsSetAside().empty());
+        EXPECT_FALSE(fs::exists(program / "Events.DB"));
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+    }
+    EXPECT_EQ(dm.OpenEvents(folder.path()), "") << "a folder that can be written";
+    EXPECT_TRUE(dm.EventsOpen());
 }
 
 // An event log SQLite finds damaged, whether its open fails or only the check finds it (the

@@ -2,8 +2,9 @@
 // shape (part of a page at any place, a whole page, the first and the last leaf, an interior
 // page, the schema), every row that SQLite still reads from the file set aside by its key is
 // carried as it was written, no row that was not written is, and the count told is the count
-// carried; rows that could not be read are told too. A salvage a kill cut short is done again
-// when the table is next opened, and nothing is doubled.
+// carried; rows that could not be read are told too. A salvage a kill cut short, one that fails
+// by itself and one whose file could not be read yet are done again when the table is next
+// opened, and nothing is doubled.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -17,8 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "ArchiveWorld.h"
 #include "kalvero/archive/AlarmTables.h"
@@ -26,6 +29,7 @@
 #include "kalvero/archive/TableSalvage.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/NoFileOverride.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -724,6 +728,178 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
                   Count(file, "SELECT count(*) FROM (SELECT DISTINCT " + FieldsOf(t.kind) + " FROM \"" + table + "\")"))
             << "no row doubled";
         EXPECT_FALSE(fs::exists(marker)) << "removed once told";
+    }
+}
+
+// The tables as a program opening them again finds them: the next opening of the table by its
+// owner (the archive writer's data folder, the alarm tables, the event log), one row of the run
+// written, what was told of the tables set aside taken. `program` is the program folder, the
+// data folder DANE in it.
+std::vector<TTableSetAside> OpenAndClose(Kind kind, const fs::path& program, ArchiveWorld& world)
+{
+    std::vector<TTableSetAside> told;
+    const auto take = [&](std::vector<TTableSetAside> more) {
+        for (auto& m : more)
+            told.push_back(std::move(m));
+        return !told.empty();
+    };
+    if (kind == Kind::Month) {
+        TArchiveWriter writer(world.clock);
+        writer.SetDataFolder(program / "DANE");
+        if (world.List().FirstChild(0) == nullptr)
+            world.AddTrigger(4);
+        world.Due(static_cast<TestTrigger&>(*world.List().FirstChild(0)), world.clock.now(), 1.5);
+        EXPECT_TRUE(test_support::WaitUntil(
+            [&] {
+                writer.WriteArchive(world.sys, world.clock.now()); // the sample may wait for a check
+                return take(writer.TakeSetAside()) && writer.Pending() == 0;
+            },
+            std::chrono::seconds(20)));
+    } else if (kind == Kind::History) {
+        TAlarmTables alarms(world.clock);
+        alarms.OpenTables(program / "DANE");
+        EXPECT_TRUE(test_support::WaitUntil(
+            [&] {
+                alarms.PollHistory();
+                return take(alarms.TakeSetAside()) && !alarms.HistoryChecking();
+            },
+            std::chrono::seconds(20)));
+        alarms.CloseTables();
+    } else {
+        TDM1 log(world.clock);
+        log.OpenEvents(program);
+        log.LogEvent(kEventStart, "System", "Start programu");
+        EXPECT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(20)));
+        take(log.TakeEventsSetAside());
+        log.CloseEvents();
+    }
+    return told;
+}
+
+// Whatever a salvage's reading throws (out of memory, any exception) stays on its thread: the
+// salvage ends as one cut short with the rows committed before, the reason is told in Polish, the
+// file set aside and the marker stay, and the next opening carries the rest.
+TEST(TableSalvage, ASalvageThatFailsByItselfIsToldAndDoneAgainAtTheNextOpening)
+{
+    struct Failure {
+        const char* what;
+        void (*raise)();
+        std::string told;
+    };
+    const Failure failures[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "za mało pamięci"},
+        {"an exception", [] { throw std::runtime_error("strona 7"); }, "nieoczekiwany błąd: strona 7"},
+        {"anything else", [] { throw 7; }, "nieoczekiwany błąd"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        TempFolder program;
+        const fs::path folder = program.path() / "DANE";
+        fs::create_directories(folder);
+        const fs::path file = folder / "D2024-03.DB";
+        const std::set<std::string> written = Fill(file, {"a month", Kind::Month, 12'600, kMarch});
+        ArchiveWorld world;
+        std::string why;
+        const TTableSetAside moved = setTableAside(file, world.clock.now(), why);
+        ASSERT_FALSE(moved.movedTo.empty()) << why;
+
+        std::vector<TTableSetAside> ended;
+        {
+            TTableSalvage salvage([&](int64_t) { f.raise(); });
+            salvage.Start(moved, LayoutOf(Kind::Month));
+            ASSERT_TRUE(test_support::WaitUntil(
+                [&] {
+                    for (TTableSetAside& m : salvage.TakeEnded())
+                        ended.push_back(std::move(m));
+                    return !ended.empty();
+                },
+                std::chrono::seconds(20)));
+        }
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_TRUE(ended[0].salvageCut);
+        EXPECT_EQ(ended[0].salvageFailure, f.told);
+        EXPECT_EQ(ended[0].rowsCarried, 2000) << "the batch committed before the failure";
+        EXPECT_EQ(AllRows(file, Kind::Month).size(), 2000u);
+        EXPECT_EQ(setAsideText(ended[0], {}), "Uszkodzona tabela D2024-03.DB przeniesiona do " +
+                                                  moved.movedTo.filename().string() +
+                                                  "; odczytane wiersze przeniesione do nowej tabeli: 2000, przerwano (" +
+                                                  f.told + "): reszta zostanie przeniesiona przy następnym otwarciu tabeli");
+        EXPECT_TRUE(fs::is_regular_file(moved.movedTo)) << "the file set aside stays";
+        EXPECT_TRUE(fs::is_regular_file(folder / "D2024-03.salvage")) << "and its marker";
+
+        const std::vector<TTableSetAside> told = OpenAndClose(Kind::Month, program.path(), world);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_FALSE(told[0].salvageCut);
+        EXPECT_EQ(told[0].rowsCarried, int64_t(written.size()));
+        EXPECT_EQ(Minus(written, AllRows(file, Kind::Month)), std::vector<std::string>{}) << "every row carried";
+        EXPECT_FALSE(fs::exists(folder / "D2024-03.salvage"));
+    }
+}
+
+// A table set aside only because it could not be read (no permission) keeps its salvage open: the
+// move is told with its rows not read yet and the marker stays. Once the access is given back,
+// the next opening carries every row, as it was written and none doubled; in the tables with
+// rowids the old rows keep theirs, and the rows written meanwhile follow them.
+TEST(TableSalvage, RowsOfATableThatCouldNotBeReadAreCarriedOnceTheyCanBe)
+{
+    for (const TableCase& t : kTables) {
+        SCOPED_TRACE(t.what);
+        TempFolder program;
+        const fs::path folder = t.kind == Kind::Events ? program.path() : program.path() / "DANE";
+        fs::create_directories(program.path() / "DANE");
+        const std::string table = NameOf(t.kind);
+        const fs::path file = folder / (table + ".DB");
+        const fs::path aside = folder / (table + ".damaged-20240311-120000.DB");
+        const fs::path marker = folder / (table + ".salvage");
+        const std::set<std::string> written = Fill(file, {t.what, t.kind, 3000, t.first});
+        fs::permissions(file, fs::perms::none);
+        ArchiveWorld world; // March 2024
+        std::vector<TTableSetAside> told;
+        {
+            test_support::NoFileOverride asAnyone;
+            ASSERT_TRUE(asAnyone.Active());
+            told = OpenAndClose(t.kind, program.path(), world);
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].movedTo, aside);
+        EXPECT_TRUE(told[0].rowsNotRead);
+        EXPECT_EQ(setAsideText(told[0], {}),
+                  "Nie można otworzyć pliku " + table + ".DB (brak uprawnień do pliku); przeniesiony do " +
+                      aside.filename().string() +
+                      "; wierszy nie można jeszcze odczytać, zostaną przeniesione do nowej tabeli przy następnym "
+                      "otwarciu tabeli");
+        EXPECT_EQ(setAsideEventText(told[0]), "Nie odczytano tabeli: " + aside.filename().string());
+        EXPECT_TRUE(fs::is_regular_file(marker)) << "the salvage stays open";
+        const std::set<std::string> meanwhile = AllRows(file, t.kind);
+        ASSERT_FALSE(meanwhile.empty());
+
+        fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write);
+        world.clock.advanceMs(60'000);
+        told = OpenAndClose(t.kind, program.path(), world);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_FALSE(told[0].salvageCut);
+        EXPECT_FALSE(told[0].rowsNotRead);
+        EXPECT_EQ(told[0].rowsCarried, int64_t(written.size()));
+        EXPECT_EQ(setAsideText(told[0], {}), "Nie można otworzyć pliku " + table +
+                                                 ".DB (brak uprawnień do pliku); przeniesiony do " +
+                                                 aside.filename().string() +
+                                                 "; odczytane wiersze przeniesione do nowej tabeli: 3000");
+        EXPECT_FALSE(fs::exists(marker));
+        const std::set<std::string> rows = AllRows(file, t.kind);
+        EXPECT_EQ(Minus(written, rows), std::vector<std::string>{}) << "every row as it was written";
+        // Besides them: the rows of the run that could not read them, and this run's own (a
+        // sample; the program start; the event log's row of what became of the old log and the
+        // start).
+        const size_t own = t.kind == Kind::Month ? 1 : t.kind == Kind::History ? 1 : 2;
+        EXPECT_EQ(rows.size(), written.size() + meanwhile.size() + own);
+        EXPECT_EQ(Count(file, "SELECT count(*) FROM \"" + table + "\""), int64_t(rows.size())) << "no row doubled";
+        if (t.kind != Kind::Month) {
+            // The rows written meanwhile come after the old ones, in their order.
+            const std::string key = t.kind == Kind::History ? "Count" : "rowid";
+            EXPECT_EQ(Count(file, "SELECT min(" + key + ") FROM \"" + table + "\" WHERE Time >= " +
+                                      std::to_string(archive::msOf(2024, 3, 11))),
+                      3001);
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include "platform/fileio/AtomicFile.h"
 #include "tests/shell/MainFormTestSupport.h"
 #include "tests/support/FileBlockers.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NoFileOverride.h"
 
 namespace kalvero::test {
 namespace {
@@ -378,6 +380,32 @@ TEST_F(StartTest, EndWhileAStartUpMessageIsOnScreenClosesAfterStartUp)
         return main->Zadanie() == nullptr;
     }));
     EXPECT_EQ(*platform::readFile(program / "Exp.dat"), values);
+}
+
+// A program folder the program may not write keeps no event log: the start says so once, in the
+// log and on the status bar, as other start problems are shown, and the program runs on.
+TEST_F(StartTest, ProgramFolderThatCannotBeWrittenIsToldOnceAtStart)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(program.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    test_support::LogCapture log("kalvero.shell.main");
+    {
+        test_support::NoFileOverride asAnyone;
+        ASSERT_TRUE(asAnyone.Active());
+        Start();
+        for (int tick = 0; tick < 3; ++tick) {
+            main->EvTimer();
+            clock.advanceMs(1000);
+        }
+    }
+    fs::permissions(program.path(), fs::perms::owner_all);
+    const std::string told = "Nie można otworzyć dziennika zdarzeń " + program / "Events.DB" +
+                             " (brak uprawnień do zapisu w katalogu programu): zdarzenia nie są zapisywane";
+    EXPECT_EQ(main->HintText().toStdString(), told);
+    EXPECT_EQ(std::count(log.warningTexts.begin(), log.warningTexts.end(), told), 1) << "said once";
+    EXPECT_FALSE(fs::exists(program / "Events.DB"));
+    EXPECT_TRUE(main->Zadanie()->Active()) << "the program runs on";
+    EXPECT_TRUE(main->Timer1().isActive());
 }
 
 TEST_F(StartTest, TimerWorksInRunModeAndSavesValuesEveryTenSeconds)

@@ -206,10 +206,10 @@ public:
     }
     bool EventsOpen() const { return dm.EventsOpen(); }
 
-    void OpenEvents(const std::filesystem::path& folder) override
+    std::string OpenEvents(const std::filesystem::path& folder) override
     {
         Note("OpenEvents");
-        dm.OpenEvents(folder);
+        return dm.OpenEvents(folder);
     }
     void LogEvent(int id, std::string_view user, std::string_view description) override
     {

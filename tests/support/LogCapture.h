@@ -1,11 +1,12 @@
 #pragma once
-// Counts the warnings of one logging category (and keeps the last), and its information lines,
+// Counts the warnings of one logging category (and keeps them), and its information lines,
 // while it lives.
 #include <QMessageLogContext>
 #include <QString>
 #include <QtGlobal>
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -26,6 +27,7 @@ public:
 
     int warnings = 0;
     std::string last;
+    std::vector<std::string> warningTexts; // in order
     int infos = 0;
     std::string lastInfo;
 
@@ -37,6 +39,7 @@ private:
         if (type == QtWarningMsg) {
             ++current_->warnings;
             current_->last = text.toStdString();
+            current_->warningTexts.push_back(current_->last);
         } else if (type == QtInfoMsg) {
             ++current_->infos;
             current_->lastInfo = text.toStdString();

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -337,6 +341,122 @@ TEST(TablesTest, UniqueKeyRefusesADuplicateAndKeepsTheBatch)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].result, 1.0);
     EXPECT_EQ(rows[1].result, 3.0);
+}
+
+// Whether `needle` stands anywhere in the file's bytes.
+bool fileHolds(const fs::path& file, std::string_view needle)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(needle) != std::string::npos;
+}
+
+// A double as a record stores it (big-endian).
+std::string storedReal(double v)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    std::string out(8, '\0');
+    for (int i = 7; i >= 0; --i, bits >>= 8)
+        out[size_t(i)] = char(bits & 0xFF);
+    return out;
+}
+
+// Every connection opened while it lives leaves what it deletes in the file, as one of a
+// library built without SQLITE_SECURE_DELETE does (Debian's is built with it).
+class InsecureDeleteDefault {
+public:
+    InsecureDeleteDefault() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Entry)); }
+    ~InsecureDeleteDefault() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Entry)); }
+
+private:
+    static int Entry(sqlite3* db, const char**, const sqlite3_api_routines*)
+    {
+        return sqlite3_exec(db, "PRAGMA secure_delete=OFF", nullptr, nullptr, nullptr);
+    }
+};
+
+// Rows deleted through the layer leave none of their values in the table's file: not in its
+// free pages, not in the free space of the pages that keep other rows, whatever SQLite was
+// built with. So a table rewritten (the Variable and Alarm tables at every save) or rows deleted
+// (the alarm list) cannot be read back from the file by anyone who gets it.
+TEST(TablesTest, DeletedRowsLeaveNoValueInTheFile)
+{
+    const InsecureDeleteDefault insecure;
+    {
+        // The extension does what the test needs of it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA secure_delete", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    struct Case {
+        const char* what;
+        const char* remove;       // the SQL that deletes; %T the table
+        bool (*deleted)(int row); // which rows it deletes
+    };
+    const Case cases[] = {
+        {"every row, as a table is rewritten", "DELETE FROM %T", [](int) { return true; }},
+        {"every other row, from pages that keep the rest", "DELETE FROM %T WHERE Id % 2 = 0",
+         [](int row) { return row % 2 == 0; }},
+        {"the rows of a stretch of pages", "DELETE FROM %T WHERE Id < 300", [](int row) { return row < 300; }},
+    };
+    constexpr int kRows = 600;
+    for (const bool month : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(month ? "a month's table: " : "the Variable table: ") + c.what);
+            TempFolder dir;
+            const TableLayout layout = month ? archive::dataTableLayout("D2026-03") : archive::variableLayout();
+            const fs::path file = dir.path() / (layout.name + ".DB");
+            // The value of a row as it lies in the file: a name, a result.
+            const auto stored = [&](int row) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Tajne-%04d", row);
+                return month ? storedReal(100000.125 + row) : std::string(name);
+            };
+            {
+                Database db;
+                Appender app;
+                ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &layout)) << db.error();
+                ASSERT_TRUE(app.open(db, layout));
+                ASSERT_TRUE(app.begin());
+                for (int row = 0; row < kRows; ++row) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "Tajne-%04d", row);
+                    const Value monthRow[] = {msOf(2026, 3, 1) + row * 1000, int64_t{row}, 100000.125 + row};
+                    const Value variableRow[] = {int64_t{row}, std::string_view(name), std::string_view("kW"),
+                                                 std::string_view("opis")};
+                    ASSERT_TRUE(month ? app.append(monthRow) : app.append(variableRow)) << app.error();
+                }
+                ASSERT_TRUE(app.commit());
+            }
+            {
+                Database db;
+                ASSERT_TRUE(db.open(file, Database::Mode::ReadWrite)) << db.error();
+                std::string sql = c.remove;
+                sql.replace(sql.find("%T"), 2, quoteIdentifier(layout.name));
+                ASSERT_TRUE(db.exec(sql)) << db.error();
+            }
+            ASSERT_FALSE(fs::exists(file.string() + "-wal")) << "all of it in the file";
+            int left = 0, found = 0;
+            for (int row = 0; row < kRows; ++row) {
+                const bool holds = fileHolds(file, stored(row));
+                if (c.deleted(row))
+                    found += holds;
+                else
+                    left += holds;
+            }
+            EXPECT_EQ(found, 0) << "deleted rows whose value the file still holds";
+            int kept = 0;
+            for (int row = 0; row < kRows; ++row)
+                kept += !c.deleted(row);
+            EXPECT_EQ(left, kept) << "the rows kept are there to find";
+        }
+    }
 }
 
 TEST(TablesTest, ReaderSeesCommittedRowsWhileAWriterHoldsTheFile)
