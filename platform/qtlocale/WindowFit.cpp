@@ -245,8 +245,9 @@ protected:
                     FitFileDialog(*d);
                 // Where it opens is known only once it is on the screen: the program may move it
                 // in its own show handler, after this, and the window manager places it as it
-                // maps it, with the frame it adds.
-                if (std::find(opening_.begin(), opening_.end(), w) == opening_.end())
+                // maps it, with the frame it adds. A window brought back from an icon (a
+                // spontaneous showing) stays where the user had it.
+                if (!event->spontaneous() && std::find(opening_.begin(), opening_.end(), w) == opening_.end())
                     opening_.push_back(w);
             }
         } else if (event->type() == QEvent::Expose) {
