@@ -187,14 +187,18 @@ TMainForm::~TMainForm()
 
 QString TMainForm::HintText() const { return hintPanel_->text(); }
 
-void TMainForm::ShowStatusText(const QString& text) { hintPanel_->setText(text); }
+void TMainForm::ShowStatusText(const QString& text)
+{
+    notice_ = text;
+    hintPanel_->setText(text);
+}
 
 void TMainForm::ReportProblem(const QString& text)
 {
     qCWarning(lcMain).noquote() << text;
-    const QString shown = hintPanel_->text();
-    ShowStatusText(!problemsShown_.isEmpty() && shown == problemsShown_ ? shown + QStringLiteral("; ") + text : text);
-    problemsShown_ = hintPanel_->text();
+    ShowStatusText(!problemsShown_.isEmpty() && notice_ == problemsShown_ ? notice_ + QStringLiteral("; ") + text
+                                                                          : text);
+    problemsShown_ = notice_;
     const std::string line = platform::utf8ToCp1250(text.toStdString());
     if (eventsOpen_)
         parts_.data->LogEvent(archive::kEventPortUnavailable, "System", line);
@@ -242,9 +246,10 @@ void TMainForm::ErrorMessage(const QString& text)
 bool TMainForm::event(QEvent* e)
 {
     // Panel 1 shows the current hint; the status bar's own temporary message would hide
-    // panel 0.
+    // panel 0. The pointer leaving a control sends an empty hint: the notice comes back.
     if (e->type() == QEvent::StatusTip) {
-        hintPanel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        hintPanel_->setText(tip.isEmpty() ? notice_ : tip);
         return true;
     }
     return QMainWindow::event(e);

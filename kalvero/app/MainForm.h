@@ -93,9 +93,10 @@ public:
     QToolBar* ToolBar() const { return toolBar_; }
     QTimer& Timer1() { return timer1_; }
     QString HintText() const;
-    // Puts a notice where the hints go, until the next hint replaces it.
+    // Puts a notice where the hints go, until the next notice replaces it; a hint stands over it
+    // only while the pointer is on its control.
     void ShowStatusText(const QString& text) override;
-    // Problems of one moment stand side by side in the status line until a hint replaces them.
+    // Problems of one moment stand side by side in the status line until a notice replaces them.
     void ReportProblem(const QString& text) override;
     QMdiArea* WindowArea() override { return mdi_; }
     TUsersList* UsersList() override { return Users(); }
@@ -285,8 +286,10 @@ private:
     bool valuesSaveFailed_ = false;
     // A damaged values file that could not be moved aside: not written over.
     bool keepValuesFile_ = false;
-    // Reported problems the status line shows; those reported before the event log was open,
-    // in Windows-1250.
+    // The notice of the status line (a hint shows only while the pointer is on its control), the
+    // reported problems it holds, and those reported before the event log was open, in
+    // Windows-1250.
+    QString notice_;
     QString problemsShown_;
     std::vector<std::string> pendingProblems_;
     bool eventsOpen_ = false;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 
 #include "kalvero/app/Program.h"
+#include "platform/qtlocale/FileTypes.h"
 #include "platform/qtlocale/QtTranslations.h"
 #include "platform/qtlocale/WindowFit.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalvero"));
     platform::installPolishQtTranslations();
     platform::installWindowFit(app);
+    platform::installFileTypesByName(app);
 
     // Qt's own help option speaks English; this one and its usage text are Polish.
     QCommandLineParser cmd;

@@ -57,7 +57,8 @@ public:
     virtual void SetArchiveStatus(int status) = 0;
     virtual int StartMarker() const = 0;
     virtual void SetStartMarker(int flag) = 0;
-    // A notice where the hints go, until the next hint replaces it.
+    // A notice where the hints go, until the next notice replaces it; a hint shows over it only
+    // while the pointer is on the hint's control.
     virtual void ShowStatusText(const QString& text) { (void)text; }
     // A problem the user must learn of though nothing waits for an answer (a server port that
     // cannot be opened): shown where the hints go and logged in the event log, also when it

@@ -17,6 +17,7 @@
 
 #include "kalvero/screens/DialogObiekt.h"
 #include "kalvero/screens/PageFields.h"
+#include "platform/qtlocale/FileTypes.h"
 
 namespace kalvero {
 
@@ -28,6 +29,8 @@ void TFolderPage::Build(QWidget& page)
     folder_ = NewEdit(p, "Edit6");
     g.addWidget(folder_, 1, 0, 1, 2);
     auto* model = new QFileSystemModel(p);
+    // It lists the files too, though it shows only folders.
+    platform::typeFilesByName(*model);
     model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model->setRootPath(QString());
     tree_ = new QTreeView(p);

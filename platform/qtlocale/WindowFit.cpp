@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLayout>
@@ -21,7 +22,11 @@
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
+
+#include <vector>
 
 namespace platform {
 
@@ -202,6 +207,29 @@ void FitFileDialog(QFileDialog& d)
     }
 }
 
+// The window's frame within the free area of its screen, the one its frame's centre is on (or,
+// for a window off every screen, the one Qt gave it).
+void KeepOnScreen(QWidget& w)
+{
+    if (!w.isVisible() || !HasTitleBar(w))
+        return;
+    const QRect frame = w.frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = w.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (area.contains(frame))
+        return;
+    const QRect fitted = FrameOnScreen(frame, area);
+    // The client area gives up what the frame must; a minimum size the window keeps.
+    if (fitted.size() != frame.size())
+        w.resize(w.size() - (frame.size() - fitted.size()));
+    // A window's move() places its frame.
+    w.move(fitted.topLeft());
+}
+
 class WindowFit final : public QObject {
 public:
     using QObject::QObject;
@@ -215,13 +243,63 @@ protected:
                 FitCaption(*w);
                 if (auto* d = qobject_cast<QFileDialog*>(w))
                     FitFileDialog(*d);
+                // Where it opens is known only once it is on the screen: the program may move it
+                // in its own show handler, after this, and the window manager places it as it
+                // maps it, with the frame it adds. A window brought back from an icon (a
+                // spontaneous showing) stays where the user had it.
+                if (!event->spontaneous() && std::find(opening_.begin(), opening_.end(), w) == opening_.end())
+                    opening_.push_back(w);
             }
+        } else if (event->type() == QEvent::Expose) {
+            if (auto* window = qobject_cast<QWindow*>(watched); window && window->isExposed())
+                Opened(*window);
         }
         return false;
     }
+
+private:
+    void Opened(QWindow& window)
+    {
+        for (auto it = opening_.begin(); it != opening_.end();) {
+            if (!*it) {
+                it = opening_.erase(it);
+                continue;
+            }
+            if ((*it)->windowHandle() != &window) {
+                ++it;
+                continue;
+            }
+            const QPointer<QWidget> w = *it;
+            opening_.erase(it);
+            KeepOnScreen(*w);
+            // Once more after what its first showing set going (a layout that grows it).
+            QTimer::singleShot(0, w, [w] {
+                if (w)
+                    KeepOnScreen(*w);
+            });
+            return;
+        }
+    }
+
+    // Shown, not yet on the screen.
+    std::vector<QPointer<QWidget>> opening_;
 };
 
 } // namespace
+
+QRect FrameOnScreen(const QRect& frame, const QRect& area)
+{
+    QRect r(frame.topLeft(), frame.size().boundedTo(area.size()));
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r;
+}
 
 void installWindowFit(QApplication& app) { app.installEventFilter(new WindowFit(&app)); }
 

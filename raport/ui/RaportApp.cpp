@@ -9,6 +9,7 @@
 #include "raport/ui/DlgWykonuje.h"
 #include "raport/ui/OknoGl.h"
 #include "raport/ui/UiTexts.h"
+#include "platform/qtlocale/FileTypes.h"
 #include "platform/qtlocale/QtTranslations.h"
 #include "platform/qtlocale/WindowFit.h"
 
@@ -54,6 +55,7 @@ int runRaport(int argc, char** argv, const RaportRun& run)
     QApplication::setApplicationName(title.trimmed());
     platform::installPolishQtTranslations();
     platform::installWindowFit(app);
+    platform::installFileTypesByName(app);
     // The help pages (text::HelpFile in the original) are built into the program.
     platform::help::HelpWindow help(QStringLiteral(":/help/raport"), QStringLiteral("Raport - Pomoc"));
     platform::help::InstallF1(&app, [&help](int context) { help.Show(context); });

@@ -9,12 +9,16 @@
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "platform/qtlocale/QtTranslations.h"
 #include "platform/qtlocale/WindowFit.h"
@@ -137,6 +141,86 @@ TEST_F(WindowFit, TheFileDialogsTypeColumnFitsTheTypesOfItsFolder)
     }
     EXPECT_LE(view->header()->length(), view->viewport()->width());
     QLocale::setDefault(before);
+}
+
+TEST_F(WindowFit, AFrameIsMovedIntoTheAreaAndCutOnlyWhereItIsLarger)
+{
+    const QRect area(0, 0, 1280, 1000);
+    const struct {
+        const char* what;
+        QRect frame, fitted;
+    } cases[] = {
+        {"inside: stays", {100, 100, 400, 300}, {100, 100, 400, 300}},
+        {"past the bottom: up", {2, 468, 772, 552}, {2, 448, 772, 552}},
+        {"past the right and the bottom: up and left", {1000, 900, 400, 300}, {880, 700, 400, 300}},
+        {"above and left of it: down and right", {-50, -20, 400, 300}, {0, 0, 400, 300}},
+        {"taller than the area: as tall, at its top", {100, 300, 400, 1200}, {100, 0, 400, 1000}},
+        {"larger both ways: the area", {-10, -10, 2000, 1500}, area},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::FrameOnScreen(c.frame, area), c.fitted);
+        // The area of a second screen to the right.
+        EXPECT_EQ(platform::FrameOnScreen(c.frame.translated(1280, 0), area.translated(1280, 0)),
+                  c.fitted.translated(1280, 0));
+    }
+}
+
+// However a window is put off the screen as it opens (by the program before it shows it, in its
+// own show handler, or too large for the screen), it opens wholly on it; a window that fits
+// stays where it was put, and one the user moves later is left where it is.
+TEST_F(WindowFit, AWindowOpensWhollyOnItsScreen)
+{
+    class MovesItself : public QDialog {
+    public:
+        std::optional<QPoint> to;
+
+    protected:
+        void showEvent(QShowEvent* e) override
+        {
+            QDialog::showEvent(e);
+            if (to)
+                move(*to);
+        }
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* what;
+        QPoint at;
+        QSize size;
+        bool movesItself;
+    } cases[] = {
+        {"past the bottom right", area.bottomRight() - QPoint(100, 80), {300, 200}, false},
+        {"moved there in its show handler", area.bottomRight() - QPoint(100, 80), {300, 200}, true},
+        {"taller than the screen", area.topLeft() + QPoint(40, 30), {300, area.height() + 100}, false},
+        {"fitting", area.topLeft() + QPoint(40, 30), {300, 200}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovesItself w;
+        w.setWindowTitle(QStringLiteral("Okno"));
+        w.resize(c.size);
+        if (c.movesItself)
+            w.to = c.at;
+        else
+            w.move(c.at);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QRect frame = w.frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        if (c.size.height() <= area.height()) {
+            EXPECT_EQ(w.size(), c.size);
+        }
+        if (area.contains(QRect(c.at, c.size + (frame.size() - w.size())))) {
+            EXPECT_EQ(frame.topLeft(), c.at);
+        }
+        // Open: the window is the user's to move.
+        w.move(area.bottomRight() - QPoint(50, 50));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.frameGeometry().topLeft(), area.bottomRight() - QPoint(50, 50));
+    }
 }
 
 } // namespace

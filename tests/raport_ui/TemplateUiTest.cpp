@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cerrno>
@@ -409,6 +411,67 @@ TEST_F(RaportUiTest, OpenLoadsAFileIntoTemplateEditingWithoutChangingTheReportsF
     uiOf(w).ComboTyp->setCurrentIndex(rtTabela);
     w->BtnOtworzClick();
     EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), rtTabela);
+}
+
+// The real dialogs of Otwórz and Zapisz jako start in the report configuration folder whatever
+// folder a dialog was used in before: an open and a save each finished in a folder of their own.
+TEST_F(RaportUiTest, OpenAndSaveAsStartInTheConfigurationFolder)
+{
+    QtFileDialogs real;
+    services.files = &real;
+    const fs::path elsewhere = dir.path() / "Gdzie indziej";
+    const fs::path another = dir.path() / "Jeszcze inny";
+    fs::create_directories(elsewhere);
+    fs::create_directories(another);
+    ReportTemplate t = windowTemplate(rtWykres);
+    t.rows = {cells("5", "ostatnia")};
+    fs::rename(writeTemplate("inny.rap", t), elsewhere / "inny.rap");
+    writeTemplate("moj.rap", windowTemplate(rtTabela));
+    std::ofstream(config / "raport.drz", std::ios::binary)
+        << "[WEZEL01]\r\nWName=G\r\nR01Name=R\r\nR01File=moj.rap\r\nR01Data=" << data.string() << "/\r\n";
+    start();
+    uiOf(w).mTrybKonfig->trigger();
+    uiOf(w).RapTree->setCurrentItem(uiOf(w).RapTree->topLevelItem(0)->child(0));
+    uiOf(w).BtnEdit->click();
+    ASSERT_TRUE(w->TemplateEditing);
+
+    // Each dialog, once it shows, tells its folder and is then answered: a file of `folder`
+    // chosen, or cancelled.
+    std::vector<std::string> startedIn;
+    const auto answer = [&](const fs::path& folder, const char* name) {
+        auto* poll = new QTimer(w);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll, folder, name] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QFileDialog*>(top);
+                if (!d || !d->isVisible())
+                    continue;
+                poll->deleteLater();
+                startedIn.push_back(d->directory().absolutePath().toStdString());
+                if (!name) {
+                    d->reject();
+                    return;
+                }
+                d->setDirectory(q(folder));
+                d->selectFile(q(folder / name));
+                QMetaObject::invokeMethod(d, "accept");
+                return;
+            }
+        });
+        poll->start(10);
+    };
+    answer(elsewhere, "inny.rap");
+    uiOf(w).BtnOtworz->click();
+    EXPECT_EQ(uiOf(w).ComboTyp->currentIndex(), rtWykres);
+    answer(another, "kopia.rap");
+    uiOf(w).BtnZapiszJako->click();
+    EXPECT_TRUE(fs::exists(another / "kopia.rap"));
+    answer({}, nullptr);
+    uiOf(w).BtnZapiszJako->click();
+    answer({}, nullptr);
+    uiOf(w).BtnOtworz->click();
+    const std::string folder = fs::path(config).lexically_normal().string();
+    EXPECT_EQ(startedIn, (std::vector<std::string>{folder, folder, folder, folder}));
+    EXPECT_EQ(w->TemplatePath, q(config / "moj.rap"));
 }
 
 TEST_F(RaportUiTest, CheckListTexts)

@@ -39,6 +39,7 @@
 #include "kalvero/screens/elements/page/PageControl.h"
 #include "platform/format/Format.h"
 #include "tests/screens/ScreenFixture.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -720,6 +721,37 @@ TEST_F(DialogObiektTest, FolderChooserOpensAtTheCurrentFolder)
     EXPECT_TRUE(namesWhole);
     EXPECT_EQ(typed, folder);
     EXPECT_EQ(files, QStringList{"Vavizoz.cfg"});
+}
+
+// The tree shows folders only, but its model lists the files beside them too: not one of them is
+// opened on the way to the configuration folder (a pipe, or /proc/kmsg, would never answer).
+TEST_F(DialogObiektTest, FolderChooserOpensNoFileBesideTheFolders)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Konfiguracja");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Another folder beside it, listed only once the folder's names came in.
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Archiwum")));
+    test_support::LayOutFilesNotToRead(dir.path().toStdString());
+    test_support::OpenedFiles opened(dir.path().toStdString());
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<TDialogObiekt*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        auto* tree = shown->findChild<QTreeView*>("DirectoryListBox1");
+        ASSERT_NE(tree, nullptr);
+        auto* model = static_cast<QFileSystemModel*>(tree->model());
+        // The folder's names come in one batch, the files with the folders.
+        listed = test_support::WaitUntil([&] { return model->rowCount(model->index(dir.path())) == 2; },
+                                         std::chrono::seconds(5),
+                                         [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        QCoreApplication::processEvents();
+        shown->reject();
+    });
+    TObjectDialogFolders folders;
+    folders.Choose(nullptr, "Otwórz", folder);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(opened.Names(), std::set<std::string>{});
 }
 
 

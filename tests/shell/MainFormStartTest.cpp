@@ -6,10 +6,12 @@
 #include <functional>
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusTipEvent>
+#include <QToolBar>
 
 #include <random>
 #include <regex>
@@ -462,6 +464,46 @@ TEST_F(StartTest, StatusBarShowsHintsAndArchiveInfoOnlyInRunMode)
     main->SetEditMode(1);
     main->StatusBarDblClick();
     EXPECT_EQ(parts.Calls("ShowArchiveInfo").size(), 1u);
+}
+
+// A warning of the status line (a server port it could not open) stays while hints come and go:
+// a hint stands over it while the pointer is on a control, and leaving the control brings the
+// warning back. Only another notice replaces it.
+TEST_F(StartTest, AWarningStaysWhileHintsComeAndGo)
+{
+    Start();
+    const auto shown = [&] { return main->HintText().toStdString(); };
+    const QString www = QString::fromUtf8("Serwer www nie działa: nie można otworzyć portu 80");
+    const QString linkTcp = QString::fromUtf8("Serwer LinkTCP nie działa: nie można otworzyć portu 4001");
+    main->ReportProblem(www);
+    ASSERT_EQ(shown(), www.toStdString());
+
+    QStatusTipEvent tip(QStringLiteral("Otwórz..."));
+    QApplication::sendEvent(main.get(), &tip);
+    EXPECT_EQ(shown(), "Otwórz...");
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(main.get(), &none);
+    EXPECT_EQ(shown(), www.toStdString());
+
+    // The pointer on a tool button and away, as the button itself tells it.
+    QWidget* button = main->ToolBar()->widgetForAction(main->Action(TCommand::OptionTable));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->statusTip().isEmpty());
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(shown(), button->statusTip().toStdString());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(shown(), www.toStdString());
+
+    // A problem of the same moment still joins it, hints or not in between.
+    main->ReportProblem(linkTcp);
+    EXPECT_EQ(shown(), (www + QStringLiteral("; ") + linkTcp).toStdString());
+    // Another notice replaces the warnings, and stays as they did.
+    main->ShowStatusText(QStringLiteral("Tabela przeniesiona"));
+    QApplication::sendEvent(main.get(), &tip);
+    QApplication::sendEvent(main.get(), &none);
+    EXPECT_EQ(shown(), "Tabela przeniesiona");
 }
 
 struct CloseCase {

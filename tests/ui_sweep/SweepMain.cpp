@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/qtlocale/FileTypes.h"
 #include "platform/qtlocale/QtTranslations.h"
 #include "platform/qtlocale/WindowFit.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     platform::installPolishQtTranslations();
     platform::installWindowFit(app);
+    platform::installFileTypesByName(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,84 @@
+#include "platform/qtlocale/FileTypes.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMimeDatabase>
+
+namespace platform {
+
+namespace {
+
+class TypesByName final : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        // A folder's icon is the folder's: Qt reads nothing for it.
+        if (info.isDir())
+            return QFileIconProvider::icon(info);
+        const QMimeType mime = ByName(info);
+        const QIcon fallback = QFileIconProvider::icon(File);
+        return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        // Qt reads only a regular file's contents; a folder, a link or a device it names itself.
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = ByName(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    // A name that says nothing is "application/octet-stream", "Nieznany typ".
+    QMimeType ByName(const QFileInfo& info) const { return mimes_.mimeTypeForFile(info, QMimeDatabase::MatchExtension); }
+
+    QMimeDatabase mimes_;
+};
+
+// One for the whole program, never freed: a dialog may outlive whatever would own it.
+TypesByName& Provider()
+{
+    static auto* provider = new TypesByName;
+    return *provider;
+}
+
+void TypeDialogFiles(QFileDialog& dialog)
+{
+    for (QFileSystemModel* model : dialog.findChildren<QFileSystemModel*>(QString(), Qt::FindDirectChildrenOnly))
+        typeFilesByName(*model);
+}
+
+class FileTypesByName final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The dialog's constructor makes its model and, before it returns, types the file the
+        // dialog is to start on: the model is taken over as the next child comes, the layout
+        // made right after it (while it is being made the model is no QFileSystemModel yet).
+        // Again at the showing, for a dialog that makes its widgets late.
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                TypeDialogFiles(*dialog);
+        return false;
+    }
+};
+
+} // namespace
+
+void installFileTypesByName(QApplication& app) { app.installEventFilter(new FileTypesByName(&app)); }
+
+void typeFilesByName(QFileSystemModel& model)
+{
+    if (model.iconProvider() != &Provider())
+        model.setIconProvider(&Provider());
+}
+
+} // namespace platform
