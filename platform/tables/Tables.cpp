@@ -579,6 +579,7 @@ bool Cursor::open(Database& db, std::string_view table, std::span<const std::str
         const std::string_view d = decl ? decl : "";
         kinds_.push_back(d == "INTEGER" ? Kind::Integer : d == "REAL" ? Kind::Real : d == "TEXT" ? Kind::Text : Kind::Any);
     }
+    values_.assign(columns.size(), nullptr);
     // Only a leading run of order fields orders the rows among themselves.
     orderColumns_.clear();
     for (const std::string& field : orderBy) {
@@ -616,11 +617,45 @@ bool Cursor::start(std::span<const Value> seek)
 
 int Cursor::errorCode() const { return rowFault_.empty() ? stmt_.errorCode() : SQLITE_CORRUPT; }
 
+// The values are SQLite's own of the current row (sqlite3_column_value), read in the one thread
+// that owns the connection, until the next step. Before the first row there are none: read as
+// NULL, as SQLite's column reads give them.
+int64_t Cursor::int64At(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return v ? sqlite3_value_int64(v) : 0;
+}
+
+double Cursor::realAt(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return v ? sqlite3_value_double(v) : 0.0;
+}
+
+bool Cursor::isNull(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return !v || sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+std::string_view Cursor::textAt(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    auto p = v ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+    if (!p)
+        return {};
+    return {p, static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
+std::string Cursor::ansiAt(int column) const { return utf8ToCp1250(textAt(column)); }
+
 bool Cursor::rowSound()
 {
     sqlite3_stmt* st = stmt_.stmt_;
     for (size_t i = 0; i < kinds_.size(); ++i) {
-        const int type = sqlite3_column_type(st, static_cast<int>(i));
+        sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(i));
+        values_[i] = v;
+        const int type = sqlite3_value_type(v);
         bool fits = true;
         switch (kinds_[i]) {
         case Kind::Integer:
@@ -646,7 +681,7 @@ bool Cursor::rowSound()
     // Each key field is read once, compared while the fields before it were equal, and kept.
     bool after = false;
     for (size_t i = 0; i < orderColumns_.size(); ++i) {
-        const int64_t v = sqlite3_column_int64(st, orderColumns_[i]);
+        const int64_t v = sqlite3_value_int64(values_[static_cast<size_t>(orderColumns_[i])]);
         if (!after && i < lastKeyFields_) {
             if (v < lastKey_[i]) {
                 rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];

@@ -27,6 +27,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform::tables {
 
@@ -225,6 +226,9 @@ bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mo
 // integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). A row that fails
 // ends the walk as damaged (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the
 // reason in Polish in error().
+//
+// Each value of a row is fetched from SQLite once, by the checks; the accessors read what they
+// fetched, so the checks cost the walk no second call per value.
 class Cursor {
 public:
     bool open(Database& db, std::string_view table, std::span<const std::string> columns,
@@ -239,11 +243,12 @@ public:
     // The reason a row was refused by the checks above (Polish); empty when SQLite failed.
     const std::string& rowFault() const { return rowFault_; }
 
-    int64_t int64At(int column) const { return stmt_.int64At(column); }
-    double realAt(int column) const { return stmt_.realAt(column); }
-    std::string_view textAt(int column) const { return stmt_.textAt(column); }
-    std::string ansiAt(int column) const { return stmt_.ansiAt(column); }
-    bool isNull(int column) const { return stmt_.isNull(column); }
+    // Columns of the current row, as given to open(), count from 0.
+    int64_t int64At(int column) const;
+    double realAt(int column) const;
+    std::string_view textAt(int column) const; // UTF-8, valid until the next step
+    std::string ansiAt(int column) const;
+    bool isNull(int column) const;
 
 private:
     enum class Kind : uint8_t { Any, Integer, Real, Text };
@@ -253,8 +258,9 @@ private:
     Statement stmt_;
     size_t seekFields_ = 0;
     bool failed_ = false;
-    std::vector<std::string> names_;
+    std::vector<std::string> names_; // per column read
     std::vector<Kind> kinds_;        // per column read
+    std::vector<sqlite3_value*> values_; // of the current row, per column read
     std::vector<int> orderColumns_;  // the leading order fields that are read, as integers
     std::vector<int64_t> lastKey_;   // of the previous row, or the seek values
     size_t lastKeyFields_ = 0;       // how many of lastKey_ hold
