@@ -534,17 +534,27 @@ bool openTableFile(Database& db, const fs::path& file, Database::Mode mode, cons
 
 // ---- Cursor ----
 
+bool Cursor::open(Database& db, const TableLayout& layout, std::span<const std::string> columns, size_t seekFields)
+{
+    return open(db, layout.name, columns, layout.key, seekFields, layout.uniqueKey);
+}
+
 bool Cursor::open(Database& db, std::string_view table, std::span<const std::string> columns,
-                  std::span<const std::string> orderBy, size_t seekFields)
+                  std::span<const std::string> orderBy, size_t seekFields, bool uniqueKey)
 {
     failed_ = false;
     rowFault_.clear();
     seekFields_ = std::min(seekFields, orderBy.size());
+    names_.assign(columns.begin(), columns.end());
+    if (uniqueKey)
+        for (const std::string& field : orderBy)
+            if (std::find(names_.begin(), names_.end(), field) == names_.end())
+                names_.push_back(field);
     std::string sql = "SELECT ";
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < names_.size(); ++i) {
         if (i)
             sql += ',';
-        sql += quoteIdentifier(columns[i]);
+        sql += quoteIdentifier(names_[i]);
     }
     sql += " FROM " + quoteIdentifier(table);
     if (seekFields_ > 0) {
@@ -572,22 +582,23 @@ bool Cursor::open(Database& db, std::string_view table, std::span<const std::str
         failed_ = true;
         return false;
     }
-    names_.assign(columns.begin(), columns.end());
     kinds_.clear();
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < names_.size(); ++i) {
         const char* decl = sqlite3_column_decltype(stmt_.stmt_, static_cast<int>(i));
         const std::string_view d = decl ? decl : "";
         kinds_.push_back(d == "INTEGER" ? Kind::Integer : d == "REAL" ? Kind::Real : d == "TEXT" ? Kind::Text : Kind::Any);
     }
-    values_.assign(columns.size(), nullptr);
+    values_.assign(names_.size(), nullptr);
     // Only a leading run of order fields orders the rows among themselves.
     orderColumns_.clear();
     for (const std::string& field : orderBy) {
-        const auto it = std::find(columns.begin(), columns.end(), field);
-        if (it == columns.end() || kinds_[static_cast<size_t>(it - columns.begin())] != Kind::Integer)
+        const auto it = std::find(names_.begin(), names_.end(), field);
+        if (it == names_.end() || kinds_[static_cast<size_t>(it - names_.begin())] != Kind::Integer)
             break;
-        orderColumns_.push_back(static_cast<int>(it - columns.begin()));
+        orderColumns_.push_back(static_cast<int>(it - names_.begin()));
     }
+    // Equal keys tell damage only when the whole key is compared.
+    uniqueKey_ = uniqueKey && !orderBy.empty() && orderColumns_.size() == orderBy.size();
     lastKey_.assign(orderColumns_.size(), 0);
     lastKeyFields_ = 0;
     return true;
@@ -605,7 +616,7 @@ bool Cursor::start(std::span<const Value> seek)
             failed_ = true;
             return false;
         }
-        // The first row may not come before what was sought.
+        // The first row may not come before what was sought; it may equal it.
         const auto* n = std::get_if<int64_t>(&v);
         if (n && lastKeyFields_ == i && i < orderColumns_.size()) {
             lastKey_[i] = *n;
@@ -677,7 +688,7 @@ bool Cursor::rowSound()
         }
     }
     // Keys come in order: a row before the previous one (or before the sought start) was read
-    // from a damaged place.
+    // from a damaged place; so was one that repeats a unique key.
     // Each key field is read once, compared while the fields before it were equal, and kept.
     bool after = false;
     for (size_t i = 0; i < orderColumns_.size(); ++i) {
@@ -690,6 +701,13 @@ bool Cursor::rowSound()
             after = v > lastKey_[i];
         }
         lastKey_[i] = v;
+    }
+    if (uniqueKey_ && !after && lastKeyFields_ == orderColumns_.size()) {
+        std::string key;
+        for (const int c : orderColumns_)
+            key += (key.empty() ? "" : ", ") + names_[static_cast<size_t>(c)];
+        rowFault_ = "dwa kolejne rekordy mają ten sam klucz (" + key + ")";
+        return false;
     }
     lastKeyFields_ = orderColumns_.size();
     return true;

@@ -223,16 +223,23 @@ bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mo
 // as if at the end of its range. So each row is checked as it comes: its leading order fields
 // (those of orderBy that are read, as integers) must not come before the previous row's nor
 // before the seek values, and each value must be of its column's declared type (INTEGER an
-// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). A row that fails
-// ends the walk as damaged (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the
-// reason in Polish in error().
+// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). When the order fields
+// are a unique key of the table, a row may not repeat the previous row's key either: two cell
+// pointers of a damaged page reaching one cell make SQLite read that row twice and never the one
+// the second pointer stood for. A row that fails ends the walk as damaged (failed() and
+// damaged(), errorCode() SQLITE_CORRUPT) with the reason in Polish in error().
 //
 // Each value of a row is fetched from SQLite once, by the checks; the accessors read what they
 // fetched, so the checks cost the walk no second call per value.
 class Cursor {
 public:
+    // `uniqueKey`: no two rows of the table share the order fields. Order fields that are not
+    // among `columns` are then read as well (after them, not to be asked for), so the whole key
+    // is checked.
     bool open(Database& db, std::string_view table, std::span<const std::string> columns,
-              std::span<const std::string> orderBy, size_t seekFields);
+              std::span<const std::string> orderBy, size_t seekFields, bool uniqueKey = false);
+    // In the order of the layout's key, unique when the layout says so.
+    bool open(Database& db, const TableLayout& layout, std::span<const std::string> columns, size_t seekFields);
     bool start(std::span<const Value> seek = {});
     // True with a row; false at the end or on an error (failed() tells).
     bool next();
@@ -258,6 +265,7 @@ private:
     Statement stmt_;
     size_t seekFields_ = 0;
     bool failed_ = false;
+    bool uniqueKey_ = false;         // the order fields read are the whole of a unique key
     std::vector<std::string> names_; // per column read
     std::vector<Kind> kinds_;        // per column read
     std::vector<sqlite3_value*> values_; // of the current row, per column read

@@ -297,6 +297,8 @@ TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
 // part that could be read, and it is never taken for a month without data. So for every reader.
 // A few garbled bytes in the middle of a page may leave SQLite reading on without an error of
 // its own, handing out a key from another place: that is damage as well, not the end of the range.
+// So is a row read twice (two cell pointers reaching one cell), its unique key coming twice: the
+// row that pointer stood for is lost.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 {
     using Damage = std::function<bool(const fs::path& file, const std::string& table)>;
@@ -313,12 +315,16 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
     auto garbleRecord = [](size_t at, std::string bytes, bool inHeader = false) {
         return [=](const fs::path& f, const std::string&) { return test_support::GarbleRecord(f, 5, at, bytes, inHeader); };
     };
+    auto copyCellPointer = [](uint16_t k, uint16_t from) {
+        return [=](const fs::path& f, const std::string&) { return test_support::CopyCellPointer(f, k, from); };
+    };
     enum Readers { TabelaOnly, DataReaders, EveryReader };
     const struct {
         const char* what;
         Damage damage;
         int rows; // written before the damage: a page in the middle needs thousands
         Readers readers; // the readers share the walk; the byte damages need a month table's cells
+        const char* reason = ""; // when the damage is found by the rows' checks alone
     } damages[] = {
         {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
          10, TabelaOnly},
@@ -330,6 +336,10 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"a key from after the range in the middle", garbleRecord(0, std::string(6, '\x7f')), 5000, DataReaders},
         {"a key from before the range in the middle", garbleRecord(0, std::string(6, '\0')), 5000, DataReaders},
         {"a key of another kind in the middle", garbleRecord(1, "\x19", true), 5000, DataReaders},
+        {"a cell pointer equal to its neighbour: a key read twice", copyCellPointer(5, 4), 5000, EveryReader,
+         "dwa kolejne rekordy mają ten sam klucz (Time, "},
+        {"a cell pointer equal to the one before its neighbour: a key before the one before", copyCellPointer(5, 3),
+         5000, EveryReader, "rekordy nie są ułożone według pola Time"},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
          10, EveryReader},
         {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
@@ -378,12 +388,20 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
                             db.prepare("PRAGMA integrity_check", check));
                 EXPECT_FALSE(check.step() == platform::tables::Statement::Step::Row && check.textAt(0) == "ok");
             }
+            const std::string named = "Uszkodzona tabela " + file.string();
+            const fs::path work = dir.path() / "work";
+            fs::create_directories(work);
             const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), s,
-                                    msOf(2026, 9, 30));
+                                    msOf(2026, 9, 30), "--work-dir " + quote(work));
             EXPECT_EQ(w.status, 1);
             EXPECT_TRUE(w.lines.empty());
-            EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string()), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(d.reason), std::string::npos) << w.messages;
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
+            // Not a row of the part read before the damage.
+            platform::tables::Database db;
+            ASSERT_TRUE(db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
+            EXPECT_EQ(db.rowCount(kWorkTableName), std::optional<int64_t>(0));
         }
     }
 }
