@@ -1,5 +1,6 @@
 // The month walk and the interval readers, through the raport-walk tool on small data folders
 // written with the table layer, and through the library for the cancel flag and the progress.
+#include "raport/core/EventHistory.h"
 #include "raport/core/ReportRun.h"
 
 #include "TestSupport.h"
@@ -298,7 +299,7 @@ TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
 // A few garbled bytes in the middle of a page may leave SQLite reading on without an error of
 // its own, handing out a key from another place: that is damage as well, not the end of the range.
 // So is a row read twice (two cell pointers reaching one cell), its unique key coming twice: the
-// row that pointer stood for is lost.
+// row that pointer stood for is lost. The event viewer reads the alarm history months alike.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 {
     using Damage = std::function<bool(const fs::path& file, const std::string& table)>;
@@ -351,13 +352,14 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"no table of the month inside the file", replaceBy("CREATE TABLE x (%T INTEGER)"), 10, TabelaOnly},
     };
     const TimeMs s = msOf(2026, 9, 1);
+    constexpr int kViewer = -1; // the event viewer's month read
     const struct {
         const char* what;
         int type;
         bool alarms; // the alarm history instead of the data tables
     } readers[] = {{"tabela", rtTabela, false},           {"N-tabela", rtNTabela, false},
                    {"zmienne", rtZmienne, false},         {"zestawienie", rtZestawienie, false},
-                   {"zdarzenia", rtZdarzenia, true}};
+                   {"zdarzenia", rtZdarzenia, true},      {"przeglądarka zdarzeń", kViewer, true}};
     for (const auto& r : readers) {
         for (const auto& d : damages) {
             if ((d.readers == TabelaOnly && r.type != rtTabela) || (d.readers == DataReaders && r.alarms))
@@ -389,6 +391,17 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
                 EXPECT_FALSE(check.step() == platform::tables::Statement::Step::Row && check.textAt(0) == "ok");
             }
             const std::string named = "Uszkodzona tabela " + file.string();
+            if (r.type == kViewer) {
+                AlarmTable texts;
+                ASSERT_TRUE(texts.load(dir.path())) << texts.error();
+                std::vector<EventViewRow> rows;
+                std::string error;
+                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
+                EXPECT_TRUE(rows.empty());
+                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+                EXPECT_NE(error.find(d.reason), std::string::npos) << error;
+                continue;
+            }
             const fs::path work = dir.path() / "work";
             fs::create_directories(work);
             const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), s,
