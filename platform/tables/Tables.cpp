@@ -537,17 +537,27 @@ bool openTableFile(Database& db, const fs::path& file, Database::Mode mode, cons
 
 // ---- Cursor ----
 
+bool Cursor::open(Database& db, const TableLayout& layout, std::span<const std::string> columns, size_t seekFields)
+{
+    return open(db, layout.name, columns, layout.key, seekFields, layout.uniqueKey);
+}
+
 bool Cursor::open(Database& db, std::string_view table, std::span<const std::string> columns,
-                  std::span<const std::string> orderBy, size_t seekFields)
+                  std::span<const std::string> orderBy, size_t seekFields, bool uniqueKey)
 {
     failed_ = false;
     rowFault_.clear();
     seekFields_ = std::min(seekFields, orderBy.size());
+    names_.assign(columns.begin(), columns.end());
+    if (uniqueKey)
+        for (const std::string& field : orderBy)
+            if (std::find(names_.begin(), names_.end(), field) == names_.end())
+                names_.push_back(field);
     std::string sql = "SELECT ";
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < names_.size(); ++i) {
         if (i)
             sql += ',';
-        sql += quoteIdentifier(columns[i]);
+        sql += quoteIdentifier(names_[i]);
     }
     sql += " FROM " + quoteIdentifier(table);
     if (seekFields_ > 0) {
@@ -575,21 +585,23 @@ bool Cursor::open(Database& db, std::string_view table, std::span<const std::str
         failed_ = true;
         return false;
     }
-    names_.assign(columns.begin(), columns.end());
     kinds_.clear();
-    for (size_t i = 0; i < columns.size(); ++i) {
+    for (size_t i = 0; i < names_.size(); ++i) {
         const char* decl = sqlite3_column_decltype(stmt_.stmt_, static_cast<int>(i));
         const std::string_view d = decl ? decl : "";
         kinds_.push_back(d == "INTEGER" ? Kind::Integer : d == "REAL" ? Kind::Real : d == "TEXT" ? Kind::Text : Kind::Any);
     }
+    values_.assign(names_.size(), nullptr);
     // Only a leading run of order fields orders the rows among themselves.
     orderColumns_.clear();
     for (const std::string& field : orderBy) {
-        const auto it = std::find(columns.begin(), columns.end(), field);
-        if (it == columns.end() || kinds_[static_cast<size_t>(it - columns.begin())] != Kind::Integer)
+        const auto it = std::find(names_.begin(), names_.end(), field);
+        if (it == names_.end() || kinds_[static_cast<size_t>(it - names_.begin())] != Kind::Integer)
             break;
-        orderColumns_.push_back(static_cast<int>(it - columns.begin()));
+        orderColumns_.push_back(static_cast<int>(it - names_.begin()));
     }
+    // Equal keys tell damage only when the whole key is compared.
+    uniqueKey_ = uniqueKey && !orderBy.empty() && orderColumns_.size() == orderBy.size();
     lastKey_.assign(orderColumns_.size(), 0);
     lastKeyFields_ = 0;
     return true;
@@ -607,7 +619,7 @@ bool Cursor::start(std::span<const Value> seek)
             failed_ = true;
             return false;
         }
-        // The first row may not come before what was sought.
+        // The first row may not come before what was sought; it may equal it.
         const auto* n = std::get_if<int64_t>(&v);
         if (n && lastKeyFields_ == i && i < orderColumns_.size()) {
             lastKey_[i] = *n;
@@ -619,11 +631,45 @@ bool Cursor::start(std::span<const Value> seek)
 
 int Cursor::errorCode() const { return rowFault_.empty() ? stmt_.errorCode() : SQLITE_CORRUPT; }
 
+// The values are SQLite's own of the current row (sqlite3_column_value), read in the one thread
+// that owns the connection, until the next step. Before the first row there are none: read as
+// NULL, as SQLite's column reads give them.
+int64_t Cursor::int64At(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return v ? sqlite3_value_int64(v) : 0;
+}
+
+double Cursor::realAt(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return v ? sqlite3_value_double(v) : 0.0;
+}
+
+bool Cursor::isNull(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    return !v || sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+std::string_view Cursor::textAt(int column) const
+{
+    sqlite3_value* v = values_[static_cast<size_t>(column)];
+    auto p = v ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+    if (!p)
+        return {};
+    return {p, static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
+std::string Cursor::ansiAt(int column) const { return utf8ToCp1250(textAt(column)); }
+
 bool Cursor::rowSound()
 {
     sqlite3_stmt* st = stmt_.stmt_;
     for (size_t i = 0; i < kinds_.size(); ++i) {
-        const int type = sqlite3_column_type(st, static_cast<int>(i));
+        sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(i));
+        values_[i] = v;
+        const int type = sqlite3_value_type(v);
         bool fits = true;
         switch (kinds_[i]) {
         case Kind::Integer:
@@ -645,11 +691,11 @@ bool Cursor::rowSound()
         }
     }
     // Keys come in order: a row before the previous one (or before the sought start) was read
-    // from a damaged place.
+    // from a damaged place; so was one that repeats a unique key.
     // Each key field is read once, compared while the fields before it were equal, and kept.
     bool after = false;
     for (size_t i = 0; i < orderColumns_.size(); ++i) {
-        const int64_t v = sqlite3_column_int64(st, orderColumns_[i]);
+        const int64_t v = sqlite3_value_int64(values_[static_cast<size_t>(orderColumns_[i])]);
         if (!after && i < lastKeyFields_) {
             if (v < lastKey_[i]) {
                 rowFault_ = "rekordy nie są ułożone według pola " + names_[static_cast<size_t>(orderColumns_[i])];
@@ -658,6 +704,13 @@ bool Cursor::rowSound()
             after = v > lastKey_[i];
         }
         lastKey_[i] = v;
+    }
+    if (uniqueKey_ && !after && lastKeyFields_ == orderColumns_.size()) {
+        std::string key;
+        for (const int c : orderColumns_)
+            key += (key.empty() ? "" : ", ") + names_[static_cast<size_t>(c)];
+        rowFault_ = "dwa kolejne rekordy mają ten sam klucz (" + key + ")";
+        return false;
     }
     lastKeyFields_ = orderColumns_.size();
     return true;

@@ -29,6 +29,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform::tables {
 
@@ -224,13 +225,23 @@ bool openTableFile(Database& db, const std::filesystem::path& file, Database::Mo
 // as if at the end of its range. So each row is checked as it comes: its leading order fields
 // (those of orderBy that are read, as integers) must not come before the previous row's nor
 // before the seek values, and each value must be of its column's declared type (INTEGER an
-// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). A row that fails
-// ends the walk as damaged (failed() and damaged(), errorCode() SQLITE_CORRUPT) with the
-// reason in Polish in error().
+// integer, REAL a number or NULL, which is what a NaN becomes, TEXT text). When the order fields
+// are a unique key of the table, a row may not repeat the previous row's key either: two cell
+// pointers of a damaged page reaching one cell make SQLite read that row twice and never the one
+// the second pointer stood for. A row that fails ends the walk as damaged (failed() and
+// damaged(), errorCode() SQLITE_CORRUPT) with the reason in Polish in error().
+//
+// Each value of a row is fetched from SQLite once, by the checks; the accessors read what they
+// fetched, so the checks cost the walk no second call per value.
 class Cursor {
 public:
+    // `uniqueKey`: no two rows of the table share the order fields. Order fields that are not
+    // among `columns` are then read as well (after them, not to be asked for), so the whole key
+    // is checked.
     bool open(Database& db, std::string_view table, std::span<const std::string> columns,
-              std::span<const std::string> orderBy, size_t seekFields);
+              std::span<const std::string> orderBy, size_t seekFields, bool uniqueKey = false);
+    // In the order of the layout's key, unique when the layout says so.
+    bool open(Database& db, const TableLayout& layout, std::span<const std::string> columns, size_t seekFields);
     bool start(std::span<const Value> seek = {});
     // True with a row; false at the end or on an error (failed() tells).
     bool next();
@@ -241,11 +252,12 @@ public:
     // The reason a row was refused by the checks above (Polish); empty when SQLite failed.
     const std::string& rowFault() const { return rowFault_; }
 
-    int64_t int64At(int column) const { return stmt_.int64At(column); }
-    double realAt(int column) const { return stmt_.realAt(column); }
-    std::string_view textAt(int column) const { return stmt_.textAt(column); }
-    std::string ansiAt(int column) const { return stmt_.ansiAt(column); }
-    bool isNull(int column) const { return stmt_.isNull(column); }
+    // Columns of the current row, as given to open(), count from 0.
+    int64_t int64At(int column) const;
+    double realAt(int column) const;
+    std::string_view textAt(int column) const; // UTF-8, valid until the next step
+    std::string ansiAt(int column) const;
+    bool isNull(int column) const;
 
 private:
     enum class Kind : uint8_t { Any, Integer, Real, Text };
@@ -255,8 +267,10 @@ private:
     Statement stmt_;
     size_t seekFields_ = 0;
     bool failed_ = false;
-    std::vector<std::string> names_;
+    bool uniqueKey_ = false;         // the order fields read are the whole of a unique key
+    std::vector<std::string> names_; // per column read
     std::vector<Kind> kinds_;        // per column read
+    std::vector<sqlite3_value*> values_; // of the current row, per column read
     std::vector<int> orderColumns_;  // the leading order fields that are read, as integers
     std::vector<int64_t> lastKey_;   // of the previous row, or the seek values
     size_t lastKeyFields_ = 0;       // how many of lastKey_ hold

@@ -67,7 +67,7 @@ bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)
         out.dataFailed = true;
         return false;
     }
-    if (!cursor_.open(db_, table, p_.columns, p_.orderBy, 1)) {
+    if (!cursor_.open(db_, layout, p_.columns, 1)) {
         tableFailed(out, db_.error().empty() ? cursor_.error() : db_.error(), db_.damaged() || cursor_.damaged(),
                     db_.damaged() ? db_.errorCode() : cursor_.errorCode());
         return false;
@@ -171,7 +171,6 @@ WalkParams dataTables()
 {
     WalkParams p;
     p.columns = {"Time", "Id", "Result"};
-    p.orderBy = {"Time", "Id"};
     return p;
 }
 

@@ -11,9 +11,9 @@
 // empty month beyond the bound, or when the cancel flag is set.
 //
 // A table that exists but cannot be read as a whole ends the walk with its file named as
-// damaged: SQLite fails at opening or at any step, or a row comes out of key order or with a
-// value of another kind (the table layer's cursor checks each row). The report is then not
-// made from the part read before: the work table is left empty.
+// damaged: SQLite fails at opening or at any step, or a row comes out of key order, repeats the
+// key of the row before or holds a value of another kind (the table layer's cursor checks each
+// row). The report is then not made from the part read before: the work table is left empty.
 //
 // The walk runs in the caller's thread. A progress object, when given, is called at the first
 // record and then at most every `progressEvery`; it may handle pending window messages and set
@@ -59,8 +59,9 @@ struct WalkParams {
     TimeMs progressEnd = 0;
     TimeMs condEnd = 0; // the walk goes on while StartTime <= t <= condEnd (or < when exclusive)
     bool condEndInclusive = true;
-    std::vector<std::string> columns; // read by position; column 0 must be Time
-    std::vector<std::string> orderBy; // the primary index; the first field is Time
+    // Read by position; column 0 must be Time. The rows come in the order of the table's key,
+    // which is unique: a key read twice is damage.
+    std::vector<std::string> columns;
 };
 
 // What a reader does with each record. record() reads the cursor by position, sets t to the

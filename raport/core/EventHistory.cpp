@@ -1,6 +1,8 @@
 #include "raport/core/EventHistory.h"
 
 #include "platform/tables/Tables.h"
+#include "raport/core/CheckedTable.h"
+#include "raport/core/TableFailure.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,51 +122,52 @@ bool readEventMonth(const fs::path& file, const EventKinds& kinds, const std::op
                     const AlarmTable& texts, std::vector<EventViewRow>& rows, std::string* error)
 {
     rows.clear();
+    // Opened and read as the zdarzenia report reads the month: a damaged table is named, never
+    // shown in part. Every row is read, also those the boxes and the filter leave out, so the
+    // damage is found whatever they show.
+    const tb::TableLayout layout = archive::alarmHistoryLayout(tb::tableNameOf(file));
     tb::Database db;
-    std::string table;
-    if (!openTable(file, db, table, error))
-        return false;
-    std::vector<int64_t> events;
-    if (kinds.cleared)
-        events.push_back(0);
-    if (kinds.set)
-        events.push_back(1);
-    if (kinds.acknowledged)
-        events.push_back(2);
-    std::string sql = "SELECT \"Time\", \"Count\", \"Id\", \"Event\" FROM " + tb::quoteIdentifier(table) +
-                      " WHERE \"Event\" IN (" + placeholders(events.size()) + ")";
-    if (ids)
-        sql += " AND \"Id\" IN (" + placeholders(ids->size()) + ")";
-    sql += " ORDER BY \"Time\", \"Count\"";
-    tb::Statement st;
-    if (!db.prepare(sql, st)) {
+    std::string why;
+    if (!openCheckedTable(db, file, layout, why)) {
         if (error)
-            *error = db.error();
+            *error = why;
         return false;
     }
-    int k = 1;
-    for (int64_t e : events)
-        st.bindInt(k++, e);
-    if (ids)
-        for (int64_t id : *ids)
-            st.bindInt(k++, id);
-    for (;;) {
-        const auto step = st.step();
-        if (step == tb::Statement::Step::Done)
-            return true;
-        if (step != tb::Statement::Step::Row) {
-            if (error)
-                *error = st.error();
-            return false;
-        }
+    static const std::string columns[] = {"Time", "Count", "Id", "Event"};
+    tb::Cursor c;
+    if (!c.open(db, layout, columns, 0)) {
+        if (error)
+            *error = tableReadFailure(file, db.error(), db.damaged(), db.errorCode());
+        return false;
+    }
+    const bool shown[3] = {kinds.cleared, kinds.set, kinds.acknowledged};
+    std::vector<int64_t> chosen;
+    if (ids) {
+        chosen = *ids;
+        std::sort(chosen.begin(), chosen.end());
+    }
+    c.start();
+    while (c.next()) {
+        const int64_t id = c.int64At(2), event = c.int64At(3);
+        if (event < 0 || event > 2 || !shown[event])
+            continue;
+        if (ids && !std::binary_search(chosen.begin(), chosen.end(), id))
+            continue;
         EventViewRow r;
-        r.Time = st.int64At(0);
-        r.Count = st.int64At(1);
-        r.Id = st.int64At(2);
-        r.Event = st.int64At(3);
+        r.Time = c.int64At(0);
+        r.Count = c.int64At(1);
+        r.Id = id;
+        r.Event = event;
         fillEventTexts(r, texts, r.Id, r.Event);
         rows.push_back(std::move(r));
     }
+    if (c.failed()) {
+        if (error)
+            *error = cursorReadFailure(file, c);
+        rows.clear();
+        return false;
+    }
+    return true;
 }
 
 std::optional<size_t> firstAtOrAfter(const std::vector<EventViewRow>& rows, archive::TimeMs start)

@@ -53,8 +53,9 @@ struct EventViewRow {
 };
 
 // The rows of a month's alarm history table in the order of its index (Time, Count) whose
-// kind is shown and, when `ids` is given, whose Id is among them. False with *error when the
-// table cannot be read.
+// kind is shown and, when `ids` is given, whose Id is among them. False, with no rows, when the
+// table cannot be read whole; *error then names the file and why, in Polish ("Uszkodzona tabela
+// ..." for damage).
 bool readEventMonth(const std::filesystem::path& file, const EventKinds& kinds,
                     const std::optional<std::vector<int64_t>>& ids, const AlarmTable& texts,
                     std::vector<EventViewRow>& rows, std::string* error = nullptr);

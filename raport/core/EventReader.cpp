@@ -56,8 +56,7 @@ ReaderResult ReadEventArchive(const WalkSettings& s, WorkTableWriter& out, const
 {
     WalkParams p;
     p.alarmTables = true;
-    p.columns = {"Time", "Id", "Event"};
-    p.orderBy = {"Time", "Count"};
+    p.columns = {"Time", "Id", "Event"}; // in (Time, Count) order
     p.searchBound = s.EndTime;
     p.missingBound = s.EndTime;
     p.noDataTime = s.EndTime;

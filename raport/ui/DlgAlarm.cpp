@@ -170,14 +170,10 @@ void TDlgAlarm::ButtonOtworzClick()
     if (!openAlarmTexts())
         return;
     // 5. The kind boxes and the alarm filter as shown.
-    const QString previous = MonthPath;
     MonthPath = q8(file->string());
     const bool filterOn = CheckFiltr->isChecked() && alarmIds_;
-    if (!showMonth(boxes(), filterOn ? alarmIds_ : std::nullopt)) {
-        MonthPath = previous;
-        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + path, u(text::Blad), MsgIcon::Error);
+    if (!showMonth(boxes(), filterOn ? alarmIds_ : std::nullopt, path))
         return;
-    }
     KindFilter = q8(kindFilterText(boxes()));
     TableFilter = filterOn ? KindFilter + "AND" + AlarmFilter : KindFilter;
     // 6.
@@ -185,12 +181,20 @@ void TDlgAlarm::ButtonOtworzClick()
         DBGrid1->selectRow(static_cast<int>(*at));
 }
 
-bool TDlgAlarm::showMonth(const raport::EventKinds& kinds, const std::optional<std::vector<int64_t>>& ids)
+bool TDlgAlarm::showMonth(const raport::EventKinds& kinds, const std::optional<std::vector<int64_t>>& ids,
+                          const QString& path)
 {
     std::vector<raport::EventViewRow> rows;
     std::string error;
-    if (!readEventMonth(MonthPath.toStdString(), kinds, ids, texts_, rows, &error))
+    if (!readEventMonth(MonthPath.toStdString(), kinds, ids, texts_, rows, &error)) {
+        // Nothing of a month that cannot be read whole is shown, not even what came before the fault.
+        MonthPath.clear();
+        rows_.clear();
+        fillGrid();
+        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + path + "\n" + q8(error), u(text::Blad),
+                      MsgIcon::Error);
         return false;
+    }
     // The event under the cursor stays under it when it is still shown.
     std::optional<std::pair<archive::TimeMs, int64_t>> current;
     if (const int r = DBGrid1->currentRow(); r >= 0 && r < static_cast<int>(rows_.size()))
@@ -232,9 +236,8 @@ void TDlgAlarm::applyCombined(bool alarms)
     KindFilter = q8(kindFilterText(boxes()));
     const bool withAlarms = alarms && alarmIds_;
     TableFilter = withAlarms ? KindFilter + "AND" + AlarmFilter : KindFilter;
-    if (!MonthPath.isEmpty() && !showMonth(boxes(), withAlarms ? alarmIds_ : std::nullopt))
-        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + MonthPath, u(text::Blad),
-                      MsgIcon::Error);
+    if (!MonthPath.isEmpty())
+        showMonth(boxes(), withAlarms ? alarmIds_ : std::nullopt, MonthPath);
 }
 
 void TDlgAlarm::CheckZalClick() { applyCombined(CheckFiltr->isChecked()); }

@@ -62,8 +62,10 @@ protected:
 private:
     raport::EventKinds boxes() const;
     // Reads the month on view with these filters and shows it; keeps the current event when it
-    // is still shown.
-    bool showMonth(const raport::EventKinds& kinds, const std::optional<std::vector<int64_t>>& ids);
+    // is still shown. A month that cannot be read whole leaves nothing on view, as a closed table,
+    // and is told as that of `path` with the reason.
+    bool showMonth(const raport::EventKinds& kinds, const std::optional<std::vector<int64_t>>& ids,
+                   const QString& path);
     void fillGrid();
 
     RaportHost& host_;

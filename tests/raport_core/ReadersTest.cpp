@@ -106,7 +106,9 @@ TEST(EventReaderTest, EventsFromStartIncludedToEndExcludedWithTheFirstAlarmRowOf
     const TimeMs S = msOf(2026, 1, 31, 22), E = msOf(2026, 2, 1, 2);
     const TimeMs h = archive::kMsPerHour;
     writeAlarmFolder(dir.path(),
-                     {{S - 1, 10, 1}, {S, 10, 1}, {S + h, 11, 2}, {S + 3 * h, 10, 0}, {E - 1, 12, 1}, {E, 10, 0}},
+                     // Two events at S + h: their Counts keep them apart and in the order written.
+                     {{S - 1, 10, 1}, {S, 10, 1}, {S + h, 11, 2}, {S + h, 10, 2}, {S + 3 * h, 10, 0}, {E - 1, 12, 1},
+                      {E, 10, 0}},
                      {{0, 0, "System", "Reset"},
                       {1, 0, "System", "Set"},
                       {2, 0, "System", "Ack"},
@@ -121,6 +123,7 @@ TEST(EventReaderTest, EventsFromStartIncludedToEndExcludedWithTheFirstAlarmRowOf
     EXPECT_EQ(body(w), (std::vector<std::string>{
                            formatTime(S) + ";10;1;Set;Kotłownia;Pompa;opis;3",
                            formatTime(S + h) + ";11;2;Ack;Hala;Drzwi;opis;1",
+                           formatTime(S + h) + ";10;2;Ack;Kotłownia;Pompa;opis;3",
                            formatTime(S + 3 * h) + ";10;0;Reset;Kotłownia;Pompa;opis;3",
                            formatTime(E - 1) + ";12;1;Set;;;;",
                        }));

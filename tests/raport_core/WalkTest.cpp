@@ -1,5 +1,6 @@
 // The month walk and the interval readers, through the raport-walk tool on small data folders
 // written with the table layer, and through the library for the cancel flag and the progress.
+#include "raport/core/EventHistory.h"
 #include "raport/core/ReportRun.h"
 
 #include "TestSupport.h"
@@ -297,6 +298,8 @@ TEST(WalkTest, ATemplatePathThatIsAFolderIsRefusedWithAMessage)
 // part that could be read, and it is never taken for a month without data. So for every reader.
 // A few garbled bytes in the middle of a page may leave SQLite reading on without an error of
 // its own, handing out a key from another place: that is damage as well, not the end of the range.
+// So is a row read twice (two cell pointers reaching one cell), its unique key coming twice: the
+// row that pointer stood for is lost. The event viewer reads the alarm history months alike.
 TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 {
     using Damage = std::function<bool(const fs::path& file, const std::string& table)>;
@@ -313,12 +316,16 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
     auto garbleRecord = [](size_t at, std::string bytes, bool inHeader = false) {
         return [=](const fs::path& f, const std::string&) { return test_support::GarbleRecord(f, 5, at, bytes, inHeader); };
     };
+    auto copyCellPointer = [](uint16_t k, uint16_t from) {
+        return [=](const fs::path& f, const std::string&) { return test_support::CopyCellPointer(f, k, from); };
+    };
     enum Readers { TabelaOnly, DataReaders, EveryReader };
     const struct {
         const char* what;
         Damage damage;
         int rows; // written before the damage: a page in the middle needs thousands
         Readers readers; // the readers share the walk; the byte damages need a month table's cells
+        const char* reason = ""; // when the damage is found by the rows' checks alone
     } damages[] = {
         {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
          10, TabelaOnly},
@@ -330,6 +337,10 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"a key from after the range in the middle", garbleRecord(0, std::string(6, '\x7f')), 5000, DataReaders},
         {"a key from before the range in the middle", garbleRecord(0, std::string(6, '\0')), 5000, DataReaders},
         {"a key of another kind in the middle", garbleRecord(1, "\x19", true), 5000, DataReaders},
+        {"a cell pointer equal to its neighbour: a key read twice", copyCellPointer(5, 4), 5000, EveryReader,
+         "dwa kolejne rekordy mają ten sam klucz (Time, "},
+        {"a cell pointer equal to the one before its neighbour: a key before the one before", copyCellPointer(5, 3),
+         5000, EveryReader, "rekordy nie są ułożone według pola Time"},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
          10, EveryReader},
         {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
@@ -341,13 +352,14 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"no table of the month inside the file", replaceBy("CREATE TABLE x (%T INTEGER)"), 10, TabelaOnly},
     };
     const TimeMs s = msOf(2026, 9, 1);
+    constexpr int kViewer = -1; // the event viewer's month read
     const struct {
         const char* what;
         int type;
         bool alarms; // the alarm history instead of the data tables
     } readers[] = {{"tabela", rtTabela, false},           {"N-tabela", rtNTabela, false},
                    {"zmienne", rtZmienne, false},         {"zestawienie", rtZestawienie, false},
-                   {"zdarzenia", rtZdarzenia, true}};
+                   {"zdarzenia", rtZdarzenia, true},      {"przeglądarka zdarzeń", kViewer, true}};
     for (const auto& r : readers) {
         for (const auto& d : damages) {
             if ((d.readers == TabelaOnly && r.type != rtTabela) || (d.readers == DataReaders && r.alarms))
@@ -378,12 +390,31 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
                             db.prepare("PRAGMA integrity_check", check));
                 EXPECT_FALSE(check.step() == platform::tables::Statement::Step::Row && check.textAt(0) == "ok");
             }
+            const std::string named = "Uszkodzona tabela " + file.string();
+            if (r.type == kViewer) {
+                AlarmTable texts;
+                ASSERT_TRUE(texts.load(dir.path())) << texts.error();
+                std::vector<EventViewRow> rows;
+                std::string error;
+                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
+                EXPECT_TRUE(rows.empty());
+                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+                EXPECT_NE(error.find(d.reason), std::string::npos) << error;
+                continue;
+            }
+            const fs::path work = dir.path() / "work";
+            fs::create_directories(work);
             const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), s,
-                                    msOf(2026, 9, 30));
+                                    msOf(2026, 9, 30), "--work-dir " + quote(work));
             EXPECT_EQ(w.status, 1);
             EXPECT_TRUE(w.lines.empty());
-            EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string()), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(d.reason), std::string::npos) << w.messages;
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
+            // Not a row of the part read before the damage.
+            platform::tables::Database db;
+            ASSERT_TRUE(db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
+            EXPECT_EQ(db.rowCount(kWorkTableName), std::optional<int64_t>(0));
         }
     }
 }

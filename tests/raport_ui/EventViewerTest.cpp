@@ -4,6 +4,7 @@
 #include "raport/ui/DlgAlarm.h"
 #include "raport/ui/DlgFiltr.h"
 #include "tests/raport_ui/UiTestSupport.h"
+#include "tests/support/DamagedFile.h"
 
 namespace uitest {
 
@@ -13,11 +14,12 @@ using archive::TimeMs;
 
 TimeMs at(int day, int hour, int minute = 0) { return archive::daysToMs(platform::EncodeDateTime(2026, 3, day, hour, minute, 0, 0)); }
 
-// Alarm history rows (Time, Id, Event) of March 2026 in a folder.
-void writeHistory(const fs::path& folder, const std::vector<std::array<int64_t, 3>>& rows)
+// Alarm history rows (Time, Id, Event) of a month, March 2026 unless said, in a folder.
+void writeHistory(const fs::path& folder, const std::vector<std::array<int64_t, 3>>& rows,
+                  archive::YearMonth month = {2026, 3})
 {
     using namespace platform::tables;
-    const std::string name = archive::alarmTableName({2026, 3});
+    const std::string name = archive::alarmTableName(month);
     const TableLayout l = archive::alarmHistoryLayout(name);
     Database db;
     ASSERT_TRUE(openTableFile(db, folder / archive::tableFileName(name), Database::Mode::CreateAnew, &l)) << db.error();
@@ -249,6 +251,54 @@ TEST_F(EventViewerTest, MissingFilesAreNamedAndAnotherFolderBringsItsTexts)
     find(5, 0);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zdarzeń.\n") + q(bare) + "/alarm.db");
+}
+
+// A month whose table is damaged where SQLite reads on without an error of its own (an entry of
+// its (Time, Count) index read twice, or one after a later one) is named with why, and nothing of
+// it is shown: not the events read before the damage, not the month on view before. The boxes
+// then act on nothing, and another month is found as before.
+TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
+{
+    const fs::path april = data / "A2026-04.DB";
+    const TimeMs aprilFirst = archive::YearMonth{2026, 4}.firstDay();
+    std::vector<std::array<int64_t, 3>> history; // thousands: the index has leaves in the middle
+    for (int i = 0; i < 5000; ++i)
+        history.push_back({aprilFirst + i * archive::kMsPerMinute, 10 + i % 4, i % 3});
+    const struct {
+        const char* what;
+        uint16_t from; // cell 5 of the middle leaf takes this cell's pointer
+        const char* reason;
+    } cases[] = {
+        {"an index entry read twice", 4, "dwa kolejne rekordy mają ten sam klucz (Time, Count)"},
+        {"an index entry after a later one", 3, "rekordy nie są ułożone według pola Time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        find(1, 0);
+        ASSERT_EQ(viewer->rows().size(), 7u);
+        writeHistory(data, history, {2026, 4});
+        ASSERT_TRUE(test_support::CopyCellPointer(april, 5, c.from));
+        messages.shown.clear();
+        viewer->DatePicker->setValue(platform::EncodeDateTime(2026, 4, 2, 0, 0, 0, 0));
+        viewer->ButtonOtworz->click();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku alarmów.\n") + q(data) +
+                                              "/a2026-04.db\nUszkodzona tabela " + q(april) + " (" + c.reason + ")");
+        EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
+        EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(viewer->rows().empty());
+        EXPECT_EQ(viewer->DBGrid1->rowCount(), 0);
+        viewer->CheckWyl->click();
+        viewer->CheckWyl->click();
+        EXPECT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(viewer->DBGrid1->rowCount(), 0);
+    }
+    // Equal times with their own Counts are a sound month, read whole.
+    writeHistory(data, {{aprilFirst, 10, 1}, {aprilFirst, 11, 1}, {aprilFirst, 10, 2}}, {2026, 4});
+    messages.shown.clear();
+    viewer->ButtonOtworz->click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(shownIds(), (std::vector<int64_t>{10, 11, 10}));
 }
 
 TEST_F(EventViewerTest, TheButtonOpensAndClosesTheViewer)

@@ -316,7 +316,8 @@ TEST_F(RaportUiTest, ARangeWithoutDataSaysSoAndStillRemembersTheNode)
 
 // A month table the walk cannot read as one is named, not taken for no data, and no report is
 // made from the part read before the damage: a few bytes garbled in the middle of a page let
-// SQLite read on without an error of its own.
+// SQLite read on without an error of its own, as does a cell pointer equal to its neighbour,
+// which reads one row twice and loses the next.
 TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
 {
     ReportTemplate t = newTemplate();
@@ -351,6 +352,8 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
          [&] { ASSERT_TRUE(test_support::MoveCellPointer(month, 5, -1)); }},
         {"a key garbled past the range in the middle", minutes,
          [&] { ASSERT_TRUE(test_support::GarbleRecord(month, 5, 0, std::string(6, '\x7f'))); }},
+        {"a cell pointer equal to its neighbour in the middle", minutes,
+         [&] { ASSERT_TRUE(test_support::CopyCellPointer(month, 5, 4)); }},
     };
     for (const auto& d : damages) {
         SCOPED_TRACE(d.what);
@@ -368,6 +371,8 @@ TEST_F(RaportUiTest, ADamagedMonthTableIsNamedNotTakenForNoData)
         EXPECT_EQ(text.rfind("Uszkodzona tabela " + month.string(), 0), 0u) << text;
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
         EXPECT_TRUE(readWorkTable(program, workTableB()).times.empty()) << "no rows of the part read before";
+        EXPECT_FALSE(uiOf(w).BtnTabela->isEnabled()) << "no view offered";
+        EXPECT_FALSE(uiOf(w).BtnWykres->isEnabled());
     }
 }
 

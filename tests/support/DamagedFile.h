@@ -70,32 +70,38 @@ inline bool DamageMiddlePage(const std::filesystem::path& file)
     return page && OverwriteAt(file, page->start, std::string(page->size, '\x5a'));
 }
 
-// Overwrites, as DamageMiddlePage does, leaf pages of one kind: 13 holds the rows of tables
-// with rowids (an alarm history; its index entries lie on pages of their own), 10 the entries
-// of an index or the rows of a table without rowids (a month's data table). `pick(k, n)` chooses
-// the k-th of the n such pages in the file. The number of pages overwritten.
-inline size_t DamageLeafPages(const std::filesystem::path& file, unsigned char pageType,
-                              const std::function<bool(size_t k, size_t n)>& pick)
+// The pages of one kind of an SQLite file, in file order: 13 holds the rows of tables with
+// rowids (an alarm history; its index entries lie on pages of their own), 10 the entries of an
+// index or the rows of a table without rowids (a month's data table).
+inline std::vector<MiddlePage> LeafPages(const std::filesystem::path& file, unsigned char pageType)
 {
     std::ifstream f(file, std::ios::binary);
     unsigned char header[18] = {};
     if (!f.read(reinterpret_cast<char*>(header), sizeof header))
-        return 0;
+        return {};
     uint32_t pageSize = (uint32_t(header[16]) << 8) | header[17];
     if (pageSize == 1)
         pageSize = 65536;
     const uint64_t pages = pageSize ? std::filesystem::file_size(file) / pageSize : 0;
-    std::vector<uint64_t> leaves;
+    std::vector<MiddlePage> leaves;
     for (uint64_t p = 1; p < pages; ++p) { // page 1 holds the schema
-        char type = 0;
+        unsigned char head[5] = {};
         f.seekg(std::streamoff(p * pageSize));
-        if (f.read(&type, 1) && static_cast<unsigned char>(type) == pageType)
-            leaves.push_back(p * pageSize);
+        if (f.read(reinterpret_cast<char*>(head), sizeof head) && head[0] == pageType)
+            leaves.push_back({p * pageSize, pageSize, static_cast<uint16_t>((head[3] << 8) | head[4])});
     }
-    f.close();
+    return leaves;
+}
+
+// Overwrites, as DamageMiddlePage does, leaf pages of one kind (see LeafPages). `pick(k, n)`
+// chooses the k-th of the n such pages in the file. The number of pages overwritten.
+inline size_t DamageLeafPages(const std::filesystem::path& file, unsigned char pageType,
+                              const std::function<bool(size_t k, size_t n)>& pick)
+{
+    const std::vector<MiddlePage> leaves = LeafPages(file, pageType);
     size_t damaged = 0;
     for (size_t k = 0; k < leaves.size(); ++k)
-        if (pick(k, leaves.size()) && OverwriteAt(file, leaves[k], std::string(pageSize, '\x5a')))
+        if (pick(k, leaves.size()) && OverwriteAt(file, leaves[k].start, std::string(leaves[k].size, '\x5a')))
             ++damaged;
     return damaged;
 }
@@ -120,6 +126,24 @@ inline bool MoveCellPointer(const std::filesystem::path& file, uint16_t k, int d
         return false;
     const uint64_t to = *cell - page->start + static_cast<uint64_t>(static_cast<int64_t>(delta));
     return OverwriteAt(file, page->start + 8 + 2u * k,
+                       std::string{static_cast<char>((to >> 8) & 0xff), static_cast<char>(to & 0xff)});
+}
+
+// Gives cell k of the middle leaf page of type 10 (a table without rowids, or an index) the
+// pointer of cell `from`: two pointers then reach one cell, and SQLite reads that entry twice
+// and cell k's never, without an error of its own. With `from` k - 1 the same key comes twice
+// running; with k - 2 a key comes after a later one.
+inline bool CopyCellPointer(const std::filesystem::path& file, uint16_t k, uint16_t from)
+{
+    const std::vector<MiddlePage> leaves = LeafPages(file, 10);
+    if (leaves.empty())
+        return false;
+    const MiddlePage& page = leaves[leaves.size() / 2];
+    const auto cell = CellOffset(file, page, from);
+    if (k >= page.cells || !cell)
+        return false;
+    const uint64_t to = *cell - page.start;
+    return OverwriteAt(file, page.start + 8 + 2u * k,
                        std::string{static_cast<char>((to >> 8) & 0xff), static_cast<char>(to & 0xff)});
 }
 

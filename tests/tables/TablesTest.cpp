@@ -51,9 +51,8 @@ void writeMonth(const fs::path& folder, archive::YearMonth m, const std::vector<
 std::vector<Sample> readFrom(Database& db, const std::string& table, TimeMs from)
 {
     const std::vector<std::string> cols{"Time", "Id", "Result"};
-    const std::vector<std::string> order{"Time", "Id"};
     Cursor c;
-    EXPECT_TRUE(c.open(db, table, cols, order, 1)) << c.error();
+    EXPECT_TRUE(c.open(db, archive::dataTableLayout(table), cols, 1)) << c.error();
     const Value seek[1] = {from};
     EXPECT_TRUE(c.start(seek));
     std::vector<Sample> out;
@@ -256,8 +255,9 @@ TEST(TablesTest, WalksInKeyOrderFromTheNearestKey)
 }
 
 // A few damaged bytes can leave SQLite reading on without an error of its own. A row that cannot
-// be the table's (a value of a kind its column never holds, a key before the previous one) is
-// told as damage, neither handed out nor taken for the end of the table.
+// be the table's (a value of a kind its column never holds, a key before the previous one, the
+// previous row's key again where keys are unique) is told as damage, neither handed out nor
+// taken for the end of the table.
 TEST(TablesTest, ACursorTellsRowsThatCannotBeTheTablesAsDamage)
 {
     const archive::YearMonth m{2026, 1};
@@ -284,6 +284,12 @@ TEST(TablesTest, ACursorTellsRowsThatCannotBeTheTablesAsDamage)
          "według pola Time"},
         {"a key from another record in the middle",
          [](const fs::path& f) { ASSERT_TRUE(test_support::MoveCellPointer(f, 5, -1)); }, false, ""},
+        {"a cell pointer equal to its neighbour: a key read twice",
+         [](const fs::path& f) { ASSERT_TRUE(test_support::CopyCellPointer(f, 5, 4)); }, false,
+         "dwa kolejne rekordy mają ten sam klucz (Time, Id)"},
+        {"a cell pointer equal to the one before its neighbour: a key before the one before",
+         [](const fs::path& f) { ASSERT_TRUE(test_support::CopyCellPointer(f, 5, 3)); }, false,
+         "rekordy nie są ułożone według pola Time"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,15 +304,14 @@ TEST(TablesTest, ACursorTellsRowsThatCannotBeTheTablesAsDamage)
         Database db;
         ASSERT_TRUE(db.open(file, Database::Mode::ReadOnly)) << db.error();
         const std::vector<std::string> cols{"Time", "Id", "Result"};
-        const std::vector<std::string> order{"Time", "Id"};
         Cursor cursor;
-        ASSERT_TRUE(cursor.open(db, "D2026-01", cols, order, 1)) << cursor.error();
+        ASSERT_TRUE(cursor.open(db, archive::dataTableLayout("D2026-01"), cols, 1)) << cursor.error();
         const Value seek[1] = {t0};
         ASSERT_TRUE(cursor.start(seek));
         int read = 0;
-        TimeMs last = 0;
+        TimeMs last = t0 - 1;
         while (cursor.next()) {
-            EXPECT_GE(cursor.int64At(0), last);
+            EXPECT_GT(cursor.int64At(0), last); // no row twice
             last = cursor.int64At(0);
             ++read;
         }
@@ -571,20 +576,26 @@ TEST(TablesTest, AlarmHistoryCountsItsRowsAndOrdersByTimeAndCount)
                              {int64_t{50}, int64_t{1001}, int64_t{0}}};
     for (const auto& r : rows)
         ASSERT_TRUE(a.append(r)) << a.error();
-    const std::vector<std::string> cols{"Time", "Count", "Id"};
-    const std::vector<std::string> order{"Time", "Count"};
-    Cursor c;
-    ASSERT_TRUE(c.open(db, "A2026-05", cols, order, 1));
-    const Value seek[1] = {int64_t{0}};
-    c.start(seek);
+    // Two events at one time differ by Count, their unique key with Time: both are read, also
+    // when Count is not asked for (the cursor reads it for its check all the same).
     const int64_t expected[][3] = {{10, 2, 10}, {50, 1, 1000}, {50, 3, 1001}};
-    for (const auto& e : expected) {
-        ASSERT_TRUE(c.next());
-        EXPECT_EQ(c.int64At(0), e[0]);
-        EXPECT_EQ(c.int64At(1), e[1]);
-        EXPECT_EQ(c.int64At(2), e[2]);
+    const std::vector<std::string> withCount{"Time", "Count", "Id"}, withoutCount{"Time", "Id"};
+    for (const auto* cols : {&withCount, &withoutCount}) {
+        Cursor c;
+        ASSERT_TRUE(c.open(db, layout, *cols, 1));
+        const Value seek[1] = {int64_t{10}};
+        c.start(seek);
+        for (const auto& e : expected) {
+            ASSERT_TRUE(c.next()) << c.error();
+            EXPECT_EQ(c.int64At(0), e[0]);
+            EXPECT_EQ(c.int64At(static_cast<int>(cols->size()) - 1), e[2]);
+            if (cols->size() == 3) {
+                EXPECT_EQ(c.int64At(1), e[1]);
+            }
+        }
+        EXPECT_FALSE(c.next());
+        EXPECT_FALSE(c.failed()) << c.error();
     }
-    EXPECT_FALSE(c.next());
 }
 
 TEST(TablesTest, Sqlite3ShellReadsOurFiles)
