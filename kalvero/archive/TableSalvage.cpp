@@ -184,15 +184,18 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
             return false;
         }
         ++inBatch;
-        bind(insert, r);
-        if (insert.step() != tables::Statement::Step::Done) {
-            why = newTableFailed(insert.error());
+        // The batch is given up: its rows are not in the new table.
+        const auto failed = [&](const std::string& error) {
+            why = newTableFailed(error);
             insert.reset();
             dst.rollback();
             inBatch = 0;
             pending = 0;
             return false;
-        }
+        };
+        bind(insert, r);
+        if (insert.step() != tables::Statement::Step::Done)
+            return failed(insert.error());
         insert.reset();
         if (sqlite3_changes(dst.handle()) > 0) {
             ++pending;
@@ -217,15 +220,11 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
                 move.bindInt(2, highestRowid);
                 const bool moved = move.step() == tables::Statement::Step::Done;
                 move.reset();
+                if (!moved)
+                    return failed(move.error());
                 bind(insert, r);
-                if (!moved || insert.step() != tables::Statement::Step::Done) {
-                    why = newTableFailed(moved ? insert.error() : move.error());
-                    insert.reset();
-                    dst.rollback();
-                    inBatch = 0;
-                    pending = 0;
-                    return false;
-                }
+                if (insert.step() != tables::Statement::Step::Done)
+                    return failed(insert.error());
                 insert.reset();
                 pending += sqlite3_changes(dst.handle()) > 0;
             }

@@ -1,5 +1,7 @@
 #include "platform/help/HelpWindow.h"
 
+#include "platform/qtlocale/WindowFit.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
@@ -22,17 +24,9 @@ QMargins FrameMargins(const QWidget* w)
 
 QRect PlacedFrame(const QRect& frame, const QRect& over, const QRect& area)
 {
-    QRect r(QPoint(0, 0), frame.size().boundedTo(area.size()));
+    QRect r(QPoint(0, 0), frame.size());
     r.moveCenter(over.isValid() ? over.center() : area.center());
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    return r;
+    return FrameOnScreen(r, area);
 }
 
 HelpWindow::HelpWindow(QString folder, QString caption, QObject* parent)
