@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,29 +103,46 @@ TEST(PageRows, WhatIsNotTheTablesIsNotRead)
     }
 }
 
-// A cell whose payload size does not agree with its record (one byte changed) is no row: it is
-// counted, and the rows beside it are read as ever.
+// A cell that does not decode whole is no row: it is counted, and the rows beside it are read as
+// ever. The cell of rowid 10 of a log with one leaf (page 2) is changed in one of two ways.
 TEST(PageRows, ACellThatDoesNotDecodeWholeIsCounted)
 {
-    test_support::TempDir dir("page-rows");
-    const fs::path file = MakeLog(dir, 50);
-    // A single leaf: page 2, its first cell pointer after the 8-byte header.
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    const uint64_t page = 4096;
-    unsigned char pointer[2] = {};
-    f.seekg(std::streamoff(page + 8 + 2 * 9)); // the tenth cell, rowid 10
-    f.read(reinterpret_cast<char*>(pointer), 2);
-    const uint64_t cell = page + ((pointer[0] << 8) | pointer[1]);
-    char size = 0;
-    f.seekg(std::streamoff(cell));
-    f.read(&size, 1);
-    f.seekp(std::streamoff(cell));
-    f.put(char(size + 1));
-    f.close();
+    struct Case {
+        const char* what;
+        // The cell begins with its payload's size and its rowid (one byte each here), then the
+        // record; the bytes written there.
+        size_t at;
+        std::function<std::string(char size)> bytes;
+    };
+    const Case cases[] = {
+        {"a payload size one more than its record", 0, [](char size) { return std::string(1, char(size + 1)); }},
+        // A header of 11 bytes holding an 8-byte integer and a text of 2^63 - 7 bytes: the sizes
+        // add up past any payload, and nothing overflows on the way.
+        {"field sizes that add up past any payload", 2,
+         [](char) { return "\x0b\x06" + std::string(9, '\xff'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("page-rows");
+        const fs::path file = MakeLog(dir, 50);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        const uint64_t page = 4096;
+        unsigned char pointer[2] = {};
+        f.seekg(std::streamoff(page + 8 + 2 * 9)); // the tenth cell pointer, after the 8-byte header
+        f.read(reinterpret_cast<char*>(pointer), 2);
+        const uint64_t cell = page + ((pointer[0] << 8) | pointer[1]);
+        char size = 0;
+        f.seekg(std::streamoff(cell));
+        f.read(&size, 1);
+        const std::string bytes = c.bytes(size);
+        f.seekp(std::streamoff(cell + c.at));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+        f.close();
 
-    const Read r = ReadLog(file);
-    EXPECT_EQ(r.rowids, Range(1, 50, 10, 10));
-    EXPECT_EQ(r.stats.unreadableCells, 1);
+        const Read r = ReadLog(file);
+        EXPECT_EQ(r.rowids, Range(1, 50, 10, 10));
+        EXPECT_EQ(r.stats.unreadableCells, 1);
+    }
 }
 
 // A log whose frames carry valid checksums but name pages no file holds (or a commit of more
@@ -195,29 +213,6 @@ TEST(PageRows, AFileCutShortGivesWhatItsPagesStillHold)
     const Read shorter = ReadLog(file);
     EXPECT_LT(shorter.rowids.size(), cut.rowids.size());
     EXPECT_GT(shorter.stats.unreadablePages, 0);
-}
-
-// A record header whose field sizes add up past any payload (the second one near 2^63) is no
-// row; nothing overflows on the way.
-TEST(PageRows, FieldSizesThatAddUpPastAnyPayloadAreNoRow)
-{
-    test_support::TempDir dir("page-rows");
-    const fs::path file = MakeLog(dir, 50);
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    const uint64_t page = 4096;
-    unsigned char pointer[2] = {};
-    f.seekg(std::streamoff(page + 8 + 2 * 9)); // rowid 10
-    f.read(reinterpret_cast<char*>(pointer), 2);
-    const uint64_t cell = page + ((pointer[0] << 8) | pointer[1]);
-    // The cell: its payload's size and rowid (one byte each here), then the record: a header of
-    // 11 bytes holding an 8-byte integer and a text of 2^63 - 7 bytes.
-    f.seekp(std::streamoff(cell + 2));
-    const std::string header = "\x0b\x06" + std::string(9, '\xff');
-    f.write(header.data(), std::streamsize(header.size()));
-    f.close();
-    const Read r = ReadLog(file);
-    EXPECT_EQ(r.rowids, Range(1, 50, 10, 10));
-    EXPECT_EQ(r.stats.unreadableCells, 1);
 }
 
 // An overflow chain belongs to one cell: a second cell that leads into it (a crafted or garbled
