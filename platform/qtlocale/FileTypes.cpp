@@ -12,6 +12,31 @@ namespace platform {
 
 namespace {
 
+// The two programs' own files, which no desktop's list of types knows: their names in the words
+// of the programs' own file dialogs. Matched without regard to case ("*.DEV", "RAPORT.DRZ").
+struct OwnType {
+    const char* suffix;
+    const char* name;
+};
+
+constexpr OwnType kOwnTypes[] = {
+    {"cfg", "Plik konfiguracyjny"},        // Vavizoz.cfg
+    {"gfc", "Plik obrazów synoptycznych"}, // Obrazy.gfc
+    {"dev", "Plik słownika"},              // a dictionary written from the editor
+    {"rap", "Szablon raportu"},
+    {"drz", "Drzewko raportów"},           // raport.drz
+    {"zzz", "Plik użytkowników"},          // secure.zzz
+};
+
+QString OwnTypeName(const QFileInfo& info)
+{
+    const QString suffix = info.suffix();
+    for (const OwnType& own : kOwnTypes)
+        if (suffix.compare(QLatin1String(own.suffix), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(own.name);
+    return {};
+}
+
 class TypesByName final : public QFileIconProvider {
 public:
     QIcon icon(const QFileInfo& info) const override
@@ -29,6 +54,8 @@ public:
         // Qt reads only a regular file's contents; a folder, a link or a device it names itself.
         if (!info.isFile())
             return QFileIconProvider::type(info);
+        if (QString own = OwnTypeName(info); !own.isEmpty())
+            return own;
         const QMimeType mime = ByName(info);
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
     }

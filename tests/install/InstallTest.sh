@@ -31,21 +31,23 @@ for f in "${expected[@]}"; do
     echo "FAIL: $f misses libraries: $missing"
     fail=1
   fi
-  if readelf -d "$prefix/$f" 2>/dev/null | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
+  if grep -E 'RPATH|RUNPATH' <<<"$(readelf -d "$prefix/$f" 2>/dev/null)" | grep -F "$build" >/dev/null; then
     echo "FAIL: $f looks for libraries in the build tree"
     fail=1
   fi
 done
 # The tools from the prefix: the demo tool lays a folder out, the configuration tool reads it.
+# Each tool's output is taken whole before it is looked into: a reader that stops at the first
+# line it wants would kill the tool with SIGPIPE, and the tool would seem to have failed.
 plant="$prefix/plant"
 if ! "$prefix/bin/kalvero-demo" "$plant" >/dev/null; then
   echo "FAIL: kalvero-demo from the prefix"
   fail=1
-elif ! "$prefix/bin/kalvero-cfg" dump "$plant/Demo/Vavizoz.cfg" | grep -q '^load 0$'; then
+elif ! dump=$("$prefix/bin/kalvero-cfg" dump "$plant/Demo/Vavizoz.cfg") || ! grep -qx 'load 0' <<<"$dump"; then
   echo "FAIL: kalvero-cfg from the prefix does not read the demo's configuration"
   fail=1
-elif ! "$prefix/bin/raport-walk" "$plant/Demo/zmienne.rap" "$plant/Demo/DANE" "$(date -d '-1 day' +%F)" \
-    "$(date -d '+1 day' +%F)" | grep -q .; then
+elif ! walk=$("$prefix/bin/raport-walk" "$plant/Demo/zmienne.rap" "$plant/Demo/DANE" "$(date -d '-1 day' +%F)" \
+    "$(date -d '+1 day' +%F)") || [ -z "$walk" ]; then
   echo "FAIL: raport-walk from the prefix does not read the demo's archive"
   fail=1
 fi

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -108,6 +109,44 @@ TEST_F(FileTypes, AFileDialogListsAFolderWithoutOpeningItsFiles)
             }
         }
     }
+}
+
+// No desktop's list of types knows the programs' own files; the dialogs name them as the programs
+// do, whatever the case of the name, and take only the last suffix for the type.
+TEST_F(FileTypes, TheProgramsOwnFilesAreNamedByTheirSuffixes)
+{
+    const struct {
+        const char* file;
+        std::string type;
+    } cases[] = {
+        {"Vavizoz.cfg", "Plik konfiguracyjny"},
+        {"Obrazy.gfc", "Plik obrazów synoptycznych"},
+        {"Licznik.DEV", "Plik słownika"},
+        {"zmienne.rap", "Szablon raportu"},
+        {"RAPORT.DRZ", "Drzewko raportów"},
+        {"secure.zzz", "Plik użytkowników"},
+        {"Vavizoz.cfg.txt", Comment("text/plain")},
+        {"rap", Comment("application/octet-stream")},
+    };
+    QTemporaryDir files;
+    for (const auto& c : cases)
+        std::ofstream((files.path() + QLatin1Char('/') + QString::fromUtf8(c.file)).toStdString()) << "\x01\x02";
+    test_support::OpenedFiles opened(files.path().toStdString());
+
+    QFileDialog d(nullptr, QStringLiteral("Otwórz"), files.path());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    auto* model = d.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    d.show();
+    ASSERT_TRUE(test_support::WaitUntil([&] { return loaded.contains({files.path()}); }, std::chrono::seconds(5),
+                                        [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }));
+    QCoreApplication::processEvents();
+    for (const auto& c : cases) {
+        const QModelIndex type = model->index(files.filePath(QString::fromUtf8(c.file))).siblingAtColumn(2);
+        EXPECT_EQ(type.data().toString().toStdString(), c.type) << c.file;
+    }
+    EXPECT_EQ(opened.Names(), std::set<std::string>{});
 }
 
 } // namespace
