@@ -4,12 +4,12 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include "kalvero/frame/ArchiveLog.h"
 #include "kalvero/frame/ShellParts.h"
 #include "kalvero/frame/ShellServices.h"
+#include "platform/eventpass/EventPass.h"
 
 namespace kalvero {
 
@@ -26,7 +26,9 @@ void TTickMessage::Show(const QString& text)
     pending_ = true;
     text_ = text;
     QPointer<QWidget> window = host_->HostWindow();
-    QTimer::singleShot(0, window.data(), [this, window] {
+    // Never inside a pass of the event loop (the alarm window's check for Esc): the box would
+    // run its loop in the middle of the count.
+    platform::postOutsideEventPass(window.data(), [this, window] {
         pending_ = false;
         const QString shown = std::exchange(text_, QString());
         if (window)

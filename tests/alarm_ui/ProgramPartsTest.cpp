@@ -9,9 +9,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +49,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Wait.h"
+#include "tests/alarm_ui/ModalDeadline.h"
 
 namespace kalvero {
 namespace {
@@ -58,13 +62,15 @@ struct Folder : test_support::TempDir {
 
 class Messages final : public TMessageService {
 public:
-    int Show(QWidget*, const QString& title, const QString& text, MsgIcon, MsgButtons) override
+    int Show(QWidget* parent, const QString& title, const QString& text, MsgIcon, MsgButtons) override
     {
         titles.push_back(title);
         texts.push_back(text);
-        return mrOk;
+        return modal ? modal(parent, text) : mrOk;
     }
     std::vector<QString> titles, texts;
+    // Set: the box is a real modal one, run by this.
+    std::function<int(QWidget*, const QString&)> modal;
 };
 
 class Dialogs final : public TDialogRunner {
@@ -251,6 +257,51 @@ TEST_F(ProgramPartsTest, ArchiveOutageIsShownOnceAfterTheTick)
     ASSERT_EQ(w->Tables().Rows().size(), 1u);
     EXPECT_EQ(w->Tables().Rows()[0].id, 102);
     EXPECT_EQ(w->Tables().Rows()[0].event, kEventSet);
+}
+
+// A message posted at start (a table's salvage) while the alarm window, shown by the first
+// alarm, counts its list and asks whether Esc is held: the box opens once the tick is over,
+// timers run while it is open and Enter closes it.
+TEST_F(ProgramPartsTest, BoxPostedWhileTheAlarmWindowCountsOpensAfterTheCountAndCloses)
+{
+    test_support::ModalDeadline deadline(std::chrono::seconds(10));
+    bool inTick = false;
+    bool openedInTick = false;
+    int ticksWhileOpen = 0;
+    int answer = -1;
+    messages.modal = [&](QWidget* parent, const QString& text) {
+        openedInTick = inTick;
+        QMessageBox box(parent);
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (++ticksWhileOpen == 3)
+                QTest::keyClick(&box, Qt::Key_Return);
+        });
+        timer.start(1);
+        answer = box.exec();
+        return mrOk;
+    };
+
+    tickMessage.Show(QStringLiteral("przeniesione do nowej tabeli"));
+    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+    alarm->SetState(1);
+    alarm->SetFlags(zfChanged, 1);
+    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    inTick = true;
+    main->EvTimer();
+    inTick = false;
+    ASSERT_TRUE(alarms.AlarmWindow() && alarms.AlarmWindow()->isVisible());
+
+    EXPECT_TRUE(test_support::WaitUntil([&] { return answer != -1; }, std::chrono::seconds(20),
+                                        [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }));
+    EXPECT_FALSE(deadline.Passed()) << "the box could not be closed";
+    EXPECT_EQ(answer, QMessageBox::Ok);
+    EXPECT_FALSE(openedInTick) << "not in the middle of the count";
+    EXPECT_GE(ticksWhileOpen, 3);
+    EXPECT_EQ(messages.texts, (std::vector<QString>{"przeniesione do nowej tabeli"}));
+    EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
 }
 
 // The failures told within one tick share one box, each on its line and once; a failure told
