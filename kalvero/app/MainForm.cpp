@@ -39,6 +39,7 @@
 #include "kalvero/strings/Strings.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
+#include "platform/eventpass/EventPass.h"
 #include "platform/fileio/FileProblem.h"
 
 Q_LOGGING_CATEGORY(lcMain, "kalvero.shell.main")
@@ -434,9 +435,10 @@ void TMainForm::EndWithoutAsking()
     SetProgramEnding();
     CloseModalWidgets();
     // Closing here could pull the polling thread and the tree from under the code that opened
-    // a box (start-up runs before the main loop does): the window closes from the event loop.
+    // a box (start-up runs before the main loop does), or from a loop that checks for Esc: the
+    // window closes from the event loop, outside any such pass.
     if (first)
-        QTimer::singleShot(0, this, &TMainForm::FinishEnd);
+        platform::postOutsideEventPass(this, [this] { FinishEnd(); });
 }
 
 void TMainForm::FinishEnd()
