@@ -283,7 +283,7 @@ TEST_F(AlarmTablesTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
     EXPECT_EQ(told, (std::vector<std::string>{"A2024-03.foreign-20240311-130000.wal", "Alarm.foreign-20240311-130000.wal",
                                               "alrtmp.foreign-20240311-130000.wal"}));
     for (size_t i = 0; i < logs.size(); ++i)
-        EXPECT_EQ(Bytes(folder.path() / (names[i] + ".foreign-20240311-130000.wal")), logs[i]) << names[i];
+        EXPECT_TRUE(Bytes(folder.path() / (names[i] + ".foreign-20240311-130000.wal")) == logs[i]) << names[i];
     ASSERT_EQ(next.Rows().size(), 1u);
     EXPECT_EQ(next.Rows()[0].name, "Temp2") << "the Alarm table's rows read";
     next.CloseTables();

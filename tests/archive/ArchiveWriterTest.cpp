@@ -417,7 +417,7 @@ TEST_F(ArchiveWriterTest, LogOfAnotherPageSizeIsSetAsideAndTheMonthReadsWhole)
             const fs::path aside = data / "D2024-03.foreign-20240311-120000.wal";
             EXPECT_EQ(moved[0].original, file.string() + "-wal");
             EXPECT_EQ(moved[0].movedTo, aside);
-            EXPECT_EQ(ReadBytes(aside), log);
+            EXPECT_TRUE(ReadBytes(aside) == log) << "the log set aside is not the one found";
             EXPECT_EQ(setAsideText(moved[0], ""),
                       "Dziennik zapisu D2024-03.DB-wal nie należy do tabeli D2024-03.DB (strony po " +
                           std::to_string(pageSize) +

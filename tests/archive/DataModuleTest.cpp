@@ -412,8 +412,8 @@ TEST_F(DataModuleTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
                                data() / "Variable.foreign-20240311-083000.wal"};
     EXPECT_EQ(moved[0].movedTo, asides[0]);
     EXPECT_EQ(moved[1].movedTo, asides[1]);
-    EXPECT_EQ(ReadBytes(asides[0]), logs[1]);
-    EXPECT_EQ(ReadBytes(asides[1]), logs[0]);
+    EXPECT_TRUE(ReadBytes(asides[0]) == logs[1]) << "the event log's log set aside is not the one found";
+    EXPECT_TRUE(ReadBytes(asides[1]) == logs[0]) << "the Variable table's log set aside is not the one found";
     EXPECT_EQ(DumpTable(data() / "Variable.DB", "Variable", "Id,Name"), std::vector<std::string>{"7|Moc"});
     const std::string t = std::to_string(archive::daysToMs(At(2024, 3, 11, 8, 30)));
     EXPECT_EQ(DumpTable(folder.path() / "Events.DB", "Events", "Time,Id,Description"),
