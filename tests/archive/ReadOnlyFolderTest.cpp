@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ArchiveWorld.h"
+#include "ForeignLog.h"
 #include "kalvero/archive/AlarmTables.h"
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableFiles.h"
@@ -91,6 +92,16 @@ TEST(ReadOnlyFolder, MessagesSayTheirReasonInPolish)
              fs::permissions(f / "DANE", kReadOnly);
          },
          archiveMessage, "D2024-03.DB: brak uprawnień do pliku; nie można przenieść pliku D2024-03.DB: brak uprawnień"},
+        // Not opened with that log, which SQLite would lay over it.
+        {"a month with a log of another page size in a data folder that cannot be written",
+         [](const fs::path& f) {
+             MonthIn(f / "DANE", fs::perms::owner_read | fs::perms::owner_write);
+             WriteBytes(f / "DANE" / "D2024-03.DB-wal", ForeignLog(8192, "CREATE TABLE t (x);"));
+             fs::permissions(f / "DANE", kReadOnly);
+         },
+         archiveMessage,
+         "D2024-03.DB-wal: dziennik zapisu innej tabeli (strony po 8192 bajtów), nie można go przenieść: brak "
+         "uprawnień; nie można przenieść pliku D2024-03.DB: brak uprawnień"},
         {"the alarm history in a data folder that cannot be written",
          [](const fs::path& f) {
              fs::create_directories(f / "DANE");
