@@ -280,7 +280,8 @@ TEST_F(AlarmTablesTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
         told.push_back(m.movedTo.filename().string());
     }
     std::sort(told.begin(), told.end());
-    EXPECT_EQ(told, (std::vector<std::string>{"A2024-03.foreign-20240311-130000.wal", "Alarm.foreign-20240311-130000.wal",
+    EXPECT_EQ(told, (std::vector<std::string>{"A2024-03.foreign-20240311-130000.wal",
+                                              "Alarm.foreign-20240311-130000.wal",
                                               "alrtmp.foreign-20240311-130000.wal"}));
     for (size_t i = 0; i < logs.size(); ++i)
         EXPECT_TRUE(Bytes(folder.path() / (names[i] + ".foreign-20240311-130000.wal")) == logs[i]) << names[i];

@@ -392,7 +392,8 @@ TEST_F(DataModuleTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
     std::vector<std::string> logs;
     for (const fs::path& file : files) {
         const std::string table = file.stem().string();
-        logs.push_back(ForeignLog(32768, "CREATE TABLE \"" + table + "\" (x); INSERT INTO \"" + table + "\" VALUES (1);"));
+        logs.push_back(
+            ForeignLog(32768, "CREATE TABLE \"" + table + "\" (x); INSERT INTO \"" + table + "\" VALUES (1);"));
         ASSERT_GT(logs.back().size(), 32768u);
         WriteBytes(file.string() + "-wal", logs.back());
     }
