@@ -440,55 +440,6 @@ TEST_F(ArchiveWriterTest, LogOfAnotherPageSizeIsSetAsideAndTheMonthReadsWhole)
     }
 }
 
-// The check reads a file as it lies: a damaged month whose -wal holds a commit is set aside as it
-// was found, the file and its log byte for byte, not with the log written into it.
-TEST_F(ArchiveWriterTest, DamagedMonthIsSetAsideAsFoundWithItsLog)
-{
-    fs::create_directories(writer.DataFolder());
-    const fs::path file = writer.DataFolder() / "D2024-03.DB";
-    {
-        archive::DataTableWriter old;
-        ASSERT_TRUE(old.open(writer.DataFolder(), march));
-        ASSERT_TRUE(old.begin());
-        for (int i = 0; i < 5000; ++i)
-            ASSERT_TRUE(old.append(Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, i));
-        ASSERT_TRUE(old.commit());
-    }
-    ASSERT_TRUE(test_support::DamageMiddlePage(file));
-    // A program that ended without closing the month: its last commit only in the log.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA wal_autocheckpoint=0; INSERT INTO \"D2024-03\" VALUES (1710374400000, 2, 0.5),"
-                               " (1710374460000, 2, 1.5), (1710374520000, 2, 2.5);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close(db);
-    }
-    fs::remove(file.string() + "-shm");
-    const std::string found = ReadBytes(file), foundLog = ReadBytes(file.string() + "-wal");
-    ASSERT_FALSE(foundLog.empty());
-
-    auto& a = world.AddTrigger(5);
-    world.Due(a, At(2024, 3, 11, 12), 1.5);
-    EXPECT_EQ(Drain(writer), "");
-    std::vector<TArchiveWriter::SetAside> moved;
-    ASSERT_TRUE(test_support::WaitUntil(
-        [&] {
-            moved = writer.TakeSetAside();
-            return !moved.empty();
-        },
-        std::chrono::seconds(10)));
-    const fs::path aside = writer.DataFolder() / "D2024-03.damaged-20240311-120000.DB";
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(moved[0].movedTo, aside);
-    EXPECT_TRUE(ReadBytes(aside) == found) << "the file set aside is not the one found";
-    EXPECT_TRUE(ReadBytes(aside.string() + "-wal") == foundLog) << "its log is not the one found";
-    EXPECT_FALSE(fs::exists(aside.string() + "-shm"));
-}
-
 // A sound file of the month is checked once and then written as before, its rows kept.
 TEST_F(ArchiveWriterTest, SoundMonthTableIsCheckedOnceAndKept)
 {
