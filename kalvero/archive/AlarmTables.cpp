@@ -109,7 +109,7 @@ bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
         // A damaged or foreign table would leave the list closed and the window dark: the
         // program writes this table whole at "Zapisz", so it can build it again. It is small:
         // checked here.
-        if (auto why = TTableCheck::CheckNow(file, layout)) {
+        if (auto why = TTableCheck::CheckNow(file, layout, clock_.now(), setAside_)) {
             if (!SetAside(file, std::move(*why))) {
                 alarm_.close();
                 return false;
@@ -122,7 +122,7 @@ bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
         // written by another tool) would show alarms without group, name or description.
         std::string why;
         if (!rewriteTable(file, layout, AlarmRowFiller(*configRows), &why)) {
-            error_ = why;
+            error_ = "Nie można zapisać tabeli " + file.filename().string() + ": " + tableTroubleText(file, 0, why);
         } else if (setAside) {
             setAside_.back().rebuilt = true;
         } else if (found) {
@@ -137,7 +137,8 @@ bool TAlarmTables::OpenAlarmTable(const std::vector<TAlarmRow>* configRows)
                         "ORDER BY rowid LIMIT 1",
                         lookup_) ||
         !alarmAppender_.open(alarm_, layout)) {
-        error_ = alarm_.error();
+        error_ = "Nie można otworzyć tabeli " + file.filename().string() + ": " +
+                 tableTroubleText(file, alarm_.errorCode(), alarm_.error());
         alarm_.close();
         return false;
     }
@@ -156,7 +157,8 @@ bool TAlarmTables::OpenCurrent(bool anew)
     } else if (entryExists(file)) {
         // The list is small: checked here, before it is emptied or written, so a damaged one is
         // kept for a look and the user told instead of being silently made anew.
-        if (auto why = TTableCheck::CheckNow(file, layout); why && !SetAside(file, std::move(*why))) {
+        if (auto why = TTableCheck::CheckNow(file, layout, clock_.now(), setAside_);
+            why && !SetAside(file, std::move(*why))) {
             current_.close();
             return false;
         }
@@ -166,7 +168,8 @@ bool TAlarmTables::OpenCurrent(bool anew)
         !current_.prepare("INSERT INTO \"alrtmp\" (\"Time\",\"Id\",\"Event\") VALUES (?1,?2,?3)", insertCurrent_) ||
         !current_.prepare("UPDATE \"alrtmp\" SET \"Event\"=?1 WHERE rowid=?2", updateCurrent_) ||
         !current_.prepare("DELETE FROM \"alrtmp\" WHERE rowid=?1", deleteCurrent_)) {
-        error_ = current_.error();
+        error_ = "Nie można otworzyć tabeli " + file.filename().string() + ": " +
+                 tableTroubleText(file, current_.errorCode(), current_.error());
         current_.close();
         return false;
     }
@@ -177,7 +180,7 @@ bool TAlarmTables::SetAside(const fs::path& file, std::string why)
 {
     setAside_.push_back(setTableAside(file, clock_.now(), why));
     if (setAside_.back().movedTo.empty()) {
-        error_ = why;
+        error_ = "Tabela " + file.filename().string() + " nie jest zapisywana: " + why;
         return false;
     }
     return true;
@@ -229,7 +232,9 @@ bool TAlarmTables::OpenHistory(const std::string& name)
         if (tables::openTableFile(history_, file, tables::Database::Mode::Create, &layout) &&
             historyAppender_.open(history_, layout))
             return true;
-        error_ = history_.error().empty() ? historyAppender_.error() : history_.error();
+        error_ = "Nie można otworzyć historii alarmów " + file.filename().string() + ": " +
+                 (history_.error().empty() ? tableTroubleText(file, 0, historyAppender_.error())
+                                           : tableTroubleText(file, history_.errorCode(), history_.error()));
         std::error_code ec;
         damaged = history_.damaged() || historyAppender_.damaged() ||
                   (entryExists(file) && !fs::is_regular_file(file, ec));
@@ -281,7 +286,9 @@ bool TAlarmTables::EnsureHistory(double now)
         setAside_.push_back(std::move(*removed));
     if (file != historySound_ && entryExists(file)) {
         // A file that was there before is not trusted on its first opening in this run.
-        historyCheck_.Start(file, {}, archive::alarmHistoryLayout(name));
+        historyCheck_.Start(file, clock_.now(), {}, archive::alarmHistoryLayout(name));
+        if (auto log = historyCheck_.TakeLogSetAside())
+            setAside_.push_back(std::move(*log));
         checkingName_ = name;
         return true;
     }
@@ -394,6 +401,12 @@ void TAlarmTables::LookUp(TCurrentAlarm& row)
     lookup_.reset();
 }
 
+std::string TAlarmTables::CurrentTrouble(const tables::Statement& st) const
+{
+    return "Nie można zapisać tabeli " + current_.path().filename().string() + ": " +
+           tableTroubleText(current_.path(), st.errorCode(), st.error());
+}
+
 bool TAlarmTables::InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out)
 {
     insertCurrent_.reset();
@@ -401,7 +414,7 @@ bool TAlarmTables::InsertCurrent(archive::TimeMs time, int32_t id, int32_t event
     insertCurrent_.bindInt(2, id);
     insertCurrent_.bindInt(3, event);
     if (insertCurrent_.step() != tables::Statement::Step::Done) {
-        error_ = insertCurrent_.error();
+        error_ = CurrentTrouble(insertCurrent_);
         insertCurrent_.reset();
         return false;
     }
@@ -421,7 +434,7 @@ bool TAlarmTables::SetEvent(TCurrentAlarm& row, int32_t event)
     updateCurrent_.bindInt(2, row.rowid);
     const bool ok = updateCurrent_.step() == tables::Statement::Step::Done;
     if (!ok)
-        error_ = updateCurrent_.error();
+        error_ = CurrentTrouble(updateCurrent_);
     updateCurrent_.reset();
     if (ok)
         row.event = event;
@@ -434,7 +447,7 @@ bool TAlarmTables::DeleteRow(size_t index)
     deleteCurrent_.bindInt(1, rows_[index].rowid);
     const bool ok = deleteCurrent_.step() == tables::Statement::Step::Done;
     if (!ok)
-        error_ = deleteCurrent_.error();
+        error_ = CurrentTrouble(deleteCurrent_);
     deleteCurrent_.reset();
     if (ok)
         rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -527,13 +540,14 @@ bool TAlarmTables::AddAlarmRow(int32_t id, int32_t pr, std::string_view descript
                                std::string_view group)
 {
     if (!alarm_.isOpen()) {
-        error_ = "Alarm table not open";
+        error_ = "Tabela " + archive::tableFileName(archive::kAlarmTable) + " nie jest otwarta";
         return false;
     }
     const tables::Value row[] = {int64_t{id}, int64_t{pr}, tables::Ansi{group}, tables::Ansi{name},
                                  tables::Ansi{descript}};
     if (!alarmAppender_.append(row)) {
-        error_ = alarmAppender_.error();
+        error_ = "Nie można zapisać tabeli " + alarm_.path().filename().string() + ": " +
+                 tableTroubleText(alarm_.path(), 0, alarmAppender_.error());
         return false;
     }
     return true;
@@ -558,7 +572,7 @@ bool TAlarmTables::RebuildAlarmTable(std::span<const TAlarmRow> rows)
     std::string why;
     const bool ok = rewriteTable(file, archive::alarmLayout(), AlarmRowFiller(rows), &why);
     if (!ok)
-        error_ = why;
+        error_ = "Nie można zapisać tabeli " + file.filename().string() + ": " + tableTroubleText(file, 0, why);
     OpenAlarmTable(nullptr);
     if (!current_.isOpen() && alarm_.isOpen())
         OpenCurrent(false);

@@ -21,7 +21,8 @@
 // events that can still be read from a history file moved aside are carried into the new one
 // with their Count values (TTableSalvage, off this thread) before the waiting events go in
 // after them; the move is told with the number carried. A salvage a kill cut short is done
-// again when the tables are next opened.
+// again when the tables are next opened. A -wal of another page size beside any of the three is
+// set aside by the check and told through TakeSetAside. error() is a sentence in Polish.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -133,7 +134,7 @@ public:
 
     // The history table now open ("A2026-12"), empty when none.
     const std::string& HistoryName() const { return historyName_; }
-    // The reason of the last failure (UTF-8).
+    // The reason of the last failure, a sentence in Polish (UTF-8) naming the table.
     const std::string& error() const { return error_; }
 
 private:
@@ -159,6 +160,8 @@ private:
     // false while it runs.
     bool EndHistorySalvage(bool wait);
     void LookUp(TCurrentAlarm& row);
+    // Why a statement on the current list failed, a sentence in Polish.
+    std::string CurrentTrouble(const platform::tables::Statement& st) const;
     bool InsertCurrent(archive::TimeMs time, int32_t id, int32_t event, TCurrentAlarm& out);
     bool SetEvent(TCurrentAlarm& row, int32_t event);
     bool DeleteRow(size_t index);

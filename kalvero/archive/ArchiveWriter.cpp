@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -151,8 +152,11 @@ bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& w
         return true;
     }
     const std::string table = archive::dataTableName(monthOfKey(month));
-    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
-        check_.Start(*found, table, archive::dataTableLayout(table));
+    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None) {
+        check_.Start(*found, clock_.now(), table, archive::dataTableLayout(table));
+        if (auto log = check_.TakeLogSetAside())
+            setAside_.push_back(std::move(*log));
+    }
     switch (check_.Poll()) {
     case TTableCheck::Verdict::Running:
     case TTableCheck::Verdict::None:
@@ -190,10 +194,10 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
     if (!Checked(month, fileName, waiting, why))
         return waiting;
     if (!table_.open(folder_, m)) {
-        why = table_.error();
+        why = TableTrouble(month);
         if (!table_.damaged() || !MoveAside(month, why) || !table_.open(folder_, m)) {
             if (why.empty())
-                why = table_.error();
+                why = TableTrouble(month);
             return false;
         }
     }
@@ -211,10 +215,10 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
         if (!rows && reader.damaged()) {
             reader.close();
             table_.close();
-            why = reader.error();
+            why = tableTroubleText(tableFile_, reader.errorCode(), reader.error());
             if (!MoveAside(month, why) || !table_.open(folder_, m)) {
                 if (why.empty())
-                    why = table_.error();
+                    why = TableTrouble(month);
                 return false;
             }
         }
@@ -286,7 +290,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             break; // the rows wait in the queue for the file's check
 
         if (!table_.begin()) {
-            why = table_.error();
+            why = TableTrouble(month);
             const bool damaged = table_.damaged();
             Close();
             if (damaged && setAsideMonth != month && MoveAside(month, why)) {
@@ -307,7 +311,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
                 ++errors;
             } else {
                 // The rest waits for a later tick; what went in so far is committed.
-                why = table_.error();
+                why = TableTrouble(month);
                 damaged = table_.damaged();
                 ++errors;
                 ok = false;
@@ -328,7 +332,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
         }
         if (!table_.commit()) {
             if (table_.damaged() && setAsideMonth != month) {
-                why = table_.error();
+                why = TableTrouble(month);
                 table_.rollback();
                 Close();
                 if (MoveAside(month, why)) {
@@ -339,7 +343,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
                 break;
             }
             // Nothing of this batch is stored: all of it stays queued.
-            why = table_.error();
+            why = TableTrouble(month);
             Close();
             ok = false;
             break;
@@ -354,6 +358,12 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
     }
     list.errorCount = errors;
     return ok;
+}
+
+std::string TArchiveWriter::TableTrouble(int32_t month) const
+{
+    const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
+    return tableTroubleText(tableEntry(folder_, fileName).value_or(folder_ / fileName), 0, table_.error());
 }
 
 std::string TArchiveWriter::Fail(TSlownik& list, const std::string& why)
@@ -422,9 +432,12 @@ std::string TArchiveWriter::WriteArchive(TSystem& system, double now)
         if (list->GetValue(nullptr) != 0.0)
             status_ = kArchiveError;
         return {};
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
         Close();
-        return Fail(*list, e.what());
+        return Fail(*list, "za mało pamięci");
+    } catch (const std::system_error& e) {
+        Close();
+        return Fail(*list, systemErrorText(e.code()));
     } catch (...) {
         Close();
         return Fail(*list, {});

@@ -26,7 +26,9 @@
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
 // when no insert would have met the damage; so is a folder in its place or a table of other
 // fields, which would refuse every row for ever. A month's file of no bytes (its rows lost) is
-// removed, a new table takes the samples, and that is reported through TakeSetAside too.
+// removed, a new table takes the samples, and that is reported through TakeSetAside too; so is
+// a -wal of another page size than the month's, set aside before the check (TTableCheck). The
+// messages say their reasons in Polish.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -123,6 +125,8 @@ private:
     // Takes the salvages that have ended into setAside_ (never waits).
     void TakeSalvaged();
     std::string Fail(TSlownik& list, const std::string& why);
+    // Why the month's table failed, in Polish (the table layer keeps SQLite's English words).
+    std::string TableTrouble(int32_t month) const;
 
     const platform::Clock& clock_;
     Options options_;

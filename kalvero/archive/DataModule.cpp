@@ -1,6 +1,7 @@
 #include "kalvero/archive/DataModule.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +113,7 @@ namespace {
 
 // Why no event log can be made or opened in the program folder, in Polish: the folder's own
 // rights first (the usual cause), then the file's, then the engine's words.
-std::string EventsTrouble(const fs::path& file, const std::string& engineError)
+std::string EventsTrouble(const fs::path& file, int engineCode, const std::string& engineError)
 {
     const fs::path folder = file.parent_path();
     std::error_code ec;
@@ -124,9 +125,7 @@ std::string EventsTrouble(const fs::path& file, const std::string& engineError)
         if (errno == EACCES || errno == EPERM)
             return "brak uprawnień do zapisu w katalogu programu";
     }
-    if (std::string trouble = tableFileTrouble(file); !trouble.empty())
-        return trouble;
-    return engineError.empty() ? std::string("nieznana przyczyna") : engineError;
+    return tableTroubleText(file, engineCode, engineError);
 }
 
 } // namespace
@@ -154,28 +153,39 @@ std::string TDM1::OpenEvents(const fs::path& programFolder)
     }
     // A log of no bytes lost its events: the new one says so first.
     std::optional<TTableSetAside> emptied = removeEmptyTable(eventsFile_);
+    // The log is opened before its check: a -wal of another page size, which SQLite would lay
+    // over it, is set aside first (the check finds none then). One that cannot be moved keeps
+    // the log closed.
+    std::optional<TTableSetAside> foreign = setForeignLogAside(eventsFile_, clock_.now());
+    if (foreign && foreign->movedTo.empty()) {
+        eventsSetAside_.push_back(std::move(*foreign));
+        return eventsProblem_;
+    }
     std::error_code ec;
     const bool existed = fs::exists(eventsFile_, ec);
     bool damaged = false;
     if (OpenEventsTable(damaged)) {
         if (existed)
-            eventsCheck_.Start(eventsFile_);
-        if (emptied)
-            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(*emptied));
+            eventsCheck_.Start(eventsFile_, clock_.now());
+        for (const std::optional<TTableSetAside>* told : {&emptied, &foreign})
+            if (*told)
+                AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(**told));
     } else if (damaged) {
         ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
     } else {
         NoEventLog();
     }
-    if (emptied)
-        eventsSetAside_.push_back(std::move(*emptied));
+    for (std::optional<TTableSetAside>* told : {&emptied, &foreign})
+        if (*told)
+            eventsSetAside_.push_back(std::move(**told));
     return eventsProblem_;
 }
 
 void TDM1::NoEventLog()
 {
     eventsProblem_ = "Nie można otworzyć dziennika zdarzeń " + eventsFile_.string() + " (" +
-                     EventsTrouble(eventsFile_, events_.error().empty() ? eventsAppender_.error() : events_.error()) +
+                     (events_.error().empty() ? EventsTrouble(eventsFile_, 0, eventsAppender_.error())
+                                              : EventsTrouble(eventsFile_, events_.errorCode(), events_.error())) +
                      "): zdarzenia nie są zapisywane";
 }
 
@@ -186,9 +196,9 @@ bool TDM1::OpenEventsTable(bool& damaged)
     std::error_code ec;
     if (fs::is_regular_file(eventsFile_, ec)) {
         // A table of other fields would refuse every event without a word; found before the
-        // file is opened for writing, which would change it.
+        // file is opened for writing, and read as it lies (set aside, it is the file found).
         tables::Database reader;
-        if (reader.open(eventsFile_, tables::Database::Mode::ReadOnly) && reader.tableExists(layout.name) &&
+        if (reader.open(eventsFile_, tables::Database::Mode::ReadCopy) && reader.tableExists(layout.name) &&
             !archive::hasLayoutFields(reader, layout)) {
             damaged = true;
             return false;
@@ -211,6 +221,10 @@ bool TDM1::OpenEventsTable(bool& damaged)
 void TDM1::ReplaceDamagedEvents(std::string why)
 {
     eventsAppender_ = tables::Appender();
+    // Closed as it is: the last connection would otherwise write its -wal into the damaged file
+    // at close, and the file set aside would not be the one found.
+    if (events_.isOpen())
+        sqlite3_db_config(events_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     events_.close();
     TTableSetAside moved = setTableAside(eventsFile_, clock_.now(), why);
     std::error_code ec;
@@ -325,7 +339,7 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
             removed->rebuilt = true;
             dataSetAside_.push_back(std::move(*removed));
             variableRebuild_ = true;
-        } else if (auto damage = TTableCheck::CheckNow(file, layout)) {
+        } else if (auto damage = TTableCheck::CheckNow(file, layout, clock_.now(), dataSetAside_)) {
             // Raport names the archived variables from it: a damaged one or one of other fields
             // would leave every report without names, so it is set aside and built again. It is
             // small: checked here.
@@ -436,10 +450,10 @@ std::string TDM1::ArchiveInfoText(double now) const
     };
     tables::Database db;
     if (!db.open(path, tables::Database::Mode::ReadOnly))
-        return failed(db.error());
+        return failed(tableTroubleText(path, db.errorCode(), db.error()));
     const auto count = db.rowCount(name);
     if (!count)
-        return failed(db.error());
+        return failed(tableTroubleText(path, db.errorCode(), db.error()));
     int64_t pageSize = 0, maxPages = 0;
     tables::Statement st;
     if (db.prepare("PRAGMA page_size", st) && st.step() == tables::Statement::Step::Row)

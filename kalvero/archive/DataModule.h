@@ -84,7 +84,8 @@ public:
     // a new one (with their rowids, on a thread of its own), and then the new log's next row
     // says so; a carrying a kill cut short is done again here. One that was there is first
     // checked on a thread of its own. The events logged meanwhile wait in memory. A log of no
-    // bytes is removed and the new one says so first. When no log can be kept there (a folder
+    // bytes is removed and the new one says so first, and so is a -wal of another page size
+    // set aside before the log is opened (setForeignLogAside). When no log can be kept there (a folder
     // the program may not write), the table stays closed, nothing is logged, and the reason is
     // returned in Polish (UTF-8) for the start to tell; empty otherwise.
     std::string OpenEvents(const std::filesystem::path& programFolder);

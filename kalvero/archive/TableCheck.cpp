@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "common/archive/Archive.h"
+#include "kalvero/archive/TableFiles.h"
 #include "platform/fileio/FileProblem.h"
 
 namespace kalvero {
@@ -26,30 +27,48 @@ struct TTableCheck::Shared {
 
 namespace {
 
-// SQLite's first complaint about the file, or a damage met while checking; empty when the file
-// is sound or the check could not tell (interrupted, locked, a read error).
-std::string QuickCheck(tables::Database& db)
+// Whether SQLite finds the file damaged, or a damage is met while checking; false when it is
+// sound or the check could not tell (interrupted, locked, a read error).
+bool QuickCheckFails(tables::Database& db)
 {
     tables::Statement st;
     if (!db.prepare("PRAGMA quick_check(1)", st))
-        return db.damaged() ? db.error() : std::string();
+        return db.damaged();
     if (st.step() != tables::Statement::Step::Row)
-        return st.damaged() ? st.error() : std::string();
-    const std::string_view verdict = st.textAt(0);
-    return verdict == "ok" ? std::string() : std::string(verdict);
+        return st.damaged();
+    return st.textAt(0) != "ok";
+}
+
+std::string DamagedText(const std::filesystem::path& file)
+{
+    return file.filename().string() + ": " + std::string(tables::damageText(SQLITE_CORRUPT));
+}
+
+// A foreign log that could not be moved: the table must not be opened beside it.
+std::string StuckLogText(const TTableSetAside& log)
+{
+    return log.original.filename().string() + ": dziennik zapisu innej tabeli (strony po " +
+           std::to_string(log.logPageSize) + " bajtów), nie można go przenieść: " + log.reason;
 }
 
 } // namespace
 
 TTableCheck::~TTableCheck() { Cancel(); }
 
-void TTableCheck::Start(const std::filesystem::path& file, std::string countTable,
+void TTableCheck::Start(const std::filesystem::path& file, double now, std::string countTable,
                         std::optional<tables::TableLayout> layout)
 {
     Cancel();
     file_ = file;
     why_.clear();
     rows_ = -1;
+    logSetAside_ = setForeignLogAside(file, now);
+    if (logSetAside_ && logSetAside_->movedTo.empty()) {
+        verdict_ = Verdict::Damaged;
+        why_ = StuckLogText(*logSetAside_);
+        logSetAside_.reset(); // told as the file's damage
+        return;
+    }
     verdict_ = Verdict::Running;
     shared_ = std::make_shared<Shared>();
     thread_ = std::thread([shared = shared_, file, table = std::move(countTable), layout = std::move(layout)] {
@@ -93,8 +112,14 @@ TTableCheck::Verdict TTableCheck::Wait(int ms)
 }
 
 std::optional<std::string> TTableCheck::CheckNow(const std::filesystem::path& file,
-                                                 const tables::TableLayout& layout)
+                                                 const tables::TableLayout& layout, double now,
+                                                 std::vector<TTableSetAside>& told)
 {
+    if (auto log = setForeignLogAside(file, now)) {
+        if (log->movedTo.empty())
+            return StuckLogText(*log);
+        told.push_back(std::move(*log));
+    }
     const auto shared = std::make_shared<Shared>();
     Run(shared, file, {}, layout);
     if (shared->verdict != Verdict::Damaged)
@@ -131,10 +156,12 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
         // can be kept there.
         verdict = Verdict::Damaged;
         why = file.filename().string() + ": " + platform::fileProblemText(problem);
-    } else if (!db.open(file, tables::Database::Mode::ReadOnly)) {
+    } else if (!db.open(file, tables::Database::Mode::ReadCopy)) {
+        // Read as it lies: a connection that may write would lay a -wal's pages into the file
+        // at its close, and the file set aside would no longer be the one found.
         if (db.damaged()) {
             verdict = Verdict::Damaged;
-            why = db.error();
+            why = file.filename().string() + ": " + std::string(tables::damageText(db.errorCode()));
         }
     } else {
         bool cancelled = false;
@@ -145,13 +172,12 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const std::filesyst
                 shared->db = &db;
         }
         if (!cancelled) {
-            const std::string complaint = QuickCheck(db);
-            if (!complaint.empty()) {
+            if (QuickCheckFails(db)) {
                 verdict = Verdict::Damaged;
-                why = "quick_check of " + file.filename().string() + ": " + complaint;
+                why = DamagedText(file);
             } else if (layout && db.tableExists(layout->name) && !archive::hasLayoutFields(db, *layout)) {
                 verdict = Verdict::Damaged;
-                why = file.filename().string() + ": table " + layout->name + " has other fields";
+                why = file.filename().string() + ": tabela " + layout->name + " ma inne pola";
             } else if (!countTable.empty()) {
                 if (const auto n = db.rowCount(countTable))
                     rows = *n;

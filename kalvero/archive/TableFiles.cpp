@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "common/archive/Archive.h"
@@ -45,6 +50,110 @@ std::string tableFileTrouble(const fs::path& file)
     return platform::fileProblemText(platform::fileProblem(file, true));
 }
 
+std::string systemErrorText(const std::error_code& ec)
+{
+    switch (ec.value()) {
+    case EACCES:
+    case EPERM:
+        return "brak uprawnień";
+    case EROFS:
+        return "dysk jest tylko do odczytu";
+    case ENOSPC:
+    case EDQUOT:
+        return "brak miejsca na dysku";
+    case ENOENT:
+        return "plik nie istnieje";
+    case EBUSY:
+    case ETXTBSY:
+        return "plik jest używany";
+    case EIO:
+        return "błąd odczytu lub zapisu dysku";
+    case ENOMEM:
+        return "za mało pamięci";
+    default:
+        return "błąd systemu nr " + std::to_string(ec.value());
+    }
+}
+
+namespace {
+
+// The result code whose words SQLite's message holds (a layer that keeps only the text), or 0.
+int codeOfEngineText(std::string_view text)
+{
+    for (const int code : {SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_FULL, SQLITE_READONLY,
+                           SQLITE_CANTOPEN, SQLITE_IOERR, SQLITE_NOMEM, SQLITE_PERM, SQLITE_AUTH, SQLITE_CONSTRAINT,
+                           SQLITE_INTERRUPT})
+        if (text.find(sqlite3_errstr(code)) != std::string_view::npos)
+            return code;
+    return 0;
+}
+
+// Why the folder refuses the new files a table needs (its -wal and -shm, a new table), or empty.
+std::string folderRefusal(const fs::path& folder)
+{
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    switch (errno) {
+    case EROFS:
+        return "katalog " + folder.string() + " jest na dysku tylko do odczytu";
+    case EACCES:
+    case EPERM:
+        return "brak uprawnień do zapisu w katalogu " + folder.string();
+    case ENOENT:
+    case ENOTDIR:
+        return "brak katalogu " + folder.string();
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::string tableTroubleText(const fs::path& file, int code, std::string_view engineText)
+{
+    if (std::string trouble = tableFileTrouble(file); !trouble.empty())
+        return trouble;
+    if (code == 0)
+        code = codeOfEngineText(engineText);
+    if (const std::string_view damage = tables::damageText(code); !damage.empty())
+        return std::string(damage);
+    const int primary = code & 0xff;
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+        primary == SQLITE_AUTH || primary == SQLITE_IOERR || code == 0) {
+        const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        if (std::string refused = folderRefusal(folder); !refused.empty())
+            return refused;
+    }
+    if (!entryExists(file))
+        return "brak pliku";
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "plik jest zablokowany przez inny program";
+    case SQLITE_FULL:
+        return "brak miejsca na dysku";
+    case SQLITE_READONLY:
+        return "plik jest tylko do odczytu";
+    case SQLITE_CANTOPEN:
+        return "nie można otworzyć pliku";
+    case SQLITE_IOERR:
+        return "błąd odczytu lub zapisu pliku";
+    case SQLITE_NOMEM:
+        return "za mało pamięci";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return "brak uprawnień";
+    case SQLITE_CONSTRAINT:
+        return "wiersz odrzucony przez indeks tabeli";
+    case SQLITE_INTERRUPT:
+        return "przerwano";
+    case 0:
+        return "nieznana przyczyna";
+    default:
+        return "błąd bazy danych nr " + std::to_string(primary);
+    }
+}
+
 namespace {
 
 // Whether following the link `link` step by step comes to an entry of its own folder that bears
@@ -71,18 +180,94 @@ bool leadsToOwnName(const fs::path& link)
     return false;
 }
 
+// ".damaged-20261214-120500": what a file set aside is, and when.
+std::string asideStamp(const char* what, double now)
+{
+    const archive::CivilTime c = archive::civilOf(archive::daysToMs(now));
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, ".%s-%04d%02d%02d-%02d%02d%02d", what, c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
+    return stamp;
+}
+
+void addMoveFailure(std::string& why, const fs::path& file, const std::error_code& ec)
+{
+    if (!why.empty())
+        why += "; ";
+    why += "nie można przenieść pliku " + file.filename().string() + ": " + systemErrorText(ec);
+}
+
+// The page size of a database file's header (1 stands for 65536), 0 when page 1 begins with no
+// header of a database.
+uint32_t tablePageSize(const fs::path& file)
+{
+    static constexpr char kMagic[] = "SQLite format 3";
+    char head[18] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(head, sizeof head) || std::string_view(head, 16) != std::string_view(kMagic, 16))
+        return 0;
+    const uint32_t size = (uint32_t(uint8_t(head[16])) << 8) | uint8_t(head[17]);
+    return size == 1 ? 65536 : size;
+}
+
+// The page size a write-ahead log's header gives, 0 when the file begins with no such header.
+uint32_t logPageSize(const fs::path& wal)
+{
+    uint8_t head[12] = {};
+    std::ifstream in(wal, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return 0;
+    const auto be32 = [&](int at) {
+        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
+               head[at + 3];
+    };
+    // The magic number, its low bit naming the byte order of the checksums.
+    if ((be32(0) & ~1u) != 0x377f0682u)
+        return 0;
+    return be32(8);
+}
+
 } // namespace
 
-std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why, std::string* linkTarget)
+std::optional<TTableSetAside> setForeignLogAside(const fs::path& file, double now)
+{
+    const fs::path wal = file.string() + "-wal";
+    std::error_code ec;
+    if (!fs::is_regular_file(wal, ec) || !fs::is_regular_file(file, ec))
+        return std::nullopt;
+    const uint32_t tableSize = tablePageSize(file);
+    const uint32_t logSize = tableSize ? logPageSize(wal) : 0;
+    if (logSize == 0 || logSize == tableSize)
+        return std::nullopt;
+    TTableSetAside moved;
+    moved.original = wal;
+    moved.foreignLog = true;
+    moved.logPageSize = logSize;
+    moved.tablePageSize = tableSize;
+    const fs::path folder = file.parent_path();
+    const std::string stem = file.stem().string() + asideStamp("foreign", now);
+    fs::path target = folder / (stem + ".wal");
+    for (int n = 2; entryExists(target); ++n)
+        target = folder / (stem + "-" + std::to_string(n) + ".wal");
+    fs::rename(wal, target, ec);
+    if (ec) {
+        moved.reason = systemErrorText(ec);
+        return moved;
+    }
+    moved.movedTo = target;
+    // The wal-index of that log: SQLite makes a new one for the table.
+    fs::remove(file.string() + "-shm", ec);
+    return moved;
+}
+
+std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why, std::string* linkTarget,
+                                       std::error_code* moveError)
 {
     // The entry itself: a link loop or a link to nothing is there though nothing can be opened.
     std::error_code ec;
     if (!entryExists(file))
         return file;
-    const archive::CivilTime c = archive::civilOf(archive::daysToMs(now));
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", c.year, c.month, c.day, c.hour,
-                  c.minute, c.second);
+    const std::string stamp = asideStamp("damaged", now);
     const fs::path folder = file.parent_path();
     const std::string stem = file.stem().string();
     const std::string ext = file.extension().string();
@@ -99,7 +284,9 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
             fs::remove(target, undo);
         }
         if (ec) {
-            why += "; cannot move " + file.string() + " aside: " + ec.message();
+            addMoveFailure(why, file, ec);
+            if (moveError)
+                *moveError = ec;
             return std::nullopt;
         }
         if (linkTarget)
@@ -107,7 +294,9 @@ std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::st
     } else {
         fs::rename(file, target, ec);
         if (ec) {
-            why += "; cannot move " + file.string() + " aside: " + ec.message();
+            addMoveFailure(why, file, ec);
+            if (moveError)
+                *moveError = ec;
             return std::nullopt;
         }
     }
@@ -156,8 +345,14 @@ TTableSetAside setTableAside(const fs::path& file, double now, std::string& why)
     TTableSetAside moved;
     moved.original = file;
     moved.reason = tableFileTrouble(file);
-    if (auto target = moveTableAside(file, now, why, &moved.linkTarget))
+    // Set aside only for what stands in its place: that is the reason a failed move follows.
+    if (why.empty() && !moved.reason.empty())
+        why = file.filename().string() + ": " + moved.reason;
+    std::error_code moveError;
+    if (auto target = moveTableAside(file, now, why, &moved.linkTarget, &moveError))
         moved.movedTo = std::move(*target);
+    else
+        moved.moveFailure = systemErrorText(moveError);
     return moved;
 }
 
@@ -165,6 +360,15 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
 {
     const std::string original = m.original.filename().string();
     std::string text;
+    if (m.foreignLog) {
+        text = "Dziennik zapisu " + original + " nie należy do tabeli " +
+               original.substr(0, original.size() - std::string_view("-wal").size()) + " (strony po " +
+               std::to_string(m.logPageSize) + " bajtów, tabeli po " + std::to_string(m.tablePageSize) + ")";
+        if (m.movedTo.empty())
+            return text + "; nie można go przenieść (" + m.reason + ")" +
+                   (whenStuck.empty() ? std::string() : "; " + std::string(whenStuck));
+        return text + ": przeniesiony do " + m.movedTo.filename().string() + ", tabelę otwarto bez niego";
+    }
     if (m.kept)
         return "Tabela " + original + " nie zawierała wszystkich wierszy konfiguracji: zbudowano ją od nowa";
     if (m.removedEmpty)
@@ -183,6 +387,8 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
         text = "Uszkodzona tabela " + original;
     if (m.movedTo.empty()) {
         text += m.reason.empty() ? " nie może być przeniesiona" : "; nie można go przenieść";
+        if (!m.moveFailure.empty())
+            text += " (" + m.moveFailure + ")";
         if (!whenStuck.empty())
             text += "; " + std::string(whenStuck);
         return text;
@@ -207,6 +413,8 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
 
 std::string setAsideEventText(const TTableSetAside& m)
 {
+    if (m.foreignLog)
+        return "Obcy dziennik zapisu: " + (m.movedTo.empty() ? m.original : m.movedTo).filename().string();
     if (m.kept)
         return "Tabela " + m.original.filename().string() + " zbudowana od nowa";
     if (m.removedEmpty)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/tables/Tables.h"
 
@@ -49,10 +50,12 @@ std::string tableFileTrouble(const std::filesystem::path& file);
 // moved itself, not what it points to. What is set aside never leads to the file made in its
 // place: a link that would (a loop through its own name, a link to its name in another case),
 // which has nothing to read, is set aside as a link to itself, and what it said goes to
-// *linkTarget when given. The new path; nothing with the reason appended to `why` when it
-// cannot be moved. A file already gone gives its own path back.
+// *linkTarget when given. The new path; nothing with the reason appended to `why` (in Polish,
+// and the system's error to *moveError) when it cannot be moved. A file already gone gives its
+// own path back.
 std::optional<std::filesystem::path> moveTableAside(const std::filesystem::path& file, double now,
-                                                    std::string& why, std::string* linkTarget = nullptr);
+                                                    std::string& why, std::string* linkTarget = nullptr,
+                                                    std::error_code* moveError = nullptr);
 
 // A table file the program found unusable and what became of it, for the user's message.
 struct TTableSetAside {
@@ -62,6 +65,7 @@ struct TTableSetAside {
                                     // empty: SQLite found it damaged or a table of other fields
     std::string linkTarget;         // what a link said that would have led to the new table
                                     // (set aside as a link to itself); empty otherwise
+    std::string moveFailure;        // why it could not be moved (Polish); empty when it was
     int64_t rowsCarried = -1;       // rows read from it into the new table; -1: none tried
     int64_t rowsUnreadable = 0;     // its cells that could not be read
     int64_t pagesUnreadable = 0;    // its table's pages that could not be read at all
@@ -72,7 +76,29 @@ struct TTableSetAside {
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
     bool removedEmpty = false;      // a file of no bytes, which holds nothing: removed, not moved
+    // Only the table's -wal was set aside (setForeignLogAside): its pages are of another size
+    // than the table's (logPageSize, tablePageSize), and the table is kept, opened without it.
+    bool foreignLog = false;
+    uint32_t logPageSize = 0, tablePageSize = 0;
 };
+
+// A -wal beside a table's file whose pages are of another size than the file's is no log the
+// table can have had: SQLite would lay its pages over the file's all the same, and the table
+// would read as no database after the next write. So before the table is opened such a log is
+// moved aside byte for byte ("D2026-12.DB-wal" becomes "D2026-12.foreign-20261214-120500.wal",
+// a name no table's log bears) and the -shm made from it is removed; the table is then opened
+// without it. The record of that (foreignLog) to tell; movedTo empty with the reason (Polish)
+// when the log could not be moved. Nothing when there is no log, when it is the table's, or
+// when the file's own header is damaged (then the table is damaged, set aside with its log).
+std::optional<TTableSetAside> setForeignLogAside(const std::filesystem::path& file, double now);
+
+// Why a table's file could not be opened or written, in Polish (UTF-8), for the user's
+// messages, which never carry SQLite's or the system's English words: what stands in the way
+// on the disk first (the file, or its folder refusing the table's new files), else what the
+// engine's code says; without a code (0), the code whose words `engineText` holds.
+std::string tableTroubleText(const std::filesystem::path& file, int code, std::string_view engineText = {});
+// A failed file operation of the system (moving a table aside), in Polish.
+std::string systemErrorText(const std::error_code& ec);
 
 // A table file of no bytes holds no table and nothing to recover: it is removed (with an empty
 // -wal and the -shm beside it) and the record of that is given, to be told; a new table is then

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <utility>
 
 #include "ArchiveWorld.h"
+#include "ForeignLog.h"
 #include "kalvero/archive/TableFiles.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
@@ -17,6 +19,9 @@ namespace kalvero::test {
 namespace {
 
 using IdEvent = std::pair<int32_t, int32_t>;
+
+std::string Integrity(const fs::path& file);
+std::string Bytes(const fs::path& file);
 
 class AlarmTablesTest : public ::testing::Test {
 protected:
@@ -243,6 +248,50 @@ TEST_F(AlarmTablesTest, HistoryThatCannotBeOpenedIsReported)
     fs::remove(folder.path());
     fs::rename(moved, folder.path());
     EXPECT_EQ(StoredList(), (std::vector<IdEvent>{{1001, 1}}));
+}
+
+// A -wal of another page size beside each table of the alarm window is no log of it: each is set
+// aside byte for byte and told, and the tables open without them, their rows whole.
+TEST_F(AlarmTablesTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
+{
+    tables.AlarmEvent(1001, 1, clock.now());
+    tables.CloseTables();
+    const std::string names[] = {"Alarm", "alrtmp", "A2024-03"};
+    std::vector<std::string> logs;
+    for (const std::string& name : names) {
+        logs.push_back(ForeignLog(8192, "CREATE TABLE \"" + name + "\" (x); INSERT INTO \"" + name + "\" VALUES (1);"));
+        ASSERT_GT(logs.back().size(), 8192u);
+        WriteBytes(folder.path() / (name + ".DB-wal"), logs.back());
+    }
+    // The next start.
+    clock.set(At(2024, 3, 11, 13));
+    TAlarmTables next(clock);
+    ASSERT_TRUE(next.OpenTables(folder.path())) << next.error();
+    ASSERT_TRUE(test_support::WaitUntil(
+        [&] {
+            next.PollHistory();
+            return !next.HistoryChecking();
+        },
+        std::chrono::seconds(5)));
+    next.AlarmEvent(1002, 1, clock.now());
+    std::vector<std::string> told;
+    for (const TTableSetAside& m : next.TakeSetAside()) {
+        EXPECT_TRUE(m.foreignLog);
+        told.push_back(m.movedTo.filename().string());
+    }
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, (std::vector<std::string>{"A2024-03.foreign-20240311-130000.wal",
+                                              "Alarm.foreign-20240311-130000.wal",
+                                              "alrtmp.foreign-20240311-130000.wal"}));
+    for (size_t i = 0; i < logs.size(); ++i)
+        EXPECT_TRUE(Bytes(folder.path() / (names[i] + ".foreign-20240311-130000.wal")) == logs[i]) << names[i];
+    ASSERT_EQ(next.Rows().size(), 1u);
+    EXPECT_EQ(next.Rows()[0].name, "Temp2") << "the Alarm table's rows read";
+    next.CloseTables();
+    for (const std::string& name : names)
+        EXPECT_EQ(Integrity(folder.path() / (name + ".DB")), "ok") << name;
+    EXPECT_EQ(History(), (std::vector<IdEvent>{{1001, 1}, {10, 1}, {1002, 1}}));
+    EXPECT_EQ(StoredList(), (std::vector<IdEvent>{{1002, 1}}));
 }
 
 TEST_F(AlarmTablesTest, RebuildKeepsTheListAndLooksTextsUpAgain)

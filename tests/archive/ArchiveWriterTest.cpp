@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "ArchiveWorld.h"
+#include "ForeignLog.h"
 #include "tests/support/DamagedFile.h"
 #include "tests/support/Wait.h"
 
@@ -369,6 +370,73 @@ TEST_F(ArchiveWriterTest, LinkLoopOrDanglingLinkInAMonthTablesPlaceIsMovedAside)
                   std::string("Nie można otworzyć pliku D2024-03.DB (") + c.reason + c.said +
                       "); przeniesiony do D2024-03.damaged-20240311-120000.DB");
         EXPECT_EQ(ReadMonth(w.DataFolder(), march), (std::vector<DataRow>{{Ms(At(2024, 3, 11, 12)), 5, 1.5}}));
+    }
+}
+
+// A -wal beside the month whose pages are of another size than the month's is no log of it:
+// applied, it would leave the month unreadable after the next write. It is set aside byte for
+// byte and told, and the month is opened without it: every row it held and every row written
+// since reads back, at this start and the next.
+TEST_F(ArchiveWriterTest, LogOfAnotherPageSizeIsSetAsideAndTheMonthReadsWhole)
+{
+    auto& a = world.AddTrigger(5);
+    for (const uint32_t pageSize : {8192u, 32768u}) {
+        SCOPED_TRACE(pageSize);
+        TempFolder dir;
+        const fs::path data = dir.path() / "DANE";
+        fs::create_directories(data);
+        const fs::path file = data / "D2024-03.DB";
+        std::vector<DataRow> rows;
+        {
+            archive::DataTableWriter old;
+            ASSERT_TRUE(old.open(data, march));
+            ASSERT_TRUE(old.begin());
+            for (int i = 0; i < 3000; ++i) {
+                rows.push_back({Ms(At(2024, 3, 4)) + i * archive::kMsPerMinute, 1, double(i)});
+                ASSERT_TRUE(old.append(rows.back().time, 1, i));
+            }
+            ASSERT_TRUE(old.commit());
+        }
+        // The same table of another file, rows of its own committed in its log.
+        const std::string log = ForeignLog(pageSize, "CREATE TABLE \"D2024-03\" (Time INTEGER, Id INTEGER, Result REAL,"
+                                                     " PRIMARY KEY (Time, Id)) WITHOUT ROWID;"
+                                                     " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                                                     " WHERE i < 400) INSERT INTO \"D2024-03\" SELECT i, 9, i FROM n;");
+        ASSERT_GT(log.size(), pageSize);
+        WriteBytes(file.string() + "-wal", log);
+
+        world.clock.set(At(2024, 3, 11, 12));
+        {
+            TArchiveWriter w(world.clock);
+            w.SetDataFolder(data);
+            world.Due(a, At(2024, 3, 11, 12), 1.5);
+            EXPECT_EQ(Drain(w), "");
+            rows.push_back({Ms(At(2024, 3, 11, 12)), 5, 1.5});
+            const auto moved = w.TakeSetAside();
+            ASSERT_EQ(moved.size(), 1u);
+            const fs::path aside = data / "D2024-03.foreign-20240311-120000.wal";
+            EXPECT_EQ(moved[0].original, file.string() + "-wal");
+            EXPECT_EQ(moved[0].movedTo, aside);
+            EXPECT_TRUE(ReadBytes(aside) == log) << "the log set aside is not the one found";
+            EXPECT_EQ(setAsideText(moved[0], ""),
+                      "Dziennik zapisu D2024-03.DB-wal nie należy do tabeli D2024-03.DB (strony po " +
+                          std::to_string(pageSize) +
+                          " bajtów, tabeli po 4096): przeniesiony do D2024-03.foreign-20240311-120000.wal, "
+                          "tabelę otwarto bez niego");
+            EXPECT_EQ(setAsideEventText(moved[0]), "Obcy dziennik zapisu: D2024-03.foreign-20240311-120000.wal");
+            EXPECT_EQ(w.Status(), 3001);
+        }
+        // The next start writes on into the month, which holds all of it.
+        world.clock.set(At(2024, 3, 11, 13));
+        TArchiveWriter next(world.clock);
+        next.SetDataFolder(data);
+        world.Due(a, At(2024, 3, 11, 13), 2.5);
+        EXPECT_EQ(Drain(next), "");
+        rows.push_back({Ms(At(2024, 3, 11, 13)), 5, 2.5});
+        EXPECT_TRUE(next.TakeSetAside().empty());
+        next.Close();
+        EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n");
+        EXPECT_EQ(ReadMonth(data, march), rows);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ArchiveWorld.h"
+#include "ForeignLog.h"
 #include "kalvero/archive/AlarmTables.h"
 #include "kalvero/model/Alarm.h"
 #include "kalvero/model/ZmiennaNum.h"
@@ -374,6 +375,54 @@ TEST_F(DataModuleTest, DamagedEventsTableIsMovedAsideItsReadableRowsCarriedAndAN
         EXPECT_EQ(latest, (std::vector<std::string>{t + "|5|System|Uszkodzona tabela: Events.damaged-20240311-083000.DB",
                                                     t + "|1|System|Start programu", t + "|2|System|Koniec programu"}));
     }
+}
+
+// A -wal of another page size beside the event log or the Variable table is no log of either:
+// it is set aside byte for byte and told (the event log's in its own first row), and the table
+// opens without it, its rows whole.
+TEST_F(DataModuleTest, LogsOfAnotherPageSizeAreSetAsideAndTheTablesReadWhole)
+{
+    world.AddTrigger(7, "Moc", "kW");
+    ASSERT_EQ(dm.RebuildVariableTable(world.sys, folder.path()).messageId, 0);
+    world.clock.set(At(2024, 3, 4, 8));
+    dm.OpenEvents(folder.path());
+    dm.LogEvent(kEventStart, "System", "old");
+    dm.CloseEvents();
+    const fs::path files[] = {data() / "Variable.DB", folder.path() / "Events.DB"};
+    std::vector<std::string> logs;
+    for (const fs::path& file : files) {
+        const std::string table = file.stem().string();
+        logs.push_back(
+            ForeignLog(32768, "CREATE TABLE \"" + table + "\" (x); INSERT INTO \"" + table + "\" VALUES (1);"));
+        ASSERT_GT(logs.back().size(), 32768u);
+        WriteBytes(file.string() + "-wal", logs.back());
+    }
+
+    world.clock.set(At(2024, 3, 11, 8, 30));
+    TDM1 next(world.clock);
+    EXPECT_EQ(next.OpenEvents(folder.path()), "");
+    ASSERT_TRUE(next.PrepareDataFolder(data()));
+    next.LogEvent(kEventStart, "System", "new");
+    ASSERT_TRUE(test_support::WaitUntil([&] { return !next.EventsChecking(); }, std::chrono::seconds(5)));
+    std::vector<TTableSetAside> moved = next.TakeEventsSetAside();
+    for (TTableSetAside& m : next.TakeDataSetAside())
+        moved.push_back(std::move(m));
+    next.CloseEvents();
+    ASSERT_EQ(moved.size(), 2u);
+    const fs::path asides[] = {folder.path() / "Events.foreign-20240311-083000.wal",
+                               data() / "Variable.foreign-20240311-083000.wal"};
+    EXPECT_EQ(moved[0].movedTo, asides[0]);
+    EXPECT_EQ(moved[1].movedTo, asides[1]);
+    EXPECT_TRUE(ReadBytes(asides[0]) == logs[1]) << "the event log's log set aside is not the one found";
+    EXPECT_TRUE(ReadBytes(asides[1]) == logs[0]) << "the Variable table's log set aside is not the one found";
+    EXPECT_EQ(DumpTable(data() / "Variable.DB", "Variable", "Id,Name"), std::vector<std::string>{"7|Moc"});
+    const std::string t = std::to_string(archive::daysToMs(At(2024, 3, 11, 8, 30)));
+    EXPECT_EQ(DumpTable(folder.path() / "Events.DB", "Events", "Time,Id,Description"),
+              (std::vector<std::string>{std::to_string(archive::daysToMs(At(2024, 3, 4, 8))) + "|1|old",
+                                        t + "|5|Obcy dziennik zapisu: Events.foreign-20240311-083000.wal",
+                                        t + "|1|new"}));
+    for (const fs::path& file : files)
+        EXPECT_EQ(Shell("sqlite3 -batch '" + file.string() + "' 'pragma integrity_check;'"), "ok\n") << file;
 }
 
 TEST_F(DataModuleTest, ArchiveInfoDescribesThisMonthsTable)
