@@ -248,10 +248,18 @@ public:
     {
         const std::span<const uint8_t> p = image_.page(n);
         const size_t base = n == 1 ? 100 : 0;
-        if (p.size() < base + 12 || !isBtreePage(p[base]))
+        return p.size() >= base + 12 && isBtreePage(p[base]) && headAs(n, p[base], h);
+    }
+
+    // The header of page n read as a page of the type, whatever its type byte says.
+    bool headAs(uint32_t n, uint8_t type, PageHead& h) const
+    {
+        const std::span<const uint8_t> p = image_.page(n);
+        const size_t base = n == 1 ? 100 : 0;
+        if (p.size() < base + 12)
             return false;
         h = {};
-        h.type = p[base];
+        h.type = type;
         h.cells = be16(p.data() + base + 3);
         h.pointers = base + (isInterior(h.type) ? 12 : 8);
         h.cellsFrom = h.pointers + 2 * size_t(h.cells);
@@ -260,6 +268,61 @@ public:
         const size_t freeBlock = be16(p.data() + base + 1);
         return h.cellsFrom <= usable_ && content >= h.cellsFrom && content <= usable_ &&
                (freeBlock == 0 || (freeBlock >= h.cellsFrom && freeBlock + 4 <= usable_)) && p[base + 7] <= 60;
+    }
+
+    // The header of a page the table's tree leads to. What a page is follows from the tree, not
+    // from one byte: of the leaf and interior readings of the tree's kind, the one whose cells
+    // read whole; where both or neither do, the one the page's depth asks (every leaf stands at
+    // one depth, `leafDepth` once a leaf has been read), else the type byte's. A header that
+    // holds together as neither is read from its pointers and cells (guessHead).
+    bool treeHead(uint32_t n, bool indexKind, size_t depth, std::optional<size_t> leafDepth, PageHead& h)
+    {
+        const uint8_t leaf = indexKind ? kIndexLeaf : kTableLeaf;
+        const uint8_t interior = indexKind ? kIndexInterior : kTableInterior;
+        PageHead asLeaf, asInterior;
+        const bool leafHolds = headAs(n, leaf, asLeaf), interiorHolds = headAs(n, interior, asInterior);
+        if (!leafHolds && !interiorHolds)
+            return guessHead(n, indexKind, h);
+        const size_t leafReads = leafHolds ? wholeCells(n, asLeaf) : 0;
+        const size_t interiorReads = interiorHolds ? wholeCells(n, asInterior) : 0;
+        const std::span<const uint8_t> p = image_.page(n);
+        const uint8_t byte = p[n == 1 ? 100 : 0];
+        bool isLeaf;
+        if ((leafReads > 0) != (interiorReads > 0))
+            isLeaf = leafReads > 0;
+        else if (leafDepth)
+            isLeaf = depth >= *leafDepth;
+        else if (leafReads != interiorReads)
+            isLeaf = leafReads > interiorReads;
+        else
+            isLeaf = byte != interior;
+        if (isLeaf ? !leafHolds : !interiorHolds)
+            return guessHead(n, indexKind, h);
+        h = isLeaf ? asLeaf : asInterior;
+        return true;
+    }
+
+    // Of the first cells of a page read as `h` (up to 8), how many read whole: a table's
+    // interior cell when its child is another page of the file and its key rises.
+    size_t wholeCells(uint32_t n, const PageHead& h)
+    {
+        size_t reads = 0;
+        std::optional<Key> last;
+        for (size_t k = 0; k < std::min<size_t>(h.cells, 8); ++k) {
+            const size_t at = cellAt(n, h, k);
+            StoredRow r;
+            Key key;
+            if (at == 0 || !row(n, h.type, at, r, key) || (last && key <= *last))
+                continue;
+            if (h.type == kTableInterior) {
+                const uint32_t child = childAt(n, at);
+                if (child == n || child > image_.pageCount())
+                    continue;
+            }
+            last = key;
+            ++reads;
+        }
+        return reads;
     }
 
     // The header of a page of the tree whose own header is damaged, read from what its pointers
@@ -375,7 +438,7 @@ public:
         uint64_t left = size - local;
         std::unordered_set<uint32_t> seen;
         while (left > 0) {
-            if (next < 2 || next > image_.pageCount() || image_.notBtree(next) || !seen.insert(next).second ||
+            if (next < 2 || next > image_.pageCount() || image_.reserved(next) || !seen.insert(next).second ||
                 (overflowOwner_[next] != 0 && overflowOwner_[next] != owner))
                 return false;
             overflowOwner_[next] = owner;
@@ -585,10 +648,12 @@ public:
         const size_t base = n == 1 ? 100 : 0;
         const size_t valid = validEnd(n);
         std::vector<size_t> free{usable_}; // where free space begins, and the area's end
+        std::vector<std::pair<size_t, size_t>> blocks; // the free blocks: (start, size)
         if (!h.guessed) {
             // The free blocks: a chain of (next, size) from the header, rising through the page.
             for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
                 free.push_back(at);
+                blocks.emplace_back(at, be16(page.data() + at + 2));
                 const size_t next = be16(page.data() + at);
                 if (next <= at)
                     break;
@@ -717,13 +782,31 @@ public:
         seeds.insert(seeds.end(), sideBySide.begin(), sideBySide.end());
         std::sort(seeds.begin(), seeds.end());
         const auto isKept = [&](size_t at) { return std::binary_search(keptAt.begin(), keptAt.end(), at); };
+        // A run goes on past a free block of the header's chain (a deleted cell's, left as it
+        // lies), and past the loose bytes the header counts (up to three between two cells).
+        const auto blockAt = [&](size_t at) -> size_t {
+            const auto it = std::lower_bound(blocks.begin(), blocks.end(), std::pair<size_t, size_t>(at, 0));
+            return it != blocks.end() && it->first == at && it->second >= 4 && at + it->second <= usable_ ? it->second : 0;
+        };
+        const size_t looseBytes = h.guessed ? 0 : std::min<size_t>(page[base + 7], 3);
+        std::sort(blocks.begin(), blocks.end());
         for (size_t at : seeds) {
             const size_t runFrom = rows.size();
-            while (at < usable_ && !isKept(at) && !std::binary_search(free.begin(), free.end(), at)) {
-                CellRow c;
-                c.at = at;
-                if (!row(n, h.type, at, c.row, c.key))
+            while (at < usable_ && !isKept(at)) {
+                if (const size_t block = blockAt(at)) {
+                    at += block;
+                    continue;
+                }
+                if (std::binary_search(free.begin(), free.end(), at))
                     break;
+                CellRow c;
+                size_t gap = 0;
+                for (; gap <= looseBytes && at + gap < usable_; ++gap)
+                    if (row(n, h.type, at + gap, c.row, c.key))
+                        break;
+                if (gap > looseBytes || at + gap >= usable_)
+                    break;
+                c.at = at + gap;
                 at = lastEnd_;
                 rows.push_back(std::move(c));
                 pointerOf.push_back(-1);
@@ -1043,17 +1126,19 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         std::vector<bool> refusedPage(visited.size(), false);
         std::unordered_set<uint32_t> lostToCut; // pages a cut took
         std::optional<Key> read;                // the last key the walk has come to
+        std::optional<size_t> leafDepth;        // where the first leaf read stands
         const auto hole = [&](const Range& r) {
             if (holes)
                 holes->add(r);
             return true;
         };
         const auto enter = [&](uint32_t n, const Range& range) {
-            // A pointer to no page of the file, or to a free page, was garbled itself (the page
-            // it meant may still be read as one no tree reaches); a page the file had before it
-            // was cut, or a page in range that is no b-tree page at all, is a page of the table
-            // lost.
-            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.notBtree(n)))
+            // A pointer to no page of the file, or to one no b-tree has (the lock page, a pointer
+            // map page), was garbled itself (the page it meant may still be read as one no tree
+            // reaches); a page the file had before it was cut, or a page in range that is no
+            // b-tree page at all, is a page of the table lost. A page the free list names is
+            // not refused: a free list may be damaged too, and the tree outranks it.
+            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.reserved(n)))
                 return hole(range);
             if (n >= visited.size()) {
                 lostPages += lostToCut.insert(n).second;
@@ -1063,12 +1148,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 return hole(range); // a page reached twice: the pointer meant another
             refusedPage[n] = true;
             PageHead h;
-            if (!reader.head(n, h) && !reader.guessHead(n, shape->clustered, h)) {
+            if (!reader.treeHead(n, shape->clustered, stack.size(), leafDepth, h)) {
                 ++lostPages;
                 return hole(range);
             }
-            if (isIndexKind(h.type) != shape->clustered)
-                return hole(range);
             Range within = range;
             if (read && (!within.lo || *within.lo < *read))
                 within.lo = read;
@@ -1090,6 +1173,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 return hole(range);
             visited[n] = true;
             refusedPage[n] = false;
+            if (!leafDepth)
+                leafDepth = stack.size();
             unreadable += rows.unreadable + outside;
             std::vector<CellRow> kept;
             kept.reserve(size_t(inside));
