@@ -1,6 +1,7 @@
 #include "platform/tables/PageRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -1050,9 +1051,16 @@ private:
 } // namespace
 
 PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
-                            const RowSink& sink)
+                            const RowSink& sink, const std::atomic<bool>* stop)
 {
     PageRowsStats stats;
+    // Asked to stop: looked at every 256 pages.
+    size_t pagesRead = 0;
+    const auto halted = [&] {
+        if (!stats.stopped && stop && ++pagesRead % 256 == 0 && stop->load())
+            stats.stopped = true;
+        return stats.stopped;
+    };
     const std::optional<Shape> shape = shapeOf(layout);
     if (!shape) {
         stats.why = "layout not readable from pages: " + layout.name;
@@ -1133,6 +1141,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             return true;
         };
         const auto enter = [&](uint32_t n, const Range& range) {
+            if (halted())
+                return false;
             // A pointer to no page of the file, or to one no b-tree has (the lock page, a pointer
             // map page), was garbled itself (the page it meant may still be read as one no tree
             // reaches); a page the file had before it was cut, or a page in range that is no
@@ -1219,6 +1229,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         int64_t ignored = 0;
         walk(own, &holes, ignored, ignored, [](const auto&) { return true; }, [](const CellRow&) { return true; });
     }
+    if (stats.stopped)
+        return stats;
     holes.sort();
     other[1] = true;
     for (uint32_t r : otherRoots) {
@@ -1237,7 +1249,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         size_t at; // where its cell starts
     };
     std::vector<Orphan> orphans;
-    for (uint32_t n = 2; !holes.empty() && n < pages; ++n) {
+    for (uint32_t n = 2; !holes.empty() && n < pages && !halted(); ++n) {
         PageHead h;
         if (own[n] || other[n] || image.notBtree(n) || !reader.head(n, h) ||
             isIndexKind(h.type) != shape->clustered || h.type == kTableInterior)
@@ -1252,6 +1264,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             stats.unreadableCells += read.unreadable;
         }
     }
+    if (stats.stopped)
+        return stats;
     std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& x, const Orphan& y) { return x.key < y.key; });
 
     // Hands on rows in key order, the orphans' before each row of the walk; a key met again
@@ -1296,7 +1310,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             return true;
         },
         emit);
-    if (going)
+    if (going && !stats.stopped)
         orphansUpTo(nullptr);
     return stats;
 }

@@ -30,6 +30,7 @@
 // Rows come out in key order. The layouts read are those Database::createTable makes: with
 // rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in
 // the order of a unique key of one or two integer fields (the key's fields first in the record).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,7 +57,7 @@ struct PageRowsStats {
     int64_t unreadableCells = 0; // cells that did not decode or were refused
     int64_t unreadablePages = 0; // pages the table's b-tree leads to that are no b-tree pages
     int64_t orphanPages = 0;     // pages no b-tree reaches whose rows filled a hole of the tree
-    bool stopped = false;        // the sink asked to stop
+    bool stopped = false;        // the sink, or the stop flag, asked to stop
     std::string why;             // nothing could be read: why
 };
 
@@ -65,7 +66,9 @@ using RowTest = std::function<bool(const StoredRow&)>;
 // Takes one row; false stops the reading.
 using RowSink = std::function<bool(const StoredRow&)>;
 
+// `stop`, when given, is looked at every few hundred pages: once it is set the reading ends,
+// stopped.
 PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
-                            const RowSink& sink);
+                            const RowSink& sink, const std::atomic<bool>* stop = nullptr);
 
 } // namespace platform::tables

@@ -743,6 +743,66 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
     }
 }
 
+// A -wal of 3 GiB beside the file set aside (one valid frame, then a hole: a sparse file that
+// costs no disk) is read frame by frame up to the first frame that does not verify: a child
+// process under a limit of 1 GiB of address space carries every row the log and the file hold.
+// A salvage asked to stop (the program's end) ends during its reading, nothing carried and no
+// failure told, and the salvage done again carries them all.
+TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
+{
+    for (const TableCase& t : kTables) {
+        SCOPED_TRACE(t.what);
+        TempFolder dir;
+        const std::string table = NameOf(t.kind);
+        const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
+        const fs::path fresh = dir.path() / (table + ".DB");
+        Fill(aside, t);
+        const Pages pages = PagesOf(aside, t.kind);
+        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 5);
+        // The frame holds the first leaf as it is, committing the file's pages.
+        const uint32_t first = pages.leaves.front();
+        const std::string wal = test_support::LogOfOneFrame(
+            pages.size, first, uint32_t(fs::file_size(aside) / pages.size),
+            ReadAt(aside, uint64_t(first - 1) * pages.size, pages.size));
+        TempFolder scratch;
+        fs::copy_file(aside, scratch.path() / "copy.DB");
+        const TSalvageResult alone = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
+        ASSERT_GT(alone.rows, 0);
+        std::ofstream(aside.string() + "-wal", std::ios::binary) << wal;
+        fs::resize_file(aside.string() + "-wal", uint64_t{3} << 30);
+
+        const auto inChild = [&](const std::function<bool()>& run) {
+            const pid_t child = fork();
+            if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+                const rlimit limit{1u << 30, 1u << 30};
+                setrlimit(RLIMIT_AS, &limit);
+#endif
+                _exit(run() ? 0 : 1);
+            }
+            int status = 0;
+            return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        EXPECT_TRUE(inChild([&] {
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            return r.complete && r.rows == alone.rows;
+        })) << "every row, within bounded memory";
+        fs::remove(fresh);
+        EXPECT_TRUE(inChild([&] {
+            const std::atomic<bool> stop{true};
+            TSalvageControl control;
+            control.stop = &stop;
+            const TSalvageResult stopped = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            if (stopped.complete || !stopped.why.empty() || stopped.rows != 0)
+                return false;
+            control.stop = nullptr;
+            control.resume = true;
+            const TSalvageResult again = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            return again.complete && again.rows == alone.rows;
+        })) << "stopped while reading, then done again";
+    }
+}
+
 // A salvage killed part way (a child process carries the rows and is killed after its first
 // batch) leaves its marker and part of the rows; the next opening of the table by the program
 // (the archive writer's data folder, the alarm tables, the event log) finds it, carries the

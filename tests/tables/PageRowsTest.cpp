@@ -191,6 +191,55 @@ TEST(PageRows, ALogIsReadOnlyForPagesTheFilesCanHold)
     }
 }
 
+// A file whose page 1 is overwritten is read at the page size its pages tell, never at half of
+// it (every start of a page is also the start of one half its size, and in a month of 43,205
+// samples a few half pages begin like page headers) nor at a log's: a log of another page size
+// is no log of the file and is not read at all.
+TEST(PageRows, APageSizeLostWithPageOneIsTheOneThePagesTell)
+{
+    test_support::TempDir dir("page-rows");
+    const archive::TimeMs march = archive::msOf(2024, 3, 1);
+    {
+        archive::DataTableWriter writer;
+        ASSERT_TRUE(writer.open(dir.path(), {2024, 3}));
+        ASSERT_TRUE(writer.begin());
+        for (int i = 0; i < 43'205; ++i)
+            ASSERT_TRUE(writer.append(march + (i / 6) * 10'000, 1 + i % 6, i % 4 ? i / 3.0 : double(i)));
+        ASSERT_TRUE(writer.commit());
+    }
+    std::string db;
+    {
+        std::ifstream in(dir.path() / "D2024-03.DB", std::ios::binary);
+        db.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(db.substr(16, 2), std::string("\x10\x00", 2)) << "4096 bytes a page";
+    for (size_t i = 0; i < 4096; ++i)
+        db[i] = char(i * 131 + 7);
+    struct Case {
+        const char* what;
+        std::string wal;
+    };
+    const Case cases[] = {
+        {"no log", {}},
+        {"a log of 8192 bytes a page", test_support::LogOfOneFrame(8192, 2, 2, db.substr(4096, 8192))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables::FileImage image;
+        ASSERT_TRUE(image.assign(db, c.wal));
+        EXPECT_EQ(image.pageSize(), 4096u);
+        EXPECT_EQ(image.walPages(), 0u);
+        int64_t rows = 0;
+        const tables::PageRowsStats stats =
+            tables::readTableRows(image, archive::dataTableLayout("D2024-03"), {}, [&](const tables::StoredRow&) {
+                ++rows;
+                return true;
+            });
+        EXPECT_EQ(rows, 43'205);
+        EXPECT_EQ(stats.unreadableCells, 0);
+    }
+}
+
 // A file cut short: the rows whose cells lie before the cut are read, also from the page the cut
 // ends in; the pages it took that the tree leads to are told.
 TEST(PageRows, AFileCutShortGivesWhatItsPagesStillHold)
