@@ -1036,16 +1036,36 @@ public:
     }
     bool empty() const { return ranges_.empty(); }
     // Whether a key lies in one of them (after sort()).
-    bool hold(const Key& k) const
+    bool hold(const Key& k) const { return at(k) < ranges_.size(); }
+    // Marks the one a key lies in as filled (after sort()).
+    void fill(const Key& k)
+    {
+        if (const size_t i = at(k); i < ranges_.size()) {
+            filled_.resize(ranges_.size(), false);
+            filled_[i] = true;
+        }
+    }
+    // How many hold no key filled.
+    int64_t unfilled() const
+    {
+        int64_t n = 0;
+        for (size_t i = 0; i < ranges_.size(); ++i)
+            n += i >= filled_.size() || !filled_[i];
+        return n;
+    }
+
+private:
+    // The range a key lies in, or ranges_.size().
+    size_t at(const Key& k) const
     {
         // The last range whose lower end lies below the key.
         const auto it = std::partition_point(ranges_.begin(), ranges_.end(),
                                              [&](const Range& r) { return !r.lo || *r.lo < k; });
-        return it != ranges_.begin() && std::prev(it)->holds(k);
+        return it != ranges_.begin() && std::prev(it)->holds(k) ? size_t(it - ranges_.begin() - 1) : ranges_.size();
     }
 
-private:
     std::vector<Range> ranges_;
+    std::vector<bool> filled_;
 };
 
 } // namespace
@@ -1120,6 +1140,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     // read by what its pointers and cells show. An index-kind tree's interior cells are rows
     // between their children. The walk is made twice: once to know the pages it reaches and
     // where it could not go, once to hand the rows on.
+    // Holes whose page was not told as lost (a pointer that leads to no page of the tree, or to
+    // one whose keys lie elsewhere): when no row at all is read in one, a page of the table was
+    // not read, and is told so.
+    Holes untold;
     const auto walk = [&](std::vector<bool>& visited, Holes* holes, int64_t& lostPages, int64_t& unreadable,
                           auto&& onLeafRows, auto&& between) {
         struct Frame {
@@ -1135,9 +1159,13 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         std::unordered_set<uint32_t> lostToCut; // pages a cut took
         std::optional<Key> read;                // the last key the walk has come to
         std::optional<size_t> leafDepth;        // where the first leaf read stands
-        const auto hole = [&](const Range& r) {
-            if (holes)
+        // `told`: the page is counted lost already.
+        const auto hole = [&](const Range& r, bool told = false) {
+            if (holes) {
                 holes->add(r);
+                if (!told)
+                    untold.add(r);
+            }
             return true;
         };
         const auto enter = [&](uint32_t n, const Range& range) {
@@ -1152,7 +1180,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 return hole(range);
             if (n >= visited.size()) {
                 lostPages += lostToCut.insert(n).second;
-                return hole(range);
+                return hole(range, true);
             }
             if (visited[n] || refusedPage[n])
                 return hole(range); // a page reached twice: the pointer meant another
@@ -1160,7 +1188,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             PageHead h;
             if (!reader.treeHead(n, shape->clustered, stack.size(), leafDepth, h)) {
                 ++lostPages;
-                return hole(range);
+                return hole(range, true);
             }
             Range within = range;
             if (read && (!within.lo || *within.lo < *read))
@@ -1232,6 +1260,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     if (stats.stopped)
         return stats;
     holes.sort();
+    untold.sort();
     other[1] = true;
     for (uint32_t r : otherRoots) {
         std::vector<bool> seen = own;
@@ -1278,6 +1307,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         if (last && key <= *last)
             return true;
         last = key;
+        untold.fill(key);
         ++stats.rows;
         if (!sink(r)) {
             stats.stopped = true;
@@ -1312,6 +1342,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         emit);
     if (going && !stats.stopped)
         orphansUpTo(nullptr);
+    if (!stats.stopped)
+        stats.unreadablePages += untold.unfilled();
     return stats;
 }
 
