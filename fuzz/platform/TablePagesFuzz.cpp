@@ -55,7 +55,7 @@ uint32_t headerPageSize(const std::string& db)
 //   to the log), bit 1 the frame's page is a copy of the file's page of that number (else bytes
 //   of its flags), bit 2 its checksum is spoilt, bits 3 to 7 the step of the page number along
 //   the run.
-// At most 16 MiB of log.
+// At most 4 MiB of log.
 std::string LogOf(const uint8_t* d, size_t n, const std::string& db)
 {
     if (n < 9)
@@ -84,7 +84,7 @@ std::string LogOf(const uint8_t* d, size_t n, const std::string& db)
     put32(wal, 24, s0);
     put32(wal, 28, s1);
     const size_t dbPages = db.size() / pageSize;
-    constexpr size_t kMostBytes = size_t{16} << 20;
+    constexpr size_t kMostBytes = size_t{4} << 20;
     for (size_t at = 9; at + 10 <= n; at += 10) {
         const uint8_t* r = d + at;
         const uint32_t repeats = uint32_t(r[0]) + 1, first = get32(r + 1, true), commit = get32(r + 5, true);
