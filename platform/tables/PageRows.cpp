@@ -682,20 +682,25 @@ public:
             return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
         };
         const size_t loose = h.guessed ? 3 : std::min<size_t>(page[base + 7], 3);
-        // Per cell, the keys of the nearest cells before and after it that read.
+        // Per cell, the keys of the nearest cells before and after it that read, and where they
+        // stand in the pointer array.
         std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
+        std::vector<size_t> beforeAt(h.cells), afterAt(h.cells);
         const auto nearestRead = [&] {
             std::optional<Key> last;
+            size_t lastAt = 0;
             for (size_t i = 0; i < out.size(); ++i) {
                 readBefore[i] = last;
+                beforeAt[i] = lastAt;
                 if (out[i])
-                    last = out[i]->key;
+                    last = out[i]->key, lastAt = i;
             }
             last.reset();
             for (size_t i = out.size(); i-- > 0;) {
                 readAfter[i] = last;
+                afterAt[i] = lastAt;
                 if (out[i])
-                    last = out[i]->key;
+                    last = out[i]->key, lastAt = i;
             }
         };
         nearestRead();
@@ -727,10 +732,16 @@ public:
                 Key key;
                 if (!headKey(n, h.type, next, key))
                     continue;
-                // Its key must lie between those of the cells read before and after it.
+                // Its key must lie between those of the cells read before and after it; a rowid
+                // rises by one at least from one cell to the next, so it leaves room for the
+                // cells between.
                 const std::optional<Key>& below = readBefore[j];
                 const std::optional<Key>& above = readAfter[j];
-                if ((!below || *below < key) && (!above || key < *above))
+                const bool rowids = h.type == kTableLeaf;
+                const auto room = [&](const Key& lo, const Key& hi, size_t cells) {
+                    return rowids ? __int128(hi.a) - __int128(lo.a) >= __int128(cells) : lo < hi;
+                };
+                if ((!below || room(*below, key, j - beforeAt[j])) && (!above || room(key, *above, afterAt[j] - j)))
                     return true;
             }
             // A cell whose pointer was overwritten may stand there, whole.

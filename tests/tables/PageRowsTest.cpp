@@ -145,6 +145,37 @@ TEST(PageRows, ACellThatDoesNotDecodeWholeIsCounted)
     }
 }
 
+// A cell whose last bytes were overwritten still decodes (a text of other letters): it is told by
+// what follows it, garbage from the overwrite on. Here, in a log with one leaf (page 2, the cell
+// of rowid r lying just below that of r - 1), the last two bytes of row 20's cell and the cells
+// of rows 19 to 10 are overwritten, row 19's head reading as rowid 10: between the rows read
+// around it (9 and 20), but leaving no room for the nine cells between it and row 9. The bytes
+// after row 20's cell are no cell's head, so row 20 is not read; every whole row is.
+TEST(PageRows, ACellBeforeGarbageIsNotRead)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const auto cellOf = [&](int rowid) {
+        unsigned char pointer[2] = {};
+        f.seekg(std::streamoff(4096 + 8 + 2 * (rowid - 1)));
+        f.read(reinterpret_cast<char*>(pointer), 2);
+        return 4096 + ((pointer[0] << 8) | pointer[1]);
+    };
+    const int row20 = cellOf(20), row19 = cellOf(19), row9 = cellOf(9);
+    ASSERT_LT(row20, row19);
+    ASSERT_LT(row19, row9);
+    std::string bytes = "99";
+    bytes += "\x7f\x0a";
+    bytes.resize(size_t(row9 - row19 + 2), '\xff');
+    f.seekp(row19 - 2);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    f.close();
+
+    const Read r = ReadLog(file);
+    EXPECT_EQ(r.rowids, Range(1, 50, 10, 20));
+}
+
 // A log whose frames carry valid checksums but name pages no file holds (or a commit of more
 // pages than the two files hold) was never written by SQLite: the log ends before such a frame,
 // and nothing is sized by its numbers. A frame for the page after the file's last is a page the
