@@ -280,14 +280,19 @@ public:
     {
         const uint8_t leaf = indexKind ? kIndexLeaf : kTableLeaf;
         const uint8_t interior = indexKind ? kIndexInterior : kTableInterior;
+        const std::span<const uint8_t> p = image_.page(n);
+        const uint8_t byte = p.size() > 100 ? p[n == 1 ? 100 : 0] : 0;
+        // The type byte's reading, when its first cells all read whole, is the page's (a byte
+        // flipped to the other reading leaves its cells unreadable).
+        if ((byte == leaf || byte == interior) && headAs(n, byte, h) && h.cells > 0 &&
+            wholeCells(n, h) == std::min<size_t>(h.cells, 8) && (!leafDepth || (byte == leaf) == (depth >= *leafDepth)))
+            return true;
         PageHead asLeaf, asInterior;
         const bool leafHolds = headAs(n, leaf, asLeaf), interiorHolds = headAs(n, interior, asInterior);
         if (!leafHolds && !interiorHolds)
             return guessHead(n, indexKind, h);
         const size_t leafReads = leafHolds ? wholeCells(n, asLeaf) : 0;
         const size_t interiorReads = interiorHolds ? wholeCells(n, asInterior) : 0;
-        const std::span<const uint8_t> p = image_.page(n);
-        const uint8_t byte = p[n == 1 ? 100 : 0];
         bool isLeaf;
         if ((leafReads > 0) != (interiorReads > 0))
             isLeaf = leafReads > 0;
@@ -617,8 +622,8 @@ public:
     // keys, no rows).
     //
     // Cells lie side by side: SQLite fills a page's cell area from its end down, each cell
-    // beside the last, and only a deleted cell leaves a free block (or up to three loose bytes,
-    // counted in the header) between. So a cell must end where the area ends, where a free
+    // beside the last, and only a deleted cell leaves a free block (or loose bytes, counted in
+    // the header) between. So a cell must end where the area ends, where a free
     // block or another cell begins; when the next cell's head is garbage (its pointer leads there
     // but no key in its place among its neighbours' reads from it), the page was overwritten
     // from inside this cell on: its last bytes are garbled too (a value that still decodes, but
@@ -681,7 +686,9 @@ public:
             const size_t size = be16(page.data() + at + 2);
             return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
         };
-        const size_t loose = h.guessed ? 3 : std::min<size_t>(page[base + 7], 3);
+        // Loose bytes come three at most at a time, but pieces of them may lie side by side: as
+        // many as the header counts in all.
+        const size_t loose = h.guessed ? 3 : page[base + 7];
         // Per cell, the keys of the nearest cells before and after it that read, and where they
         // stand in the pointer array.
         std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
@@ -795,12 +802,12 @@ public:
         std::sort(seeds.begin(), seeds.end());
         const auto isKept = [&](size_t at) { return std::binary_search(keptAt.begin(), keptAt.end(), at); };
         // A run goes on past a free block of the header's chain (a deleted cell's, left as it
-        // lies), and past the loose bytes the header counts (up to three between two cells).
+        // lies), and past the loose bytes the header counts.
         const auto blockAt = [&](size_t at) -> size_t {
             const auto it = std::lower_bound(blocks.begin(), blocks.end(), std::pair<size_t, size_t>(at, 0));
             return it != blocks.end() && it->first == at && it->second >= 4 && at + it->second <= usable_ ? it->second : 0;
         };
-        const size_t looseBytes = h.guessed ? 0 : std::min<size_t>(page[base + 7], 3);
+        const size_t looseBytes = h.guessed ? 0 : page[base + 7];
         std::sort(blocks.begin(), blocks.end());
         for (size_t at : seeds) {
             const size_t runFrom = rows.size();

@@ -176,6 +176,42 @@ TEST(PageRows, ACellBeforeGarbageIsNotRead)
     EXPECT_EQ(r.rowids, Range(1, 50, 10, 20));
 }
 
+// Loose bytes (what is left when a cell takes the place of a longer one) come three at most at a
+// time, but pieces of them may lie side by side: a cell followed by four of them still ends beside
+// the next cell. Here the lowest cell of a log's one leaf is moved four bytes down, the header
+// counting the four loose bytes it leaves.
+TEST(PageRows, ACellFollowedByLooseBytesSideBySideIsRead)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t leaf = 4096;
+    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const size_t content = u16(leaf + 5);
+    // The row written last lies lowest, beside the one before it.
+    ASSERT_EQ(u16(leaf + 8 + 2 * 49), content);
+    const size_t length = u16(leaf + 8 + 2 * 48) - content;
+    ASSERT_EQ(uint8_t(bytes[leaf + 7]), 0);
+    bytes.replace(leaf + content - 4, length, bytes.substr(leaf + content, length));
+    const std::string moved = {char((content - 4) >> 8), char((content - 4) & 0xff)};
+    bytes.replace(leaf + 8 + 2 * 49, 2, moved);
+    bytes.replace(leaf + 5, 2, moved);
+    bytes[leaf + 7] = 4;
+    tables::FileImage image;
+    ASSERT_TRUE(image.assign(bytes));
+    std::vector<int64_t> rowids;
+    const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+        rowids.push_back(row.rowid);
+        return true;
+    });
+    EXPECT_EQ(rowids, Range(1, 50));
+    EXPECT_EQ(stats.unreadableCells, 0);
+}
+
 // A log whose frames carry valid checksums but name pages no file holds (or a commit of more
 // pages than the two files hold) was never written by SQLite: the log ends before such a frame,
 // and nothing is sized by its numbers. A frame for the page after the file's last is a page the
