@@ -137,7 +137,9 @@ bool FileImage::load(const fs::path& file, const std::atomic<bool>* stop)
 {
     reset();
     const auto open = [](const fs::path& path, Source& to) {
-        to.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not blocking: a pipe in a table's (or its log's) place must not hold the reading up;
+        // anything but a regular file is not read.
+        to.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         if (to.fd < 0 || ::fstat(to.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             to.close();
