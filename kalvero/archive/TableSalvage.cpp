@@ -89,8 +89,8 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         return fail(platform::fileProblemText(problem));
     }
     tables::FileImage image;
-    if (!image.load(from))
-        return result; // nothing that can be read as pages: nothing to carry
+    if (!image.load(from, control.stop))
+        return image.stopped() ? fail({}) : result; // nothing that can be read as pages: nothing to carry
 
     // The new table's failures, named so in the user's message.
     const auto newTableFailed = [&](const std::string& why) {
@@ -235,20 +235,28 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
     // The row of the highest rowid first: what is appended meanwhile comes after it.
     std::optional<tables::StoredRow> highest;
     if (!clustered) {
-        tables::readTableRows(image, layout, plausible, [&](const tables::StoredRow& r) {
-            highest = r; // rows come in key order
-            return true;
-        });
+        const tables::PageRowsStats first = tables::readTableRows(
+            image, layout, plausible,
+            [&](const tables::StoredRow& r) {
+                highest = r; // rows come in key order
+                return true;
+            },
+            control.stop);
+        if (first.stopped)
+            return fail({});
         if (highest)
             highestRowid = highest->rowid;
         if (highest && !carry(*highest))
             return fail(why);
     }
-    const tables::PageRowsStats stats = tables::readTableRows(image, layout, plausible, [&](const tables::StoredRow& r) {
-        return (highest && r.rowid == highest->rowid) || carry(r);
-    });
+    const tables::PageRowsStats stats = tables::readTableRows(
+        image, layout, plausible,
+        [&](const tables::StoredRow& r) { return (highest && r.rowid == highest->rowid) || carry(r); }, control.stop);
     result.unreadable = stats.unreadableCells;
     result.lostPages = stats.unreadablePages;
+    // Asked to stop while reading: the rows of the open batch are kept all the same.
+    if (stats.stopped && why.empty())
+        commit(true);
     if (stats.stopped || !commit(true))
         return fail(why);
     return result;

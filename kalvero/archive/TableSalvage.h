@@ -54,7 +54,8 @@ struct TSalvageResult {
 };
 
 struct TSalvageControl {
-    const std::atomic<bool>* stop = nullptr; // checked after each batch
+    // Checked while the log is scanned, every few hundred pages read and after each batch.
+    const std::atomic<bool>* stop = nullptr;
     // The new table may hold rows an earlier salvage of the same file carried: those count.
     bool resume = false;
     // After each batch committed, with the rows carried so far.

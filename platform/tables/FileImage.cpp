@@ -1,8 +1,12 @@
 #include "platform/tables/FileImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace platform::tables {
@@ -10,8 +14,6 @@ namespace platform::tables {
 namespace fs = std::filesystem;
 
 namespace {
-
-const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 uint32_t le32(const uint8_t* p)
 {
@@ -21,11 +23,9 @@ uint32_t le32(const uint8_t* p)
 bool validPageSize(uint32_t size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
 
 // The page size of a database header (offset 16, big-endian; 1 stands for 65536), or 0.
-uint32_t headerPageSize(const std::string& db)
+uint32_t headerPageSize(const uint8_t* header)
 {
-    if (db.size() < 100)
-        return 0;
-    uint32_t size = be16(bytesOf(db) + 16);
+    uint32_t size = be16(header + 16);
     if (size == 1)
         size = 65536;
     return validPageSize(size) ? size : 0;
@@ -45,44 +45,10 @@ void walChecksum(bool bigEndian, const uint8_t* p, size_t n, uint32_t& s0, uint3
 
 // Whether page 1 begins with a database header: its magic text and the payload fractions every
 // file holds (64, 32, 32). A damaged one tells nothing of the free list, the encoding or the size.
-bool soundHeader(std::span<const uint8_t> first)
+bool soundHeader(const uint8_t* first)
 {
     static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
-    return first.size() >= 100 && std::equal(kMagic, kMagic + 16, first.begin()) && first[21] == 64 &&
-           first[22] == 32 && first[23] == 32;
-}
-
-// The page size of a file whose header is lost: the size at which most of the file's pages
-// begin as b-tree pages (a page type, and a cell pointer array that fits), when that is more
-// than half of them; 0 otherwise.
-uint32_t pageSizeOfPages(const std::string& db)
-{
-    uint32_t best = 0;
-    size_t bestPages = 0;
-    for (uint32_t size = 512; size <= 65536; size *= 2) {
-        const size_t pages = db.size() / size;
-        size_t btree = 0;
-        for (size_t n = 1; n < pages; ++n) {
-            const uint8_t* p = bytesOf(db) + n * size;
-            const bool interior = p[0] == 2 || p[0] == 5;
-            if ((interior || p[0] == 10 || p[0] == 13) && (interior ? 12u : 8u) + 2u * be16(p + 3) <= size)
-                ++btree;
-        }
-        if (pages > 1 && btree * 2 > pages - 1 && btree > bestPages) {
-            best = size;
-            bestPages = btree;
-        }
-    }
-    return best;
-}
-
-bool readWhole(const fs::path& file, std::string& out)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return std::equal(kMagic, kMagic + 16, first) && first[21] == 64 && first[22] == 32 && first[23] == 32;
 }
 
 constexpr uint32_t kWalMagic = 0x377f0682; // the low bit set: big-endian checksums
@@ -109,60 +75,185 @@ bool readVarint(std::span<const uint8_t> bytes, size_t& at, uint64_t& value)
     return true;
 }
 
-bool FileImage::load(const fs::path& file)
+
+FileImage::~FileImage()
 {
-    std::string db, wal;
-    if (!readWhole(file, db)) {
+    db_.close();
+    wal_.close();
+}
+
+bool FileImage::Source::read(uint64_t at, uint8_t* to, size_t n) const
+{
+    if (at > size || n > size - at)
+        return false;
+    if (fd < 0) {
+        std::memcpy(to, bytes.data() + at, n);
+        return true;
+    }
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false; // an I/O error, or the file shrank meanwhile
+        to += got;
+        at += uint64_t(got);
+        n -= size_t(got);
+    }
+    return true;
+}
+
+void FileImage::Source::close()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    bytes.clear();
+    size = 0;
+}
+
+void FileImage::reset()
+{
+    db_.close();
+    wal_.close();
+    tailPage_ = tailValid_ = 0;
+    walOffset_.clear();
+    reserved_.clear();
+    freeListed_.clear();
+    why_.clear();
+    headerSound_ = stopped_ = false;
+    utf8_ = true;
+    pageSize_ = usableSize_ = pageCount_ = statedPages_ = 0;
+    clearCache();
+}
+
+void FileImage::clearCache() const
+{
+    cached_.clear();
+    cache_.clear();
+}
+
+bool FileImage::load(const fs::path& file, const std::atomic<bool>* stop)
+{
+    reset();
+    const auto open = [](const fs::path& path, Source& to) {
+        // Not blocking: a pipe in a table's (or its log's) place must not hold the reading up;
+        // anything but a regular file is not read.
+        to.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st {};
+        if (to.fd < 0 || ::fstat(to.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            to.close();
+            return false;
+        }
+        to.size = uint64_t(st.st_size);
+        return true;
+    };
+    if (!open(file, db_)) {
         why_ = "cannot read " + file.string();
         return false;
     }
-    std::error_code ec;
-    const fs::path log = file.string() + "-wal";
-    if (fs::is_regular_file(log, ec) && !readWhole(log, wal))
-        wal.clear();
-    return assign(std::move(db), std::move(wal));
+    open(file.string() + "-wal", wal_); // none, or none that can be read: the file alone
+    return setUp(stop);
 }
 
 bool FileImage::assign(std::string db, std::string wal)
 {
-    db_ = std::move(db);
-    wal_ = std::move(wal);
-    tail_.clear();
-    tailPage_ = tailValid_ = 0;
-    walOffset_.clear();
-    walPages_ = 0;
-    notBtree_.clear();
-    why_.clear();
-    headerSound_ = false;
-    pageSize_ = headerPageSize(db_);
-    // A file whose first page is damaged may still have a sound one in its log.
-    if (pageSize_ == 0 && wal_.size() >= kWalHeader && validPageSize(be32(bytesOf(wal_) + 8)))
-        pageSize_ = be32(bytesOf(wal_) + 8);
+    reset();
+    db_.size = db.size();
+    db_.bytes = std::move(db);
+    wal_.size = wal.size();
+    wal_.bytes = std::move(wal);
+    return setUp(nullptr);
+}
+
+// The page size of a file whose header is lost: the size at which most of the file's pages read
+// as b-tree pages (a page type, at least one cell, every cell pointer inside the page after the
+// pointer array, and a cell in the page's second half, where SQLite places the first); 0 when at
+// no size more than half of them do. Up to 1024 pages of each size are looked at, spread over
+// the file.
+uint32_t FileImage::pageSizeOfPages() const
+{
+    uint32_t best = 0;
+    uint64_t bestReads = 0, bestLooked = 1;
+    std::vector<uint8_t> p;
+    for (uint32_t size = 512; size <= 65536; size *= 2) {
+        const uint64_t pages = db_.size / size;
+        if (pages < 2)
+            continue;
+        p.resize(size);
+        uint64_t reads = 0, looked = 0;
+        const uint64_t step = std::max<uint64_t>(1, (pages - 1) / 1024);
+        for (uint64_t n = 1; n < pages; n += step) {
+            if (!db_.read(n * size, p.data(), size))
+                continue;
+            const uint8_t type = p[0];
+            const uint32_t cells = be16(p.data() + 3);
+            const bool btree = type == 2 || type == 5 || type == 10 || type == 13;
+            if (btree && cells == 0)
+                continue; // an empty page tells no size
+            ++looked;
+            const uint64_t from = (type == 2 || type == 5 ? 12u : 8u) + 2u * uint64_t(cells);
+            if (!btree || from > size)
+                continue;
+            uint32_t highest = 0;
+            bool inside = true;
+            for (uint32_t k = 0; inside && k < cells; ++k) {
+                const uint32_t at = be16(p.data() + (from - 2u * cells) + 2 * k);
+                inside = at >= from && at < size;
+                highest = std::max(highest, at);
+            }
+            reads += inside && highest >= size / 2;
+        }
+        if (reads * 2 > looked && reads * bestLooked > bestReads * looked) {
+            best = size;
+            bestReads = reads;
+            bestLooked = looked;
+        }
+    }
+    return best;
+}
+
+bool FileImage::setUp(const std::atomic<bool>* stop)
+{
+    uint8_t header[100] = {};
+    const bool hasHeader = db_.read(0, header, sizeof header);
+    // The header's size when the header holds together; else what the pages tell; else a size
+    // the header's field still gives; never the log's when the file tells one (a log of another
+    // page size is no log of this file).
+    if (hasHeader && soundHeader(header))
+        pageSize_ = headerPageSize(header);
     if (pageSize_ == 0)
-        pageSize_ = pageSizeOfPages(db_);
+        pageSize_ = pageSizeOfPages();
+    if (pageSize_ == 0 && hasHeader)
+        pageSize_ = headerPageSize(header);
+    if (pageSize_ == 0) {
+        // A file that tells no size at all may still have its pages in the log.
+        uint8_t h[12] = {};
+        if (wal_.read(0, h, sizeof h) && validPageSize(be32(h + 8)))
+            pageSize_ = be32(h + 8);
+    }
     if (pageSize_ == 0) {
         why_ = "no page size in the file's header";
-        usableSize_ = pageCount_ = statedPages_ = 0;
         return false;
     }
     usableSize_ = pageSize_;
     // Page numbers are 32-bit; the largest one is never used (SQLite stops below it).
-    const uint64_t whole = std::min<uint64_t>(db_.size() / pageSize_, UINT32_MAX - 1);
-    const uint32_t rest = whole < UINT32_MAX - 1 ? uint32_t(db_.size() % pageSize_) : 0;
+    const uint64_t whole = std::min<uint64_t>(db_.size / pageSize_, UINT32_MAX - 1);
+    const uint32_t rest = whole < UINT32_MAX - 1 ? uint32_t(db_.size % pageSize_) : 0;
     if (rest != 0) {
         // The page a cut ends in: what it holds is read, the rest is zeros.
         tailPage_ = uint32_t(whole + 1);
         tailValid_ = rest;
-        tail_.assign(db_, size_t(whole * pageSize_), rest);
-        tail_.resize(pageSize_, '\0');
     }
     pageCount_ = uint32_t(whole) + (rest != 0);
     statedPages_ = 0;
-    overlayWal();
+    if (!overlayWal(stop))
+        return false;
 
-    headerSound_ = soundHeader(page(1));
+    const std::span<const uint8_t> first = page(1);
+    headerSound_ = first.size() >= 100 && soundHeader(first.data());
     if (headerSound_) {
-        const uint8_t* h = page(1).data();
+        const uint8_t* h = first.data();
         // Bytes reserved at each page's end; SQLite needs at least 480 usable ones.
         if (pageSize_ - h[20] >= 480)
             usableSize_ = pageSize_ - h[20];
@@ -171,7 +262,7 @@ bool FileImage::assign(std::string db, std::string wal)
         // The size in the header holds only when the change counter it was written with agrees;
         // the log's last commit gives its own. Never more pages than the bytes hold.
         const uint32_t stated = be32(h + 28);
-        if (walPages_ == 0 && stated > 0 && be32(h + 24) == be32(h + 92)) {
+        if (walOffset_.empty() && stated > 0 && be32(h + 24) == be32(h + 92)) {
             pageCount_ = std::min(pageCount_, stated);
             statedPages_ = stated;
         }
@@ -181,29 +272,39 @@ bool FileImage::assign(std::string db, std::string wal)
     return true;
 }
 
-void FileImage::overlayWal()
+bool FileImage::overlayWal(const std::atomic<bool>* stop)
 {
-    if (wal_.size() < kWalHeader)
-        return;
-    const uint8_t* h = bytesOf(wal_);
+    uint8_t h[kWalHeader];
+    if (!wal_.read(0, h, sizeof h))
+        return true;
     const uint32_t magic = be32(h);
     if ((magic & ~1u) != kWalMagic || be32(h + 4) != kWalVersion || be32(h + 8) != pageSize_)
-        return;
+        return true;
     const bool bigEndian = magic & 1;
     uint32_t s0 = 0, s1 = 0;
     walChecksum(bigEndian, h, 24, s0, s1);
     if (s0 != be32(h + 24) || s1 != be32(h + 28))
-        return;
+        return true;
     const uint32_t salt1 = be32(h + 16), salt2 = be32(h + 20);
     // No page number beyond what the two files can hold: the file's pages and one more per frame.
     // A frame that names one (or a commit of more pages) was never written by SQLite, whatever
     // its checksum says: the log ends before it.
-    const uint64_t frames = (wal_.size() - kWalHeader) / (kFrameHeader + pageSize_);
+    const uint64_t frameSize = kFrameHeader + pageSize_;
+    const uint64_t frames = (wal_.size - kWalHeader) / frameSize;
     const uint64_t limit = std::min<uint64_t>(uint64_t(pageCount_) + frames, UINT32_MAX - 1);
-    std::vector<std::pair<uint32_t, size_t>> sinceCommit;
+    std::vector<std::pair<uint32_t, uint64_t>> sinceCommit;
+    std::vector<uint8_t> frame(frameSize);
     uint32_t committedSize = 0, highest = 0;
-    for (size_t at = kWalHeader; at + kFrameHeader + pageSize_ <= wal_.size(); at += kFrameHeader + pageSize_) {
-        const uint8_t* f = h + at;
+    for (uint64_t i = 0; i < frames; ++i) {
+        if (stop && i % 256 == 0 && stop->load()) {
+            stopped_ = true;
+            why_ = "stopped";
+            return false;
+        }
+        const uint64_t at = kWalHeader + i * frameSize;
+        if (!wal_.read(at, frame.data(), frameSize))
+            break;
+        const uint8_t* f = frame.data();
         if (be32(f + 8) != salt1 || be32(f + 12) != salt2)
             break;
         walChecksum(bigEndian, f, 8, s0, s1);
@@ -215,10 +316,7 @@ void FileImage::overlayWal()
         if (size != 0) {
             // A commit: its frames and those before it are the file's pages now.
             for (const auto& [page, offset] : sinceCommit) {
-                if (page >= walOffset_.size())
-                    walOffset_.resize(size_t(page) + 1, 0);
-                walPages_ += walOffset_[page] == 0;
-                walOffset_[page] = offset + 1;
+                walOffset_[page] = offset;
                 highest = std::max(highest, page);
             }
             sinceCommit.clear();
@@ -229,45 +327,56 @@ void FileImage::overlayWal()
         pageCount_ = std::min(committedSize, std::max(pageCount_, highest));
         statedPages_ = committedSize;
     }
+    return true;
 }
 
 std::span<const uint8_t> FileImage::page(uint32_t n) const
 {
     if (n == 0 || n > pageCount_)
         return {};
-    if (n < walOffset_.size() && walOffset_[n] != 0)
-        return {bytesOf(wal_) + walOffset_[n] - 1, pageSize_};
-    if (n == tailPage_)
-        return {bytesOf(tail_), pageSize_};
-    const uint64_t start = uint64_t(n - 1) * pageSize_;
-    if (start + pageSize_ > db_.size())
-        return {};
-    return {bytesOf(db_) + start, pageSize_};
+    if (n < cached_.size() && cached_[n])
+        return {cached_[n], pageSize_};
+    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(pageSize_);
+    if (const auto logged = walOffset_.find(n); logged != walOffset_.end()) {
+        if (!wal_.read(logged->second, bytes.get(), pageSize_))
+            return {};
+    } else {
+        const uint64_t start = uint64_t(n - 1) * pageSize_;
+        const uint32_t held = n == tailPage_ ? tailValid_ : pageSize_;
+        if (!db_.read(start, bytes.get(), held))
+            return {};
+        std::fill(bytes.get() + held, bytes.get() + pageSize_, uint8_t{0});
+    }
+    if (cached_.size() <= n)
+        cached_.resize(size_t(pageCount_) + 1, nullptr);
+    cached_[n] = bytes.get();
+    cache_.push_back(std::move(bytes));
+    return {cached_[n], pageSize_};
 }
 
 uint32_t FileImage::validBytes(uint32_t n) const
 {
     if (page(n).empty())
         return 0;
-    const bool fromLog = n < walOffset_.size() && walOffset_[n] != 0;
-    return !fromLog && n == tailPage_ ? tailValid_ : pageSize_;
+    return n == tailPage_ && !walOffset_.contains(n) ? tailValid_ : pageSize_;
 }
 
 void FileImage::markFreePages()
 {
-    notBtree_.assign(size_t(pageCount_) + 1, false);
+    reserved_.assign(size_t(pageCount_) + 1, false);
+    freeListed_.assign(size_t(pageCount_) + 1, false);
     const std::span<const uint8_t> first = page(1);
     if (!headerSound_)
         return; // none of its fields can be trusted
     // The page of the bytes SQLite locks (at 1 GiB) is never used.
     if (const uint64_t lockPage = (uint64_t{1} << 30) / pageSize_ + 1; lockPage <= pageCount_)
-        notBtree_[lockPage] = true;
+        reserved_[lockPage] = true;
     // With auto-vacuum (a largest root page stated), pointer map pages stand at 2 and then
     // after every run of the pages one of them maps, five bytes each.
     if (be32(first.data() + 52) != 0) {
         const uint64_t step = usableSize_ / 5 + 1;
         for (uint64_t n = 2; n <= pageCount_; n += step)
-            notBtree_[n] = true;
+            reserved_[n] = true;
     }
     // The free list: trunk pages chained from the header, each naming leaf pages. Followed as
     // far as it holds together: a page out of range, one met twice or a count no trunk can hold
@@ -280,13 +389,13 @@ void FileImage::markFreePages()
         const std::span<const uint8_t> p = page(trunk);
         if (p.size() < 8)
             break;
-        notBtree_[trunk] = true;
+        freeListed_[trunk] = true;
         const uint32_t leaves = be32(p.data() + 4);
         if (leaves > mostLeaves)
             break;
         for (uint32_t i = 0; i < leaves; ++i)
             if (const uint32_t leaf = be32(p.data() + 8 + 4 * i); leaf >= 2 && leaf <= pageCount_)
-                notBtree_[leaf] = true;
+                freeListed_[leaf] = true;
         trunk = be32(p.data());
     }
 }

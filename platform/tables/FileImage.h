@@ -7,31 +7,53 @@
 // file's, as SQLite reads them, and the frames after that commit, or whose salt or checksum do
 // not agree, are passed over.
 //
-// A file whose header is lost is read at the page size most of its pages begin at as b-tree
-// pages. A file cut short keeps what its last page still holds (the rest reads as zeros, which no
-// cell decodes from). Everything read here is outside input: every offset is checked against what
-// the bytes hold, and no page number from either file (a frame's, a commit's size, a link of the
-// free list) sizes anything before it is checked against the pages the two files can hold, so
-// memory stays in proportion to the files. Nothing throws but std::bad_alloc.
+// A file whose header is lost is read at the page size its pages tell: the size at which they
+// read as b-tree pages whose cell pointers all lie inside the page and whose cells reach into its
+// second half (a size too large leaves every pointer in the first half, one too small puts them
+// past the end; every start of a page is also the start of one half its size). A log is never
+// taken at another page size than the file's: it is no log of that file. A file cut short keeps
+// what its last page still holds (the rest reads as zeros, which no cell decodes from).
+//
+// A file named to load() is read page by page as asked (pread), and its log frame by frame: the
+// frames are indexed by their offsets, the scan stopping at the first that does not verify, so
+// memory stays in proportion to what is read, never to the files' sizes (a log of gigabytes
+// beside a damaged table). Pages read are kept until clearCache(). Everything read here is
+// outside input: every offset is checked against what the bytes hold, and no page number from
+// either file (a frame's, a commit's size, a link of the free list) sizes anything before it is
+// checked against the pages the two files can hold. Nothing throws but std::bad_alloc. One
+// thread at a time: page() fills the cache.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::tables {
 
 class FileImage {
 public:
+    FileImage() = default;
+    ~FileImage();
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+
     // The bytes of a database file and of its -wal (empty: none). False when no page size can be
     // read from them (why() says so).
     bool assign(std::string db, std::string wal = {});
-    // Reads the file and the -wal beside it.
-    bool load(const std::filesystem::path& file);
+    // Opens the file and the -wal beside it, reading what it needs of them. `stop`, when given,
+    // is checked while the log is scanned: once it is set, load ends, false, with stopped().
+    bool load(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 
-    // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page. The
-    // page a cut ends in is padded with zeros (validBytes() tells how much of it is the file's).
+    // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page (or it
+    // cannot be read). The page a cut ends in is padded with zeros (validBytes() tells how much
+    // of it is the file's). Valid until clearCache(), assign() or load().
     std::span<const uint8_t> page(uint32_t n) const;
+    // Lets go of the pages read so far (a reader that goes through every page of a large file
+    // calls it between pages; spans taken before are no longer valid).
+    void clearCache() const;
     // The bytes of page n that the files hold: pageSize(), less on the page a cut ends in, 0 for
     // a page they do not hold.
     uint32_t validBytes(uint32_t n) const;
@@ -46,29 +68,51 @@ public:
     uint32_t statedPageCount() const { return statedPages_; }
     // Texts are UTF-8 (the header's encoding 1; 0 in a file that holds no table yet).
     bool utf8() const { return utf8_; }
-    // Pages of the free list (trunk and leaf pages) and, in a file with auto-vacuum, the pointer
-    // map pages: no b-tree page of any table. As far as the list can be followed.
-    bool notBtree(uint32_t n) const { return n < notBtree_.size() && notBtree_[n]; }
+    // The page of the bytes SQLite locks and, in a file with auto-vacuum, the pointer map pages:
+    // never a page of any b-tree.
+    bool reserved(uint32_t n) const { return n < reserved_.size() && reserved_[n]; }
+    // Pages the free list names (trunk and leaf pages), as far as it can be followed. A free list
+    // may be damaged itself: a page a table's tree reaches is the table's whatever it says.
+    bool freeListed(uint32_t n) const { return n < freeListed_.size() && freeListed_[n]; }
+    // Either of the two.
+    bool notBtree(uint32_t n) const { return reserved(n) || freeListed(n); }
     // Pages taken from the -wal.
-    size_t walPages() const { return walPages_; }
+    size_t walPages() const { return walOffset_.size(); }
     // Page 1 begins with a database header whose fields were used.
     bool headerSound() const { return headerSound_; }
+    // load() ended because it was asked to stop.
+    bool stopped() const { return stopped_; }
     const std::string& why() const { return why_; }
 
 private:
-    void overlayWal();
-    void markFreePages();
+    // One of the two files: its bytes in memory (assign), or an open file read as asked.
+    struct Source {
+        std::string bytes;
+        int fd = -1;
+        uint64_t size = 0;
+        // n bytes at `at`; false when the file does not hold them all or cannot be read.
+        bool read(uint64_t at, uint8_t* to, size_t n) const;
+        void close();
+    };
 
-    std::string db_, wal_;
-    std::string tail_;                // the page a cut ends in, padded with zeros
-    uint32_t tailPage_ = 0, tailValid_ = 0;
-    std::vector<size_t> walOffset_;   // per page: offset of its last committed frame's page + 1, or 0
-    size_t walPages_ = 0;
+    bool setUp(const std::atomic<bool>* stop);
+    uint32_t pageSizeOfPages() const;
+    bool overlayWal(const std::atomic<bool>* stop);
+    void markFreePages();
+    void reset();
+
+    Source db_, wal_;
+    uint32_t tailPage_ = 0, tailValid_ = 0;          // the page a cut ends in, and its bytes held
+    std::unordered_map<uint32_t, uint64_t> walOffset_; // per page of the last commit: its frame's page bytes
     uint32_t pageSize_ = 0, usableSize_ = 0, pageCount_ = 0, statedPages_ = 0;
     bool utf8_ = true;
     bool headerSound_ = false;
-    std::vector<bool> notBtree_;
+    bool stopped_ = false;
+    std::vector<bool> reserved_, freeListed_;
     std::string why_;
+    // Pages read: per page number its bytes, or null.
+    mutable std::vector<const uint8_t*> cached_;
+    mutable std::vector<std::unique_ptr<uint8_t[]>> cache_;
 };
 
 // Reads an SQLite varint (1 to 9 bytes, big-endian, 7 bits a byte but all 8 of a ninth) at `at`;

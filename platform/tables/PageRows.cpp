@@ -1,6 +1,7 @@
 #include "platform/tables/PageRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -248,10 +249,18 @@ public:
     {
         const std::span<const uint8_t> p = image_.page(n);
         const size_t base = n == 1 ? 100 : 0;
-        if (p.size() < base + 12 || !isBtreePage(p[base]))
+        return p.size() >= base + 12 && isBtreePage(p[base]) && headAs(n, p[base], h);
+    }
+
+    // The header of page n read as a page of the type, whatever its type byte says.
+    bool headAs(uint32_t n, uint8_t type, PageHead& h) const
+    {
+        const std::span<const uint8_t> p = image_.page(n);
+        const size_t base = n == 1 ? 100 : 0;
+        if (p.size() < base + 12)
             return false;
         h = {};
-        h.type = p[base];
+        h.type = type;
         h.cells = be16(p.data() + base + 3);
         h.pointers = base + (isInterior(h.type) ? 12 : 8);
         h.cellsFrom = h.pointers + 2 * size_t(h.cells);
@@ -260,6 +269,66 @@ public:
         const size_t freeBlock = be16(p.data() + base + 1);
         return h.cellsFrom <= usable_ && content >= h.cellsFrom && content <= usable_ &&
                (freeBlock == 0 || (freeBlock >= h.cellsFrom && freeBlock + 4 <= usable_)) && p[base + 7] <= 60;
+    }
+
+    // The header of a page the table's tree leads to. What a page is follows from the tree, not
+    // from one byte: of the leaf and interior readings of the tree's kind, the one whose cells
+    // read whole; where both or neither do, the one the page's depth asks (every leaf stands at
+    // one depth, `leafDepth` once a leaf has been read), else the type byte's. A header that
+    // holds together as neither is read from its pointers and cells (guessHead).
+    bool treeHead(uint32_t n, bool indexKind, size_t depth, std::optional<size_t> leafDepth, PageHead& h)
+    {
+        const uint8_t leaf = indexKind ? kIndexLeaf : kTableLeaf;
+        const uint8_t interior = indexKind ? kIndexInterior : kTableInterior;
+        const std::span<const uint8_t> p = image_.page(n);
+        const uint8_t byte = p.size() > 100 ? p[n == 1 ? 100 : 0] : 0;
+        // The type byte's reading, when its first cells all read whole, is the page's (a byte
+        // flipped to the other reading leaves its cells unreadable).
+        if ((byte == leaf || byte == interior) && headAs(n, byte, h) && h.cells > 0 &&
+            wholeCells(n, h) == std::min<size_t>(h.cells, 8) && (!leafDepth || (byte == leaf) == (depth >= *leafDepth)))
+            return true;
+        PageHead asLeaf, asInterior;
+        const bool leafHolds = headAs(n, leaf, asLeaf), interiorHolds = headAs(n, interior, asInterior);
+        if (!leafHolds && !interiorHolds)
+            return guessHead(n, indexKind, h);
+        const size_t leafReads = leafHolds ? wholeCells(n, asLeaf) : 0;
+        const size_t interiorReads = interiorHolds ? wholeCells(n, asInterior) : 0;
+        bool isLeaf;
+        if ((leafReads > 0) != (interiorReads > 0))
+            isLeaf = leafReads > 0;
+        else if (leafDepth)
+            isLeaf = depth >= *leafDepth;
+        else if (leafReads != interiorReads)
+            isLeaf = leafReads > interiorReads;
+        else
+            isLeaf = byte != interior;
+        if (isLeaf ? !leafHolds : !interiorHolds)
+            return guessHead(n, indexKind, h);
+        h = isLeaf ? asLeaf : asInterior;
+        return true;
+    }
+
+    // Of the first cells of a page read as `h` (up to 8), how many read whole: a table's
+    // interior cell when its child is another page of the file and its key rises.
+    size_t wholeCells(uint32_t n, const PageHead& h)
+    {
+        size_t reads = 0;
+        std::optional<Key> last;
+        for (size_t k = 0; k < std::min<size_t>(h.cells, 8); ++k) {
+            const size_t at = cellAt(n, h, k);
+            StoredRow r;
+            Key key;
+            if (at == 0 || !row(n, h.type, at, r, key) || (last && key <= *last))
+                continue;
+            if (h.type == kTableInterior) {
+                const uint32_t child = childAt(n, at);
+                if (child == n || child > image_.pageCount())
+                    continue;
+            }
+            last = key;
+            ++reads;
+        }
+        return reads;
     }
 
     // The header of a page of the tree whose own header is damaged, read from what its pointers
@@ -375,7 +444,7 @@ public:
         uint64_t left = size - local;
         std::unordered_set<uint32_t> seen;
         while (left > 0) {
-            if (next < 2 || next > image_.pageCount() || image_.notBtree(next) || !seen.insert(next).second ||
+            if (next < 2 || next > image_.pageCount() || image_.reserved(next) || !seen.insert(next).second ||
                 (overflowOwner_[next] != 0 && overflowOwner_[next] != owner))
                 return false;
             overflowOwner_[next] = owner;
@@ -553,8 +622,8 @@ public:
     // keys, no rows).
     //
     // Cells lie side by side: SQLite fills a page's cell area from its end down, each cell
-    // beside the last, and only a deleted cell leaves a free block (or up to three loose bytes,
-    // counted in the header) between. So a cell must end where the area ends, where a free
+    // beside the last, and only a deleted cell leaves a free block (or loose bytes, counted in
+    // the header) between. So a cell must end where the area ends, where a free
     // block or another cell begins; when the next cell's head is garbage (its pointer leads there
     // but no key in its place among its neighbours' reads from it), the page was overwritten
     // from inside this cell on: its last bytes are garbled too (a value that still decodes, but
@@ -585,10 +654,12 @@ public:
         const size_t base = n == 1 ? 100 : 0;
         const size_t valid = validEnd(n);
         std::vector<size_t> free{usable_}; // where free space begins, and the area's end
+        std::vector<std::pair<size_t, size_t>> blocks; // the free blocks: (start, size)
         if (!h.guessed) {
             // The free blocks: a chain of (next, size) from the header, rising through the page.
             for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
                 free.push_back(at);
+                blocks.emplace_back(at, be16(page.data() + at + 2));
                 const size_t next = be16(page.data() + at);
                 if (next <= at)
                     break;
@@ -615,21 +686,28 @@ public:
             const size_t size = be16(page.data() + at + 2);
             return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
         };
-        const size_t loose = h.guessed ? 3 : std::min<size_t>(page[base + 7], 3);
-        // Per cell, the keys of the nearest cells before and after it that read.
+        // Loose bytes come three at most at a time, but pieces of them may lie side by side: as
+        // many as the header counts in all.
+        const size_t loose = h.guessed ? 3 : page[base + 7];
+        // Per cell, the keys of the nearest cells before and after it that read, and where they
+        // stand in the pointer array.
         std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
+        std::vector<size_t> beforeAt(h.cells), afterAt(h.cells);
         const auto nearestRead = [&] {
             std::optional<Key> last;
+            size_t lastAt = 0;
             for (size_t i = 0; i < out.size(); ++i) {
                 readBefore[i] = last;
+                beforeAt[i] = lastAt;
                 if (out[i])
-                    last = out[i]->key;
+                    last = out[i]->key, lastAt = i;
             }
             last.reset();
             for (size_t i = out.size(); i-- > 0;) {
                 readAfter[i] = last;
+                afterAt[i] = lastAt;
                 if (out[i])
-                    last = out[i]->key;
+                    last = out[i]->key, lastAt = i;
             }
         };
         nearestRead();
@@ -661,10 +739,16 @@ public:
                 Key key;
                 if (!headKey(n, h.type, next, key))
                     continue;
-                // Its key must lie between those of the cells read before and after it.
+                // Its key must lie between those of the cells read before and after it; a rowid
+                // rises by one at least from one cell to the next, so it leaves room for the
+                // cells between.
                 const std::optional<Key>& below = readBefore[j];
                 const std::optional<Key>& above = readAfter[j];
-                if ((!below || *below < key) && (!above || key < *above))
+                const bool rowids = h.type == kTableLeaf;
+                const auto room = [&](const Key& lo, const Key& hi, size_t cells) {
+                    return rowids ? __int128(hi.a) - __int128(lo.a) >= __int128(cells) : lo < hi;
+                };
+                if ((!below || room(*below, key, j - beforeAt[j])) && (!above || room(key, *above, afterAt[j] - j)))
                     return true;
             }
             // A cell whose pointer was overwritten may stand there, whole.
@@ -717,13 +801,31 @@ public:
         seeds.insert(seeds.end(), sideBySide.begin(), sideBySide.end());
         std::sort(seeds.begin(), seeds.end());
         const auto isKept = [&](size_t at) { return std::binary_search(keptAt.begin(), keptAt.end(), at); };
+        // A run goes on past a free block of the header's chain (a deleted cell's, left as it
+        // lies), and past the loose bytes the header counts.
+        const auto blockAt = [&](size_t at) -> size_t {
+            const auto it = std::lower_bound(blocks.begin(), blocks.end(), std::pair<size_t, size_t>(at, 0));
+            return it != blocks.end() && it->first == at && it->second >= 4 && at + it->second <= usable_ ? it->second : 0;
+        };
+        const size_t looseBytes = h.guessed ? 0 : page[base + 7];
+        std::sort(blocks.begin(), blocks.end());
         for (size_t at : seeds) {
             const size_t runFrom = rows.size();
-            while (at < usable_ && !isKept(at) && !std::binary_search(free.begin(), free.end(), at)) {
-                CellRow c;
-                c.at = at;
-                if (!row(n, h.type, at, c.row, c.key))
+            while (at < usable_ && !isKept(at)) {
+                if (const size_t block = blockAt(at)) {
+                    at += block;
+                    continue;
+                }
+                if (std::binary_search(free.begin(), free.end(), at))
                     break;
+                CellRow c;
+                size_t gap = 0;
+                for (; gap <= looseBytes && at + gap < usable_; ++gap)
+                    if (row(n, h.type, at + gap, c.row, c.key))
+                        break;
+                if (gap > looseBytes || at + gap >= usable_)
+                    break;
+                c.at = at + gap;
                 at = lastEnd_;
                 rows.push_back(std::move(c));
                 pointerOf.push_back(-1);
@@ -952,24 +1054,51 @@ public:
     }
     bool empty() const { return ranges_.empty(); }
     // Whether a key lies in one of them (after sort()).
-    bool hold(const Key& k) const
+    bool hold(const Key& k) const { return at(k) < ranges_.size(); }
+    // Marks the one a key lies in as filled (after sort()).
+    void fill(const Key& k)
+    {
+        if (const size_t i = at(k); i < ranges_.size()) {
+            filled_.resize(ranges_.size(), false);
+            filled_[i] = true;
+        }
+    }
+    // How many hold no key filled.
+    int64_t unfilled() const
+    {
+        int64_t n = 0;
+        for (size_t i = 0; i < ranges_.size(); ++i)
+            n += i >= filled_.size() || !filled_[i];
+        return n;
+    }
+
+private:
+    // The range a key lies in, or ranges_.size().
+    size_t at(const Key& k) const
     {
         // The last range whose lower end lies below the key.
         const auto it = std::partition_point(ranges_.begin(), ranges_.end(),
                                              [&](const Range& r) { return !r.lo || *r.lo < k; });
-        return it != ranges_.begin() && std::prev(it)->holds(k);
+        return it != ranges_.begin() && std::prev(it)->holds(k) ? size_t(it - ranges_.begin() - 1) : ranges_.size();
     }
 
-private:
     std::vector<Range> ranges_;
+    std::vector<bool> filled_;
 };
 
 } // namespace
 
 PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
-                            const RowSink& sink)
+                            const RowSink& sink, const std::atomic<bool>* stop)
 {
     PageRowsStats stats;
+    // Asked to stop: looked at every 256 pages.
+    size_t pagesRead = 0;
+    const auto halted = [&] {
+        if (!stats.stopped && stop && ++pagesRead % 256 == 0 && stop->load())
+            stats.stopped = true;
+        return stats.stopped;
+    };
     const std::optional<Shape> shape = shapeOf(layout);
     if (!shape) {
         stats.why = "layout not readable from pages: " + layout.name;
@@ -1029,6 +1158,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     // read by what its pointers and cells show. An index-kind tree's interior cells are rows
     // between their children. The walk is made twice: once to know the pages it reaches and
     // where it could not go, once to hand the rows on.
+    // Holes whose page was not told as lost (a pointer that leads to no page of the tree, or to
+    // one whose keys lie elsewhere): when no row at all is read in one, a page of the table was
+    // not read, and is told so.
+    Holes untold;
     const auto walk = [&](std::vector<bool>& visited, Holes* holes, int64_t& lostPages, int64_t& unreadable,
                           auto&& onLeafRows, auto&& between) {
         struct Frame {
@@ -1043,32 +1176,38 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         std::vector<bool> refusedPage(visited.size(), false);
         std::unordered_set<uint32_t> lostToCut; // pages a cut took
         std::optional<Key> read;                // the last key the walk has come to
-        const auto hole = [&](const Range& r) {
-            if (holes)
+        std::optional<size_t> leafDepth;        // where the first leaf read stands
+        // `told`: the page is counted lost already.
+        const auto hole = [&](const Range& r, bool told = false) {
+            if (holes) {
                 holes->add(r);
+                if (!told)
+                    untold.add(r);
+            }
             return true;
         };
         const auto enter = [&](uint32_t n, const Range& range) {
-            // A pointer to no page of the file, or to a free page, was garbled itself (the page
-            // it meant may still be read as one no tree reaches); a page the file had before it
-            // was cut, or a page in range that is no b-tree page at all, is a page of the table
-            // lost.
-            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.notBtree(n)))
+            if (halted())
+                return false;
+            // A pointer to no page of the file, or to one no b-tree has (the lock page, a pointer
+            // map page), was garbled itself (the page it meant may still be read as one no tree
+            // reaches); a page the file had before it was cut, or a page in range that is no
+            // b-tree page at all, is a page of the table lost. A page the free list names is
+            // not refused: a free list may be damaged too, and the tree outranks it.
+            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.reserved(n)))
                 return hole(range);
             if (n >= visited.size()) {
                 lostPages += lostToCut.insert(n).second;
-                return hole(range);
+                return hole(range, true);
             }
             if (visited[n] || refusedPage[n])
                 return hole(range); // a page reached twice: the pointer meant another
             refusedPage[n] = true;
             PageHead h;
-            if (!reader.head(n, h) && !reader.guessHead(n, shape->clustered, h)) {
+            if (!reader.treeHead(n, shape->clustered, stack.size(), leafDepth, h)) {
                 ++lostPages;
-                return hole(range);
+                return hole(range, true);
             }
-            if (isIndexKind(h.type) != shape->clustered)
-                return hole(range);
             Range within = range;
             if (read && (!within.lo || *within.lo < *read))
                 within.lo = read;
@@ -1090,6 +1229,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 return hole(range);
             visited[n] = true;
             refusedPage[n] = false;
+            if (!leafDepth)
+                leafDepth = stack.size();
             unreadable += rows.unreadable + outside;
             std::vector<CellRow> kept;
             kept.reserve(size_t(inside));
@@ -1134,7 +1275,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         int64_t ignored = 0;
         walk(own, &holes, ignored, ignored, [](const auto&) { return true; }, [](const CellRow&) { return true; });
     }
+    if (stats.stopped)
+        return stats;
     holes.sort();
+    untold.sort();
     other[1] = true;
     for (uint32_t r : otherRoots) {
         std::vector<bool> seen = own;
@@ -1152,7 +1296,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         size_t at; // where its cell starts
     };
     std::vector<Orphan> orphans;
-    for (uint32_t n = 2; !holes.empty() && n < pages; ++n) {
+    for (uint32_t n = 2; !holes.empty() && n < pages && !halted(); ++n) {
         PageHead h;
         if (own[n] || other[n] || image.notBtree(n) || !reader.head(n, h) ||
             isIndexKind(h.type) != shape->clustered || h.type == kTableInterior)
@@ -1167,6 +1311,8 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             stats.unreadableCells += read.unreadable;
         }
     }
+    if (stats.stopped)
+        return stats;
     std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& x, const Orphan& y) { return x.key < y.key; });
 
     // Hands on rows in key order, the orphans' before each row of the walk; a key met again
@@ -1179,6 +1325,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         if (last && key <= *last)
             return true;
         last = key;
+        untold.fill(key);
         ++stats.rows;
         if (!sink(r)) {
             stats.stopped = true;
@@ -1211,8 +1358,10 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
             return true;
         },
         emit);
-    if (going)
+    if (going && !stats.stopped)
         orphansUpTo(nullptr);
+    if (!stats.stopped)
+        stats.unreadablePages += untold.unfilled();
     return stats;
 }
 

@@ -23,6 +23,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include "ArchiveWorld.h"
 #include "kalvero/archive/AlarmTables.h"
 #include "kalvero/archive/DataModule.h"
@@ -47,6 +49,9 @@ struct TableCase {
     Kind kind;
     int rows;
     archive::TimeMs first; // the first row's Time
+    // Not 0: a month written by SQLite alone at this page size, its rows in shuffled order (so
+    // small pages give a tree of three levels with few rows, its pages part full).
+    uint32_t pageSize = 0;
 };
 
 std::string NameOf(Kind kind)
@@ -95,7 +100,23 @@ std::set<std::string> AllRows(const fs::path& file, Kind kind)
 std::set<std::string> Fill(const fs::path& file, const TableCase& c)
 {
     const tables::TableLayout layout = LayoutOf(c.kind);
-    if (c.kind == Kind::Month) {
+    if (c.kind == Kind::Month && c.pageSize != 0) {
+        std::vector<int> order(size_t(c.rows));
+        for (int i = 0; i < c.rows; ++i)
+            order[size_t(i)] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(c.rows));
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        std::string sql = "PRAGMA page_size=" + std::to_string(c.pageSize) +
+                          "; CREATE TABLE \"D2024-03\" (\"Time\" INTEGER, \"Id\" INTEGER, \"Result\" REAL, "
+                          "PRIMARY KEY (\"Time\", \"Id\")) WITHOUT ROWID; BEGIN;";
+        for (int i : order)
+            sql += "INSERT INTO \"D2024-03\" VALUES (" + std::to_string(c.first + (i / 6) * 10'000) + "," +
+                   std::to_string(1 + i % 6) + "," + (i % 4 ? std::to_string(i) + "/3.0" : std::to_string(i) + ".0") + ");";
+        sql += "COMMIT;";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    } else if (c.kind == Kind::Month) {
         // Six samples a Time, every ten seconds; some results integral (stored as integers).
         const fs::path made = file.parent_path() / "D2024-03.DB";
         {
@@ -251,6 +272,15 @@ const TableCase kTables[] = {
     {"the event log", Kind::Events, 3'000, kMarch},
 };
 
+// Those and a month of three levels, written by SQLite alone in shuffled order: interior pages
+// below the root, whose cells are rows too, and leaves part full.
+const TableCase kMeasured[] = {
+    kTables[0],
+    kTables[1],
+    kTables[2],
+    {"a month of three levels", Kind::Month, 6'000, kMarch, 1024},
+};
+
 TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
 {
     using At = Garble::At;
@@ -396,6 +426,31 @@ std::string KeyOfRow(const std::string& row, Kind kind)
     return kind == Kind::Month ? row.substr(0, row.find('|', bar + 1)) : row.substr(0, bar);
 }
 
+std::string ReadAt(const fs::path& file, uint64_t at, size_t n)
+{
+    std::string bytes(n, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(std::streamoff(at));
+    in.read(bytes.data(), std::streamsize(n));
+    return bytes;
+}
+
+uint32_t Be32(const char* p)
+{
+    return (uint32_t(uint8_t(p[0])) << 24) | (uint32_t(uint8_t(p[1])) << 16) | (uint32_t(uint8_t(p[2])) << 8) |
+           uint8_t(p[3]);
+}
+
+std::string Be32Bytes(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// Zeroes the cell pointer array of the leaf page at `page` (after its 8-byte header).
+void ZeroPointers(const fs::path& file, uint64_t page)
+{
+    const std::string head = ReadAt(file, page, 5);
+    const size_t cells = (size_t(uint8_t(head[3])) << 8) | uint8_t(head[4]);
+    ASSERT_TRUE(test_support::OverwriteAt(file, page + 8, std::string(2 * cells, '\0')));
+}
+
 void Garbage(const fs::path& file, uint64_t from, uint64_t length, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -412,7 +467,7 @@ void Garbage(const fs::path& file, uint64_t from, uint64_t length, unsigned seed
 TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
 {
     struct Shape {
-        const char* what;
+        std::string what;
         bool deletions; // a third of the rows deleted first, their pages freed as they lie
         // Damages the file; the byte ranges [from, to) whose cells are no longer whole.
         std::function<std::vector<std::pair<uint64_t, uint64_t>>(const fs::path&, const Pages&, unsigned)> damage;
@@ -425,7 +480,8 @@ TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
         in.read(reinterpret_cast<char*>(b), 4);
         return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     };
-    const Shape shapes[] = {
+    using Ranges = std::vector<std::pair<uint64_t, uint64_t>>;
+    std::vector<Shape> shapes = {
         {"a leaf's page header garbled", false,
          [&](const fs::path& f, const Pages& p, unsigned seed) {
              Garbage(f, pageStart(p, p.leaves[p.leaves.size() / 2]), 8, seed);
@@ -481,9 +537,77 @@ TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
              Garbage(f, leaf, p.size, seed);
              return std::vector<std::pair<uint64_t, uint64_t>>{{leaf, leaf + p.size}};
          }},
+        // Page 1 holds the schema alone: every row is whole. Every start of a page is also the
+        // start of a page half its size.
+        {"page 1 overwritten", false,
+         [&](const fs::path& f, const Pages& p, unsigned seed) {
+             Garbage(f, 0, p.size, seed);
+             return Ranges{{0, p.size}};
+         }},
+        // A free list is no proof against the tree: the pages the tree reaches are the table's.
+        {"rows deleted, the free list naming three live leaves", true,
+         [&](const fs::path& f, const Pages& p, unsigned) {
+             const uint32_t trunk = freeListHead(f);
+             EXPECT_NE(trunk, 0u);
+             const std::string head = ReadAt(f, pageStart(p, trunk), 8);
+             const uint32_t count = Be32(head.data() + 4);
+             std::string more;
+             for (const uint32_t leaf : {p.leaves[1], p.leaves[p.leaves.size() / 2], p.leaves[p.leaves.size() - 2]})
+                 more += Be32Bytes(leaf);
+             EXPECT_TRUE(test_support::OverwriteAt(f, pageStart(p, trunk) + 8 + 4 * count, more));
+             EXPECT_TRUE(test_support::OverwriteAt(f, pageStart(p, trunk) + 4, Be32Bytes(count + 3)));
+             return Ranges{};
+         }},
+        // The cells are read one after another, past the free blocks and loose bytes between
+        // them (with rows deleted, a leaf at the deletion's edge keeps deleted cells in free
+        // blocks: they stay deleted).
+        {"a leaf's cell pointers zeroed", false,
+         [&](const fs::path& f, const Pages& p, unsigned) {
+             ZeroPointers(f, pageStart(p, p.leaves[p.leaves.size() / 2]));
+             return Ranges{};
+         }},
+        {"rows deleted, the cell pointers of a leaf with free blocks zeroed", true,
+         [&](const fs::path& f, const Pages& p, unsigned) {
+             size_t withFree = 0;
+             for (const uint32_t leaf : p.leaves)
+                 if (const std::string head = ReadAt(f, pageStart(p, leaf), 3); head[1] != 0 || head[2] != 0)
+                     withFree = leaf;
+             EXPECT_NE(withFree, 0u) << "a leaf with a free block";
+             if (withFree != 0)
+                 ZeroPointers(f, pageStart(p, withFree));
+             return Ranges{};
+         }},
     };
+    // One byte flipped to another b-tree page type (index and table, interior and leaf), on the
+    // tree's root, on an interior page below it (the root where there is none) and on a leaf:
+    // what a page is follows from its place in the tree and its cells.
+    struct Place {
+        const char* what;
+        uint32_t (*page)(const Pages&);
+    };
+    const Place places[] = {
+        {"the root", [](const Pages& p) { return p.interior.front(); }},
+        {"an interior page", [](const Pages& p) { return p.interior.back(); }},
+        {"a leaf", [](const Pages& p) { return p.leaves[p.leaves.size() / 3]; }},
+    };
+    for (const Place& place : places)
+        for (int other = 0; other < 3; ++other) {
+            shapes.push_back({std::string(place.what) + "'s type byte made the other b-tree type " +
+                                  std::to_string(other + 1) + " of 3",
+                              false, [&, place, other](const fs::path& f, const Pages& p, unsigned) {
+                                  const uint64_t at = pageStart(p, place.page(p));
+                                  const uint8_t own = uint8_t(ReadAt(f, at, 1)[0]);
+                                  std::vector<uint8_t> types;
+                                  for (const uint8_t t : {2, 5, 10, 13})
+                                      if (t != own)
+                                          types.push_back(t);
+                                  EXPECT_EQ(types.size(), 3u);
+                                  EXPECT_TRUE(test_support::OverwriteAt(f, at, std::string(1, char(types[size_t(other)]))));
+                                  return Ranges{};
+                              }});
+        }
     unsigned seed = 100;
-    for (const TableCase& t : kTables) {
+    for (const TableCase& t : kMeasured) {
         for (const Shape& shape : shapes) {
             SCOPED_TRACE(std::string(t.what) + ", " + shape.what);
             TempFolder dir;
@@ -529,8 +653,12 @@ TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
             EXPECT_EQ(Minus(whole, carried), std::vector<std::string>{}) << "whole rows not carried";
             EXPECT_EQ(Minus(carried, before), std::vector<std::string>{}) << "rows carried that the table did not hold";
             EXPECT_EQ(r.rows, int64_t(carried.size())) << "the count told is the count carried";
+            // Every row lost is told: counted as a cell that could not be read, or within a page
+            // that could not be.
             if (carried.size() < before.size()) {
-                EXPECT_GT(r.unreadable + r.lostPages, 0) << "rows lost are told";
+                EXPECT_TRUE(r.unreadable >= int64_t(before.size() - carried.size()) || r.lostPages > 0)
+                    << "rows lost " << before.size() - carried.size() << ", told " << r.unreadable << " cells and "
+                    << r.lostPages << " pages";
             }
         }
     }
@@ -612,6 +740,66 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
+// A -wal of 3 GiB beside the file set aside (one valid frame, then a hole: a sparse file that
+// costs no disk) is read frame by frame up to the first frame that does not verify: a child
+// process under a limit of 1 GiB of address space carries every row the log and the file hold.
+// A salvage asked to stop (the program's end) ends during its reading, nothing carried and no
+// failure told, and the salvage done again carries them all.
+TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
+{
+    for (const TableCase& t : kTables) {
+        SCOPED_TRACE(t.what);
+        TempFolder dir;
+        const std::string table = NameOf(t.kind);
+        const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
+        const fs::path fresh = dir.path() / (table + ".DB");
+        Fill(aside, t);
+        const Pages pages = PagesOf(aside, t.kind);
+        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 5);
+        // The frame holds the first leaf as it is, committing the file's pages.
+        const uint32_t first = pages.leaves.front();
+        const std::string wal = test_support::LogOfOneFrame(
+            pages.size, first, uint32_t(fs::file_size(aside) / pages.size),
+            ReadAt(aside, uint64_t(first - 1) * pages.size, pages.size));
+        TempFolder scratch;
+        fs::copy_file(aside, scratch.path() / "copy.DB");
+        const TSalvageResult alone = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
+        ASSERT_GT(alone.rows, 0);
+        std::ofstream(aside.string() + "-wal", std::ios::binary) << wal;
+        fs::resize_file(aside.string() + "-wal", uint64_t{3} << 30);
+
+        const auto inChild = [&](const std::function<bool()>& run) {
+            const pid_t child = fork();
+            if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+                const rlimit limit{1u << 30, 1u << 30};
+                setrlimit(RLIMIT_AS, &limit);
+#endif
+                _exit(run() ? 0 : 1);
+            }
+            int status = 0;
+            return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        EXPECT_TRUE(inChild([&] {
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            return r.complete && r.rows == alone.rows;
+        })) << "every row, within bounded memory";
+        fs::remove(fresh);
+        EXPECT_TRUE(inChild([&] {
+            const std::atomic<bool> stop{true};
+            TSalvageControl control;
+            control.stop = &stop;
+            const TSalvageResult stopped = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            if (stopped.complete || !stopped.why.empty() || stopped.rows != 0)
+                return false;
+            control.stop = nullptr;
+            control.resume = true;
+            const TSalvageResult again = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            return again.complete && again.rows == alone.rows;
+        })) << "stopped while reading, then done again";
     }
 }
 

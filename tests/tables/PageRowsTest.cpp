@@ -145,6 +145,73 @@ TEST(PageRows, ACellThatDoesNotDecodeWholeIsCounted)
     }
 }
 
+// A cell whose last bytes were overwritten still decodes (a text of other letters): it is told by
+// what follows it, garbage from the overwrite on. Here, in a log with one leaf (page 2, the cell
+// of rowid r lying just below that of r - 1), the last two bytes of row 20's cell and the cells
+// of rows 19 to 10 are overwritten, row 19's head reading as rowid 10: between the rows read
+// around it (9 and 20), but leaving no room for the nine cells between it and row 9. The bytes
+// after row 20's cell are no cell's head, so row 20 is not read; every whole row is.
+TEST(PageRows, ACellBeforeGarbageIsNotRead)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const auto cellOf = [&](int rowid) {
+        unsigned char pointer[2] = {};
+        f.seekg(std::streamoff(4096 + 8 + 2 * (rowid - 1)));
+        f.read(reinterpret_cast<char*>(pointer), 2);
+        return 4096 + ((pointer[0] << 8) | pointer[1]);
+    };
+    const int row20 = cellOf(20), row19 = cellOf(19), row9 = cellOf(9);
+    ASSERT_LT(row20, row19);
+    ASSERT_LT(row19, row9);
+    std::string bytes = "99";
+    bytes += "\x7f\x0a";
+    bytes.resize(size_t(row9 - row19 + 2), '\xff');
+    f.seekp(row19 - 2);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    f.close();
+
+    const Read r = ReadLog(file);
+    EXPECT_EQ(r.rowids, Range(1, 50, 10, 20));
+}
+
+// Loose bytes (what is left when a cell takes the place of a longer one) come three at most at a
+// time, but pieces of them may lie side by side: a cell followed by four of them still ends beside
+// the next cell. Here the lowest cell of a log's one leaf is moved four bytes down, the header
+// counting the four loose bytes it leaves.
+TEST(PageRows, ACellFollowedByLooseBytesSideBySideIsRead)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t leaf = 4096;
+    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const size_t content = u16(leaf + 5);
+    // The row written last lies lowest, beside the one before it.
+    ASSERT_EQ(u16(leaf + 8 + 2 * 49), content);
+    const size_t length = u16(leaf + 8 + 2 * 48) - content;
+    ASSERT_EQ(uint8_t(bytes[leaf + 7]), 0);
+    bytes.replace(leaf + content - 4, length, bytes.substr(leaf + content, length));
+    const std::string moved = {char((content - 4) >> 8), char((content - 4) & 0xff)};
+    bytes.replace(leaf + 8 + 2 * 49, 2, moved);
+    bytes.replace(leaf + 5, 2, moved);
+    bytes[leaf + 7] = 4;
+    tables::FileImage image;
+    ASSERT_TRUE(image.assign(bytes));
+    std::vector<int64_t> rowids;
+    const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+        rowids.push_back(row.rowid);
+        return true;
+    });
+    EXPECT_EQ(rowids, Range(1, 50));
+    EXPECT_EQ(stats.unreadableCells, 0);
+}
+
 // A log whose frames carry valid checksums but name pages no file holds (or a commit of more
 // pages than the two files hold) was never written by SQLite: the log ends before such a frame,
 // and nothing is sized by its numbers. A frame for the page after the file's last is a page the
@@ -188,6 +255,55 @@ TEST(PageRows, ALogIsReadOnlyForPagesTheFilesCanHold)
         });
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(stats.unreadablePages, 0);
+    }
+}
+
+// A file whose page 1 is overwritten is read at the page size its pages tell, never at half of
+// it (every start of a page is also the start of one half its size, and in a month of 43,205
+// samples a few half pages begin like page headers) nor at a log's: a log of another page size
+// is no log of the file and is not read at all.
+TEST(PageRows, APageSizeLostWithPageOneIsTheOneThePagesTell)
+{
+    test_support::TempDir dir("page-rows");
+    const archive::TimeMs march = archive::msOf(2024, 3, 1);
+    {
+        archive::DataTableWriter writer;
+        ASSERT_TRUE(writer.open(dir.path(), {2024, 3}));
+        ASSERT_TRUE(writer.begin());
+        for (int i = 0; i < 43'205; ++i)
+            ASSERT_TRUE(writer.append(march + (i / 6) * 10'000, 1 + i % 6, i % 4 ? i / 3.0 : double(i)));
+        ASSERT_TRUE(writer.commit());
+    }
+    std::string db;
+    {
+        std::ifstream in(dir.path() / "D2024-03.DB", std::ios::binary);
+        db.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(db.substr(16, 2), std::string("\x10\x00", 2)) << "4096 bytes a page";
+    for (size_t i = 0; i < 4096; ++i)
+        db[i] = char(i * 131 + 7);
+    struct Case {
+        const char* what;
+        std::string wal;
+    };
+    const Case cases[] = {
+        {"no log", {}},
+        {"a log of 8192 bytes a page", test_support::LogOfOneFrame(8192, 2, 2, db.substr(4096, 8192))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables::FileImage image;
+        ASSERT_TRUE(image.assign(db, c.wal));
+        EXPECT_EQ(image.pageSize(), 4096u);
+        EXPECT_EQ(image.walPages(), 0u);
+        int64_t rows = 0;
+        const tables::PageRowsStats stats =
+            tables::readTableRows(image, archive::dataTableLayout("D2024-03"), {}, [&](const tables::StoredRow&) {
+                ++rows;
+                return true;
+            });
+        EXPECT_EQ(rows, 43'205);
+        EXPECT_EQ(stats.unreadableCells, 0);
     }
 }
 
