@@ -433,6 +433,23 @@ bool Database::prepare(std::string_view sql, Statement& out)
 bool Database::begin() { return exec("BEGIN IMMEDIATE"); }
 bool Database::commit() { return exec("COMMIT"); }
 bool Database::rollback() { return exec("ROLLBACK"); }
+bool Database::beginRead()
+{
+    // A deferred transaction takes its snapshot at its first read.
+    if (!exec("BEGIN") || !exec("SELECT count(*) FROM sqlite_schema")) {
+        if (inTransaction())
+            rollback();
+        return false;
+    }
+    return true;
+}
+
+void Database::endRead()
+{
+    if (inTransaction())
+        rollback();
+}
+
 bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 bool Database::tableExists(std::string_view table)

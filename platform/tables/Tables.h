@@ -182,6 +182,12 @@ public:
     bool commit();
     bool rollback();
     bool inTransaction() const;
+    // A read transaction, held until endRead() or close(): what the connection reads stays the
+    // file as it stood at its start. While it is held no other program's checkpoint writes past
+    // what it reads and the -wal is not restarted, so the file and the log's committed frames
+    // read beside SQLite (FileImage.h) hold what SQLite reads, and more only of later commits.
+    bool beginRead();
+    void endRead();
 
     bool tableExists(std::string_view table);
     // CREATE TABLE IF NOT EXISTS from the layout: a unique key without an auto-increment column

@@ -51,8 +51,11 @@ void TOknoGl::TabelaClick()
     t.close();
     t.setFolder(DataDir);
     if (!t.open()) {
-        message(u(text::VariableTableMissing) + '\n' + DataDir + QStringLiteral("variable.db") + '\n' +
-                    QString::fromStdString(t.reason()),
+        // The file as it is on the disk: the reason below names it so too.
+        const auto entry = platform::tables::findEntryNoCase(DataDir.toStdString(), t.fileName());
+        message(u(text::VariableTableMissing) + '\n' +
+                    (entry ? QString::fromStdString(entry->string()) : DataDir + QStringLiteral("variable.db")) +
+                    '\n' + QString::fromStdString(t.reason()),
                 u(text::Blad), MsgIcon::Error);
         return;
     }
