@@ -147,7 +147,9 @@ public:
         // last one on the file, it checkpoints and removes them at close as a writer does, and
         // while another program writes the file it reads through that program's ones. A file
         // this process may not write is read through a read-only connection (SQLite falls
-        // back by itself), as before.
+        // back by itself), as before. Where SQLite cannot checkpoint at close (a damaged file),
+        // it leaves both: the -wal holds rows and stays, a -shm this connection made is removed
+        // when no other connection, of this process or another, uses it.
         ReadOnly,
         ReadWrite,  // an existing file
         Create,     // the file when it exists, else a new one
@@ -213,6 +215,8 @@ private:
     std::filesystem::path path_;
     bool readOnly_ = false;
     std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
+    std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
+    std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
     int errorCode_ = 0;
 };
