@@ -27,6 +27,7 @@ bool DmTable::open()
 {
     error_.clear();
     reason_.clear();
+    reasonNamesFile_ = false;
     // A table of the data folder is trusted only after its structure was checked; the work
     // table is the program's own, made anew by each generation.
     if (readOnly_ && fileName_ != kWorkTableFile) {
@@ -36,8 +37,12 @@ bool DmTable::open()
             reason_ = tableFailureReason(file(), 0);
             return false;
         }
-        if (!openCheckedTable(db_, *entry, layout_, error_)) {
+        // The table inside is named like the file, whatever month the layout was made for.
+        platform::tables::TableLayout layout = layout_;
+        layout.name = platform::tables::tableNameOf(*entry);
+        if (!openCheckedTable(db_, *entry, layout, error_)) {
             reason_ = error_;
+            reasonNamesFile_ = true;
             return false;
         }
         return true;

@@ -51,11 +51,10 @@ void TOknoGl::TabelaClick()
     t.close();
     t.setFolder(DataDir);
     if (!t.open()) {
-        // The file as it is on the disk: the reason below names it so too.
-        const auto entry = platform::tables::findEntryNoCase(DataDir.toStdString(), t.fileName());
+        // A table that stands there is named by its reason, as it is on the disk.
         message(u(text::VariableTableMissing) + '\n' +
-                    (entry ? QString::fromStdString(entry->string()) : DataDir + QStringLiteral("variable.db")) +
-                    '\n' + QString::fromStdString(t.reason()),
+                    (t.reasonNamesFile() ? QString() : DataDir + QStringLiteral("variable.db") + '\n') +
+                    QString::fromStdString(t.reason()),
                 u(text::Blad), MsgIcon::Error);
         return;
     }
