@@ -338,10 +338,13 @@ bool Walker::tree(const TreeRoot& t)
                 keys[k].rowid = cells[k].rowid;
                 continue;
             }
+            // Decoded from the copy kept for the children: the fields point into it.
             std::span<const uint8_t> bytes;
-            if (!payload(cells[k], p, boundBuf, bytes) || !decodeRecord(bytes, last))
+            if (!payload(cells[k], p, boundBuf, bytes))
                 return fail(pageOf(n) + ": klucz jest nieczytelny");
             keys[k].record.assign(bytes.begin(), bytes.end());
+            if (!decodeRecord(keys[k].record, last))
+                return fail(pageOf(n) + ": klucz jest nieczytelny");
             if (k == 0 ? at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, last) >= 0)
                        : compareRecords(first, last) >= 0)
                 return fail(k == 0 ? outside : disorder);

@@ -93,8 +93,10 @@ bool treesSound(platform::tables::Database& db, const platform::tables::TableLay
 
 } // namespace
 
+namespace {
+
 bool openCheckedTable(platform::tables::Database& db, const fs::path& file, const platform::tables::TableLayout& layout,
-                      std::string& error)
+                      std::string& error, int attempt)
 {
     db.close();
     std::error_code ec;
@@ -103,6 +105,8 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
         error = tableReadFailure(file, reason.empty() ? "to nie jest plik" : reason, true);
         return false;
     }
+    const fs::path opened = platform::tables::findFileNoCase(file.parent_path(), file.filename().string()).value_or(file);
+    const FileIdentity before = identityOf(opened);
     if (!db.open(file, platform::tables::Database::Mode::ReadOnly)) {
         error = tableReadFailure(file, db.error(), db.damaged(), db.errorCode());
         return false;
@@ -129,9 +133,21 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
     }
     if (!treesSound(db, layout, error)) {
         db.close();
+        // The pages are read by the file's name: a file put in its place meanwhile (Kalvero
+        // rebuilds the Variable and Alarm tables at each save) is not the one SQLite opened.
+        if (attempt < 2 && identityOf(opened).inode != before.inode)
+            return openCheckedTable(db, file, layout, error, attempt + 1);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool openCheckedTable(platform::tables::Database& db, const fs::path& file, const platform::tables::TableLayout& layout,
+                      std::string& error)
+{
+    return openCheckedTable(db, file, layout, error, 0);
 }
 
 } // namespace raport
