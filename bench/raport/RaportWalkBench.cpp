@@ -3,14 +3,19 @@
 // even steps, and prints rows read per second for:
 //   - a bare "SELECT Time, Id, Result ... ORDER BY Time, Id" over the same files through the
 //     sqlite3 C API: the figure the readers are measured against;
+//   - the check of the tables' structure that every reader makes before it trusts a table, alone;
 //   - a tabela of 8 rows (średnia, 1 h period);
 //   - an N-tabela of 100 rows (mixed kinds, 15 min period).
-// Each walk goes through the same code as the Generate command, work table included. The program
-// fails only when a walk does not read every row; it never fails on time.
+// Each walk goes through the same code as the Generate command, work table included, and is shown
+// twice: a run over months it has not checked (their change time moved, as a write does), and the
+// better of two runs over months checked before; a run before them warms all but the check. Beside each, its speed as a share of the
+// bare SELECT's. The program fails only when a walk does not read every row; it never fails on
+// time.
 //
 // usage: raport_walk_bench [--folder DIR] [--rows-per-month N]
 #include "common/archive/Archive.h"
 #include "platform/ansi/Cp1250.h"
+#include "platform/tables/TreeCheck.h"
 #include "raport/core/ReportRun.h"
 
 #include <sqlite3.h>
@@ -118,7 +123,48 @@ TemplateRow rowOf(int id, int kind)
     return r;
 }
 
-bool walk(const char* what, const ReportTemplate& t, const fs::path& folder, int64_t expected)
+fs::path monthFile(const fs::path& folder, const archive::YearMonth& m)
+{
+    return folder / archive::tableFileName(archive::dataTableName(m));
+}
+
+// Moves the months' change time on, as a write does: the readers check them again.
+void touchMonths(const fs::path& folder)
+{
+    for (const auto& m : kMonths) {
+        std::error_code ec;
+        const fs::path file = monthFile(folder, m);
+        fs::last_write_time(file, fs::last_write_time(file, ec) + std::chrono::seconds(1), ec);
+    }
+}
+
+// The structure check of the three months alone, as the readers open them; seconds, or < 0.
+double checkMonths(const fs::path& folder)
+{
+    const auto t0 = Clock::now();
+    for (const auto& m : kMonths) {
+        platform::tables::Database db;
+        std::string why;
+        int code = 0;
+        if (!db.open(monthFile(folder, m), platform::tables::Database::Mode::ReadOnly) || !db.beginRead() ||
+            !platform::tables::checkTableFile(db, archive::dataTableLayout(archive::dataTableName(m)), why, code)) {
+            std::fprintf(stderr, "check of %s failed: %s %s\n", archive::dataTableName(m).c_str(), db.error().c_str(),
+                         why.c_str());
+            return -1;
+        }
+    }
+    return seconds(t0, Clock::now());
+}
+
+void printFigure(const char* what, int64_t rows, double s, double bareRate, const std::string& extra = "")
+{
+    const double rate = rows / s;
+    std::printf("%-52s %12s rows/s  %5.2f of bare  (%s rows in %.2f s%s)\n", what,
+                grouped(static_cast<int64_t>(rate)).c_str(), rate / bareRate, grouped(rows).c_str(), s,
+                extra.c_str());
+}
+
+bool walk(const char* what, const ReportTemplate& t, const fs::path& folder, int64_t expected, double bareRate)
 {
     const fs::path work = folder / "work";
     fs::create_directories(work);
@@ -128,24 +174,32 @@ bool walk(const char* what, const ReportTemplate& t, const fs::path& folder, int
     req.StartTime = kMonths[0].firstDay();
     req.EndTime = kMonths[2].next().firstDay() - 1;
     GenerateResult r;
-    double s = 1e300;
-    for (int run = 0; run < 2; ++run) {
+    double first = 0, s = 1e300;
+    // A run to warm what is not the check (the work table's file, the file cache), then one over
+    // months not checked yet, then two over months checked before.
+    for (int run = 0; run < 4; ++run) {
+        if (run == 1)
+            touchMonths(folder);
         ReportRows rows;
         SqliteWorkTable table(work);
         const auto t0 = Clock::now();
         r = generateReport(req, rows, table);
-        s = std::min(s, seconds(t0, Clock::now()));
+        const double took = seconds(t0, Clock::now());
+        if (run == 1)
+            first = took;
+        else if (run > 1)
+            s = std::min(s, took);
+        if (!r.hasRows() || r.reader.recordsRead != expected) {
+            std::fprintf(stderr, "%s: read %lld of %lld rows\n", what, static_cast<long long>(r.reader.recordsRead),
+                         static_cast<long long>(expected));
+            for (const auto& m : r.messages)
+                std::fprintf(stderr, "  %s\n", m.text.c_str());
+            return false;
+        }
     }
-    if (!r.hasRows() || r.reader.recordsRead != expected) {
-        std::fprintf(stderr, "%s: read %lld of %lld rows\n", what, static_cast<long long>(r.reader.recordsRead),
-                     static_cast<long long>(expected));
-        for (const auto& m : r.messages)
-            std::fprintf(stderr, "  %s\n", m.text.c_str());
-        return false;
-    }
-    std::printf("%-44s %12s rows/s  (%s rows in %.2f s, %s work rows)\n", what,
-                grouped(static_cast<int64_t>(expected / s)).c_str(), grouped(expected).c_str(), s,
-                grouped(r.reader.rowsWritten).c_str());
+    const std::string work_rows = ", " + grouped(r.reader.rowsWritten) + " work rows";
+    printFigure((std::string(what) + ", months not checked").c_str(), expected, first, bareRate, work_rows);
+    printFigure((std::string(what) + ", checked before").c_str(), expected, s, bareRate, work_rows);
     return true;
 }
 
@@ -183,8 +237,17 @@ int main(int argc, char** argv)
                      static_cast<long long>(total));
         return 1;
     }
-    std::printf("%-44s %12s rows/s  (%s rows in %.2f s)\n", "bare SELECT ... ORDER BY Time, Id (sqlite3)",
-                grouped(static_cast<int64_t>(total / s)).c_str(), grouped(total).c_str(), s);
+    const double bareRate = total / s;
+    printFigure("bare SELECT ... ORDER BY Time, Id (sqlite3)", total, s, bareRate);
+    double check = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        const double c = checkMonths(folder);
+        if (c < 0)
+            return 1;
+        check = std::min(check, c);
+    }
+    std::printf("%-52s %12.3f s      %5.1f %% of the bare SELECT's time\n", "check of the three months' structure",
+                check, 100 * check / s);
 
     ReportTemplate tabela = newTemplate();
     tabela.head.reportType = rtTabela;
@@ -199,8 +262,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < kVariables; ++i)
         ntabela.rows.push_back(rowOf(i, kinds[i % 5]));
 
-    if (!walk("tabela, 8 rows, 1 h", tabela, folder, total) ||
-        !walk("N-tabela, 100 rows, 15 min", ntabela, folder, total))
+    if (!walk("tabela, 8 rows, 1 h", tabela, folder, total, bareRate) ||
+        !walk("N-tabela, 100 rows, 15 min", ntabela, folder, total, bareRate))
         return 1;
     return 0;
 }

@@ -4,7 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -211,10 +216,13 @@ Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
     : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), madeShm_(std::move(o.madeShm_)),
-      error_(std::move(o.error_)), errorCode_(o.errorCode_)
+      readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)), error_(std::move(o.error_)),
+      errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
     o.madeShm_.clear();
+    o.readerShm_.clear();
+    o.registered_.clear();
 }
 
 Database& Database::operator=(Database&& o) noexcept
@@ -225,10 +233,14 @@ Database& Database::operator=(Database&& o) noexcept
         path_ = std::move(o.path_);
         readOnly_ = o.readOnly_;
         madeShm_ = std::move(o.madeShm_);
+        readerShm_ = std::move(o.readerShm_);
+        registered_ = std::move(o.registered_);
         error_ = std::move(o.error_);
         errorCode_ = o.errorCode_;
         o.db_ = nullptr;
         o.madeShm_.clear();
+        o.readerShm_.clear();
+        o.registered_.clear();
     }
     return *this;
 }
@@ -287,6 +299,62 @@ static std::string fileUri(const fs::path& file)
     return uri;
 }
 
+namespace {
+
+// The files this process has open through the layer, by path: SQLite's locks are the process's,
+// so another connection of this process on a file is seen here, not by them.
+class OpenFiles {
+public:
+    std::string enter(const fs::path& file)
+    {
+        std::string key = fs::absolute(file).lexically_normal().string();
+        std::lock_guard lock(mutex_);
+        ++count_[key];
+        return key;
+    }
+    // Whether that was the last connection of the process to the file.
+    bool leave(const std::string& key)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = count_.find(key);
+        if (it == count_.end() || --it->second > 0)
+            return it == count_.end();
+        count_.erase(it);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, int> count_;
+};
+
+// Removes a -shm that no connection of another process maps: each holds a shared lock on its
+// byte 128 (SQLite's "DMS" lock) while it does. Removed while holding that byte exclusively, as
+// SQLite does, so that no process opens it meanwhile. Only when no connection of this process
+// has the file open: closing our descriptor would drop this process's locks on it.
+void removeUnusedShm(const fs::path& shm)
+{
+    const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    struct flock dms {};
+    dms.l_type = F_WRLCK;
+    dms.l_whence = SEEK_SET;
+    dms.l_start = 128;
+    dms.l_len = 1;
+    if (::fcntl(fd, F_SETLK, &dms) == 0)
+        ::unlink(shm.c_str());
+    ::close(fd);
+}
+
+OpenFiles& openFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+} // namespace
+
 static void removeWithCompanions(const fs::path& file)
 {
     std::error_code ec;
@@ -336,6 +404,9 @@ bool Database::open(const fs::path& file, Mode mode)
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     } else if (mode == Mode::ReadOnly || mode == Mode::ReadWrite) {
         flags |= SQLITE_OPEN_READWRITE;
+        std::error_code ec;
+        if (mode == Mode::ReadOnly && fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
+            readerShm_ = p + "-shm";
     } else {
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
@@ -348,6 +419,7 @@ bool Database::open(const fs::path& file, Mode mode)
         return false;
     }
     path_ = target;
+    registered_ = openFiles().enter(target);
     readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -389,6 +461,15 @@ void Database::close()
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
+    }
+    const bool last = registered_.empty() || openFiles().leave(registered_);
+    registered_.clear();
+    if (!readerShm_.empty()) {
+        // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the
+        // log holds rows and stays, the index this reader made goes when nobody else uses it.
+        if (last)
+            removeUnusedShm(readerShm_);
+        readerShm_.clear();
     }
     if (!madeShm_.empty()) {
         std::error_code ec;
@@ -433,6 +514,23 @@ bool Database::prepare(std::string_view sql, Statement& out)
 bool Database::begin() { return exec("BEGIN IMMEDIATE"); }
 bool Database::commit() { return exec("COMMIT"); }
 bool Database::rollback() { return exec("ROLLBACK"); }
+bool Database::beginRead()
+{
+    // A deferred transaction takes its snapshot at its first read.
+    if (!exec("BEGIN") || !exec("SELECT count(*) FROM sqlite_schema")) {
+        if (inTransaction())
+            rollback();
+        return false;
+    }
+    return true;
+}
+
+void Database::endRead()
+{
+    if (inTransaction())
+        rollback();
+}
+
 bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 bool Database::tableExists(std::string_view table)

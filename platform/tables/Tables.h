@@ -147,7 +147,9 @@ public:
         // last one on the file, it checkpoints and removes them at close as a writer does, and
         // while another program writes the file it reads through that program's ones. A file
         // this process may not write is read through a read-only connection (SQLite falls
-        // back by itself), as before.
+        // back by itself), as before. Where SQLite cannot checkpoint at close (a damaged file),
+        // it leaves both: the -wal holds rows and stays, a -shm this connection made is removed
+        // when no other connection, of this process or another, uses it.
         ReadOnly,
         ReadWrite,  // an existing file
         Create,     // the file when it exists, else a new one
@@ -182,6 +184,12 @@ public:
     bool commit();
     bool rollback();
     bool inTransaction() const;
+    // A read transaction, held until endRead() or close(): what the connection reads stays the
+    // file as it stood at its start. While it is held no other program's checkpoint writes past
+    // what it reads and the -wal is not restarted, so the file and the log's committed frames
+    // read beside SQLite (FileImage.h) hold what SQLite reads, and more only of later commits.
+    bool beginRead();
+    void endRead();
 
     bool tableExists(std::string_view table);
     // CREATE TABLE IF NOT EXISTS from the layout: a unique key without an auto-increment column
@@ -207,6 +215,8 @@ private:
     std::filesystem::path path_;
     bool readOnly_ = false;
     std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
+    std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
+    std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
     int errorCode_ = 0;
 };

@@ -2,8 +2,15 @@
 // A table of a data folder opened for reading with the checks every report reader makes, so that
 // a damaged table is named instead of being read in part or taken for one without rows:
 // something other than a file in its place, a file SQLite cannot open, no table of the layout's
-// fields inside. Its rows are then read through a Cursor, which checks each one as it comes
-// (cursorReadFailure of TableFailure.h names a refused one).
+// fields inside, b-trees that do not hold together or an index that disagrees with its rows
+// (TreeCheck.h: SQLite reads such a file on without an error, wrongly). Its rows are then read
+// through a Cursor, which checks each one as it comes (cursorReadFailure of TableFailure.h
+// names a refused one).
+//
+// The table is opened inside a read transaction held until `db` is closed, so the rows read are
+// those of the file as it was checked, whatever the program that writes it does meanwhile. A
+// file unchanged since its last check (the same file, size and change time, and the same -wal)
+// is not checked again.
 #include <filesystem>
 #include <string>
 

@@ -25,9 +25,10 @@ std::string placeholders(size_t n)
 
 bool openTable(const fs::path& file, tb::Database& db, std::string& table, std::string* error)
 {
-    if (!db.open(file, tb::Database::Mode::ReadOnly)) {
+    std::string why;
+    if (!openCheckedTable(db, file, archive::alarmLayout(), why)) {
         if (error)
-            *error = db.error();
+            *error = why;
         return false;
     }
     table = tb::tableNameOf(file);

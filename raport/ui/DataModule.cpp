@@ -1,6 +1,7 @@
 #include "raport/ui/DataModule.h"
 
 #include "raport/core/AlarmTable.h"
+#include "raport/core/CheckedTable.h"
 #include "raport/core/ReportTypes.h"
 #include "raport/core/TableFailure.h"
 #include "raport/core/WorkTable.h"
@@ -26,6 +27,26 @@ bool DmTable::open()
 {
     error_.clear();
     reason_.clear();
+    reasonNamesFile_ = false;
+    // A table of the data folder is trusted only after its structure was checked; the work
+    // table is the program's own, made anew by each generation.
+    if (readOnly_ && fileName_ != kWorkTableFile) {
+        const auto entry = platform::tables::findEntryNoCase(fs::path(folder_.toStdString()), fileName_);
+        if (!entry) {
+            error_ = "no such file: " + file().string();
+            reason_ = tableFailureReason(file(), 0);
+            return false;
+        }
+        // The table inside is named like the file, whatever month the layout was made for.
+        platform::tables::TableLayout layout = layout_;
+        layout.name = platform::tables::tableNameOf(*entry);
+        if (!openCheckedTable(db_, *entry, layout, error_)) {
+            reason_ = error_;
+            reasonNamesFile_ = true;
+            return false;
+        }
+        return true;
+    }
     if (!db_.open(file(), readOnly_ ? Database::Mode::ReadOnly : Database::Mode::ReadWrite)) {
         error_ = db_.error();
         const auto entry = platform::tables::findEntryNoCase(fs::path(folder_.toStdString()), fileName_);

@@ -41,6 +41,9 @@ public:
     // Why open() failed, in Polish, for the user: what stands at the path, the damage SQLite
     // found, or the missing table.
     std::string reason() const;
+    // The reason is a whole message naming the file as it is on the disk ("Uszkodzona tabela
+    // ..."): a table of the data folder that stands there but cannot be read.
+    bool reasonNamesFile() const { return reasonNamesFile_; }
 
 private:
     std::string fileName_;
@@ -50,6 +53,7 @@ private:
     platform::tables::Database db_;
     std::string error_;
     std::string reason_;
+    bool reasonNamesFile_ = false;
 };
 
 // One row of the events work table with its lookup fields into the Alarm table: Eve is the

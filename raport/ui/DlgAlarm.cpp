@@ -172,7 +172,8 @@ void TDlgAlarm::ButtonOtworzClick()
     // 5. The kind boxes and the alarm filter as shown.
     MonthPath = q8(file->string());
     const bool filterOn = CheckFiltr->isChecked() && alarmIds_;
-    if (!showMonth(boxes(), filterOn ? alarmIds_ : std::nullopt, path))
+    // From here on the file is named as it is on the disk.
+    if (!showMonth(boxes(), filterOn ? alarmIds_ : std::nullopt, MonthPath))
         return;
     KindFilter = q8(kindFilterText(boxes()));
     TableFilter = filterOn ? KindFilter + "AND" + AlarmFilter : KindFilter;
@@ -186,12 +187,13 @@ bool TDlgAlarm::showMonth(const raport::EventKinds& kinds, const std::optional<s
 {
     std::vector<raport::EventViewRow> rows;
     std::string error;
+    const QString named = path; // `path` may be MonthPath itself, cleared below
     if (!readEventMonth(MonthPath.toStdString(), kinds, ids, texts_, rows, &error)) {
         // Nothing of a month that cannot be read whole is shown, not even what came before the fault.
         MonthPath.clear();
         rows_.clear();
         fillGrid();
-        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + path + "\n" + q8(error), u(text::Blad),
+        host_.message(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + named + "\n" + q8(error), u(text::Blad),
                       MsgIcon::Error);
         return false;
     }

@@ -51,7 +51,9 @@ void TOknoGl::TabelaClick()
     t.close();
     t.setFolder(DataDir);
     if (!t.open()) {
-        message(u(text::VariableTableMissing) + '\n' + DataDir + QStringLiteral("variable.db") + '\n' +
+        // A table that stands there is named by its reason, as it is on the disk.
+        message(u(text::VariableTableMissing) + '\n' +
+                    (t.reasonNamesFile() ? QString() : DataDir + QStringLiteral("variable.db") + '\n') +
                     QString::fromStdString(t.reason()),
                 u(text::Blad), MsgIcon::Error);
         return;

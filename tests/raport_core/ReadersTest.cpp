@@ -169,10 +169,11 @@ TEST(EventReaderTest, ADamagedAlarmTableIsNamedAndGivesNoReport)
         std::function<void(const fs::path&)> damage;
         std::string reason;
     } cases[] = {
-        {"cut short", cutShort, "pole Id zawiera wartość innego rodzaju"},
+        // The table's structure is checked before its rows are read.
+        {"cut short", cutShort, "strona 6 tabeli Alarm jest ucięta"},
         {"a page of its rows garbled",
          [](const fs::path& f) { ASSERT_TRUE(test_support::DamageMiddleRowPage(f)); },
-         "uszkodzona struktura pliku bazy danych"},
+         "strona 5 tabeli Alarm nie jest stroną drzewa tego rodzaju (typ 90)"},
         {"a file of garbage", [](const fs::path& f) { test_support::OverwriteWithGarbage(f); },
          "plik nie jest bazą danych"},
         {"a folder", [](const fs::path& f) { fs::remove(f), fs::create_directories(f / "x"); },

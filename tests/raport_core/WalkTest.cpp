@@ -4,6 +4,7 @@
 #include "raport/core/ReportRun.h"
 
 #include "TestSupport.h"
+#include "TreePages.h"
 #include "WalkTool.h"
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
@@ -320,12 +321,15 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         return [=](const fs::path& f, const std::string&) { return test_support::CopyCellPointer(f, k, from); };
     };
     enum Readers { TabelaOnly, DataReaders, EveryReader };
+    static constexpr const char* kIndexDisagrees = "indeks A2026-09_key nie zgadza się z wierszami tabeli A2026-09";
     const struct {
         const char* what;
         Damage damage;
         int rows; // written before the damage: a page in the middle needs thousands
         Readers readers; // the readers share the walk; the byte damages need a month table's cells
         const char* reason = ""; // when the damage is found by the rows' checks alone
+        // The same in the alarm history, whose index is checked against its rows before they are read.
+        const char* alarmReason = "";
     } damages[] = {
         {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
          10, TabelaOnly},
@@ -338,9 +342,9 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"a key from before the range in the middle", garbleRecord(0, std::string(6, '\0')), 5000, DataReaders},
         {"a key of another kind in the middle", garbleRecord(1, "\x19", true), 5000, DataReaders},
         {"a cell pointer equal to its neighbour: a key read twice", copyCellPointer(5, 4), 5000, EveryReader,
-         "dwa kolejne rekordy mają ten sam klucz (Time, "},
+         "dwa kolejne rekordy mają ten sam klucz (Time, ", kIndexDisagrees},
         {"a cell pointer equal to the one before its neighbour: a key before the one before", copyCellPointer(5, 3),
-         5000, EveryReader, "rekordy nie są ułożone według pola Time"},
+         5000, EveryReader, "rekordy nie są ułożone według pola Time", kIndexDisagrees},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
          10, EveryReader},
         {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
@@ -399,7 +403,7 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
                 EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
                 EXPECT_TRUE(rows.empty());
                 EXPECT_EQ(error.rfind(named, 0), 0u) << error;
-                EXPECT_NE(error.find(d.reason), std::string::npos) << error;
+                EXPECT_NE(error.find(r.alarms && *d.alarmReason ? d.alarmReason : d.reason), std::string::npos) << error;
                 continue;
             }
             const fs::path work = dir.path() / "work";
@@ -409,9 +413,109 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             EXPECT_EQ(w.status, 1);
             EXPECT_TRUE(w.lines.empty());
             EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
-            EXPECT_NE(w.messages.find(d.reason), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(r.alarms && *d.alarmReason ? d.alarmReason : d.reason), std::string::npos)
+                << w.messages;
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
             // Not a row of the part read before the damage.
+            platform::tables::Database db;
+            ASSERT_TRUE(db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
+            EXPECT_EQ(db.rowCount(kWorkTableName), std::optional<int64_t>(0));
+        }
+    }
+}
+
+// Damage SQLite reads on without an error of its own, handing out too few rows or rows from the
+// wrong place: a page's type byte flipped between interior and leaf, two leaves that changed
+// places, an index entry that disagrees with the row it leads to (the alarm history is read in
+// the order of its index). A report over the rows concerned names the file as damaged and
+// reports nothing; so does the event viewer, which reads the whole month.
+TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    const std::string month = "D2026-09", history = "A2026-09", index = "A2026-09_key";
+    // A month of three levels (root, interior pages, leaves), a history and its index of two.
+    TempFolder sound;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 80000; ++i)
+        samples.push_back({s + i * 10'000, 1, double(i)});
+    writeSamples(sound.path(), samples);
+    std::vector<std::array<int64_t, 3>> events;
+    for (int i = 0; i < 5000; ++i)
+        events.push_back({s + i * archive::kMsPerMinute, 10 + i % 7, i % 3});
+    writeAlarmFolder(sound.path(), events, {{10, 1, "Hala", "Drzwi"}});
+    const fs::path soundMonth = sound.path() / (month + ".DB"), soundHistory = sound.path() / (history + ".DB");
+    // The times of a leaf of the sound file, from its first key to its last.
+    auto timesOf = [](const fs::path& f, const std::string& tree, size_t depth, size_t n) {
+        const auto leaf = pageAt(f, tree, depth, true, n);
+        return std::pair{indexFieldValue(f, leaf, 0, 0).value_or(0), indexFieldValue(f, leaf, 0, 0, true).value_or(0)};
+    };
+    const auto interiorDay = timesOf(soundMonth, month, 2, 200).first;
+    using Damage = std::function<bool(const fs::path& file)>;
+    const struct {
+        const char* what;
+        bool alarms; // the alarm history instead of the month's data table
+        Damage damage;
+        std::pair<TimeMs, TimeMs> range; // of the reports
+    } damages[] = {
+        {"the root read as a leaf", false, [&](const fs::path& f) { return flipPageKind(f, pageAt(f, month, 0, false)); },
+         {s, msOf(2026, 9, 2)}},
+        {"an interior page read as a leaf", false,
+         [&](const fs::path& f) { return flipPageKind(f, pageAt(f, month, 1, false, 1)); },
+         {interiorDay, interiorDay + archive::kMsPerDay}},
+        {"two leaves that changed places", false,
+         [&](const fs::path& f) { return swapPages(f, pageAt(f, month, 2, true, 3), pageAt(f, month, 2, true, 4)); },
+         timesOf(soundMonth, month, 2, 3)},
+        {"the index's root read as a leaf", true,
+         [&](const fs::path& f) { return flipPageKind(f, pageAt(f, index, 0, false)); }, {s, msOf(2026, 9, 2)}},
+        {"two leaves of the index that changed places", true,
+         [&](const fs::path& f) { return swapPages(f, pageAt(f, index, 1, true, 3), pageAt(f, index, 1, true, 4)); },
+         timesOf(soundHistory, index, 1, 3)},
+        {"an index entry's time a millisecond off", true,
+         [&](const fs::path& f) { return flipIndexField(f, pageAt(f, index, 1, true, 5), 20, 0, 1); },
+         timesOf(soundHistory, index, 1, 5)},
+        {"an index entry leading to another row", true,
+         [&](const fs::path& f) { return flipIndexField(f, pageAt(f, index, 1, true, 5), 20, 2, 1); },
+         timesOf(soundHistory, index, 1, 5)},
+    };
+    constexpr int kViewer = -1; // the event viewer's month read
+    const struct {
+        const char* what;
+        int type;
+        bool alarms;
+    } readers[] = {{"tabela", rtTabela, false},      {"N-tabela", rtNTabela, false},
+                   {"zmienne", rtZmienne, false},    {"zestawienie", rtZestawienie, false},
+                   {"zdarzenia", rtZdarzenia, true}, {"przeglądarka zdarzeń", kViewer, true}};
+    for (const auto& d : damages) {
+        TempFolder dir;
+        for (const auto& e : fs::directory_iterator(sound.path()))
+            fs::copy(e.path(), dir.path() / e.path().filename());
+        const fs::path file = dir.path() / ((d.alarms ? history : month) + ".DB");
+        ASSERT_TRUE(d.damage(file)) << d.what;
+        ASSERT_LT(d.range.first, d.range.second) << d.what;
+        const std::string named = "Uszkodzona tabela " + file.string();
+        for (const auto& r : readers) {
+            if (r.alarms != d.alarms)
+                continue;
+            SCOPED_TRACE(std::string(r.what) + ": " + d.what);
+            if (r.type == kViewer) {
+                AlarmTable texts;
+                ASSERT_TRUE(texts.load(dir.path())) << texts.error();
+                std::vector<EventViewRow> rows;
+                std::string error;
+                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
+                EXPECT_TRUE(rows.empty());
+                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+                continue;
+            }
+            const fs::path work = dir.path() / "work";
+            fs::create_directories(work);
+            // The events report leaves out an event at its end: the range's last one is in.
+            const Walk w = walkTool(dir.path(), templateOf(r.type, 0, {rowOf(1, "suma")}), dir.path(), d.range.first,
+                                    d.range.second + 1, "--work-dir " + quote(work));
+            EXPECT_EQ(w.status, 1);
+            EXPECT_TRUE(w.lines.empty());
+            EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
+            EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
             platform::tables::Database db;
             ASSERT_TRUE(db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
             EXPECT_EQ(db.rowCount(kWorkTableName), std::optional<int64_t>(0));

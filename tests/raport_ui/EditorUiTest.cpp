@@ -305,10 +305,12 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     EXPECT_TRUE(w->TemplateModified);
     EXPECT_FALSE(windows.dm->TableVariable.active());
 
-    // Without a usable Variable table: the message names the file and why, no browser. One cut
-    // short (a copy stopped part way) opens, but its lost rows would be offered as empty ones.
+    // Without a usable Variable table: the message names the file and why, no browser; one that
+    // stands there but cannot be read is named as it is on the disk. One cut short (a copy
+    // stopped part way) is found by its structure: its lost rows would be offered as empty ones.
     const fs::path variables = data / "Variable.DB";
     const QString opening = q(data) + "/variable.db\n";
+    const QString damaged = "Uszkodzona tabela " + q(variables);
     const struct {
         const char* what;
         std::function<void()> make;
@@ -316,12 +318,12 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
     } cases[] = {
         {"missing", [] {}, opening + "brak pliku"},
         {"garbage", [&] { std::ofstream(variables, std::ios::binary) << std::string(8192, '\x5a'); },
-         opening + "plik nie jest bazą danych"},
-        {"a folder", [&] { fs::create_directories(variables / "x"); }, opening + "w miejscu pliku jest folder"},
+         damaged + " (plik nie jest bazą danych)"},
+        {"a folder", [&] { fs::create_directories(variables / "x"); }, damaged + " (w miejscu pliku jest folder)"},
         {"a link loop", [&] { fs::create_symlink("Variable.DB", variables); },
-         opening + "pętla dowiązań symbolicznych"},
+         damaged + " (pętla dowiązań symbolicznych)"},
         {"a link to nothing", [&] { fs::create_symlink("nie-ma.DB", variables); },
-         opening + "dowiązanie symboliczne do nieistniejącego pliku"},
+         damaged + " (dowiązanie symboliczne do nieistniejącego pliku)"},
         {"cut short",
          [&] {
              std::vector<VariableRow> rows;
@@ -330,7 +332,7 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
              writeVariableRows(data, rows);
              fs::resize_file(variables, fs::file_size(variables) - 1508);
          },
-         "Uszkodzona tabela " + q(variables) + " (pole Id zawiera wartość innego rodzaju)"},
+         damaged + " (strona 5 tabeli Variable jest ucięta)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,7 +342,8 @@ TEST_F(EditorUiTest, TheVariableBrowserAddsRowsOnlyOnTheParametersPage)
         modalShown.clear();
         uiOf(w).pmZmienne->trigger();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + c.why);
+        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku opisu zmiennych.\n") + c.why)
+            << messages.shown[0].text.toStdString();
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         EXPECT_TRUE(modalShown.empty());
     }

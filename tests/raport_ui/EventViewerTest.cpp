@@ -254,9 +254,10 @@ TEST_F(EventViewerTest, MissingFilesAreNamedAndAnotherFolderBringsItsTexts)
 }
 
 // A month whose table is damaged where SQLite reads on without an error of its own (an entry of
-// its (Time, Count) index read twice, or one after a later one) is named with why, and nothing of
-// it is shown: not the events read before the damage, not the month on view before. The boxes
-// then act on nothing, and another month is found as before.
+// its (Time, Count) index read twice, or one after a later one: the index then disagrees with
+// the rows) is named with why, by the file's name as it is on the disk alone, and nothing of it
+// is shown: not the events read before the damage, not the month on view before. The boxes then
+// act on nothing, and another month is found as before.
 TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
 {
     const fs::path april = data / "A2026-04.DB";
@@ -267,10 +268,9 @@ TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
     const struct {
         const char* what;
         uint16_t from; // cell 5 of the middle leaf takes this cell's pointer
-        const char* reason;
     } cases[] = {
-        {"an index entry read twice", 4, "dwa kolejne rekordy mają ten sam klucz (Time, Count)"},
-        {"an index entry after a later one", 3, "rekordy nie są ułożone według pola Time"},
+        {"an index entry read twice", 4},
+        {"an index entry after a later one", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,8 +282,11 @@ TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
         viewer->DatePicker->setValue(platform::EncodeDateTime(2026, 4, 2, 0, 0, 0, 0));
         viewer->ButtonOtworz->click();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, QStringLiteral("Nie można otworzyć pliku alarmów.\n") + q(data) +
-                                              "/a2026-04.db\nUszkodzona tabela " + q(april) + " (" + c.reason + ")");
+        EXPECT_TRUE(messages.shown[0].text.startsWith(
+            QStringLiteral("Nie można otworzyć pliku alarmów.\n") + q(april) + "\nUszkodzona tabela " + q(april) +
+            " (indeks A2026-04_key nie zgadza się z wierszami tabeli A2026-04"))
+            << messages.shown[0].text.toStdString();
+        EXPECT_FALSE(messages.shown[0].text.contains(QStringLiteral("a2026-04.db"))) << messages.shown[0].text.toStdString();
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
         EXPECT_TRUE(viewer->rows().empty());

@@ -399,8 +399,10 @@ TEST_F(RaportUiTest, AnAlarmTableCutShortFailsTheEventsRun)
     messages.shown.clear();
     w->BtnRaportClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, QString::fromStdString("Uszkodzona tabela " + file.string() +
-                                                             " (pole Id zawiera wartość innego rodzaju)"));
+    // Its structure tells it first: the page the cut went through.
+    const auto cutPage = std::to_string((std::filesystem::file_size(file) + 4095) / 4096);
+    EXPECT_EQ(messages.shown[0].text, QString::fromStdString("Uszkodzona tabela " + file.string() + " (strona " +
+                                                             cutPage + " tabeli Alarm jest ucięta)"));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
     EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
     EXPECT_FALSE(w->generation().results().available) << "nothing to print";

@@ -562,6 +562,45 @@ TEST(TablesTest, ReadersLeaveNothingBesideTheTable)
     }
 }
 
+// SQLite cannot checkpoint a log into a file whose header gives another page size: it leaves the
+// -wal, which holds committed rows and stays as it was, and the -shm a reader made, which goes.
+TEST(TablesTest, AReaderOfADamagedFileLeavesItsLogAsItWasAndNoIndexBesideIt)
+{
+    TempFolder from, dir;
+    const fs::path source = from.path() / "D2026-04.DB", file = dir.path() / "D2026-04.DB";
+    Database writer;
+    const TableLayout layout = archive::dataTableLayout("D2026-04");
+    ASSERT_TRUE(openTableFile(writer, source, Database::Mode::Create, &layout)) << writer.error();
+    ASSERT_TRUE(writer.exec("PRAGMA wal_autocheckpoint=0"));
+    Appender a;
+    ASSERT_TRUE(a.open(writer, layout) && a.begin());
+    for (int64_t i = 0; i < 2000; ++i) {
+        const Value row[] = {i, int64_t{1}, 1.0};
+        ASSERT_TRUE(a.append(row)) << a.error();
+    }
+    ASSERT_TRUE(a.commit());
+    // The log then holds a commit of one leaf, and not page 1 with the page size.
+    ASSERT_TRUE(writer.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE(writer.exec("UPDATE \"D2026-04\" SET \"Result\" = 2 WHERE \"Time\" < 10"));
+    // A program that ended without closing the table: its file and log as they were.
+    fs::copy_file(source, file);
+    fs::copy_file(source.string() + "-wal", file.string() + "-wal");
+    const auto bytesOf = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string log = bytesOf(file.string() + "-wal");
+    ASSERT_FALSE(log.empty());
+    ASSERT_TRUE(test_support::OverwriteAt(file, 16, std::string("\x20\x00", 2)));
+
+    Database reader;
+    if (reader.open(file, Database::Mode::ReadOnly))
+        reader.rowCount("D2026-04");
+    reader.close();
+    EXPECT_EQ(bytesOf(file.string() + "-wal"), log);
+    EXPECT_EQ(companions(dir.path()), std::vector<std::string>{"D2026-04.DB-wal"});
+}
+
 TEST(TablesTest, AlarmHistoryCountsItsRowsAndOrdersByTimeAndCount)
 {
     TempFolder dir;

@@ -1,0 +1,604 @@
+#include "platform/tables/TreeCheck.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace platform::tables {
+
+namespace {
+
+constexpr uint8_t kIndexInterior = 2, kTableInterior = 5, kIndexLeaf = 10, kTableLeaf = 13;
+
+// One field of a record, classed as SQLite orders them: NULL, numbers, texts, blobs.
+struct Field {
+    enum Class : uint8_t { Null, Number, Text, Blob } cls = Null;
+    bool isInt = true;
+    int64_t i = 0;
+    double d = 0;
+    std::span<const uint8_t> bytes;
+};
+
+// The fields of a record (a header of serial types, then the values); false when its header
+// and its values do not add up to the payload exactly.
+bool decodeRecord(std::span<const uint8_t> payload, std::vector<Field>& out)
+{
+    out.clear();
+    size_t at = 0;
+    uint64_t headerSize = 0;
+    if (!readVarint(payload, at, headerSize) || headerSize < at || headerSize > payload.size())
+        return false;
+    size_t value = size_t(headerSize);
+    while (at < headerSize) {
+        uint64_t type = 0;
+        if (!readVarint(payload.first(size_t(headerSize)), at, type) || type == 10 || type == 11)
+            return false;
+        static constexpr uint8_t kIntBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        const uint64_t size = type < 12 ? kIntBytes[type] : (type - 12) / 2;
+        if (size > payload.size() - value)
+            return false;
+        const uint8_t* v = payload.data() + value;
+        Field f;
+        if (type == 0) {
+            f.cls = Field::Null;
+        } else if (type <= 6) {
+            f.cls = Field::Number;
+            uint64_t u = v[0] & 0x80 ? ~uint64_t{0} : 0; // sign-extended
+            for (uint64_t k = 0; k < size; ++k)
+                u = (u << 8) | v[k];
+            f.i = int64_t(u);
+        } else if (type == 7) {
+            f.cls = Field::Number;
+            f.isInt = false;
+            uint64_t u = 0;
+            for (int k = 0; k < 8; ++k)
+                u = (u << 8) | v[k];
+            f.d = std::bit_cast<double>(u);
+        } else if (type == 8 || type == 9) {
+            f.cls = Field::Number;
+            f.i = type == 9;
+        } else {
+            f.cls = type % 2 ? Field::Text : Field::Blob;
+            f.bytes = {v, size_t(size)};
+        }
+        out.push_back(f);
+        value += size_t(size);
+    }
+    return value == payload.size();
+}
+
+int compareFields(const Field& a, const Field& b)
+{
+    if (a.cls != b.cls)
+        return a.cls < b.cls ? -1 : 1;
+    switch (a.cls) {
+    case Field::Null:
+        return 0;
+    case Field::Number:
+        if (a.isInt && b.isInt)
+            return a.i < b.i ? -1 : a.i > b.i;
+        else {
+            const double x = a.isInt ? double(a.i) : a.d, y = b.isInt ? double(b.i) : b.d;
+            return x < y ? -1 : x > y;
+        }
+    default: {
+        const size_t n = std::min(a.bytes.size(), b.bytes.size());
+        if (const int c = n ? std::memcmp(a.bytes.data(), b.bytes.data(), n) : 0)
+            return c < 0 ? -1 : 1;
+        return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size();
+    }
+    }
+}
+
+int compareRecords(const std::vector<Field>& a, const std::vector<Field>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t k = 0; k < n; ++k)
+        if (const int c = compareFields(a[k], b[k]))
+            return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size();
+}
+
+// A cell as its page holds it.
+struct Cell {
+    uint32_t child = 0;  // interior pages
+    int64_t rowid = 0;   // rowid tables: the row's, or an interior page's dividing key
+    uint64_t size = 0;   // payload bytes
+    size_t at = 0;       // where the payload begins on the page
+    size_t local = 0;    // payload bytes on the page
+    uint32_t overflow = 0;
+};
+
+// A key that bounds a page: a rowid, or a record of an index-kind tree.
+struct Bound {
+    bool set = false;
+    int64_t rowid = 0;
+    std::vector<uint8_t> record;
+};
+
+struct Pending {
+    uint32_t page = 0;
+    uint32_t depth = 0;
+    Bound lo, hi; // lo < keys; keys <= hi (rowids) or < hi (records)
+};
+
+class Walker {
+public:
+    explicit Walker(const FileImage& image)
+        : image_(image), usable_(image.usableSize()), reached_(size_t(image.pageCount()) + 1, 0)
+    {
+    }
+
+    bool tree(const TreeRoot& t);
+    bool accounted();
+    // Every cell of a checked tree, in key order; `visit` false stops.
+    template <class Visit> bool cells(const TreeRoot& t, Visit visit);
+    bool payload(const Cell& c, std::span<const uint8_t> page, std::vector<uint8_t>& buffer,
+                 std::span<const uint8_t>& out) const;
+
+    std::string why;
+
+private:
+    bool fail(std::string text)
+    {
+        why = std::move(text);
+        return false;
+    }
+    std::string pageOf(uint32_t n) const { return "strona " + std::to_string(n) + " tabeli " + name_; }
+    bool reach(uint32_t n, uint32_t from);
+    bool parseCell(std::span<const uint8_t> page, size_t at, uint8_t type, Cell& c) const;
+    bool followOverflow(const Cell& c, uint32_t from);
+    bool recordOf(const Cell& c, std::span<const uint8_t> page, std::vector<Field>& fields,
+                  std::vector<uint8_t>& buffer) const;
+
+    const FileImage& image_;
+    const size_t usable_;
+    std::vector<uint8_t> reached_;
+    std::string name_;
+};
+
+bool Walker::reach(uint32_t n, uint32_t from)
+{
+    if (n == 0 || n > image_.pageCount() || image_.page(n).empty())
+        return fail(pageOf(from) + " odsyła do strony " + std::to_string(n) + " spoza pliku");
+    if (image_.validBytes(n) < image_.pageSize())
+        return fail(pageOf(n) + " jest ucięta");
+    if (reached_[n])
+        return fail("strona " + std::to_string(n) + " należy do drzewa więcej niż raz (tabela " + name_ + ")");
+    reached_[n] = 1;
+    return true;
+}
+
+bool Walker::parseCell(std::span<const uint8_t> page, size_t at, uint8_t type, Cell& c) const
+{
+    const std::span<const uint8_t> area = page.first(usable_);
+    if (type == kIndexInterior || type == kTableInterior) {
+        if (at + 4 > usable_)
+            return false;
+        c.child = be32(area.data() + at);
+        at += 4;
+    }
+    uint64_t v = 0;
+    if (type == kTableInterior) {
+        if (!readVarint(area, at, v))
+            return false;
+        c.rowid = int64_t(v);
+        return true;
+    }
+    if (!readVarint(area, at, c.size))
+        return false;
+    if (type == kTableLeaf) {
+        if (!readVarint(area, at, v))
+            return false;
+        c.rowid = int64_t(v);
+    }
+    // How much of the payload stays on the page (SQLite's file format).
+    const uint64_t u = usable_;
+    const uint64_t most = type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
+    const uint64_t least = (u - 12) * 32 / 255 - 23;
+    uint64_t local = c.size;
+    if (c.size > most) {
+        const uint64_t k = least + (c.size - least) % (u - 4);
+        local = k <= most ? k : least;
+    }
+    c.at = at;
+    c.local = size_t(local);
+    c.overflow = 0;
+    if (local < c.size) {
+        if (at + local + 4 > usable_)
+            return false;
+        c.overflow = be32(area.data() + at + local);
+        return c.overflow != 0;
+    }
+    return at + local <= usable_;
+}
+
+bool Walker::followOverflow(const Cell& c, uint32_t from)
+{
+    if (c.local >= c.size)
+        return true;
+    uint64_t left = c.size - c.local;
+    uint32_t n = c.overflow;
+    while (left > 0) {
+        if (n == 0)
+            return fail(pageOf(from) + ": łańcuch nadmiarowy jest za krótki");
+        if (!reach(n, from))
+            return false;
+        left -= std::min<uint64_t>(left, usable_ - 4);
+        n = be32(image_.page(n).data());
+    }
+    if (n != 0)
+        return fail(pageOf(from) + ": łańcuch nadmiarowy jest za długi");
+    return true;
+}
+
+bool Walker::payload(const Cell& c, std::span<const uint8_t> page, std::vector<uint8_t>& buffer,
+                     std::span<const uint8_t>& out) const
+{
+    if (c.local >= c.size) {
+        out = page.subspan(c.at, size_t(c.size));
+        return true;
+    }
+    // Only a checked chain is read: its pages lie in the file and end where the size says.
+    buffer.assign(page.begin() + ptrdiff_t(c.at), page.begin() + ptrdiff_t(c.at + c.local));
+    uint32_t n = c.overflow;
+    while (buffer.size() < c.size) {
+        const std::span<const uint8_t> ov = image_.page(n);
+        if (ov.empty() || n == 0)
+            return false;
+        const size_t take = size_t(std::min<uint64_t>(c.size - buffer.size(), usable_ - 4));
+        buffer.insert(buffer.end(), ov.begin() + 4, ov.begin() + 4 + ptrdiff_t(take));
+        n = be32(ov.data());
+    }
+    out = buffer;
+    return true;
+}
+
+bool Walker::recordOf(const Cell& c, std::span<const uint8_t> page, std::vector<Field>& fields,
+                      std::vector<uint8_t>& buffer) const
+{
+    std::span<const uint8_t> bytes;
+    return payload(c, page, buffer, bytes) && decodeRecord(bytes, fields);
+}
+
+bool Walker::tree(const TreeRoot& t)
+{
+    name_ = t.name;
+    const uint8_t interior = t.indexKind ? kIndexInterior : kTableInterior;
+    const uint8_t leaf = t.indexKind ? kIndexLeaf : kTableLeaf;
+    std::optional<uint32_t> leafDepth;
+    std::vector<Pending> stack;
+    stack.push_back({t.page, 0, {}, {}});
+    if (!reach(t.page, t.page))
+        return false;
+    std::vector<Field> first, last, bound;
+    std::vector<uint8_t> firstBuf, lastBuf, boundBuf;
+    std::vector<Cell> cells;
+    while (!stack.empty()) {
+        Pending at = std::move(stack.back());
+        stack.pop_back();
+        const uint32_t n = at.page;
+        const std::span<const uint8_t> p = image_.page(n);
+        const size_t head = n == 1 ? 100 : 0;
+        const uint8_t type = p[head];
+        if (type != interior && type != leaf)
+            return fail(pageOf(n) + " nie jest stroną drzewa tego rodzaju (typ " + std::to_string(type) + ")");
+        const bool isLeaf = type == leaf;
+        if (isLeaf && !leafDepth)
+            leafDepth = at.depth;
+        if (isLeaf ? at.depth != *leafDepth : leafDepth && at.depth >= *leafDepth)
+            return fail(pageOf(n) + " leży na innej głębokości drzewa, niż wskazuje jej typ");
+        const size_t count = be16(p.data() + head + 3);
+        size_t content = be16(p.data() + head + 5);
+        if (content == 0)
+            content = 65536;
+        const size_t pointers = head + (isLeaf ? 8 : 12);
+        if (pointers + 2 * count > usable_ || (count > 0 && (content < pointers + 2 * count || content > usable_)))
+            return fail(pageOf(n) + ": wskaźniki komórek wykraczają poza stronę");
+        if (count == 0 && isLeaf && at.depth > 0)
+            return fail(pageOf(n) + " nie ma komórek");
+        cells.resize(count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t cellAt = be16(p.data() + pointers + 2 * k);
+            if (cellAt < content || cellAt >= usable_ || !parseCell(p, cellAt, type, cells[k]))
+                return fail(pageOf(n) + ": komórka " + std::to_string(k) + " wykracza poza stronę");
+            if (!followOverflow(cells[k], n))
+                return false;
+        }
+        const std::string disorder = pageOf(n) + ": klucze nie są uporządkowane";
+        const std::string outside = pageOf(n) + ": klucze wykraczają poza granice ze strony nadrzędnej";
+        if (!t.indexKind) {
+            for (size_t k = 1; k < count; ++k)
+                if (cells[k].rowid <= cells[k - 1].rowid)
+                    return fail(disorder);
+            if (count > 0 && ((at.lo.set && cells[0].rowid <= at.lo.rowid) ||
+                              (at.hi.set && cells[count - 1].rowid > at.hi.rowid)))
+                return fail(outside);
+        } else if (isLeaf && count > 0) {
+            if (!recordOf(cells[0], p, first, firstBuf) || !recordOf(cells[count - 1], p, last, lastBuf))
+                return fail(pageOf(n) + ": klucz jest nieczytelny");
+            if (count > 1 && compareRecords(first, last) >= 0)
+                return fail(disorder);
+            if (at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, first) >= 0))
+                return fail(outside);
+            if (at.hi.set && (!decodeRecord(at.hi.record, bound) || compareRecords(last, bound) >= 0))
+                return fail(outside);
+        }
+        if (isLeaf)
+            continue;
+        // The children, each between the keys beside its pointer; pushed last first, so the
+        // leftmost is read first.
+        std::vector<Bound> keys(count);
+        for (size_t k = 0; k < count; ++k) {
+            keys[k].set = true;
+            if (!t.indexKind) {
+                keys[k].rowid = cells[k].rowid;
+                continue;
+            }
+            // Decoded from the copy kept for the children: the fields point into it.
+            std::span<const uint8_t> bytes;
+            if (!payload(cells[k], p, boundBuf, bytes))
+                return fail(pageOf(n) + ": klucz jest nieczytelny");
+            keys[k].record.assign(bytes.begin(), bytes.end());
+            if (!decodeRecord(keys[k].record, last))
+                return fail(pageOf(n) + ": klucz jest nieczytelny");
+            if (k == 0 ? at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, last) >= 0)
+                       : compareRecords(first, last) >= 0)
+                return fail(k == 0 ? outside : disorder);
+            first.swap(last);
+        }
+        if (t.indexKind && count > 0 && at.hi.set &&
+            (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound) >= 0))
+            return fail(outside);
+        const uint32_t right = be32(p.data() + head + 8);
+        if (!reach(right, n))
+            return false;
+        stack.push_back({right, at.depth + 1, count ? keys[count - 1] : at.lo, at.hi});
+        for (size_t k = count; k-- > 0;) {
+            if (!reach(cells[k].child, n))
+                return false;
+            stack.push_back({cells[k].child, at.depth + 1, k ? keys[k - 1] : at.lo, keys[k]});
+        }
+    }
+    return true;
+}
+
+bool Walker::accounted()
+{
+    if (image_.statedPageCount() > image_.pageCount())
+        return fail("plik jest krótszy, niż podaje jego nagłówek");
+    for (uint32_t n = 1; n <= image_.pageCount(); ++n) {
+        if (reached_[n] && image_.notBtree(n))
+            return fail("strona " + std::to_string(n) + " jest w drzewie i zarazem na liście wolnych stron");
+        if (!reached_[n] && !image_.notBtree(n))
+            return fail("strona " + std::to_string(n) + " nie należy do żadnego drzewa ani do wolnych stron");
+    }
+    return true;
+}
+
+template <class Visit>
+bool Walker::cells(const TreeRoot& t, Visit visit)
+{
+    // The tree was checked: its pages are of their kinds, its cells within them.
+    std::vector<uint32_t> stack{t.page};
+    while (!stack.empty()) {
+        const uint32_t n = stack.back();
+        stack.pop_back();
+        const std::span<const uint8_t> p = image_.page(n);
+        const size_t head = n == 1 ? 100 : 0;
+        const uint8_t type = p[head];
+        const bool isLeaf = type == kIndexLeaf || type == kTableLeaf;
+        const size_t count = be16(p.data() + head + 3);
+        const size_t pointers = head + (isLeaf ? 8 : 12);
+        std::vector<uint32_t> children;
+        for (size_t k = 0; k < count; ++k) {
+            Cell c;
+            if (!parseCell(p, be16(p.data() + pointers + 2 * k), type, c))
+                return false;
+            if (!isLeaf)
+                children.push_back(c.child);
+            // An index's interior cells are entries too; a rowid table's only divide.
+            if (type != kTableInterior && !visit(c, p))
+                return false;
+        }
+        if (!isLeaf) {
+            children.push_back(be32(p.data() + head + 8));
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+    }
+    return true;
+}
+
+// A field kept beyond its page, for comparing rows with index entries.
+struct KeptField {
+    Field::Class cls = Field::Null;
+    bool isInt = true;
+    int64_t i = 0;
+    double d = 0;
+    std::string bytes;
+
+    static KeptField of(const Field& f)
+    {
+        return {f.cls, f.isInt, f.i, f.d, std::string(f.bytes.begin(), f.bytes.end())};
+    }
+    bool operator==(const KeptField& o) const
+    {
+        if (cls != o.cls)
+            return false;
+        if (cls == Field::Number)
+            return isInt && o.isInt ? i == o.i : (isInt ? double(i) : d) == (o.isInt ? double(o.i) : o.d);
+        return bytes == o.bytes;
+    }
+};
+
+struct Entry {
+    int64_t rowid = 0;
+    std::vector<KeptField> fields;
+};
+
+} // namespace
+
+bool checkTrees(const FileImage& image, std::span<const TreeRoot> trees, std::string& why)
+{
+    Walker w(image);
+    for (const TreeRoot& t : trees)
+        if (!w.tree(t)) {
+            why = w.why;
+            return false;
+        }
+    if (!w.accounted()) {
+        why = w.why;
+        return false;
+    }
+    return true;
+}
+
+bool indexAgrees(const FileImage& image, const TreeRoot& table, const TreeRoot& index, std::span<const int> columns,
+                 std::string& why)
+{
+    Walker w(image);
+    std::vector<Field> fields;
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> bytes;
+    std::vector<Entry> rows, entries;
+    bool readable = w.cells(table, [&](const Cell& c, std::span<const uint8_t> page) {
+        if (!w.payload(c, page, buffer, bytes) || !decodeRecord(bytes, fields))
+            return false;
+        Entry e{c.rowid, {}};
+        for (const int col : columns) {
+            Field f; // a field the row does not hold reads as NULL
+            if (col < 0) {
+                f.cls = Field::Number;
+                f.i = c.rowid;
+            } else if (size_t(col) < fields.size()) {
+                f = fields[size_t(col)];
+            }
+            e.fields.push_back(KeptField::of(f));
+        }
+        rows.push_back(std::move(e));
+        return true;
+    });
+    readable = readable && w.cells(index, [&](const Cell& c, std::span<const uint8_t> page) {
+        if (!w.payload(c, page, buffer, bytes) || !decodeRecord(bytes, fields) || fields.size() != columns.size() + 1)
+            return false;
+        const Field& id = fields.back();
+        if (id.cls != Field::Number || !id.isInt)
+            return false;
+        Entry e{id.i, {}};
+        for (size_t k = 0; k < columns.size(); ++k)
+            e.fields.push_back(KeptField::of(fields[k]));
+        entries.push_back(std::move(e));
+        return true;
+    });
+    const std::string disagrees = "indeks " + index.name + " nie zgadza się z wierszami tabeli " + table.name;
+    if (!readable) {
+        why = disagrees + " (wpis nieczytelny)";
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; });
+    if (entries.size() != rows.size()) {
+        why = disagrees + " (wpisów: " + std::to_string(entries.size()) + ", wierszy: " + std::to_string(rows.size()) +
+              ")";
+        return false;
+    }
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].rowid != entries[k].rowid || rows[k].fields != entries[k].fields) {
+            why = disagrees + " (wiersz " + std::to_string(rows[k].rowid) + ")";
+            return false;
+        }
+    return true;
+}
+
+} // namespace platform::tables
+
+namespace platform::tables {
+
+namespace {
+
+// The log's header: a restart of the log (new salts) changes it.
+std::string walHeader(const std::filesystem::path& file)
+{
+    std::ifstream in(file.string() + "-wal", std::ios::binary);
+    char header[32] = {};
+    in.read(header, sizeof header);
+    return std::string(header, size_t(in.gcount()));
+}
+
+// The trees the schema names, page 1's own first; false with SQLite's failure.
+bool schemaTrees(Database& db, std::vector<TreeRoot>& trees, std::string& why, int& code)
+{
+    trees = {{"sqlite_schema", 1, false}};
+    Statement st;
+    if (!db.prepare("SELECT s.type, s.name, s.rootpage, coalesce(l.wr, 0) FROM sqlite_schema s "
+                    "LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name "
+                    "WHERE s.rootpage > 0",
+                    st)) {
+        why = db.error();
+        code = db.errorCode();
+        return false;
+    }
+    Statement::Step step;
+    while ((step = st.step()) == Statement::Step::Row) {
+        const int64_t root = st.int64At(2);
+        if (root <= 0 || root > int64_t(UINT32_MAX))
+            continue;
+        trees.push_back({std::string(st.textAt(1)), uint32_t(root), st.textAt(0) == "index" || st.int64At(3) != 0});
+    }
+    if (step == Statement::Step::Error) {
+        why = st.error();
+        code = st.errorCode();
+        return false;
+    }
+    return true;
+}
+
+bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRoot>& trees, std::string& why)
+{
+    FileImage image;
+    if (!image.load(db.path())) {
+        why = "nie można odczytać stron pliku";
+        return false;
+    }
+    if (!checkTrees(image, trees, why))
+        return false;
+    if (layout.key.empty() || layout.clustered())
+        return true;
+    // The rows are read in the order of the key's index: its entries must be those of the rows.
+    const auto find = [&trees](const std::string& name) {
+        return std::find_if(trees.begin(), trees.end(), [&](const TreeRoot& t) { return t.name == name; });
+    };
+    const auto table = find(layout.name), index = find(layout.name + "_key");
+    if (table == trees.end() || index == trees.end())
+        return true; // a table without its index is read without it
+    std::vector<int> columns;
+    for (const std::string& k : layout.key) {
+        const int c = layout.columnIndex(k);
+        columns.push_back(c >= 0 && layout.columns[size_t(c)].type == ColumnType::AutoIncrement ? -1 : c);
+    }
+    return indexAgrees(image, *table, *index, columns, why);
+}
+
+} // namespace
+
+bool checkTableFile(Database& db, const TableLayout& layout, std::string& why, int& code)
+{
+    code = 0;
+    std::vector<TreeRoot> trees;
+    if (!schemaTrees(db, trees, why, code))
+        return false;
+    // Pages read after a restart of the log (possible while this connection reads the file
+    // alone, when the log was checkpointed whole) may belong to a later commit than the pages
+    // read before it: a verdict of damage then stands only when the log stayed as it was.
+    for (int attempt = 0;; ++attempt) {
+        const std::string before = walHeader(db.path());
+        if (checkOnce(db, layout, trees, why))
+            return true;
+        if (attempt == 2 || walHeader(db.path()) == before)
+            return false;
+    }
+}
+
+} // namespace platform::tables

@@ -1,0 +1,55 @@
+#pragma once
+// Whether the b-trees of an SQLite file hold together, read from its pages (FileImage.h) rather
+// than through SQLite. SQLite trusts a page's type byte and the pointers that lead to it: a page
+// of one kind read as another, or two leaves that changed places, make it read on without an
+// error and hand out too few rows or rows from the wrong place. Before a reader trusts a table,
+// its file is checked here:
+//
+// - each tree from its root: every page of the kind its depth asks (interior pages above, all
+//   leaves at one depth; pages 2 and 10 for an index or a table stored in key order, 5 and 13
+//   for a table with rowids), its cell pointers and cells within the page, its keys in order
+//   and within the bounds the page above gives it. Interior pages are read whole; of a leaf of
+//   an index-kind tree only the first and last key are compared (the rows between are checked
+//   in order by the Cursor that reads them), of a rowid leaf every rowid;
+// - every page of the file reached by exactly one tree (overflow chains included), or free
+//   (the free list, the lock page, pointer-map pages);
+// - an index agrees with the rows it leads to: one entry per row, holding that row's values.
+//
+// Reasons are Polish, for the user's messages. Nothing throws but std::bad_alloc.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/tables/FileImage.h"
+#include "platform/tables/Tables.h"
+
+namespace platform::tables {
+
+// One b-tree of a file, as the schema names it.
+struct TreeRoot {
+    std::string name;
+    uint32_t page = 0;
+    // An index, or a table stored in the order of its key (WITHOUT ROWID): pages 2 and 10.
+    // Otherwise a table with rowids: pages 5 and 13.
+    bool indexKind = false;
+};
+
+// Checks every tree of `trees` (all the trees of the file: its schema's, page 1 included) and
+// that every page of the file is reached once or is free. False with the reason in `why`.
+bool checkTrees(const FileImage& image, std::span<const TreeRoot> trees, std::string& why);
+
+// Whether the index `index` of the rowid table `table` holds exactly one entry per row: the
+// row's values of `columns` (positions in the row's record; -1 for the rowid), then its rowid.
+// Both trees must have passed checkTrees. False with the reason in `why`.
+bool indexAgrees(const FileImage& image, const TreeRoot& table, const TreeRoot& index, std::span<const int> columns,
+                 std::string& why);
+
+// The file `db` has open, checked as above beside SQLite: every tree its schema names, and, when
+// `layout` has a key on a table with rowids (read through that index, "<name>_key"), that the
+// index agrees with the rows. The caller holds a read transaction (Database::beginRead) from
+// before this call until it has read what it wanted, so that SQLite reads what was checked.
+// False with the reason in `why` (Polish) and, when SQLite itself failed, its result code in
+// `code` (else 0).
+bool checkTableFile(Database& db, const TableLayout& layout, std::string& why, int& code);
+
+} // namespace platform::tables

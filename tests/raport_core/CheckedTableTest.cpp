@@ -1,0 +1,129 @@
+// A table of the data folder opened for a report: its structure checked once while the file stays
+// unchanged, and never found damaged while Kalvero appends to it.
+#include "raport/core/CheckedTable.h"
+#include "raport/core/ReportRun.h"
+
+#include "TestSupport.h"
+#include "TreePages.h"
+#include "WalkTool.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace raport;
+using namespace testsupport;
+using archive::msOf;
+
+namespace {
+
+const archive::YearMonth kMonth{2026, 9};
+
+bool setChangeTime(const fs::path& file, const timespec& t)
+{
+    const timespec both[2] = {t, t};
+    return ::utimensat(AT_FDCWD, file.c_str(), both, 0) == 0;
+}
+
+} // namespace
+
+// The verdict is kept by the file's identity: a file whose bytes changed under the same size and
+// change time is taken as checked before, and a file whose change time moved is checked again.
+TEST(CheckedTableTest, AnUnchangedFileIsCheckedOnceAndAChangedOneAgain)
+{
+    TempFolder dir;
+    std::vector<Sample> samples;
+    for (int i = 0; i < 5000; ++i)
+        samples.push_back({msOf(2026, 9, 1) + i * 10'000, 1, double(i)});
+    writeSamples(dir.path(), samples);
+    const std::string table = archive::dataTableName(kMonth);
+    const fs::path file = dir.path() / archive::tableFileName(table);
+    const auto layout = archive::dataTableLayout(table);
+    platform::tables::Database db;
+    std::string error;
+    ASSERT_TRUE(openCheckedTable(db, file, layout, error)) << error;
+    db.close();
+
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_TRUE(flipPageKind(file, pageAt(file, table, 0, false)));
+    ASSERT_TRUE(setChangeTime(file, before.st_mtim));
+    EXPECT_TRUE(openCheckedTable(db, file, layout, error)) << "the same identity, checked before: " << error;
+    db.close();
+
+    timespec later = before.st_mtim;
+    later.tv_sec += 1;
+    ASSERT_TRUE(setChangeTime(file, later));
+    EXPECT_FALSE(openCheckedTable(db, file, layout, error));
+    EXPECT_EQ(error.rfind("Uszkodzona tabela " + file.string(), 0), 0u) << error;
+}
+
+// Kalvero appends to the current month, closing and opening it, while Raport checks and walks it
+// over and over: the log grows, is checkpointed and restarted under the reads, and the table is
+// never called damaged, and every walk reads the rows of one moment whole.
+TEST(CheckedTableTest, AMonthWrittenWhileItIsReadIsNeverCalledDamaged)
+{
+    TempFolder dir;
+    const TimeMs start = msOf(2026, 9, 1);
+    std::vector<Sample> samples;
+    for (int i = 0; i < 20000; ++i)
+        samples.push_back({start + i * 100, 1, 1.0});
+    writeSamples(dir.path(), samples);
+
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<int64_t> written{20000};
+    std::string writerError;
+    std::thread writer([&] {
+        archive::DataTableWriter w;
+        int64_t next = 20000;
+        // 600,000 rows at most, within the month: the reads go on until the writer is done.
+        for (int batch = 0; batch < 2000 && !stop.load() && writerError.empty(); ++batch) {
+            if (batch % 3 == 0) {
+                w.close();
+                if (!w.open(dir.path(), kMonth)) {
+                    writerError = w.error();
+                    break;
+                }
+            }
+            bool ok = w.begin();
+            for (int i = 0; ok && i < 300; ++i, ++next)
+                ok = w.append(start + next * 100, 1, 1.0);
+            if (!ok || !w.commit())
+                writerError = w.error();
+            else
+                written.store(next);
+        }
+        w.close();
+        done = true;
+    });
+
+    const ReportTemplate t = templateOf(rtZmienne, 0, {rowOf(1, "suma")});
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(work);
+    int runs = 0, runsWhileWriting = 0;
+    for (; (!done.load() || runs < 3) && runs < 10000; ++runs) {
+        runsWhileWriting += !done.load();
+        SCOPED_TRACE("run " + std::to_string(runs));
+        const int64_t before = written.load();
+        GenerateRequest req;
+        req.tpl = &t;
+        req.DataDir = dir.path();
+        req.StartTime = start;
+        req.EndTime = msOf(2026, 9, 30);
+        ReportRows rows;
+        SqliteWorkTable table(work);
+        const GenerateResult r = generateReport(req, rows, table);
+        ASSERT_EQ(r.reader.status, ReaderResult::Status::Rows)
+            << (r.reader.messages.empty() ? std::string() : r.reader.messages.front().text);
+        // One moment's rows: none lost, none of a commit that was not made yet.
+        EXPECT_GE(r.reader.recordsRead, before);
+        EXPECT_LE(r.reader.recordsRead, written.load());
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(writerError, "");
+    EXPECT_GT(runsWhileWriting, 1);
+}

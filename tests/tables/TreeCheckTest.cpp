@@ -1,0 +1,133 @@
+// The check of a file's b-trees read beside SQLite: every shape SQLite writes passes (a sound
+// table must never be called damaged), and pages that belong nowhere, or twice, do not.
+#include "common/archive/Archive.h"
+#include "platform/tables/TreeCheck.h"
+#include "tests/support/DamagedFile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace platform::tables;
+
+namespace {
+
+struct TempFolder : test_support::TempDir {
+    TempFolder() : TempDir("tree-check-test") {}
+};
+
+// Opens `file` as a reader does and checks it; the reason, empty when sound.
+std::string checked(const fs::path& file, const TableLayout& layout)
+{
+    Database db;
+    if (!db.open(file, Database::Mode::ReadOnly) || !db.beginRead())
+        return "not opened: " + db.error();
+    std::string why;
+    int code = 0;
+    if (checkTableFile(db, layout, why, code))
+        return {};
+    return why.empty() ? "no reason" : why;
+}
+
+bool execAll(Database& db, std::initializer_list<std::string> sql)
+{
+    for (const std::string& s : sql)
+        if (!db.exec(s))
+            return false;
+    return true;
+}
+
+// Rows of a month in one transaction: `from` to `to` at one-second steps.
+bool fillMonth(Database& db, const std::string& table, int64_t from, int64_t to)
+{
+    return execAll(db, {"BEGIN", "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(from) +
+                                     " UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(to - 1) +
+                                     ") INSERT INTO \"" + table + "\" SELECT i * 1000, 1, i FROM n",
+                        "COMMIT"});
+}
+
+} // namespace
+
+TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
+{
+    const TableLayout month = archive::dataTableLayout("D2026-09");
+    const TableLayout history = archive::alarmHistoryLayout("A2026-09");
+    const TableLayout alarm = archive::alarmLayout();
+    const struct {
+        const char* what;
+        const TableLayout& layout;
+        std::function<bool(Database& db)> fill;
+    } shapes[] = {
+        {"an empty month", month, [](Database&) { return true; }},
+        {"a month of three levels", month, [&](Database& db) { return fillMonth(db, month.name, 0, 80000); }},
+        {"a month with free pages after deletions", month,
+         [&](Database& db) {
+             return fillMonth(db, month.name, 0, 30000) &&
+                    db.exec("DELETE FROM \"D2026-09\" WHERE \"Time\" BETWEEN 5000000 AND 15000000");
+         }},
+        {"an alarm history with its index and its counter", history,
+         [&](Database& db) {
+             return execAll(db, {"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999) "
+                                 "INSERT INTO \"A2026-09\" (\"Time\", \"Id\", \"Event\") SELECT i * 60000, 10 + i % 7, "
+                                 "i % 3 FROM n",
+                                 "DELETE FROM \"A2026-09\" WHERE \"Count\" % 5 = 0"});
+         }},
+        {"rows longer than a page", alarm,
+         [&](Database& db) {
+             return execAll(db, {"INSERT INTO \"Alarm\" VALUES (10, 1, 'G', 'N', 'krótki')",
+                                 "INSERT INTO \"Alarm\" VALUES (11, 1, 'G', 'N', printf('%.*c', 20000, 'x'))",
+                                 "INSERT INTO \"Alarm\" VALUES (12, 1, 'G', 'N', printf('%.*c', 5000, 'y'))"});
+         }},
+    };
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / archive::tableFileName(s.layout.name);
+        {
+            Database db;
+            ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &s.layout)) << db.error();
+            ASSERT_TRUE(s.fill(db)) << db.error();
+            // Read while the writer keeps its last commits in the log, and after it closed.
+            EXPECT_EQ(checked(file, s.layout), "");
+        }
+        EXPECT_EQ(checked(file, s.layout), "");
+    }
+}
+
+// A page belongs to exactly one tree or to the free list: the free list lost from the header
+// leaves its pages belonging nowhere; a free list that names a page of the tree makes it both.
+TEST(TreeCheckTest, APageOfNoTreeOrOfTwoIsDamage)
+{
+    const TableLayout month = archive::dataTableLayout("D2026-09");
+    const auto trunkField = [](const fs::path& file, uint32_t page) {
+        const char bytes[4] = {char(page >> 24), char(page >> 16), char(page >> 8), char(page)};
+        return test_support::OverwriteAt(file, 32, std::string(bytes, 4));
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> damage;
+        const char* reason;
+    } cases[] = {
+        {"the free list lost", [&](const fs::path& f) { return trunkField(f, 0); },
+         "nie należy do żadnego drzewa ani do wolnych stron"},
+        {"the free list naming the month's root", [&](const fs::path& f) { return trunkField(f, 2); },
+         "jest w drzewie i zarazem na liście wolnych stron"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "D2026-09.DB";
+        {
+            Database db;
+            ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &month)) << db.error();
+            ASSERT_TRUE(fillMonth(db, month.name, 0, 20000));
+            ASSERT_TRUE(db.exec("DELETE FROM \"D2026-09\" WHERE \"Time\" < 10000000"));
+        }
+        ASSERT_EQ(checked(file, month), "");
+        ASSERT_TRUE(c.damage(file));
+        EXPECT_NE(checked(file, month).find(c.reason), std::string::npos) << checked(file, month);
+    }
+}
