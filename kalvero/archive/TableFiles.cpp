@@ -197,36 +197,6 @@ void addMoveFailure(std::string& why, const fs::path& file, const std::error_cod
     why += "nie można przenieść pliku " + file.filename().string() + ": " + systemErrorText(ec);
 }
 
-// The page size of a database file's header (1 stands for 65536), 0 when page 1 begins with no
-// header of a database.
-uint32_t tablePageSize(const fs::path& file)
-{
-    static constexpr char kMagic[] = "SQLite format 3";
-    char head[18] = {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(head, sizeof head) || std::string_view(head, 16) != std::string_view(kMagic, 16))
-        return 0;
-    const uint32_t size = (uint32_t(uint8_t(head[16])) << 8) | uint8_t(head[17]);
-    return size == 1 ? 65536 : size;
-}
-
-// The page size a write-ahead log's header gives, 0 when the file begins with no such header.
-uint32_t logPageSize(const fs::path& wal)
-{
-    uint8_t head[12] = {};
-    std::ifstream in(wal, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
-        return 0;
-    const auto be32 = [&](int at) {
-        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
-               head[at + 3];
-    };
-    // The magic number, its low bit naming the byte order of the checksums.
-    if ((be32(0) & ~1u) != 0x377f0682u)
-        return 0;
-    return be32(8);
-}
-
 } // namespace
 
 std::optional<TTableSetAside> setForeignLogAside(const fs::path& file, double now)
@@ -235,8 +205,8 @@ std::optional<TTableSetAside> setForeignLogAside(const fs::path& file, double no
     std::error_code ec;
     if (!fs::is_regular_file(wal, ec) || !fs::is_regular_file(file, ec))
         return std::nullopt;
-    const uint32_t tableSize = tablePageSize(file);
-    const uint32_t logSize = tableSize ? logPageSize(wal) : 0;
+    const uint32_t tableSize = platform::tables::tablePageSize(file);
+    const uint32_t logSize = tableSize ? platform::tables::logPageSize(wal) : 0;
     if (logSize == 0 || logSize == tableSize)
         return std::nullopt;
     TTableSetAside moved;

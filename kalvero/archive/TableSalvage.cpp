@@ -94,7 +94,8 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
 
     // The new table's failures, named so in the user's message.
     const auto newTableFailed = [&](const std::string& why) {
-        return "nie można zapisać nowej tabeli: " + (why.empty() ? std::string("nieznana przyczyna") : why);
+        // In Polish: SQLite's own words are English.
+        return "nie można zapisać nowej tabeli: " + tableTroubleText(to, 0, why);
     };
     tables::Database dst;
     if (!tables::openTableFile(dst, to, tables::Database::Mode::Create, &layout))
@@ -323,6 +324,13 @@ void TTableSalvage::Start(TTableSetAside moved, tables::TableLayout layout, bool
     // cannot be written only loses that.
     if (!resume)
         markSalvage(moved);
+    // The new table is made here, before the table's owner and the salvage's thread both open
+    // it: two connections making one file at once may find it locked without waiting (the
+    // owner's write then fails). A table that cannot be made is the salvage's to tell.
+    {
+        tables::Database made;
+        tables::openTableFile(made, moved.original, tables::Database::Mode::Create, &layout);
+    }
     std::lock_guard lock(shared_->m);
     shared_->queue.push_back({std::move(moved), std::move(layout), resume});
     if (shared_->running)

@@ -129,7 +129,10 @@ void FileImage::reset()
 
 void FileImage::clearCache() const
 {
-    cached_.clear();
+    // Only the entries of the pages held: a reader that clears after every page of a large file
+    // must not pay for the whole table of pages each time.
+    for (const auto& [n, bytes] : cache_)
+        cached_[n] = nullptr;
     cache_.clear();
 }
 
@@ -350,7 +353,7 @@ std::span<const uint8_t> FileImage::page(uint32_t n) const
     if (cached_.size() <= n)
         cached_.resize(size_t(pageCount_) + 1, nullptr);
     cached_[n] = bytes.get();
-    cache_.push_back(std::move(bytes));
+    cache_.emplace_back(n, std::move(bytes));
     return {cached_[n], pageSize_};
 }
 

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform::tables {
@@ -112,7 +113,7 @@ private:
     std::string why_;
     // Pages read: per page number its bytes, or null.
     mutable std::vector<const uint8_t*> cached_;
-    mutable std::vector<std::unique_ptr<uint8_t[]>> cache_;
+    mutable std::vector<std::pair<uint32_t, std::unique_ptr<uint8_t[]>>> cache_;
 };
 
 // Reads an SQLite varint (1 to 9 bytes, big-endian, 7 bits a byte but all 8 of a ninth) at `at`;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -263,6 +264,44 @@ void Database::takeFailure(const Statement& st)
     errorCode_ = st.errorCode();
 }
 
+uint32_t tablePageSize(const fs::path& file)
+{
+    static constexpr char kMagic[] = "SQLite format 3";
+    char head[18] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(head, sizeof head) || std::string_view(head, 16) != std::string_view(kMagic, 16))
+        return 0;
+    const uint32_t size = (uint32_t(uint8_t(head[16])) << 8) | uint8_t(head[17]);
+    return size == 1 ? 65536 : size;
+}
+
+uint32_t logPageSize(const fs::path& wal)
+{
+    uint8_t head[12] = {};
+    std::ifstream in(wal, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head))
+        return 0;
+    const auto be32 = [&](int at) {
+        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
+               head[at + 3];
+    };
+    // The magic number, its low bit naming the byte order of the checksums.
+    if ((be32(0) & ~1u) != 0x377f0682u)
+        return 0;
+    return be32(8);
+}
+
+bool hasForeignLog(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path wal = file.string() + "-wal";
+    if (!fs::is_regular_file(wal, ec) || !fs::is_regular_file(file, ec))
+        return false;
+    const uint32_t table = tablePageSize(file);
+    const uint32_t log = table ? logPageSize(wal) : 0;
+    return log != 0 && log != table;
+}
+
 bool isDamageCode(int code)
 {
     const int primary = code & 0xff;
@@ -312,15 +351,17 @@ public:
         ++count_[key];
         return key;
     }
-    // Whether that was the last connection of the process to the file.
-    bool leave(const std::string& key)
+    // Runs `whenLast` when that was the last connection of the process to the file, before any
+    // other connection of the process can enter (opens enter before SQLite opens the file).
+    template <class WhenLast> void leave(const std::string& key, WhenLast whenLast)
     {
         std::lock_guard lock(mutex_);
         const auto it = count_.find(key);
-        if (it == count_.end() || --it->second > 0)
-            return it == count_.end();
-        count_.erase(it);
-        return true;
+        if (it != count_.end() && --it->second > 0)
+            return;
+        if (it != count_.end())
+            count_.erase(it);
+        whenLast();
     }
 
 private:
@@ -385,6 +426,11 @@ bool Database::open(const fs::path& file, Mode mode)
             return false;
         }
     }
+    if (found && mode != Mode::CreateAnew && hasForeignLog(target)) {
+        error_ = "the -wal beside " + target.string() + " has pages of another size than the table";
+        errorCode_ = SQLITE_CORRUPT;
+        return false;
+    }
     int flags = SQLITE_OPEN_NOMUTEX;
     const std::string p = target.string();
     std::string name = p;
@@ -411,6 +457,9 @@ bool Database::open(const fs::path& file, Mode mode)
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
 
+    // Entered before SQLite opens the file, so that no other connection's close in this process
+    // takes the file for unused while this one opens it.
+    registered_ = openFiles().enter(target);
     const int opened = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     madeShm_ = std::move(madeShm);
     if (opened != SQLITE_OK) {
@@ -419,7 +468,6 @@ bool Database::open(const fs::path& file, Mode mode)
         return false;
     }
     path_ = target;
-    registered_ = openFiles().enter(target);
     readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -441,15 +489,25 @@ bool Database::open(const fs::path& file, Mode mode)
             return false;
         }
     } else {
-        // A file that is not a database fails here rather than at the first read.
-        Statement probe;
-        if (!prepare("SELECT count(*) FROM sqlite_schema", probe) ||
-            probe.step() != Statement::Step::Row) {
-            const std::string e = error_.empty() ? probe.error() : error_;
-            if (errorCode_ == 0)
-                errorCode_ = probe.errorCode();
+        // A file that is not a database fails here rather than at the first read. The statement
+        // is finalized before the close, so that SQLite closes the file at once.
+        std::string e;
+        bool readable = true;
+        {
+            Statement probe;
+            if (!prepare("SELECT count(*) FROM sqlite_schema", probe) ||
+                probe.step() != Statement::Step::Row) {
+                readable = false;
+                e = error_.empty() ? probe.error() : error_;
+                if (errorCode_ == 0)
+                    errorCode_ = probe.errorCode();
+            }
+        }
+        if (!readable) {
+            const int code = errorCode_;
             close();
             error_ = "cannot read " + p + ": " + e;
+            errorCode_ = code;
             return false;
         }
     }
@@ -462,15 +520,18 @@ void Database::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    const bool last = registered_.empty() || openFiles().leave(registered_);
-    registered_.clear();
-    if (!readerShm_.empty()) {
-        // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the
-        // log holds rows and stays, the index this reader made goes when nobody else uses it.
-        if (last)
+    // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the log
+    // holds rows and stays, the index this reader made goes when nobody else uses it.
+    const auto removeShm = [&] {
+        if (!readerShm_.empty())
             removeUnusedShm(readerShm_);
-        readerShm_.clear();
-    }
+    };
+    if (!registered_.empty())
+        openFiles().leave(registered_, removeShm);
+    else
+        removeShm();
+    registered_.clear();
+    readerShm_.clear();
     if (!madeShm_.empty()) {
         std::error_code ec;
         fs::remove(madeShm_, ec);

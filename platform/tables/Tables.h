@@ -80,6 +80,16 @@ std::optional<std::filesystem::path> findEntryNoCase(const std::filesystem::path
 // The table name a file holds: its name without the extension.
 std::string tableNameOf(const std::filesystem::path& file);
 
+// The page size a database file's header gives (1 stands for 65536), 0 when the file begins with
+// no database header.
+uint32_t tablePageSize(const std::filesystem::path& file);
+// The page size a write-ahead log's header gives, 0 when the file begins with no such header.
+uint32_t logPageSize(const std::filesystem::path& wal);
+// Whether the -wal beside `file` is no log of it: its pages are of another size than the
+// table's. SQLite would lay it over the table all the same (and a writer's close would write it
+// into the file), so no connection opens a table beside such a log.
+bool hasForeignLog(const std::filesystem::path& file);
+
 // Whether an SQLite result code says the file is damaged (SQLITE_CORRUPT) or is no database
 // at all (SQLITE_NOTADB), as opposed to a passing condition such as a lock or a full disk.
 bool isDamageCode(int code);

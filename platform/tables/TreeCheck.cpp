@@ -121,6 +121,7 @@ struct Bound {
 
 struct Pending {
     uint32_t page = 0;
+    uint32_t from = 0; // the page that leads to it
     uint32_t depth = 0;
     Bound lo, hi; // lo < keys; keys <= hi (rowids) or < hi (records)
 };
@@ -162,10 +163,10 @@ private:
 
 bool Walker::reach(uint32_t n, uint32_t from)
 {
-    if (n == 0 || n > image_.pageCount() || image_.page(n).empty())
+    // Whether the page can be read is seen when its turn comes: reading it here would read
+    // every page twice, or keep a whole level of the tree in memory.
+    if (n == 0 || n > image_.pageCount())
         return fail(pageOf(from) + " odsyła do strony " + std::to_string(n) + " spoza pliku");
-    if (image_.validBytes(n) < image_.pageSize())
-        return fail(pageOf(n) + " jest ucięta");
     if (reached_[n])
         return fail("strona " + std::to_string(n) + " należy do drzewa więcej niż raz (tabela " + name_ + ")");
     reached_[n] = 1;
@@ -227,8 +228,11 @@ bool Walker::followOverflow(const Cell& c, uint32_t from)
             return fail(pageOf(from) + ": łańcuch nadmiarowy jest za krótki");
         if (!reach(n, from))
             return false;
+        const std::span<const uint8_t> ov = image_.page(n);
+        if (ov.empty() || image_.validBytes(n) < image_.pageSize())
+            return fail(pageOf(from) + ": strona nadmiarowa " + std::to_string(n) + " jest ucięta");
         left -= std::min<uint64_t>(left, usable_ - 4);
-        n = be32(image_.page(n).data());
+        n = be32(ov.data());
     }
     if (n != 0)
         return fail(pageOf(from) + ": łańcuch nadmiarowy jest za długi");
@@ -271,7 +275,7 @@ bool Walker::tree(const TreeRoot& t)
     const uint8_t leaf = t.indexKind ? kIndexLeaf : kTableLeaf;
     std::optional<uint32_t> leafDepth;
     std::vector<Pending> stack;
-    stack.push_back({t.page, 0, {}, {}});
+    stack.push_back({t.page, t.page, 0, {}, {}});
     if (!reach(t.page, t.page))
         return false;
     std::vector<Field> first, last, bound;
@@ -281,7 +285,13 @@ bool Walker::tree(const TreeRoot& t)
         Pending at = std::move(stack.back());
         stack.pop_back();
         const uint32_t n = at.page;
+        // One page at a time: a large month is read through, not held.
+        image_.clearCache();
         const std::span<const uint8_t> p = image_.page(n);
+        if (p.empty())
+            return fail(pageOf(at.from) + " odsyła do strony " + std::to_string(n) + " spoza pliku");
+        if (image_.validBytes(n) < image_.pageSize())
+            return fail(pageOf(n) + " jest ucięta");
         const size_t head = n == 1 ? 100 : 0;
         const uint8_t type = p[head];
         if (type != interior && type != leaf)
@@ -356,11 +366,11 @@ bool Walker::tree(const TreeRoot& t)
         const uint32_t right = be32(p.data() + head + 8);
         if (!reach(right, n))
             return false;
-        stack.push_back({right, at.depth + 1, count ? keys[count - 1] : at.lo, at.hi});
+        stack.push_back({right, n, at.depth + 1, count ? keys[count - 1] : at.lo, at.hi});
         for (size_t k = count; k-- > 0;) {
             if (!reach(cells[k].child, n))
                 return false;
-            stack.push_back({cells[k].child, at.depth + 1, k ? keys[k - 1] : at.lo, keys[k]});
+            stack.push_back({cells[k].child, n, at.depth + 1, k ? keys[k - 1] : at.lo, keys[k]});
         }
     }
     return true;
@@ -387,6 +397,7 @@ bool Walker::cells(const TreeRoot& t, Visit visit)
     while (!stack.empty()) {
         const uint32_t n = stack.back();
         stack.pop_back();
+        image_.clearCache();
         const std::span<const uint8_t> p = image_.page(n);
         const size_t head = n == 1 ? 100 : 0;
         const uint8_t type = p[head];
