@@ -34,9 +34,12 @@ std::string tableReadFailure(const std::filesystem::path& file, const std::strin
     if (damaged) {
         // SQLite's damage codes are said in Polish; a reason of our own stands as it is.
         std::string reason(platform::tables::damageText(code));
-        if (reason.empty()) {
+        if (reason.empty() && code != 0) {
+            // SQLite's words after the path they name.
             const size_t colon = why.rfind(": ");
             reason = colon == std::string::npos ? why : why.substr(colon + 2);
+        } else if (reason.empty()) {
+            reason = why;
         }
         return withReason("Uszkodzona tabela " + name, reason);
     }
