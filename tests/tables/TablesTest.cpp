@@ -665,3 +665,54 @@ TEST(TablesTest, Sqlite3ShellReadsOurFiles)
                                  "' \"SELECT name FROM pragma_table_info('D2026-12') WHERE pk > 0 ORDER BY pk\"");
     EXPECT_EQ(pk, "Time\nId\n");
 }
+
+// A log of another page size beside a table is no log of it, whatever its checksums say: SQLite
+// would lay it over the table (and a writer's close would write it in). No connection opens the
+// table beside it: each mode fails as on a damaged file, and the table and the log stay as they
+// were.
+TEST(TablesTest, NoConnectionOpensATableBesideALogOfAnotherPageSize)
+{
+    TempFolder other, dir;
+    const TableLayout layout = archive::dataTableLayout("D2026-05");
+    const fs::path file = dir.path() / "D2026-05.DB", foreign = other.path() / "D2026-05.DB";
+    const auto fill = [&](const fs::path& f, int pageSize, bool leaveLog) {
+        Database db;
+        ASSERT_TRUE(db.open(f, Database::Mode::Create)) << db.error();
+        ASSERT_TRUE(db.exec("PRAGMA journal_mode=DELETE") &&
+                    db.exec("PRAGMA page_size=" + std::to_string(pageSize)) && db.exec("VACUUM") &&
+                    db.exec("PRAGMA journal_mode=WAL") && db.createTable(layout));
+        ASSERT_TRUE(db.exec("PRAGMA wal_autocheckpoint=0"));
+        Appender a;
+        ASSERT_TRUE(a.open(db, layout) && a.begin());
+        for (int64_t i = 0; i < 500; ++i) {
+            const Value row[] = {i, int64_t{pageSize}, 1.0};
+            ASSERT_TRUE(a.append(row)) << a.error();
+        }
+        ASSERT_TRUE(a.commit());
+        if (leaveLog) // copied while the writer holds it, as a program killed would leave it
+            fs::copy_file(f.string() + "-wal", file.string() + "-wal");
+    };
+    fill(file, 4096, false);
+    fill(foreign, 8192, true);
+    const auto bytesOf = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string table = bytesOf(file), log = bytesOf(file.string() + "-wal");
+    ASSERT_FALSE(log.empty());
+    for (const Database::Mode mode : {Database::Mode::ReadOnly, Database::Mode::ReadWrite, Database::Mode::Create,
+                                      Database::Mode::ReadCopy}) {
+        SCOPED_TRACE(int(mode));
+        Database db;
+        EXPECT_FALSE(db.open(file, mode));
+        EXPECT_TRUE(db.damaged());
+        db.close();
+        EXPECT_EQ(bytesOf(file), table);
+        EXPECT_EQ(bytesOf(file.string() + "-wal"), log);
+    }
+    // Without it the table reads whole.
+    fs::remove(file.string() + "-wal");
+    Database db;
+    ASSERT_TRUE(db.open(file, Database::Mode::ReadOnly)) << db.error();
+    EXPECT_EQ(db.rowCount("D2026-05"), 500);
+}
