@@ -699,6 +699,45 @@ TEST(TableSalvage, RowsStillInTheLogOfTheFileSetAsideAreCarried)
               "100|-4950.0\n");
 }
 
+// Runs `run` in a child process under a limit of 1 GiB of address space (none under the
+// sanitizers, whose shadow memory needs more): whether it returned true.
+bool InChildUnder1GiB(const std::function<bool()>& run)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const rlimit limit{1u << 30, 1u << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        _exit(run() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A table set aside with its middle leaf overwritten; `fresh` its new table.
+struct DamagedAside {
+    TempFolder dir;
+    fs::path aside, fresh;
+    Pages pages;
+    DamagedAside(const TableCase& t, unsigned seed)
+    {
+        const std::string table = NameOf(t.kind);
+        aside = dir.path() / (table + ".damaged-20240311-120000.DB");
+        fresh = dir.path() / (table + ".DB");
+        Fill(aside, t);
+        pages = PagesOf(aside, t.kind);
+        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, seed);
+    }
+    // The rows a salvage of the file alone (a copy, without what is beside it) carries.
+    int64_t rowsAlone(Kind kind) const
+    {
+        TempFolder scratch;
+        fs::copy_file(aside, scratch.path() / "copy.DB");
+        return salvageTable(scratch.path() / "copy.DB", scratch.path() / (NameOf(kind) + ".DB"), LayoutOf(kind)).rows;
+    }
+};
+
 // A -wal beside the file set aside whose one frame has valid checksums but names a page near
 // 2^32 (and a commit of as many) is no log SQLite wrote: the salvage reads the file alone, within
 // memory in proportion to the two files (a child process under a limit of 1 GiB of address space
@@ -707,13 +746,9 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
 {
     for (const TableCase& t : kTables) {
         SCOPED_TRACE(t.what);
-        TempFolder dir;
-        const std::string table = NameOf(t.kind);
-        const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
-        const fs::path fresh = dir.path() / (table + ".DB");
-        Fill(aside, t);
-        const Pages pages = PagesOf(aside, t.kind);
-        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 3);
+        const DamagedAside d(t, 3);
+        const fs::path& aside = d.aside;
+        const Pages& pages = d.pages;
         std::string leaf(pages.size, '\0');
         {
             std::ifstream in(aside, std::ios::binary);
@@ -722,24 +757,12 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
         }
         std::ofstream(aside.string() + "-wal", std::ios::binary)
             << test_support::LogOfOneFrame(pages.size, 0xfffffff0u, 0xfffffff0u, leaf);
-        TempFolder scratch;
-        fs::copy_file(aside, scratch.path() / "copy.DB");
-        const TSalvageResult alone = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
-        ASSERT_GT(alone.rows, 0);
-
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-            const rlimit limit{1u << 30, 1u << 30};
-            setrlimit(RLIMIT_AS, &limit);
-#endif
-            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
-            _exit(r.complete && r.rows == alone.rows ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const int64_t alone = d.rowsAlone(t.kind);
+        ASSERT_GT(alone, 0);
+        EXPECT_TRUE(InChildUnder1GiB([&] {
+            const TSalvageResult r = salvageTable(aside, d.fresh, LayoutOf(t.kind));
+            return r.complete && r.rows == alone;
+        }));
     }
 }
 
@@ -752,43 +775,25 @@ TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
 {
     for (const TableCase& t : kTables) {
         SCOPED_TRACE(t.what);
-        TempFolder dir;
-        const std::string table = NameOf(t.kind);
-        const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
-        const fs::path fresh = dir.path() / (table + ".DB");
-        Fill(aside, t);
-        const Pages pages = PagesOf(aside, t.kind);
-        Damage(aside, pages, {{pages.leaves[pages.leaves.size() / 2], Garble::At::Whole}}, 5);
+        const DamagedAside d(t, 5);
+        const fs::path &aside = d.aside, &fresh = d.fresh;
+        const Pages& pages = d.pages;
         // The frame holds the first leaf as it is, committing the file's pages.
         const uint32_t first = pages.leaves.front();
         const std::string wal = test_support::LogOfOneFrame(
             pages.size, first, uint32_t(fs::file_size(aside) / pages.size),
             ReadAt(aside, uint64_t(first - 1) * pages.size, pages.size));
-        TempFolder scratch;
-        fs::copy_file(aside, scratch.path() / "copy.DB");
-        const TSalvageResult alone = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
-        ASSERT_GT(alone.rows, 0);
+        const int64_t alone = d.rowsAlone(t.kind);
+        ASSERT_GT(alone, 0);
         std::ofstream(aside.string() + "-wal", std::ios::binary) << wal;
         fs::resize_file(aside.string() + "-wal", uint64_t{3} << 30);
 
-        const auto inChild = [&](const std::function<bool()>& run) {
-            const pid_t child = fork();
-            if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-                const rlimit limit{1u << 30, 1u << 30};
-                setrlimit(RLIMIT_AS, &limit);
-#endif
-                _exit(run() ? 0 : 1);
-            }
-            int status = 0;
-            return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        };
-        EXPECT_TRUE(inChild([&] {
+        EXPECT_TRUE(InChildUnder1GiB([&] {
             const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
-            return r.complete && r.rows == alone.rows;
+            return r.complete && r.rows == alone;
         })) << "every row, within bounded memory";
         fs::remove(fresh);
-        EXPECT_TRUE(inChild([&] {
+        EXPECT_TRUE(InChildUnder1GiB([&] {
             const std::atomic<bool> stop{true};
             TSalvageControl control;
             control.stop = &stop;
@@ -798,7 +803,7 @@ TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
             control.stop = nullptr;
             control.resume = true;
             const TSalvageResult again = salvageTable(aside, fresh, LayoutOf(t.kind), control);
-            return again.complete && again.rows == alone.rows;
+            return again.complete && again.rows == alone;
         })) << "stopped while reading, then done again";
     }
 }

@@ -35,6 +35,22 @@ std::string line(TimeMs t, const std::vector<std::string>& values, size_t column
 
 const std::string kTabelaHeader = "Time;A;B;C;D;E;F;G;H";
 
+// The event viewer's read of a damaged alarm history month: refused, nothing of it shown, the
+// file named first and, when given, the reason after it.
+void ExpectViewerNamesTheMonth(const fs::path& dir, const fs::path& file, const std::string& reason = {})
+{
+    AlarmTable texts;
+    ASSERT_TRUE(texts.load(dir)) << texts.error();
+    std::vector<EventViewRow> rows;
+    std::string error;
+    EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(error.rfind("Uszkodzona tabela " + file.string(), 0), 0u) << error;
+    if (!reason.empty()) {
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+}
+
 struct MonthCase {
     const char* what;
     std::vector<Sample> samples;
@@ -396,14 +412,7 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             }
             const std::string named = "Uszkodzona tabela " + file.string();
             if (r.type == kViewer) {
-                AlarmTable texts;
-                ASSERT_TRUE(texts.load(dir.path())) << texts.error();
-                std::vector<EventViewRow> rows;
-                std::string error;
-                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
-                EXPECT_TRUE(rows.empty());
-                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
-                EXPECT_NE(error.find(r.alarms && *d.alarmReason ? d.alarmReason : d.reason), std::string::npos) << error;
+                ExpectViewerNamesTheMonth(dir.path(), file, r.alarms && *d.alarmReason ? d.alarmReason : d.reason);
                 continue;
             }
             const fs::path work = dir.path() / "work";
@@ -498,13 +507,7 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
                 continue;
             SCOPED_TRACE(std::string(r.what) + ": " + d.what);
             if (r.type == kViewer) {
-                AlarmTable texts;
-                ASSERT_TRUE(texts.load(dir.path())) << texts.error();
-                std::vector<EventViewRow> rows;
-                std::string error;
-                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
-                EXPECT_TRUE(rows.empty());
-                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+                ExpectViewerNamesTheMonth(dir.path(), file);
                 continue;
             }
             const fs::path work = dir.path() / "work";
