@@ -121,7 +121,7 @@ void FileImage::reset()
     reserved_.clear();
     freeListed_.clear();
     why_.clear();
-    headerSound_ = stopped_ = false;
+    headerSound_ = stopped_ = walRefused_ = false;
     utf8_ = true;
     pageSize_ = usableSize_ = pageCount_ = statedPages_ = 0;
     clearCache();
@@ -136,7 +136,7 @@ void FileImage::clearCache() const
     cache_.clear();
 }
 
-bool FileImage::load(const fs::path& file, const std::atomic<bool>* stop)
+bool FileImage::load(const fs::path& file, const std::atomic<bool>* stop, bool withLog)
 {
     reset();
     const auto open = [](const fs::path& path, Source& to) {
@@ -155,7 +155,8 @@ bool FileImage::load(const fs::path& file, const std::atomic<bool>* stop)
         why_ = "cannot read " + file.string();
         return false;
     }
-    open(file.string() + "-wal", wal_); // none, or none that can be read: the file alone
+    if (withLog)
+        open(file.string() + "-wal", wal_); // none, or none that can be read: the file alone
     return setUp(stop);
 }
 
@@ -313,8 +314,12 @@ bool FileImage::overlayWal(const std::atomic<bool>* stop)
         walChecksum(bigEndian, f, 8, s0, s1);
         walChecksum(bigEndian, f + kFrameHeader, pageSize_, s0, s1);
         const uint32_t n = be32(f), size = be32(f + 4);
-        if (s0 != be32(f + 16) || s1 != be32(f + 20) || n == 0 || n > limit || size > limit)
+        if (s0 != be32(f + 16) || s1 != be32(f + 20))
             break;
+        if (n == 0 || n > limit || size > limit) {
+            walRefused_ = true;
+            break;
+        }
         sinceCommit.emplace_back(n, at + kFrameHeader);
         if (size != 0) {
             // A commit: its frames and those before it are the file's pages now.

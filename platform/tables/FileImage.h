@@ -44,9 +44,11 @@ public:
     // The bytes of a database file and of its -wal (empty: none). False when no page size can be
     // read from them (why() says so).
     bool assign(std::string db, std::string wal = {});
-    // Opens the file and the -wal beside it, reading what it needs of them. `stop`, when given,
-    // is checked while the log is scanned: once it is set, load ends, false, with stopped().
-    bool load(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+    // Opens the file and the -wal beside it (the file alone when `withLog` is false: to tell
+    // whether a log beside a sound file is what damages it), reading what it needs of them.
+    // `stop`, when given, is checked while the log is scanned: once it is set, load ends, false,
+    // with stopped().
+    bool load(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr, bool withLog = true);
 
     // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page (or it
     // cannot be read). The page a cut ends in is padded with zeros (validBytes() tells how much
@@ -79,6 +81,10 @@ public:
     bool notBtree(uint32_t n) const { return reserved(n) || freeListed(n); }
     // Pages taken from the -wal.
     size_t walPages() const { return walOffset_.size(); }
+    // The -wal holds a frame that verifies (its salts and checksums those of the log) but names a
+    // page, or a commit of a size, that neither file can hold: no log SQLite wrote for this file,
+    // and one SQLite could never write back into it. Its frames from there on are not read.
+    bool walRefused() const { return walRefused_; }
     // Page 1 begins with a database header whose fields were used.
     bool headerSound() const { return headerSound_; }
     // load() ended because it was asked to stop.
@@ -109,6 +115,7 @@ private:
     bool utf8_ = true;
     bool headerSound_ = false;
     bool stopped_ = false;
+    bool walRefused_ = false;
     std::vector<bool> reserved_, freeListed_;
     std::string why_;
     // Pages read: per page number its bytes, or null.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::tables {
@@ -523,6 +524,87 @@ bool indexAgrees(const FileImage& image, const TreeRoot& table, const TreeRoot& 
     return true;
 }
 
+namespace {
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Whether a table's SQL makes it one stored in the order of its key (its last words).
+bool withoutRowid(std::span<const uint8_t> sql)
+{
+    std::string text(sql.begin(), sql.end());
+    for (char& c : text)
+        c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == ';'))
+        text.pop_back();
+    const std::string_view words = "WITHOUT ROWID";
+    if (text.size() < words.size() || text.compare(text.size() - words.size(), words.size(), words) != 0)
+        return false;
+    text.resize(text.size() - words.size());
+    return !text.empty() && (text.back() == ')' || text.back() == ' ' || text.back() == '\n');
+}
+
+} // namespace
+
+bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::string& why)
+{
+    trees = {{"sqlite_schema", 1, false}};
+    Walker w(image);
+    if (image.pageCount() == 0 || !w.tree(trees[0])) {
+        why = image.pageCount() == 0 ? "plik nie ma stron" : w.why;
+        return false;
+    }
+    std::vector<Field> fields;
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> bytes;
+    bool readable = w.cells(trees[0], [&](const Cell& c, std::span<const uint8_t> page) {
+        if (!w.payload(c, page, buffer, bytes) || !decodeRecord(bytes, fields) || fields.size() < 5)
+            return false;
+        const Field &type = fields[0], &name = fields[1], &root = fields[3], &sql = fields[4];
+        if (type.cls != Field::Text || name.cls != Field::Text)
+            return false;
+        if (root.cls == Field::Null || (root.cls == Field::Number && root.isInt && root.i == 0))
+            return true; // a view or a trigger
+        if (root.cls != Field::Number || !root.isInt || root.i < 1 || root.i > int64_t(UINT32_MAX))
+            return false;
+        const std::string_view kind(reinterpret_cast<const char*>(type.bytes.data()), type.bytes.size());
+        const bool index = kind == "index";
+        const bool clustered = kind == "table" && sql.cls == Field::Text && withoutRowid(sql.bytes);
+        trees.push_back({std::string(name.bytes.begin(), name.bytes.end()), uint32_t(root.i), index || clustered});
+        return true;
+    });
+    if (!readable) {
+        why = "schemat pliku jest nieczytelny";
+        return false;
+    }
+    return true;
+}
+
+bool checkImage(const FileImage& image, std::span<const TreeRoot> trees, const TableLayout& layout, std::string& why)
+{
+    if (!checkTrees(image, trees, why))
+        return false;
+    if (layout.key.empty() || layout.clustered())
+        return true;
+    // The rows are read in the order of the key's index: its entries must be those of the rows.
+    const auto find = [&trees](const std::string& name) {
+        return std::find_if(trees.begin(), trees.end(), [&](const TreeRoot& t) { return sameName(t.name, name); });
+    };
+    const auto table = find(layout.name), index = find(layout.name + "_key");
+    if (table == trees.end() || index == trees.end())
+        return true; // a table without its index is read without it
+    std::vector<int> columns;
+    for (const std::string& k : layout.key) {
+        const int c = layout.columnIndex(k);
+        columns.push_back(c >= 0 && layout.columns[size_t(c)].type == ColumnType::AutoIncrement ? -1 : c);
+    }
+    return indexAgrees(image, *table, *index, columns, why);
+}
+
 } // namespace platform::tables
 
 namespace platform::tables {
@@ -573,23 +655,7 @@ bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRo
         why = "nie można odczytać stron pliku";
         return false;
     }
-    if (!checkTrees(image, trees, why))
-        return false;
-    if (layout.key.empty() || layout.clustered())
-        return true;
-    // The rows are read in the order of the key's index: its entries must be those of the rows.
-    const auto find = [&trees](const std::string& name) {
-        return std::find_if(trees.begin(), trees.end(), [&](const TreeRoot& t) { return t.name == name; });
-    };
-    const auto table = find(layout.name), index = find(layout.name + "_key");
-    if (table == trees.end() || index == trees.end())
-        return true; // a table without its index is read without it
-    std::vector<int> columns;
-    for (const std::string& k : layout.key) {
-        const int c = layout.columnIndex(k);
-        columns.push_back(c >= 0 && layout.columns[size_t(c)].type == ColumnType::AutoIncrement ? -1 : c);
-    }
-    return indexAgrees(image, *table, *index, columns, why);
+    return checkImage(image, trees, layout, why);
 }
 
 } // namespace

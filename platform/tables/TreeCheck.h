@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/tables/FileImage.h"
 #include "platform/tables/Tables.h"
@@ -43,6 +44,16 @@ bool checkTrees(const FileImage& image, std::span<const TreeRoot> trees, std::st
 // Both trees must have passed checkTrees. False with the reason in `why`.
 bool indexAgrees(const FileImage& image, const TreeRoot& table, const TreeRoot& index, std::span<const int> columns,
                  std::string& why);
+
+// The trees page 1's schema names (page 1's own first), read from the pages without SQLite: a
+// file read with or without its log (FileImage::load). Views and triggers have no tree. False
+// with the reason (Polish) when the schema does not read whole.
+bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::string& why);
+
+// Every tree of `trees` checked (checkTrees) and, when `layout` has a key on a table with rowids
+// (read through that index, "<name>_key"), that the index agrees with the rows. Trees are found
+// by their names without regard to case, as SQLite finds them. False with the reason (Polish).
+bool checkImage(const FileImage& image, std::span<const TreeRoot> trees, const TableLayout& layout, std::string& why);
 
 // The file `db` has open, checked as above beside SQLite: every tree its schema names, and, when
 // `layout` has a key on a table with rowids (read through that index, "<name>_key"), that the

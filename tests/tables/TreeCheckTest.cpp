@@ -19,7 +19,30 @@ struct TempFolder : test_support::TempDir {
     TempFolder() : TempDir("tree-check-test") {}
 };
 
-// Opens `file` as a reader does and checks it; the reason, empty when sound.
+// The trees SQLite names, as "name:page:index-kind" lines, page 1's own first.
+std::string sqliteTrees(Database& db)
+{
+    std::string text = "sqlite_schema:1:0\n";
+    Statement st;
+    if (!db.prepare("SELECT s.name, s.rootpage, s.type = 'index' OR coalesce(l.wr, 0) FROM sqlite_schema s "
+                    "LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name WHERE s.rootpage > 0",
+                    st))
+        return "not read: " + db.error();
+    while (st.step() == Statement::Step::Row)
+        text += std::string(st.textAt(0)) + ":" + std::to_string(st.int64At(1)) + ":" + std::to_string(st.int64At(2)) + "\n";
+    return text;
+}
+
+std::string treesText(const std::vector<TreeRoot>& trees)
+{
+    std::string text;
+    for (const TreeRoot& t : trees)
+        text += t.name + ":" + std::to_string(t.page) + ":" + (t.indexKind ? "1" : "0") + "\n";
+    return text;
+}
+
+// Opens `file` as a reader does and checks it; the reason, empty when sound. The same file read
+// without SQLite (its schema from the pages, the log laid over them) must give the same verdict.
 std::string checked(const fs::path& file, const TableLayout& layout)
 {
     Database db;
@@ -27,7 +50,18 @@ std::string checked(const fs::path& file, const TableLayout& layout)
         return "not opened: " + db.error();
     std::string why;
     int code = 0;
-    if (checkTableFile(db, layout, why, code))
+    const bool sound = checkTableFile(db, layout, why, code);
+    FileImage image;
+    std::vector<TreeRoot> trees;
+    std::string pagesWhy;
+    EXPECT_TRUE(image.load(db.path())) << image.why();
+    if (schemaTreesOf(image, trees, pagesWhy)) {
+        EXPECT_EQ(treesText(trees), sqliteTrees(db)) << "the schema read from the pages";
+        EXPECT_EQ(checkImage(image, trees, layout, pagesWhy), sound) << pagesWhy;
+    } else {
+        EXPECT_FALSE(sound) << "the schema did not read from the pages: " << pagesWhy;
+    }
+    if (sound)
         return {};
     return why.empty() ? "no reason" : why;
 }
