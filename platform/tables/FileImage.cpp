@@ -1,5 +1,7 @@
 #include "platform/tables/FileImage.h"
 
+#include "platform/tables/PageKind.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,7 +123,8 @@ void FileImage::reset()
     reserved_.clear();
     freeListed_.clear();
     why_.clear();
-    headerSound_ = stopped_ = walRefused_ = false;
+    headerSound_ = stopped_ = walRefused_ = freeListWhole_ = false;
+    statedFree_ = 0;
     utf8_ = true;
     pageSize_ = usableSize_ = pageCount_ = statedPages_ = 0;
     clearCache();
@@ -170,64 +173,26 @@ bool FileImage::assign(std::string db, std::string wal)
     return setUp(nullptr);
 }
 
-// The page size of a file whose header is lost: the size at which most of the file's pages read
-// as b-tree pages (a page type, at least one cell, every cell pointer inside the page after the
-// pointer array, and a cell in the page's second half, where SQLite places the first); 0 when at
-// no size more than half of them do. Up to 1024 pages of each size are looked at, spread over
-// the file.
-uint32_t FileImage::pageSizeOfPages() const
-{
-    uint32_t best = 0;
-    uint64_t bestReads = 0, bestLooked = 1;
-    std::vector<uint8_t> p;
-    for (uint32_t size = 512; size <= 65536; size *= 2) {
-        const uint64_t pages = db_.size / size;
-        if (pages < 2)
-            continue;
-        p.resize(size);
-        uint64_t reads = 0, looked = 0;
-        const uint64_t step = std::max<uint64_t>(1, (pages - 1) / 1024);
-        for (uint64_t n = 1; n < pages; n += step) {
-            if (!db_.read(n * size, p.data(), size))
-                continue;
-            const uint8_t type = p[0];
-            const uint32_t cells = be16(p.data() + 3);
-            const bool btree = type == 2 || type == 5 || type == 10 || type == 13;
-            if (btree && cells == 0)
-                continue; // an empty page tells no size
-            ++looked;
-            const uint64_t from = (type == 2 || type == 5 ? 12u : 8u) + 2u * uint64_t(cells);
-            if (!btree || from > size)
-                continue;
-            uint32_t highest = 0;
-            bool inside = true;
-            for (uint32_t k = 0; inside && k < cells; ++k) {
-                const uint32_t at = be16(p.data() + (from - 2u * cells) + 2 * k);
-                inside = at >= from && at < size;
-                highest = std::max(highest, at);
-            }
-            reads += inside && highest >= size / 2;
-        }
-        if (reads * 2 > looked && reads * bestLooked > bestReads * looked) {
-            best = size;
-            bestReads = reads;
-            bestLooked = looked;
-        }
-    }
-    return best;
-}
-
 bool FileImage::setUp(const std::atomic<bool>* stop)
 {
     uint8_t header[100] = {};
     const bool hasHeader = db_.read(0, header, sizeof header);
-    // The header's size when the header holds together; else what the pages tell; else a size
-    // the header's field still gives; never the log's when the file tells one (a log of another
-    // page size is no log of this file).
-    if (hasHeader && soundHeader(header))
+    // The header's size when the pages read at it; else what the pages tell; else a size the
+    // header's field still gives; never the log's when the file tells one (a log of another
+    // page size is no log of this file). Where the header and the pages disagree, the pages
+    // decide: a header's two bytes are no proof against every page of the file.
+    const ReadBytes read = [this](uint64_t at, uint8_t* to, size_t n) { return db_.read(at, to, n); };
+    if (hasHeader && soundHeader(header)) {
         pageSize_ = headerPageSize(header);
+        uint64_t reads = 0, looked = 0;
+        if (pageSize_ != 0)
+            pagesReadAt(read, db_.size, pageSize_, 64, reads, looked);
+        if (reads * 2 <= looked)
+            if (const uint32_t pages = pageSizeOfPages(read, db_.size))
+                pageSize_ = pages;
+    }
     if (pageSize_ == 0)
-        pageSize_ = pageSizeOfPages();
+        pageSize_ = pageSizeOfPages(read, db_.size);
     if (pageSize_ == 0 && hasHeader)
         pageSize_ = headerPageSize(header);
     if (pageSize_ == 0) {
@@ -389,23 +354,43 @@ void FileImage::markFreePages()
     // The free list: trunk pages chained from the header, each naming leaf pages. Followed as
     // far as it holds together: a page out of range, one met twice or a count no trunk can hold
     // ends it.
+    statedFree_ = be32(first.data() + 36);
     uint32_t trunk = be32(first.data() + 32);
     std::vector<bool> seen(size_t(pageCount_) + 1, false);
     const uint32_t mostLeaves = usableSize_ / 4 - 2;
-    while (trunk >= 2 && trunk <= pageCount_ && !seen[trunk]) {
+    uint64_t named = 0;
+    bool whole = true;
+    while (trunk != 0) {
+        if (trunk < 2 || trunk > pageCount_ || seen[trunk]) {
+            whole = false;
+            break;
+        }
         seen[trunk] = true;
         const std::span<const uint8_t> p = page(trunk);
-        if (p.size() < 8)
+        if (p.size() < 8) {
+            whole = false;
             break;
+        }
         freeListed_[trunk] = true;
+        ++named;
         const uint32_t leaves = be32(p.data() + 4);
-        if (leaves > mostLeaves)
+        if (leaves > mostLeaves) {
+            whole = false;
             break;
-        for (uint32_t i = 0; i < leaves; ++i)
-            if (const uint32_t leaf = be32(p.data() + 8 + 4 * i); leaf >= 2 && leaf <= pageCount_)
-                freeListed_[leaf] = true;
+        }
+        for (uint32_t i = 0; i < leaves; ++i) {
+            const uint32_t leaf = be32(p.data() + 8 + 4 * i);
+            if (leaf < 2 || leaf > pageCount_ || seen[leaf]) {
+                whole = false;
+                continue;
+            }
+            seen[leaf] = true;
+            freeListed_[leaf] = true;
+            ++named;
+        }
         trunk = be32(p.data());
     }
+    freeListWhole_ = whole && named == statedFree_;
 }
 
 } // namespace platform::tables

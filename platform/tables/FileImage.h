@@ -79,6 +79,11 @@ public:
     bool freeListed(uint32_t n) const { return n < freeListed_.size() && freeListed_[n]; }
     // Either of the two.
     bool notBtree(uint32_t n) const { return reserved(n) || freeListed(n); }
+    // The free list was followed to its end, every page it names inside the file and named once,
+    // as many as the header counts: its pages are free (unless a tree reaches one).
+    bool freeListWhole() const { return freeListWhole_; }
+    // The free pages the header counts; 0 when its header is not sound.
+    uint32_t statedFreePages() const { return statedFree_; }
     // Pages taken from the -wal.
     size_t walPages() const { return walOffset_.size(); }
     // The -wal holds a frame that verifies (its salts and checksums those of the log) but names a
@@ -103,7 +108,6 @@ private:
     };
 
     bool setUp(const std::atomic<bool>* stop);
-    uint32_t pageSizeOfPages() const;
     bool overlayWal(const std::atomic<bool>* stop);
     void markFreePages();
     void reset();
@@ -116,6 +120,8 @@ private:
     bool headerSound_ = false;
     bool stopped_ = false;
     bool walRefused_ = false;
+    bool freeListWhole_ = false;
+    uint32_t statedFree_ = 0;
     std::vector<bool> reserved_, freeListed_;
     std::string why_;
     // Pages read: per page number its bytes, or null.

@@ -1,0 +1,668 @@
+#include "platform/tables/PageCells.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+
+namespace platform::tables {
+
+using namespace btree;
+
+CellReader::CellReader(const FileImage& image, const Shape& shape, const RowTest& plausible)
+    : image_(image), shape_(shape), plausible_(plausible), usable_(image.usableSize())
+{
+}
+
+size_t CellReader::validEnd(uint32_t n) const { return std::min<size_t>(image_.validBytes(n), usable_); }
+
+// SQLite takes a pointer modulo the page size, so a pointer reads as it does there.
+size_t CellReader::cellAt(uint32_t n, const PageHead& h, size_t k) const
+{
+    const size_t at = be16(image_.page(n).data() + h.pointers + 2 * k) & (image_.pageSize() - 1);
+    return at >= h.cellsFrom && at < usable_ ? at : 0;
+}
+
+uint32_t CellReader::childAt(uint32_t n, size_t at) const
+{
+    return at != 0 && at + 4 <= validEnd(n) ? be32(image_.page(n).data() + at) : 0;
+}
+
+bool CellReader::payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, std::span<const uint8_t>& out,
+                         bool followOverflow)
+{
+    const std::span<const uint8_t> page = image_.page(n).first(validEnd(n));
+    CellParts c;
+    if (!parseCell(page, at, type, usable_, c))
+        return false;
+    rowid = c.rowid;
+    lastEnd_ = c.end;
+    if (c.overflow == 0 && c.local == c.size) {
+        out = page.subspan(c.payload, c.local);
+        return true;
+    }
+    // A chain of exactly the pages the rest needs, each page once, the last one ending it. A
+    // chain is walked for one cell only: another cell that leads into a page of it is no cell
+    // (in a sound file no two do), so a crafted file cannot have its chains walked over and over.
+    const uint64_t perPage = usable_ - 4;
+    if (!followOverflow || c.size - c.local > uint64_t(image_.pageCount()) * perPage)
+        return false;
+    if (overflowOwner_.empty())
+        overflowOwner_.assign(size_t(image_.pageCount()) + 1, 0);
+    const uint64_t owner = ((uint64_t(n) << 17) | at) + 1;
+    overflow_.assign(page.begin() + c.payload, page.begin() + c.payload + c.local);
+    uint32_t next = c.overflow;
+    uint64_t left = c.size - c.local;
+    std::unordered_set<uint32_t> seen;
+    while (left > 0) {
+        if (next < 2 || next > image_.pageCount() || image_.reserved(next) || !seen.insert(next).second ||
+            (overflowOwner_[next] != 0 && overflowOwner_[next] != owner))
+            return false;
+        overflowOwner_[next] = owner;
+        const std::span<const uint8_t> ov = image_.page(next);
+        const uint64_t take = std::min(left, perPage);
+        if (ov.size() < usable_ || 4 + take > validEnd(next))
+            return false;
+        overflow_.insert(overflow_.end(), ov.begin() + 4, ov.begin() + 4 + take);
+        left -= take;
+        next = be32(ov.data());
+    }
+    if (next != 0)
+        return false;
+    out = overflow_;
+    return true;
+}
+
+bool CellReader::row(uint32_t n, uint8_t type, size_t at, StoredRow& row, Key& key, bool followOverflow)
+{
+    std::span<const uint8_t> rec;
+    row.rowid = 0;
+    if (type == kTableInterior) {
+        row.values.clear();
+        return dividerKey(n, at, key);
+    }
+    int64_t rowid = 0;
+    return payload(n, type, at, rowid, rec, followOverflow) &&
+           decodeRecord(rec, shape_.layoutOf.size(), fields_, serials_) &&
+           rowOf(shape_, image_.utf8(), fields_, rowid, row, key) && (!plausible_ || plausible_(row));
+}
+
+bool CellReader::cellReads(uint32_t n, uint8_t type, size_t at, bool followOverflow)
+{
+    StoredRow r;
+    Key key;
+    return row(n, type, at, r, key, followOverflow);
+}
+
+bool CellReader::isLong(uint32_t n, uint8_t type, size_t at) const
+{
+    CellParts c;
+    return parseCell(image_.page(n).first(validEnd(n)), at, type, usable_, c) && c.overflow != 0;
+}
+
+bool CellReader::dividerKey(uint32_t n, size_t at, Key& key)
+{
+    const std::span<const uint8_t> page = image_.page(n).first(validEnd(n));
+    CellParts c;
+    if (!parseCell(page, at, kTableInterior, usable_, c) || c.child < 2 || c.child > image_.statedPageCount() ||
+        c.rowid < 0)
+        return false;
+    key = {c.rowid, 0};
+    lastEnd_ = c.end;
+    return true;
+}
+
+bool CellReader::soundHead(uint32_t n, uint8_t type, size_t at, size_t& end)
+{
+    if (type == kTableInterior) {
+        Key key;
+        const bool reads = dividerKey(n, at, key);
+        end = lastEnd_;
+        return reads;
+    }
+    const std::span<const uint8_t> page = image_.page(n).first(usable_);
+    if (type == kIndexInterior)
+        at += 4;
+    uint64_t size = 0, id = 0, headerSize = 0;
+    if (!readVarint(page, at, size) || (type == kTableLeaf && !readVarint(page, at, id)))
+        return false;
+    const uint64_t local = localPayload(usable_, type, size);
+    end = at + local + (local < size ? 4 : 0);
+    const size_t record = at;
+    if (end > page.size() || !readVarint(page, at, headerSize) || headerSize > size || record + headerSize > page.size())
+        return false;
+    uint64_t values = 0;
+    for (size_t i = 0; i < shape_.layoutOf.size(); ++i) {
+        uint64_t serial = 0;
+        if (!readVarint(page, at, serial) || at > record + headerSize ||
+            !allows(shape_.columns[shape_.layoutOf[i]].type, serial))
+            return false;
+        const uint64_t bytes = uint64_t(fieldSize(serial));
+        if (bytes > size - values)
+            return false;
+        values += bytes;
+    }
+    return at == record + headerSize && headerSize + values == size;
+}
+
+bool CellReader::headKey(uint32_t n, uint8_t type, size_t at, Key& key)
+{
+    if (type == kTableInterior)
+        return dividerKey(n, at, key);
+    const std::span<const uint8_t> page = image_.page(n).first(usable_);
+    if (type == kIndexInterior)
+        at += 4;
+    uint64_t size = 0;
+    if (!readVarint(page, at, size) || size > uint64_t(image_.pageCount()) * usable_)
+        return false;
+    if (type == kTableLeaf) {
+        uint64_t id = 0;
+        if (!readVarint(page, at, id))
+            return false;
+        key = {int64_t(id), 0};
+        return true;
+    }
+    const size_t record = at;
+    uint64_t headerSize = 0;
+    if (!readVarint(page, at, headerSize) || headerSize > size || record + headerSize > page.size())
+        return false;
+    size_t value = record + size_t(headerSize);
+    int64_t k[2] = {};
+    for (size_t i = 0; i < shape_.keyColumns.size(); ++i) {
+        uint64_t serial = 0;
+        if (!readVarint(page, at, serial) || at > record + headerSize || serial == 0 || serial == 7 || serial > 9)
+            return false;
+        const size_t bytes = size_t(fieldSize(serial));
+        if (value + bytes > page.size())
+            return false;
+        k[i] = intOf(serial, page.data() + value);
+        value += bytes;
+    }
+    key = {k[0], k[1]};
+    return true;
+}
+
+// SQLite fills a page's cell area from its end down, each cell beside the last; only a deleted
+// cell leaves a free block, or up to three loose bytes, between. So where the pointers are lost,
+// the cells are those of the one way through the area from its end down to the lowest cell that
+// still leads there: each cell ending where the next begins, or past a free block or loose bytes.
+// A cell of garbage would have to end exactly where a cell begins; deleted cells inside a free
+// block are passed over with it.
+std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest)
+{
+    std::vector<CellRow> found;
+    const std::span<const uint8_t> page = image_.page(n);
+    const size_t valid = validEnd(n);
+    if (page.size() < usable_ || lowest >= valid)
+        return found;
+    const size_t base = headerAt(n);
+    // Free blocks the header's chain names, and the bytes they take.
+    std::vector<uint32_t> blockAt(usable_ + 1, 0);
+    std::vector<bool> inBlock(usable_ + 1, false);
+    if (!h.guessed) {
+        for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
+            const size_t size = be16(page.data() + at + 2);
+            if (size < 4 || at + size > usable_)
+                break;
+            blockAt[at] = uint32_t(size);
+            std::fill(inBlock.begin() + ptrdiff_t(at), inBlock.begin() + ptrdiff_t(at + size), true);
+            const size_t next = be16(page.data() + at);
+            if (next <= at)
+                break;
+            at = next;
+        }
+    }
+    const size_t loose = std::min<size_t>(3, h.guessed ? 3 : page[base + 7]);
+    // Per offset: 0 nothing leads from it to the area's end; 1 a free block does (or the area
+    // ends, or the cut); 2 a cell does (its end in cellEnd).
+    enum : uint8_t { None, Free, Cell };
+    std::vector<uint8_t> way(usable_ + 1, None);
+    std::vector<uint32_t> next(usable_ + 1, 0);
+    for (size_t x = valid; x <= usable_; ++x)
+        way[x] = Free; // the area's end, or what a cut took
+    for (size_t x = valid; x-- > lowest;) {
+        if (blockAt[x] != 0) {
+            if (way[x + blockAt[x]] != None) {
+                way[x] = Free;
+                next[x] = uint32_t(x + blockAt[x]);
+            }
+            continue;
+        }
+        if (inBlock[x])
+            continue;
+        // A cell whose payload goes on in overflow pages is a step of the way too when its head
+        // reads as one of the table's (its row is read, chain and all, once the way is known).
+        size_t end = 0;
+        const bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
+                                                          : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
+                                                                isLong(n, h.type, x);
+        if (cell) {
+            for (size_t gap = 0; gap <= loose && end + gap <= usable_; ++gap) {
+                // Loose bytes lie between two cells, never before a free block or the end.
+                if (way[end + gap] == Cell || (gap == 0 && way[end] != None)) {
+                    way[x] = Cell;
+                    next[x] = uint32_t(end + gap);
+                    break;
+                }
+            }
+            if (way[x] == Cell)
+                continue;
+        }
+        if (h.guessed && x + 4 <= usable_) {
+            // A free block the lost header no longer names, told by its shape.
+            // It ends where a cell begins or the area ends, and names no next block or one that
+            // is there.
+            const size_t size = be16(page.data() + x + 2), after = be16(page.data() + x);
+            if (size >= 4 && x + size <= usable_ && way[x + size] != None &&
+                (after == 0 || (after > x + size && after < usable_ && way[after] == Free && next[after] != 0))) {
+                way[x] = Free;
+                next[x] = uint32_t(x + size);
+            }
+        }
+    }
+    size_t x = lowest;
+    while (x < valid && way[x] != Cell)
+        ++x;
+    while (x < valid && way[x] != None) {
+        if (way[x] == Cell) {
+            CellRow c;
+            c.at = x;
+            if (row(n, h.type, x, c.row, c.key))
+                found.push_back(std::move(c));
+        }
+        x = next[x];
+    }
+    return found;
+}
+
+PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
+{
+    PageRead res;
+    std::vector<std::optional<CellRow>> out(h.cells);
+    int64_t refused = 0;
+    std::vector<size_t> decoded; // cells read, in pointer order
+    std::vector<size_t> ends(h.cells, 0);
+    for (size_t k = 0; k < h.cells; ++k) {
+        CellRow c;
+        c.at = cellAt(n, h, k);
+        if (c.at != 0 && row(n, h.type, c.at, c.row, c.key)) {
+            ends[k] = lastEnd_;
+            out[k] = std::move(c);
+            decoded.push_back(k);
+        } else {
+            ++refused;
+        }
+    }
+
+    const std::span<const uint8_t> page = image_.page(n);
+    const size_t base = n == 1 ? 100 : 0;
+    const size_t valid = validEnd(n);
+    std::vector<size_t> free{usable_}; // where free space begins, and the area's end
+    std::vector<std::pair<size_t, size_t>> blocks; // the free blocks: (start, size)
+    if (!h.guessed) {
+        // The free blocks: a chain of (next, size) from the header, rising through the page.
+        for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
+            free.push_back(at);
+            blocks.emplace_back(at, be16(page.data() + at + 2));
+            const size_t next = be16(page.data() + at);
+            if (next <= at)
+                break;
+            at = next;
+        }
+    }
+    std::sort(free.begin(), free.end());
+    std::vector<std::pair<size_t, size_t>> pointed; // (where a cell starts, its index)
+    for (size_t k = 0; k < h.cells; ++k)
+        if (const size_t at = cellAt(n, h, k); at != 0)
+            pointed.emplace_back(at, k);
+    std::sort(pointed.begin(), pointed.end());
+    const auto isPointed = [&](size_t at) {
+        const auto it = std::lower_bound(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(at, 0));
+        return it != pointed.end() && it->first == at;
+    };
+    const auto isFree = [&](size_t at) {
+        if (std::binary_search(free.begin(), free.end(), at))
+            return true;
+        // A page whose header is lost has its free blocks told by their shape: a size that
+        // ends the block where a cell or the area does.
+        if (!h.guessed || at + 4 > usable_)
+            return false;
+        const size_t size = be16(page.data() + at + 2);
+        return size >= 4 && at + size <= usable_ && (at + size == usable_ || isPointed(at + size));
+    };
+    // Loose bytes come three at most at a time, but pieces of them may lie side by side: as
+    // many as the header counts in all.
+    const size_t loose = h.guessed ? 3 : page[base + 7];
+    // Per cell, the keys of the nearest cells before and after it that read, and where they
+    // stand in the pointer array.
+    std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
+    std::vector<size_t> beforeAt(h.cells), afterAt(h.cells);
+    const auto nearestRead = [&] {
+        std::optional<Key> last;
+        size_t lastAt = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            readBefore[i] = last;
+            beforeAt[i] = lastAt;
+            if (out[i])
+                last = out[i]->key, lastAt = i;
+        }
+        last.reset();
+        for (size_t i = out.size(); i-- > 0;) {
+            readAfter[i] = last;
+            afterAt[i] = lastAt;
+            if (out[i])
+                last = out[i]->key, lastAt = i;
+        }
+    };
+    nearestRead();
+    // Whether a cell that ends at `at` ends beside what follows it.
+    const auto besideNext = [&](size_t at) {
+        for (size_t gap = 0; gap <= loose; ++gap) {
+            const size_t next = at + gap;
+            // The cut: what the file held ended inside the next cell, or right here.
+            if (valid < usable_ && next >= valid)
+                return true;
+            if (isFree(next))
+                return true;
+            const auto it = std::lower_bound(pointed.begin(), pointed.end(), std::pair<size_t, size_t>(next, 0));
+            if (it == pointed.end() || it->first != next)
+                continue;
+            const size_t j = it->second;
+            if (out[j])
+                return true; // a cell that reads whole
+            // The next cell's head is sound when its record header holds the layout's types
+            // and they fill the payload's size exactly, and that size ends it where another
+            // cell (or free space) begins: only its later bytes were overwritten. In a page
+            // a cut ends in, it may end past the cut.
+            size_t nextEnd = 0;
+            if (soundHead(n, h.type, next, nextEnd) &&
+                (nextEnd == usable_ || nextEnd > valid || isFree(nextEnd) || isPointed(nextEnd)))
+                return true;
+            if (valid < usable_ && next + 32 > valid)
+                return true; // its head itself runs into the cut
+            Key key;
+            if (!headKey(n, h.type, next, key))
+                continue;
+            // Its key must lie between those of the cells read before and after it; a rowid
+            // rises by one at least from one cell to the next, so it leaves room for the
+            // cells between.
+            const std::optional<Key>& below = readBefore[j];
+            const std::optional<Key>& above = readAfter[j];
+            const bool rowids = h.type == kTableLeaf;
+            const auto room = [&](const Key& lo, const Key& hi, size_t cells) {
+                return rowids ? __int128(hi.a) - __int128(lo.a) >= __int128(cells) : lo < hi;
+            };
+            if ((!below || room(*below, key, j - beforeAt[j])) && (!above || room(key, *above, afterAt[j] - j)))
+                return true;
+        }
+        // A cell whose pointer was overwritten may stand there, whole.
+        CellRow next;
+        return at < usable_ && row(n, h.type, at, next.row, next.key);
+    };
+    std::vector<size_t> whole;
+    for (size_t k : decoded) {
+        if (besideNext(ends[k]))
+            whole.push_back(k);
+        else
+            ++refused;
+    }
+    for (size_t k : decoded)
+        if (!std::binary_search(whole.begin(), whole.end(), k))
+            out[k].reset();
+    // Pointers that all lead to cells that read whole, side by side and none over another: the
+    // page holds exactly those cells, in whatever order the pointers name them (a deleted cell
+    // left in a free block is no cell of the page, whatever the header says of the blocks).
+    if (!h.scanned && (!h.guessed || h.arrayEnds) && h.cells > 0 && refused == 0 && whole.size() == h.cells) {
+        std::vector<std::pair<size_t, size_t>> spans;
+        for (size_t k : whole)
+            spans.emplace_back(out[k]->at, ends[k]);
+        std::sort(spans.begin(), spans.end());
+        bool apart = true;
+        for (size_t i = 1; i < spans.size(); ++i)
+            apart &= spans[i - 1].second <= spans[i].first;
+        if (apart) {
+            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
+            for (size_t k : whole) {
+                if (!res.rows.empty() && res.rows.back().key == out[k]->key) {
+                    ++res.unreadable;
+                    res.refused.push_back(k);
+                    continue;
+                }
+                res.rows.push_back(std::move(*out[k]));
+                res.pointerOf.push_back(int(k));
+            }
+            return res;
+        }
+    }
+    // Cells that read whole beside their neighbours, in key order or not: where runs of cells
+    // may be read from below (a pointer overwritten may still lead to a cell).
+    std::vector<size_t> sideBySide;
+    for (size_t k : whole)
+        sideBySide.push_back(out[k]->at);
+    keepRising(out, whole, refused);
+    nearestRead();
+
+    // Cells whose pointers are lost: read one after another from where the content area
+    // begins, from the end of each cell kept and from each cell that reads whole beside its
+    // neighbour, as long as they read whole; the last of a run must end beside what follows
+    // it.
+    std::vector<CellRow> rows;
+    std::vector<int> pointerOf;
+    std::vector<size_t> keptAt;
+    for (size_t k : whole) {
+        keptAt.push_back(out[k]->at);
+        rows.push_back(std::move(*out[k]));
+        pointerOf.push_back(int(k));
+    }
+    std::sort(keptAt.begin(), keptAt.end());
+    const size_t kept = rows.size();
+    std::vector<size_t> seeds;
+    // The lowest byte a cell may take: where the content area begins, when the header says.
+    size_t lowest = h.cellsFrom;
+    if (h.guessed) {
+        if (!pointed.empty())
+            seeds.push_back(pointed.front().first);
+    } else {
+        const size_t contentFrom = be16(page.data() + base + 5) == 0 ? 65536 : be16(page.data() + base + 5);
+        if (contentFrom >= h.cellsFrom && contentFrom < usable_) {
+            seeds.push_back(contentFrom);
+            lowest = contentFrom;
+        }
+    }
+    for (size_t k : whole)
+        seeds.push_back(ends[k]);
+    seeds.insert(seeds.end(), sideBySide.begin(), sideBySide.end());
+    std::sort(seeds.begin(), seeds.end());
+    const auto isKept = [&](size_t at) { return std::binary_search(keptAt.begin(), keptAt.end(), at); };
+    // A run goes on past a free block of the header's chain (a deleted cell's, left as it
+    // lies), and past the loose bytes the header counts.
+    const auto blockAt = [&](size_t at) -> size_t {
+        const auto it = std::lower_bound(blocks.begin(), blocks.end(), std::pair<size_t, size_t>(at, 0));
+        return it != blocks.end() && it->first == at && it->second >= 4 && at + it->second <= usable_ ? it->second : 0;
+    };
+    const size_t looseBytes = h.guessed ? 0 : page[base + 7];
+    std::sort(blocks.begin(), blocks.end());
+    for (size_t at : seeds) {
+        const size_t runFrom = rows.size();
+        while (at < usable_ && !isKept(at)) {
+            if (const size_t block = blockAt(at)) {
+                at += block;
+                continue;
+            }
+            if (std::binary_search(free.begin(), free.end(), at))
+                break;
+            CellRow c;
+            size_t gap = 0;
+            for (; gap <= looseBytes && at + gap < usable_; ++gap)
+                if (row(n, h.type, at + gap, c.row, c.key))
+                    break;
+            if (gap > looseBytes || at + gap >= usable_)
+                break;
+            c.at = at + gap;
+            at = lastEnd_;
+            rows.push_back(std::move(c));
+            pointerOf.push_back(-1);
+        }
+        if (rows.size() > runFrom && !(isKept(at) || besideNext(at))) {
+            rows.pop_back();
+            pointerOf.pop_back();
+        }
+    }
+    // And the one way through the area from its end down (the page's start may be garbled,
+    // pointers and all).
+    const std::vector<CellRow> fromEnd = sideBySideFromEnd(n, h, lowest);
+    bool lostBelow = false;
+    if (!fromEnd.empty() && h.guessed) {
+        // Bytes just below the lowest cell found that are not the zeros of space never used may
+        // be what is left of a cell whose head was overwritten.
+        const size_t first = std::min_element(fromEnd.begin(), fromEnd.end(), [](const CellRow& x, const CellRow& y) {
+                                 return x.at < y.at;
+                             })->at;
+        for (size_t at = first > 8 ? first - 8 : 0; at < first && !lostBelow; ++at)
+            lostBelow = at >= lowest && page[at] != 0;
+    }
+    for (const CellRow& c : fromEnd)
+        if (!isKept(c.at)) {
+            rows.push_back(c);
+            pointerOf.push_back(-1);
+        }
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return rows[x].key < rows[y].key; });
+    // A key read twice (a lost pointer's cell that is also pointed at) counts once.
+    for (size_t i : order) {
+        if (!res.rows.empty() && res.rows.back().key == rows[i].key)
+            continue;
+        res.rows.push_back(std::move(rows[i]));
+        res.pointerOf.push_back(pointerOf[i]);
+    }
+    for (size_t k = 0; k < out.size(); ++k)
+        if (!out[k])
+            res.refused.push_back(k);
+    // The cells read from beside their neighbours stood behind pointers counted unreadable.
+    const int64_t found = int64_t(res.rows.size());
+    res.unreadable = refused - std::min<int64_t>(refused, found - int64_t(kept)) + lostBelow;
+    return res;
+}
+
+
+std::vector<Child> CellReader::children(uint32_t n, const PageHead& h, const Range& range, int64_t& unreadable, int64_t& inside,
+                            int64_t& outside)
+{
+    std::vector<Child> kids;
+    // Keys read through their pointers (k: the pointer), those read from beside their
+    // neighbours (k = -1), and pointers that gave none.
+    struct Divider {
+        Key key;
+        int pointer;
+        uint32_t child;
+        std::optional<CellRow> row;
+    };
+    std::vector<Divider> dividers;
+    PageRead read = pageRows(n, h);
+    // A table's interior cells are no rows: those that do not read are not counted.
+    const bool rows = h.type == kIndexInterior;
+    if (rows)
+        unreadable += read.unreadable;
+    std::vector<size_t> refused = std::move(read.refused);
+    for (size_t i = 0; i < read.rows.size(); ++i) {
+        CellRow& r = read.rows[i];
+        if (!range.holds(r.key)) {
+            ++outside;
+            unreadable += rows;
+            if (read.pointerOf[i] >= 0)
+                refused.push_back(size_t(read.pointerOf[i]));
+            continue;
+        }
+        ++inside;
+        const uint32_t child = childAt(n, r.at);
+        dividers.push_back({r.key, read.pointerOf[i], child, rows ? std::optional<CellRow>(std::move(r)) : std::nullopt});
+    }
+    std::sort(refused.begin(), refused.end());
+    // The gap of each refused pointer: between the keys read through the pointers before and
+    // after it. Cells read from beside their neighbours in that gap stand in for as many.
+    std::vector<std::pair<int, Key>> byPointer; // (pointer, key) of the keys read through one
+    for (const Divider& d : dividers)
+        if (d.pointer >= 0)
+            byPointer.emplace_back(d.pointer, d.key);
+    std::sort(byPointer.begin(), byPointer.end());
+    struct Gap {
+        Range range;
+        std::vector<size_t> pointers;
+    };
+    std::vector<Gap> gaps;
+    for (size_t k : refused) {
+        const auto after = std::upper_bound(byPointer.begin(), byPointer.end(), std::pair<int, Key>(int(k), Key{}),
+                                            [](const auto& x, const auto& y) { return x.first < y.first; });
+        Range g{range.lo, range.hi};
+        if (after != byPointer.begin())
+            g.lo = std::prev(after)->second;
+        if (after != byPointer.end())
+            g.hi = after->second;
+        if (gaps.empty() || gaps.back().range.lo != g.lo || gaps.back().range.hi != g.hi)
+            gaps.push_back({g, {}});
+        gaps.back().pointers.push_back(k);
+    }
+    std::sort(dividers.begin(), dividers.end(), [](const Divider& x, const Divider& y) { return x.key < y.key; });
+    std::vector<Key> besides; // keys of the cells read from beside their neighbours, in order
+    for (const Divider& d : dividers)
+        if (d.pointer < 0)
+            besides.push_back(d.key);
+    std::optional<Key> lo = range.lo;
+    size_t gap = 0;
+    const auto gapChildren = [&](const std::optional<Key>& upTo) {
+        // The refused pointers' children of the gaps that end here, after the children read
+        // in them, within the whole gap.
+        for (; gap < gaps.size() && (!upTo || (gaps[gap].range.hi && *gaps[gap].range.hi <= *upTo)); ++gap) {
+            const Gap& g = gaps[gap];
+            const auto from = g.range.lo ? std::upper_bound(besides.begin(), besides.end(), *g.range.lo) : besides.begin();
+            const auto to = g.range.hi ? std::lower_bound(besides.begin(), besides.end(), *g.range.hi) : besides.end();
+            const size_t standIns = from < to ? size_t(to - from) : 0;
+            if (standIns >= g.pointers.size())
+                continue;
+            for (size_t k : g.pointers)
+                kids.push_back({childAt(n, cellAt(n, h, k)), g.range, std::nullopt});
+        }
+    };
+    for (Divider& d : dividers) {
+        gapChildren(d.key);
+        kids.push_back({d.child, Range{lo, d.key}, std::move(d.row)});
+        lo = d.key;
+    }
+    gapChildren(std::nullopt);
+    kids.push_back({h.rightChild, Range{lo, range.hi}, std::nullopt});
+    return kids;
+}
+
+
+void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused)
+{
+    std::vector<size_t> tails, before(decoded.size(), SIZE_MAX);
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        const Key& key = out[decoded[i]]->key;
+        const auto pos = std::lower_bound(tails.begin(), tails.end(), key,
+                                          [&](size_t t, const Key& k) { return out[decoded[t]]->key < k; });
+        if (pos != tails.begin())
+            before[i] = *(pos - 1);
+        if (pos == tails.end())
+            tails.push_back(i);
+        else
+            *pos = i;
+    }
+    std::vector<bool> keep(decoded.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i])
+        keep[i] = true;
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (keep[i]) {
+            kept.push_back(decoded[i]);
+        } else {
+            out[decoded[i]].reset();
+            ++refused;
+        }
+    }
+    decoded.swap(kept);
+}
+
+
+} // namespace platform::tables

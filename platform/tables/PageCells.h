@@ -1,0 +1,130 @@
+#pragma once
+// The cells of one b-tree page of a table's tree, read from the page as it lies (FileImage.h):
+// by its cell pointers, or, where those are lost, found one after another. Each cell is decoded
+// on its own with strict bounds (RecordShape.h); garbage that happens to decode is refused by
+// where it lies among its neighbours. What the page is (its type, its header) is decided before
+// (PageKind.h), the tree around it after (PageRows.h).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/tables/BtreePage.h"
+#include "platform/tables/FileImage.h"
+#include "platform/tables/RecordShape.h"
+
+namespace platform::tables {
+
+// A page's header as it is read: from the page, or guessed from its cells where it is damaged.
+struct PageHead {
+    uint8_t type = 0;
+    uint16_t cells = 0;
+    size_t pointers = 0;  // where the cell pointer array starts
+    size_t cellsFrom = 0; // the first byte a cell may take (after the pointer array)
+    uint32_t rightChild = 0;
+    // The header was damaged: the type and the count were read from the page's pointers and
+    // cells; its free block chain, content start and loose bytes are unknown.
+    bool guessed = false;
+    // Of a guessed header: its pointer array ends right after the last pointer that leads to a
+    // cell (the next leads outside the page), every pointer before it leading to one.
+    bool arrayEnds = false;
+    // The pointers lead to no cell either: the cells are found one after another alone.
+    bool scanned = false;
+};
+
+// A row read from a page: its key, where its cell starts and the row.
+struct CellRow {
+    Key key;
+    size_t at = 0;
+    StoredRow row;
+};
+
+// What a leaf, or an index-kind interior page, gives: its rows in key order, and for an interior
+// page the pointers whose cells gave none (their children may still be read).
+struct PageRead {
+    std::vector<CellRow> rows;
+    std::vector<int> pointerOf;  // per row: the cell pointer it was read through; -1: a cell
+                                 // whose pointer was lost, read from beside its neighbours
+    std::vector<size_t> refused; // pointers of cells that gave no row, in pointer order
+    int64_t unreadable = 0;
+};
+
+// A child of an interior page with the keys it holds, and the row of the cell after it (an
+// index-kind tree's interior cells are rows of the table).
+struct Child {
+    uint32_t page = 0;
+    Range range;
+    std::optional<CellRow> after;
+};
+
+// Reads cells of one table's pages. One per reading: it remembers which cell each overflow page
+// belongs to, so that no two cells share one (in a sound file none do).
+class CellReader {
+public:
+    CellReader(const FileImage& image, const Shape& shape, const RowTest& plausible);
+
+    const FileImage& image() const { return image_; }
+    uint32_t usable() const { return usable_; }
+    const Shape& shape() const { return shape_; }
+
+    // Where cell k starts, or 0 when its pointer leads outside the page's cell area.
+    size_t cellAt(uint32_t n, const PageHead& h, size_t k) const;
+    // The child page of an interior cell at `at`, or 0.
+    uint32_t childAt(uint32_t n, size_t at) const;
+    // The payload of the cell at `at` (rowid tables' leaves give their rowid too); lastEnd()
+    // where the cell ends in its page. False when any of it lies outside what the files hold of
+    // its page or of its overflow chain. `followOverflow` false: a cell that needs overflow pages
+    // does not read (a scan for cells never claims pages for garbage).
+    bool payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, std::span<const uint8_t>& out,
+                 bool followOverflow = true);
+    // The row of the cell at `at`, when it decodes as a row of the layout that the caller finds
+    // plausible. A table's interior cell is no row: it gives its key and reads when its child
+    // is a page the file has or had.
+    bool row(uint32_t n, uint8_t type, size_t at, StoredRow& row, Key& key, bool followOverflow = true);
+    bool cellReads(uint32_t n, uint8_t type, size_t at, bool followOverflow = true);
+    size_t lastEnd() const { return lastEnd_; }
+
+    // The cells of a page that read, in key order: the rows of a leaf or of an index-kind
+    // interior page, or a table's interior cells (their keys, no rows).
+    PageRead pageRows(uint32_t n, const PageHead& h);
+    // The children of an interior page, each with the keys it holds, in key order; `range` the
+    // page's own. `unreadable` counts the cells of rows that could not be read; `inside` and
+    // `outside` the keys within and outside `range` (those outside are left out).
+    std::vector<Child> children(uint32_t n, const PageHead& h, const Range& range, int64_t& unreadable, int64_t& inside,
+                                int64_t& outside);
+
+    // The cells that lie side by side from the content area's end down, where the pointers are
+    // lost, from `lowest` (the first byte a cell may take) on: in no particular order.
+    std::vector<CellRow> sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest);
+
+    // The overflow pages a cell read so far leads through (their cells own them).
+    bool ownsOverflow(uint32_t n) const { return n < overflowOwner_.size() && overflowOwner_[n] != 0; }
+
+private:
+    // The first byte after what the files hold of page n, within its usable bytes.
+    size_t validEnd(uint32_t n) const;
+    // The key of a table's interior cell at `at`, when its child is a page the file has or had.
+    bool dividerKey(uint32_t n, size_t at, Key& key);
+    // Whether the head of the cell at `at` reads as one of the table's, without its values;
+    // `end` where the cell ends in its page.
+    bool soundHead(uint32_t n, uint8_t type, size_t at, size_t& end);
+    // Whether the cell at `at` has its payload go on in overflow pages.
+    bool isLong(uint32_t n, uint8_t type, size_t at) const;
+    // The key at the head of the cell at `at`, without the rest of the cell.
+    bool headKey(uint32_t n, uint8_t type, size_t at, Key& key);
+    const FileImage& image_;
+    const Shape& shape_;
+    const RowTest& plausible_;
+    const uint32_t usable_;
+    std::vector<uint8_t> overflow_;
+    std::vector<uint64_t> overflowOwner_; // per page: the cell whose chain runs through it, + 1
+    size_t lastEnd_ = 0;
+    std::vector<StoredValue> fields_;
+    std::vector<uint64_t> serials_;
+};
+
+// Keeps, of the rows read (`decoded`, cell indices in pointer order), the longest run of strictly
+// rising keys; the others are counted in `refused`.
+void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused);
+
+} // namespace platform::tables

@@ -1,0 +1,235 @@
+#include "platform/tables/PageKind.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform::tables {
+
+using namespace btree;
+
+void pagesReadAt(const ReadBytes& read, uint64_t fileSize, uint32_t size, uint64_t most, uint64_t& reads,
+                 uint64_t& looked)
+{
+    reads = looked = 0;
+    const uint64_t pages = fileSize / size;
+    if (pages < 2)
+        return;
+    std::vector<uint8_t> pointers;
+    const uint64_t step = std::max<uint64_t>(1, (pages - 1) / most);
+    for (uint64_t n = 1; n < pages; n += step) {
+        uint8_t head[12];
+        if (!read(n * size, head, sizeof head))
+            continue;
+        const uint8_t type = head[0];
+        const uint32_t cells = be16(head + 3);
+        // Pages of no b-tree (overflow, free, pointer map pages) and empty ones tell no size.
+        if (!isPageType(type) || cells == 0)
+            continue;
+        ++looked;
+        const uint64_t from = headerSize(type) + 2u * uint64_t(cells);
+        if (from > size)
+            continue;
+        pointers.resize(2u * cells);
+        if (!read(n * size + headerSize(type), pointers.data(), pointers.size()))
+            continue;
+        uint32_t highest = 0;
+        bool inside = true;
+        for (uint32_t k = 0; inside && k < cells; ++k) {
+            const uint32_t at = be16(pointers.data() + 2 * k);
+            inside = at >= from && at < size;
+            highest = std::max(highest, at);
+        }
+        reads += inside && highest >= size / 2;
+    }
+}
+
+uint32_t pageSizeOfPages(const ReadBytes& read, uint64_t fileSize)
+{
+    uint32_t best = 0;
+    uint64_t bestReads = 0, bestLooked = 1;
+    for (uint32_t size = 512; size <= 65536; size *= 2) {
+        uint64_t reads = 0, looked = 0;
+        pagesReadAt(read, fileSize, size, 1024, reads, looked);
+        if (reads * 2 > looked && reads * bestLooked > bestReads * looked) {
+            best = size;
+            bestReads = reads;
+            bestLooked = looked;
+        }
+    }
+    return best;
+}
+
+bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h)
+{
+    const std::span<const uint8_t> p = image.page(n);
+    const size_t base = headerAt(n);
+    const size_t usable = image.usableSize();
+    if (p.size() < base + 12)
+        return false;
+    h = {};
+    h.type = type;
+    h.cells = be16(p.data() + base + 3);
+    h.pointers = base + headerSize(type);
+    h.cellsFrom = h.pointers + 2 * size_t(h.cells);
+    h.rightChild = isInterior(type) ? be32(p.data() + base + 8) : 0;
+    // The content area after the pointers (0 standing for 65536), the first free block inside
+    // it, at most 60 loose bytes.
+    const size_t content = be16(p.data() + base + 5) == 0 ? 65536 : be16(p.data() + base + 5);
+    const size_t freeBlock = be16(p.data() + base + 1);
+    return h.cellsFrom <= usable && content >= h.cellsFrom && content <= usable &&
+           (freeBlock == 0 || (freeBlock >= h.cellsFrom && freeBlock + 4 <= usable)) && p[base + 7] <= 60;
+}
+
+bool readHead(const FileImage& image, uint32_t n, PageHead& h)
+{
+    const std::span<const uint8_t> p = image.page(n);
+    const size_t base = headerAt(n);
+    return p.size() >= base + 12 && isPageType(p[base]) && headAs(image, n, p[base], h);
+}
+
+namespace {
+
+// Of the first cells of a page read as `h` (up to 8), how many read whole: a table's interior
+// cell when its child is another page of the file and its key rises.
+size_t wholeCells(CellReader& reader, uint32_t n, const PageHead& h)
+{
+    size_t reads = 0;
+    std::optional<Key> last;
+    for (size_t k = 0; k < std::min<size_t>(h.cells, 8); ++k) {
+        const size_t at = reader.cellAt(n, h, k);
+        StoredRow r;
+        Key key;
+        if (at == 0 || !reader.row(n, h.type, at, r, key) || (last && key <= *last))
+            continue;
+        if (h.type == kTableInterior) {
+            const uint32_t child = reader.childAt(n, at);
+            if (child == n || child > reader.image().pageCount())
+                continue;
+        }
+        last = key;
+        ++reads;
+    }
+    return reads;
+}
+
+// The header of a page whose own header is damaged, read from what its pointers and cells show:
+// of the types `types`, the one whose pointer array (where that type's header ends) leads to
+// more cells that read whole. False when neither leads to one.
+bool guessHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> types, PageHead& h)
+{
+    const FileImage& image = reader.image();
+    const size_t usable = reader.usable();
+    const std::span<const uint8_t> p = image.page(n);
+    if (n == 1 || p.size() < usable || usable < 12)
+        return false;
+    size_t best = 0;
+    for (const uint8_t type : types) {
+        PageHead g;
+        g.type = type;
+        g.pointers = headerSize(type);
+        g.rightChild = isInterior(type) ? be32(p.data() + 8) : 0;
+        g.guessed = true;
+        // Pointers are read on past a few cells that do not read (damaged themselves) up to the
+        // first that leads outside the page: the array's end, or garbage.
+        size_t cells = 0, misses = 0, missed = 0;
+        bool outside = false;
+        for (size_t k = 0; misses < 8; ++k) {
+            const size_t pointer = g.pointers + 2 * k;
+            const size_t at = pointer + 2 <= usable ? be16(p.data() + pointer) & (image.pageSize() - 1) : 0;
+            if (at < pointer + 2 || at >= usable) {
+                outside = true;
+                break;
+            }
+            if (reader.cellReads(n, type, at)) {
+                cells = k + 1;
+                missed += misses;
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+        if (cells > best) {
+            best = cells;
+            g.cells = uint16_t(cells);
+            g.cellsFrom = g.pointers + 2 * cells;
+            g.arrayEnds = outside && misses == 0 && missed == 0;
+            h = g;
+        }
+    }
+    return best > 0;
+}
+
+// A page whose header and pointers are both lost, read from its cells alone: the type of
+// `types` under which more of them lie side by side from the area's end down. A rowid table's
+// interior cells (a child and a key) are too small to be told from garbage so: none is read so.
+bool scanHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> types, PageHead& h)
+{
+    if (n == 1 || reader.image().page(n).size() < reader.usable())
+        return false;
+    size_t best = 0;
+    for (const uint8_t type : types) {
+        if (type == kTableInterior)
+            continue;
+        PageHead g;
+        g.type = type;
+        g.pointers = g.cellsFrom = headerSize(type);
+        g.guessed = g.scanned = true;
+        const size_t found = reader.sideBySideFromEnd(n, g, g.cellsFrom).size();
+        if (found > best) {
+            best = found;
+            h = g;
+        }
+    }
+    return best > 0;
+}
+
+} // namespace
+
+bool treeHead(CellReader& reader, uint32_t n, bool indexKind, size_t depth, std::optional<size_t> leafDepth,
+              PageHead& h)
+{
+    const FileImage& image = reader.image();
+    const uint8_t leaf = typeOf(indexKind, true), interior = typeOf(indexKind, false);
+    const std::span<const uint8_t> p = image.page(n);
+    const uint8_t byte = p.size() > 100 ? p[headerAt(n)] : 0;
+    // The types the page's depth allows: once the leaves' depth is known, a page is a leaf there
+    // and an interior page above it.
+    const bool mayBeLeaf = !leafDepth || depth >= *leafDepth, mayBeInterior = !leafDepth || depth < *leafDepth;
+    // The type byte's reading, when its first cells all read whole, is the page's (a byte
+    // flipped to the other reading leaves its cells unreadable).
+    if ((byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && headAs(image, n, byte, h) && h.cells > 0 &&
+        wholeCells(reader, n, h) == std::min<size_t>(h.cells, 8))
+        return true;
+    PageHead asLeaf, asInterior;
+    const bool leafHolds = headAs(image, n, leaf, asLeaf), interiorHolds = headAs(image, n, interior, asInterior);
+    const size_t leafReads = leafHolds ? wholeCells(reader, n, asLeaf) : 0;
+    const size_t interiorReads = interiorHolds ? wholeCells(reader, n, asInterior) : 0;
+    bool isLeaf;
+    if ((leafReads > 0) != (interiorReads > 0))
+        isLeaf = leafReads > 0;
+    else if (leafDepth)
+        isLeaf = depth >= *leafDepth;
+    else if (leafReads != interiorReads)
+        isLeaf = leafReads > interiorReads;
+    else
+        isLeaf = byte != interior;
+    if (isLeaf ? leafHolds : interiorHolds) {
+        h = isLeaf ? asLeaf : asInterior;
+        // A header that holds together but leads to no cell at all is no proof: its pointers
+        // may be garbage that happens to lie in range.
+        bool leads = h.cells == 0 || (isLeaf ? leafReads : interiorReads) > 0;
+        for (size_t k = 8; !leads && k < h.cells; ++k)
+            if (const size_t at = reader.cellAt(n, h, k))
+                leads = reader.cellReads(n, h.type, at);
+        if (leads)
+            return true;
+    }
+    // The header is damaged: its pointers, or the cells alone, tell what the page is.
+    if (mayBeLeaf && mayBeInterior ? guessHead(reader, n, {leaf, interior}, h)
+                                   : guessHead(reader, n, {mayBeLeaf ? leaf : interior}, h))
+        return true;
+    return mayBeLeaf && mayBeInterior ? scanHead(reader, n, {leaf, interior}, h)
+                                      : scanHead(reader, n, {mayBeLeaf ? leaf : interior}, h);
+}
+
+} // namespace platform::tables
