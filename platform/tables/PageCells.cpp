@@ -183,11 +183,12 @@ bool CellReader::headKey(uint32_t n, uint8_t type, size_t at, Key& key)
 
 // SQLite fills a page's cell area from its end down, each cell beside the last; only a deleted
 // cell leaves a free block, or up to three loose bytes, between. So where the pointers are lost,
-// the cells are those of the one way through the area from its end down to the lowest cell that
-// still leads there: each cell ending where the next begins, or past a free block or loose bytes.
-// A cell of garbage would have to end exactly where a cell begins; deleted cells inside a free
-// block are passed over with it.
-std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest)
+// the cells are those of the way through the area from its end down that passes the most cells:
+// each cell ending where the next begins, or past a free block or loose bytes. A cell of garbage
+// would have to end exactly where a cell begins; deleted cells inside a free block are passed
+// over with it, and a false free block that would pass over cells loses to the cells.
+std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest,
+                                                   std::vector<std::pair<size_t, size_t>>* blocks)
 {
     std::vector<CellRow> found;
     const std::span<const uint8_t> page = image_.page(n);
@@ -211,20 +212,43 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
             at = next;
         }
     }
-    const size_t loose = std::min<size_t>(3, h.guessed ? 3 : page[base + 7]);
-    // Per offset: 0 nothing leads from it to the area's end; 1 a free block does (or the area
-    // ends, or the cut); 2 a cell does (its end in cellEnd).
+    // Loose bytes lie three at most at a time, but pieces of them may lie side by side: as many as
+    // the header counts in all, or a few where it is lost.
+    const size_t loose = h.guessed ? 7 : page[base + 7];
+    // Per offset: whether a way leads from it to the area's end, by a cell or by free space
+    // (a free block, the area's end, what a cut took), where it goes on, and how many cells it
+    // passes.
     enum : uint8_t { None, Free, Cell };
     std::vector<uint8_t> way(usable_ + 1, None);
-    std::vector<uint32_t> next(usable_ + 1, 0);
+    std::vector<uint32_t> next(usable_ + 1, 0), cells(usable_ + 1, 0);
     for (size_t x = valid; x <= usable_; ++x)
-        way[x] = Free; // the area's end, or what a cut took
+        way[x] = Free;
+    // Free blocks told by their shape alone as the last of their chain (they name no next): such
+    // a shape is the likeliest in bytes that are no block.
+    std::vector<bool> lastShape(usable_ + 1, false);
+    // Where the way goes on from `at`: there, or else past loose bytes (the one passing more
+    // cells); where only a last block told by its shape is there, the one passing more cells.
+    const auto onward = [&](size_t at) -> size_t {
+        if (at <= usable_ && way[at] != None && !lastShape[at])
+            return at;
+        size_t best = 0;
+        for (size_t gap = 0; gap <= loose && at + gap <= usable_; ++gap)
+            if (way[at + gap] != None && (best == 0 || cells[at + gap] > cells[best]))
+                best = at + gap;
+        return best;
+    };
+    const auto take = [&](size_t x, uint8_t kind, size_t to) {
+        const uint32_t passed = cells[to] + (kind == Cell);
+        if (way[x] == None || passed > cells[x]) {
+            way[x] = kind;
+            next[x] = uint32_t(to);
+            cells[x] = passed;
+        }
+    };
     for (size_t x = valid; x-- > lowest;) {
         if (blockAt[x] != 0) {
-            if (way[x + blockAt[x]] != None) {
-                way[x] = Free;
-                next[x] = uint32_t(x + blockAt[x]);
-            }
+            if (const size_t to = onward(x + blockAt[x]))
+                take(x, Free, to);
             continue;
         }
         if (inBlock[x])
@@ -235,39 +259,49 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         const bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
                                                           : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
                                                                 isLong(n, h.type, x);
-        if (cell) {
-            for (size_t gap = 0; gap <= loose && end + gap <= usable_; ++gap) {
-                // Loose bytes lie between two cells, never before a free block or the end.
-                if (way[end + gap] == Cell || (gap == 0 && way[end] != None)) {
-                    way[x] = Cell;
-                    next[x] = uint32_t(end + gap);
-                    break;
-                }
-            }
-            if (way[x] == Cell)
-                continue;
-        }
-        if (h.guessed && x + 4 <= usable_) {
-            // A free block the lost header no longer names, told by its shape.
-            // It ends where a cell begins or the area ends, and names no next block or one that
-            // is there.
+        if (cell)
+            if (const size_t to = onward(end))
+                take(x, Cell, to);
+        if (h.guessed && x + 4 <= usable_ && way[x] != Cell) {
+            // A free block the lost header no longer names, told by its shape: it ends where the
+            // way goes on, and names no next block or one that is there.
             const size_t size = be16(page.data() + x + 2), after = be16(page.data() + x);
-            if (size >= 4 && x + size <= usable_ && way[x + size] != None &&
-                (after == 0 || (after > x + size && after < usable_ && way[after] == Free && next[after] != 0))) {
-                way[x] = Free;
-                next[x] = uint32_t(x + size);
+            const size_t to = size >= 4 && x + size <= usable_ ? onward(x + size) : 0;
+            if (to != 0 && (after == 0 || (after > x + size && after < usable_ && way[after] == Free && next[after] != 0))) {
+                take(x, Free, to);
+                lastShape[x] = after == 0;
             }
         }
     }
-    size_t x = lowest;
-    while (x < valid && way[x] != Cell)
-        ++x;
-    while (x < valid && way[x] != None) {
+    // From the lowest start of the way that passes the most cells.
+    size_t x = 0;
+    for (size_t at = lowest; at < valid; ++at)
+        if (way[at] == Cell && (x == 0 || cells[at] > cells[x]))
+            x = at;
+    if (h.guessed && x != 0) {
+        // But where a free block below that start joins the way, naming as the next block one
+        // the way passes, the start lies inside it: deleted cells, left in the block as they were.
+        std::vector<bool> onWay(usable_ + 1, false);
+        for (size_t at = x; at != 0 && at < valid; at = next[at])
+            onWay[at] = true;
+        for (size_t at = lowest; at < x; ++at) {
+            if (way[at] != Free || !onWay[next[at]] || at + 4 > usable_)
+                continue;
+            const size_t after = be16(page.data() + at);
+            if (after == 0 ? next[at] >= valid : after < usable_ && onWay[after] && way[after] == Free) {
+                x = at;
+                break;
+            }
+        }
+    }
+    while (x != 0 && x < valid && way[x] != None) {
         if (way[x] == Cell) {
             CellRow c;
             c.at = x;
             if (row(n, h.type, x, c.row, c.key))
                 found.push_back(std::move(c));
+        } else if (blocks && x + 4 <= usable_ && next[x] > x) {
+            blocks->emplace_back(x, next[x]);
         }
         x = next[x];
     }
@@ -281,10 +315,23 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
     int64_t refused = 0;
     std::vector<size_t> decoded; // cells read, in pointer order
     std::vector<size_t> ends(h.cells, 0);
+    // Under a damaged header whose pointers do not read as an array (garbage, the pointers of a
+    // cell now and then), the way through the area from its end tells the free blocks: such a
+    // pointer may lead into one, to a deleted cell.
+    std::vector<std::pair<size_t, size_t>> pathBlocks;
+    std::vector<CellRow> fromEnd;
+    if (h.guessed)
+        fromEnd = sideBySideFromEnd(n, h, h.cellsFrom, h.arrayEnds ? nullptr : &pathBlocks);
+    const auto inPathBlock = [&](size_t at) {
+        for (const auto& [from, to] : pathBlocks)
+            if (at >= from && at < to)
+                return true;
+        return false;
+    };
     for (size_t k = 0; k < h.cells; ++k) {
         CellRow c;
         c.at = cellAt(n, h, k);
-        if (c.at != 0 && row(n, h.type, c.at, c.row, c.key)) {
+        if (c.at != 0 && !inPathBlock(c.at) && row(n, h.type, c.at, c.row, c.key)) {
             ends[k] = lastEnd_;
             out[k] = std::move(c);
             decoded.push_back(k);
@@ -411,6 +458,8 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
     // Pointers that all lead to cells that read whole, side by side and none over another: the
     // page holds exactly those cells, in whatever order the pointers name them (a deleted cell
     // left in a free block is no cell of the page, whatever the header says of the blocks).
+    // Under a damaged header the array's end is a guess: it holds when the way through the area
+    // from its end passes no cell the array does not name.
     if (!h.scanned && (!h.guessed || h.arrayEnds) && h.cells > 0 && refused == 0 && whole.size() == h.cells) {
         std::vector<std::pair<size_t, size_t>> spans;
         for (size_t k : whole)
@@ -419,6 +468,8 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
         bool apart = true;
         for (size_t i = 1; i < spans.size(); ++i)
             apart &= spans[i - 1].second <= spans[i].first;
+        for (const CellRow& c : fromEnd)
+            apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
             std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
             for (size_t k : whole) {
@@ -507,18 +558,22 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
             pointerOf.pop_back();
         }
     }
-    // And the one way through the area from its end down (the page's start may be garbled,
-    // pointers and all).
-    const std::vector<CellRow> fromEnd = sideBySideFromEnd(n, h, lowest);
+    // And the way through the area from its end down (the page's start may be garbled, pointers
+    // and all). Where a damaged header's pointer array reads whole, the area begins no lower than
+    // the lowest cell it names: cells below are deleted ones left under the area's start.
+    if (!h.guessed)
+        fromEnd = sideBySideFromEnd(n, h, lowest);
+    else if (h.arrayEnds && !keptAt.empty())
+        std::erase_if(fromEnd, [&](const CellRow& c) { return c.at < keptAt.front(); });
     bool lostBelow = false;
     if (!fromEnd.empty() && h.guessed) {
-        // Bytes just below the lowest cell found that are not the zeros of space never used may
-        // be what is left of a cell whose head was overwritten.
+        // Bytes below the lowest cell found that are not the zeros of space never used may be
+        // what is left of cells whose heads were overwritten: told as one cell not read.
         const size_t first = std::min_element(fromEnd.begin(), fromEnd.end(), [](const CellRow& x, const CellRow& y) {
                                  return x.at < y.at;
                              })->at;
-        for (size_t at = first > 8 ? first - 8 : 0; at < first && !lostBelow; ++at)
-            lostBelow = at >= lowest && page[at] != 0;
+        for (size_t at = lowest; at < first && !lostBelow; ++at)
+            lostBelow = page[at] != 0;
     }
     for (const CellRow& c : fromEnd)
         if (!isKept(c.at)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/tables/BtreePage.h"
@@ -25,8 +26,8 @@ struct PageHead {
     // The header was damaged: the type and the count were read from the page's pointers and
     // cells; its free block chain, content start and loose bytes are unknown.
     bool guessed = false;
-    // Of a guessed header: its pointer array ends right after the last pointer that leads to a
-    // cell (the next leads outside the page), every pointer before it leading to one.
+    // Of a guessed header: its pointers read as an array, every one of them (several) leading to a
+    // cell that reads, in key order.
     bool arrayEnds = false;
     // The pointers lead to no cell either: the cells are found one after another alone.
     bool scanned = false;
@@ -94,8 +95,10 @@ public:
                                 int64_t& outside);
 
     // The cells that lie side by side from the content area's end down, where the pointers are
-    // lost, from `lowest` (the first byte a cell may take) on: in no particular order.
-    std::vector<CellRow> sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest);
+    // lost, from `lowest` (the first byte a cell may take) on: in no particular order. The free
+    // space the way passes between them goes to `blocks` ([start, end)) when given.
+    std::vector<CellRow> sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest,
+                                           std::vector<std::pair<size_t, size_t>>* blocks = nullptr);
 
     // The overflow pages a cell read so far leads through (their cells own them).
     bool ownsOverflow(uint32_t n) const { return n < overflowOwner_.size() && overflowOwner_[n] != 0; }

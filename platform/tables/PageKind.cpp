@@ -131,16 +131,22 @@ bool guessHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> ty
         g.guessed = true;
         // Pointers are read on past a few cells that do not read (damaged themselves) up to the
         // first that leads outside the page: the array's end, or garbage.
+        // The array ends where a pointer leads outside the page, or to a cell whose key does not
+        // rise (the pointers name the cells in key order: what lies beyond the array is left
+        // from before, and may lead to deleted cells).
         size_t cells = 0, misses = 0, missed = 0;
-        bool outside = false;
+        std::optional<Key> last;
         for (size_t k = 0; misses < 8; ++k) {
             const size_t pointer = g.pointers + 2 * k;
             const size_t at = pointer + 2 <= usable ? be16(p.data() + pointer) & (image.pageSize() - 1) : 0;
-            if (at < pointer + 2 || at >= usable) {
-                outside = true;
+            if (at < pointer + 2 || at >= usable)
                 break;
-            }
-            if (reader.cellReads(n, type, at)) {
+            StoredRow r;
+            Key key;
+            if (reader.row(n, type, at, r, key)) {
+                if (last && key <= *last)
+                    break;
+                last = key;
                 cells = k + 1;
                 missed += misses;
                 misses = 0;
@@ -152,7 +158,8 @@ bool guessHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> ty
             best = cells;
             g.cells = uint16_t(cells);
             g.cellsFrom = g.pointers + 2 * cells;
-            g.arrayEnds = outside && misses == 0 && missed == 0;
+            // Random bytes name a cell now and then, never several in a row.
+            g.arrayEnds = missed == 0 && cells >= 3;
             h = g;
         }
     }
@@ -221,6 +228,15 @@ bool treeHead(CellReader& reader, uint32_t n, bool indexKind, size_t depth, std:
         for (size_t k = 8; !leads && k < h.cells; ++k)
             if (const size_t at = reader.cellAt(n, h, k))
                 leads = reader.cellReads(n, h.type, at);
+        // Pointers lost under a sound header: its content area begins with a cell, or with a
+        // free block of its chain that a cell follows.
+        const size_t base = headerAt(n);
+        const size_t content = be16(p.data() + base + 5) == 0 ? 65536 : be16(p.data() + base + 5);
+        const size_t block = be16(p.data() + base + 1);
+        if (!leads && content < reader.usable())
+            leads = reader.cellReads(n, h.type, content) ||
+                    (block == content && block + 4 <= reader.usable() &&
+                     reader.cellReads(n, h.type, block + be16(p.data() + block + 2)));
         if (leads)
             return true;
     }

@@ -148,9 +148,8 @@ uint32_t schemaRoots(const FileImage& image, const std::string& table, std::vect
     return root;
 }
 
-// The root of the table's tree where the schema no longer names it: of the pages that read as
-// interior pages of the table's kind, one that none of them leads to, and from it the most of
-// them are reached (a page freed when the tree lost a level may lead to some of its pages too).
+// The root of the table's tree where the schema no longer names it: of the interior pages of the
+// table's kind, one that none of them leads to, and from it the most pages are reached (a page freed when the tree lost a level may lead to some of its pages too).
 // 0 when there is none.
 template <class Halted>
 uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
@@ -159,9 +158,14 @@ uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
     const uint32_t last = image.pageCount();
     std::unordered_map<uint32_t, std::vector<uint32_t>> childrenOf;
     std::vector<bool> led(size_t(last) + 1, false);
+    // Its type byte names it so: another tree of the file (an index beside a table with rowids)
+    // may read as the table's interior pages as well.
+    const uint8_t interior = typeOf(indexKind, false);
     for (uint32_t n = 2; n <= last && !halted(); ++n) {
         PageHead h;
-        if (image.reserved(n) || !treeHead(reader, n, indexKind, 0, std::nullopt, h) || !isInterior(h.type) || h.scanned)
+        const std::span<const uint8_t> p = image.page(n);
+        if (image.reserved(n) || p.empty() || p[0] != interior ||
+            !treeHead(reader, n, indexKind, 0, std::nullopt, h) || h.type != interior || h.guessed)
             continue;
         std::vector<uint32_t>& kids = childrenOf[n];
         for (size_t k = 0; k < h.cells; ++k)

@@ -2,36 +2,40 @@
 // The rows of one table read straight from the pages of its SQLite file (FileImage.h), without
 // SQLite, which stops a query at the first page it cannot read and finds a row by key only on
 // the page its search lands on. What a damaged file still holds is read here whatever the
-// damage's shape:
+// damage's shape; the tree decides, wherever the file's header, the schema's root or a free
+// list say otherwise:
 //
-// - the table's b-tree is walked from its first page (named in the schema on page 1) as far as
-//   it reads, in key order. What a page of it is follows from the tree, not from its type byte:
-//   the tree's kind is the layout's (index-kind pages for a table without rowids, table-kind
-//   ones otherwise), and of a page's leaf and interior readings the one whose cells read whole
-//   is taken (where both or neither do, the one its depth asks: every leaf stands at one depth).
-//   A page the tree reaches is the table's whatever a free list says (a free list may be damaged
-//   too). A page whose header is damaged is read by what its cell pointers and cells show. Where the walk cannot go on (a page lost, a pointer that leads to no page of the
-//   tree), the keys that child would hold are a hole: the pages of the table's kind that no
-//   readable b-tree reaches are read for the keys of the holes only (leaves under a damaged
-//   interior page; all of them when the schema is lost). A whole tree leaves no hole, so free
-//   pages (their cells are deleted rows), even when the free list itself is lost, give nothing.
-//   Pages of other b-trees (the schema, indexes, the auto-increment counters) are never read.
+// - The page size is the one the pages read at (FileImage.h). What a page is follows from the
+//   tree and its cells, not from its type byte (PageKind.h); its cells are read through its
+//   pointers, or one after another where those are lost (PageCells.h).
+// - The table's b-tree is walked from its root (named in the schema on page 1; where the schema
+//   is lost, the interior page of the table's kind that no other leads to and from which the
+//   most pages are reached) as far as it reads, in key order. A page the tree reaches is the
+//   table's whatever a free list says. Where the walk cannot go on (a page lost, a pointer that
+//   leads to no page of the tree), the keys that child would hold are a hole.
+// - Where the tree from the root is whole, a page it does not reach is free whatever the free
+//   list says (its cells are deleted rows): pages no tree reaches are read only for the keys of
+//   the holes. But where more pages lie outside every tree than the free list can hold (the
+//   header's list whole: the pages it does not name; otherwise more than the header counts
+//   free), a part of the tree no longer hangs from its root (a root that moved, or one
+//   overwritten): then every page of the table's kind that no tree reaches is read, its rows
+//   placed by their keys. Pages of other b-trees (the schema, indexes, the auto-increment
+//   counters) are never read.
 // - Each cell is decoded on its own with strict bounds: its payload lies inside what the file
 //   holds of its page (a file cut short keeps the cells before the cut) and in a loop-free
 //   overflow chain of the length it needs that no other cell leads into, the record header's
 //   size is sane, its serial types are those the layout's column types allow and their sizes add
 //   up to the payload exactly; integer fields fit 32 bits, texts are UTF-8 within their width. A
 //   cell that does not decode is counted as unreadable, never guessed at.
-// - Garbage that happens to decode is refused: the cells of a page must come in key order (the
-//   longest run in order is kept) and lie within the keys that divide the page from its
-//   neighbours in the page above; a cell must end where the next one (or free space) begins, so
-//   one whose last bytes were overwritten is refused with them; the caller's plausibility test
-//   must pass. A row found twice (on a page the walk reaches and on one it does not) counts once.
-// - The cells of a page whose pointers were overwritten (a leaf's or an interior page's) are read
-//   from where the cells beside them end, on past the free blocks and loose bytes between them.
+// - Garbage that happens to decode is refused: a cell must end where the next one (or free
+//   space) begins, so one whose last bytes were overwritten is refused with them; where the
+//   pointers are not all sound, the cells must come in key order (the longest run in order is
+//   kept); the keys of a page must lie within those that divide it from its neighbours in the
+//   page above; the caller's plausibility test must pass. A row found twice counts once.
 // - Rows that could not be read are told: cells that did not decode, pages that could not be
-//   read, and a part of the tree that could not be reached and whose keys no page gave.
-// - Pages the tree leads to that the file no longer holds (cut short) are told as pages lost.
+//   read, a part of the tree that could not be reached and whose keys no page gave, pages the
+//   tree leads to that a cut took, and the row an index-kind tree keeps between two leaves
+//   side by side where a leaf no tree reaches was read and no page gave it.
 //
 // Rows come out in key order. The layouts read are those Database::createTable makes: with
 // rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in

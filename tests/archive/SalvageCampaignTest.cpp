@@ -65,6 +65,12 @@ std::vector<Damage> Damages()
                          Overwrite(f, 16, std::string{char(field >> 8), char(field)});
                          return Ranges{};
                      }});
+    // The header's other fields: the pages it counts, the free pages it counts.
+    for (const auto& [what, at] : {std::pair{"the header's page count garbled", 28}, std::pair{"the header's count of free pages garbled", 36}})
+        d.push_back({what, false, Always, [at](const fs::path& f, const Tree&, std::mt19937& r) {
+                         Overwrite(f, uint64_t(at), Garbage(4, r));
+                         return Ranges{};
+                     }});
     d.push_back({"the root and a leaf swapped", false, interiorRoot, [](const fs::path& f, const Tree& t, std::mt19937& r) {
                      const uint32_t leaf = Pick(MiddleLeaves(t), r);
                      const std::string root = Read(f, t.pageStart(t.root), t.pageSize);
@@ -219,7 +225,7 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                     carryable.insert(row);
             for (size_t k = 0; k < damages.size(); ++k) {
                 const Damage& damage = damages[k];
-                if (damage.needsDeletions != spec.deletions || !damage.applies(tree))
+                if ((damage.needsDeletions && !spec.deletions) || !damage.applies(tree))
                     continue;
                 SCOPED_TRACE(SpecName(spec) + ", " + damage.what + ", seed " + std::to_string(seed));
                 Folder dir;
