@@ -33,9 +33,10 @@ public:
             if (QApplication::activePopupWidget())
                 return;
             timer->stop();
-            QWidget* window = window_;
+            // Waits no more from now on, whenever the deferred delete comes.
+            setObjectName(QString());
             deleteLater();
-            ShowAndRaise(window);
+            ShowAndRaise(window_);
         });
         timer->start(50);
     }
