@@ -23,6 +23,8 @@ test_pkgs=(
   fp-compiler
   curl chromium nodejs
   libcpp-httplib-dev
+  # an X session with a window manager, for the windows that open by themselves
+  xvfb openbox libxcb1-dev libxcb-xtest0-dev
 )
 
 pkgs=("${program_pkgs[@]}")

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "kalvero/alarms/AlarmSound.h"
+#include "kalvero/frame/WindowFront.h"
 
 namespace kalvero {
 
@@ -15,6 +16,9 @@ TAlarmBox::TAlarmBox(std::unique_ptr<TAlarmSound> sound)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint), sound_(sound ? std::move(sound) : MakeAlarmSound())
 {
     setObjectName("AlarmBox");
+    // Shown for every alarm set, it must not take the keyboard from the window the user types
+    // in; clicked, it takes it, and Esc answers "OK".
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle("AlarmBox(Tamsor Kalvero)");
     setModal(false);
     setWindowOpacity(180.0 / 255.0);
@@ -64,8 +68,7 @@ void TAlarmBox::ShowAlarm(const QString& text, const std::filesystem::path& soun
         sound_->PlayLoop(sound);
         playing_ = sound;
     }
-    show();
-    raise();
+    ShowWithoutFocus(this);
 }
 
 void TAlarmBox::StopSound()
@@ -82,6 +85,15 @@ void TAlarmBox::AlarmOKClick()
 {
     hide();
     StopSound();
+}
+
+void TAlarmBox::Dismiss()
+{
+    // It may be waiting for a menu to close, not shown, with its sound on: a hidden window
+    // gets no close event.
+    CancelShowWithoutFocus(this);
+    StopSound();
+    close();
 }
 
 void TAlarmBox::closeEvent(QCloseEvent* event)

@@ -27,6 +27,9 @@ public:
     void ShowAlarm(const QString& text, const std::filesystem::path& sound, bool soundOn);
     // Stops the sound when one was started; forgets it.
     void StopSound();
+    // The program closes the pop-up (a mode switch): shown or still waiting to be shown, it is
+    // closed and silent.
+    void Dismiss();
 
     QString Text() const;
     const std::filesystem::path& Playing() const { return playing_; }

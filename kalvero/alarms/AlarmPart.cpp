@@ -126,7 +126,7 @@ void TAlarmWindowPart::AlarmWindowReopenTables(QWidget* alarmWindow)
 void TAlarmWindowPart::CloseAlarmPopup()
 {
     if (popup_)
-        popup_->close();
+        popup_->Dismiss();
 }
 
 } // namespace kalvero

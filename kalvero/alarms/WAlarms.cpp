@@ -16,6 +16,7 @@
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableFiles.h"
 #include "kalvero/frame/HelpTopic.h"
+#include "kalvero/frame/WindowFront.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/format/Format.h"
@@ -131,6 +132,9 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
 {
     setObjectName("WAlarms");
     setWindowTitle(QStringLiteral("Lista alarmów"));
+    // Opened by an alarm, the window must not take the keyboard from the window the user types
+    // in (a dialog blocks it: a key sent to it is lost). The command "Alarmy" still activates it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     SetWindowHelp(this, kHelpAlarmWindow);
     if (!services_.escHeld) {
         escKey_ = new TEscKeyState(this);
@@ -284,7 +288,7 @@ void TWAlarms::AlarmEvent(int32_t id, int32_t state, double t)
     }
     UpdateCount();
     if (!isVisible())
-        show();
+        ShowWithoutFocus(this);
 }
 
 bool TWAlarms::RebuildAlarmTable(TSystem& system)

@@ -9,6 +9,14 @@ namespace kalvero {
 // shown, raised and activated. Nothing for no window.
 void BringWindowToFront(QWidget* window);
 
+// A window that opens by itself (an alarm): shown and raised, the keyboard left with the window
+// the user is typing in. The window carries Qt::WA_ShowWithoutActivating from its construction
+// (it is read when the native window is made). Qt closes the program's open menus and lists
+// whenever a window is shown, so while one is open the window waits for it to close.
+void ShowWithoutFocus(QWidget* window);
+// A window waiting to be shown by ShowWithoutFocus no longer is (it was closed meanwhile).
+void CancelShowWithoutFocus(QWidget* window);
+
 // As the "Okno" menu shows a window: a minimised one is restored to its normal size first,
 // so the user sees it, then brought forward.
 void RestoreWindowToFront(QWidget* window);

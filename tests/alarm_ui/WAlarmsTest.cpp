@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <QApplication>
 #include <QColor>
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
@@ -25,6 +27,7 @@
 #include "platform/format/Format.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace kalvero {
 namespace {
@@ -243,6 +246,39 @@ TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)
     w->AlarmEvent(1001, 2, clock.now()); // history only, yet the window comes back
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->CountLabel(), "0/0");
+}
+
+// Showing a window closes the program's open menus: an alarm that comes while one is open
+// sounds at once, and its windows open when the menu has closed. A pop-up closed meanwhile, as
+// a mode switch closes it, stays closed and silent.
+TEST_F(WAlarmsTest, WindowsOpenedByAnAlarmWaitForAnOpenMenu)
+{
+    using namespace std::chrono_literals;
+    auto turn = [] { QApplication::processEvents(QEventLoop::AllEvents, 10); };
+    auto w = Make(&ini);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Otwórz..."));
+    for (bool closedMeanwhile : {false, true}) {
+        SCOPED_TRACE(closedMeanwhile ? "pop-up closed while it waits" : "pop-up waits");
+        w->close();
+        box->Dismiss();
+        menu.popup(QPoint(10, 10));
+        ASSERT_EQ(QApplication::activePopupWidget(), &menu);
+        const size_t sounds = sound->requests.size();
+        w->AlarmEvent(closedMeanwhile ? 1002 : 1001, 1, clock.now());
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(box->isVisible());
+        EXPECT_EQ(sound->requests.size(), sounds + 1) << "the sound waits for nothing";
+        if (closedMeanwhile)
+            box->Dismiss();
+        menu.close();
+        // The pop-up, asked first, would show first.
+        EXPECT_TRUE(test_support::WaitUntil([&] { return w->isVisible() && (closedMeanwhile || box->isVisible()); },
+                                            5s, turn));
+        EXPECT_EQ(box->isVisible(), !closedMeanwhile);
+        EXPECT_EQ(sound->requests.back().play, !closedMeanwhile);
+    }
 }
 
 TEST_F(WAlarmsTest, HistoryFailureIsReportedOncePerFailure)

@@ -1,0 +1,74 @@
+#pragma once
+// A real X session for the tests that depend on a window manager's focus and stacking: Xvfb on
+// a free display with openbox (which focuses every new window unless told not to), and a
+// connection of the test's own that types and clicks through XTEST and asks the server what it
+// did. No sleeps: the window manager is waited for with a request it must answer in turn.
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/peers/Peers.h"
+
+namespace test_support {
+
+class XSession {
+public:
+    // The programs a session needs that are not on PATH, space-separated; empty when none is.
+    static std::string MissingPrograms();
+    // Starts the server and the window manager; null with *error when either fails.
+    static std::unique_ptr<XSession> Start(std::string* error);
+    ~XSession();
+
+    const std::string& Display() const { return display_; }
+
+private:
+    XSession() = default;
+    peers::TempDir home_;
+    std::unique_ptr<peers::Process> server_, wm_;
+    std::string display_;
+};
+
+// The test's own connection to the session's server.
+class XProbe {
+public:
+    explicit XProbe(const std::string& display);
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    bool Connected() const { return conn_ != nullptr; }
+    // True once a window manager runs and has answered a request.
+    bool WaitForWindowManager(std::chrono::milliseconds timeout);
+    // Asks the window manager for frame extents and waits for its answer: everything it was
+    // asked before (mapping a window, and the focus it gave it) is done by then.
+    bool RoundTripWindowManager(std::chrono::milliseconds timeout);
+    // Waits until `window` is mapped and its ancestors are too.
+    bool WaitViewable(xcb_window_t window, std::chrono::milliseconds timeout);
+
+    // The window that has the keyboard focus now.
+    xcb_window_t InputFocus();
+    // The managed top-level windows, bottom first (_NET_CLIENT_LIST_STACKING).
+    std::vector<xcb_window_t> Stacking();
+    // The middle of `window` on the screen.
+    bool CentreOf(xcb_window_t window, int* x, int* y);
+
+    // Presses and releases the key of each character (plain lowercase letters), then waits
+    // until the server has taken them.
+    void Type(const std::string& text);
+    void Key(uint32_t keysym);
+    void Click(int x, int y);
+
+private:
+    xcb_atom_t Atom(const char* name);
+    xcb_keycode_t KeycodeOf(uint32_t keysym);
+    void Sync();
+
+    xcb_connection_t* conn_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+} // namespace test_support
