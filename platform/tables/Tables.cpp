@@ -409,6 +409,7 @@ bool Database::open(const fs::path& file, Mode mode)
     close();
     error_.clear();
     errorCode_ = 0;
+    foreignLog_ = false;
     fs::path target = file;
     const auto found = findFileNoCase(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
                                       file.filename().string());
@@ -429,6 +430,7 @@ bool Database::open(const fs::path& file, Mode mode)
     if (found && mode != Mode::CreateAnew && hasForeignLog(target)) {
         error_ = "the -wal beside " + target.string() + " has pages of another size than the table";
         errorCode_ = SQLITE_CORRUPT;
+        foreignLog_ = true;
         return false;
     }
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -473,6 +475,7 @@ bool Database::open(const fs::path& file, Mode mode)
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
         const std::string e = error_;
+        keepLogAtClose();
         close();
         error_ = e;
         return false;
@@ -504,7 +507,9 @@ bool Database::open(const fs::path& file, Mode mode)
             }
         }
         if (!readable) {
+            // A file that does not read is left as it was: its -wal may be no log of it.
             const int code = errorCode_;
+            keepLogAtClose();
             close();
             error_ = "cannot read " + p + ": " + e;
             errorCode_ = code;
@@ -537,6 +542,12 @@ void Database::close()
         fs::remove(madeShm_, ec);
         madeShm_.clear();
     }
+}
+
+void Database::keepLogAtClose()
+{
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
 }
 
 bool Database::exec(std::string_view sql)

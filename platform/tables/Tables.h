@@ -159,7 +159,8 @@ public:
         // this process may not write is read through a read-only connection (SQLite falls
         // back by itself), as before. Where SQLite cannot checkpoint at close (a damaged file),
         // it leaves both: the -wal holds rows and stays, a -shm this connection made is removed
-        // when no other connection, of this process or another, uses it.
+        // when no other connection, of this process or another, uses it. A file that does not
+        // read at open is closed without a checkpoint (keepLogAtClose), its -wal left as it was.
         ReadOnly,
         ReadWrite,  // an existing file
         Create,     // the file when it exists, else a new one
@@ -183,6 +184,10 @@ public:
     // case given. False with error() on failure.
     bool open(const std::filesystem::path& file, Mode mode);
     void close();
+    // The close that follows writes nothing of the -wal into the file, whichever connection it is
+    // the last of: for a file refused, whose log may be no log of it. The -wal stays as it was; a
+    // -shm this connection made goes as ever.
+    void keepLogAtClose();
     bool isOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
@@ -214,6 +219,9 @@ public:
     int errorCode() const { return errorCode_; }
     // The last failure found the file damaged or no database.
     bool damaged() const { return isDamageCode(errorCode_); }
+    // The last open was refused for the -wal beside the file, no log of it (hasForeignLog): the
+    // table itself may be sound. damaged() says so too, as the table cannot be read as it lies.
+    bool foreignLog() const { return foreignLog_; }
     sqlite3* handle() const { return db_; }
 
 private:
@@ -229,6 +237,7 @@ private:
     std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
     int errorCode_ = 0;
+    bool foreignLog_ = false;
 };
 
 // Opens (or creates) the file of one table and its table.

@@ -14,6 +14,16 @@ namespace {
 
 constexpr uint8_t kIndexInterior = 2, kTableInterior = 5, kIndexLeaf = 10, kTableLeaf = 13;
 
+// readVarint with the one-byte case inline: the cells of a large month are read one by one.
+inline bool varint(std::span<const uint8_t> bytes, size_t& at, uint64_t& value)
+{
+    if (at < bytes.size() && bytes[at] < 0x80) {
+        value = bytes[at++];
+        return true;
+    }
+    return readVarint(bytes, at, value);
+}
+
 // One field of a record, classed as SQLite orders them: NULL, numbers, texts, blobs.
 struct Field {
     enum Class : uint8_t { Null, Number, Text, Blob } cls = Null;
@@ -103,6 +113,73 @@ int compareRecords(const std::vector<Field>& a, const std::vector<Field>& b)
     return a.size() < b.size() ? -1 : a.size() > b.size();
 }
 
+// The leading integer fields of a record, read straight from its header and values: they order
+// the keys of the programs' trees (Time, then Id or Count), so most keys are compared on them
+// alone, without decoding the record. Two tell every key of the programs' own tables apart.
+struct LeadingInts {
+    static constexpr size_t kMost = 2;
+    int64_t v[kMost] = {};
+    size_t count = 0;
+    bool whole = false; // the record holds nothing else
+};
+
+// False when what is read of the record does not lie within the payload (or, for a record of
+// those fields alone, when its header and values do not add up to it). Read for every key of a
+// leaf, so it reads no more of a record than its leading fields.
+inline bool leadingInts(std::span<const uint8_t> payload, LeadingInts& out)
+{
+    const uint8_t* const d = payload.data();
+    const size_t n = payload.size();
+    size_t at = 0;
+    uint64_t headerSize = 0;
+    if (!varint(payload, at, headerSize) || headerSize < at || headerSize > n)
+        return false;
+    const std::span<const uint8_t> header = payload.first(size_t(headerSize));
+    size_t value = size_t(headerSize), count = 0;
+    while (count < LeadingInts::kMost && at < header.size()) {
+        size_t next = at;
+        uint64_t type = 0;
+        if (!varint(header, next, type))
+            return false;
+        if (type == 0 || type == 7 || type > 9)
+            break; // NULL, a real, a text or a blob: the record is compared whole
+        static constexpr uint8_t kIntBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        const size_t size = kIntBytes[type];
+        if (size > n - value)
+            return false;
+        const uint8_t* b = d + value;
+        int64_t v = 0;
+        switch (type) {
+        case 1: v = int8_t(b[0]); break;
+        case 2: v = int16_t(be16(b)); break;
+        case 3: v = (int64_t(int8_t(b[0])) << 16) | be16(b + 1); break;
+        case 4: v = int32_t(be32(b)); break;
+        case 5: v = (int64_t(int16_t(be16(b))) << 32) | be32(b + 2); break;
+        case 6: v = int64_t((uint64_t(be32(b)) << 32) | be32(b + 4)); break;
+        default: v = type == 9; break; // 8 and 9: the constants 0 and 1
+        }
+        out.v[count++] = v;
+        value += size;
+        at = next;
+    }
+    out.count = count;
+    out.whole = at == header.size();
+    return !out.whole || value == n;
+}
+
+// -1, 0 or 1 when the leading integers decide the order of two records (see compareRecords);
+// 2 when the records must be decoded to tell.
+inline int compareLeading(const LeadingInts& a, const LeadingInts& b)
+{
+    const size_t n = std::min(a.count, b.count);
+    for (size_t k = 0; k < n; ++k)
+        if (a.v[k] != b.v[k])
+            return a.v[k] < b.v[k] ? -1 : 1;
+    if (a.whole && b.whole)
+        return a.count < b.count ? -1 : a.count > b.count;
+    return 2;
+}
+
 // A cell as its page holds it.
 struct Cell {
     uint32_t child = 0;  // interior pages
@@ -153,13 +230,22 @@ private:
     bool reach(uint32_t n, uint32_t from);
     bool parseCell(std::span<const uint8_t> page, size_t at, uint8_t type, Cell& c) const;
     bool followOverflow(const Cell& c, uint32_t from);
-    bool recordOf(const Cell& c, std::span<const uint8_t> page, std::vector<Field>& fields,
-                  std::vector<uint8_t>& buffer) const;
+    // Records a and b compared as SQLite orders them (-1, 0, 1); 2 when either does not decode.
+    int compareKeys(std::span<const uint8_t> a, const LeadingInts& ka, std::span<const uint8_t> b,
+                    const LeadingInts& kb);
+    // Whether a page's cells read whole as those of a page of `type`: the kind its bytes hold
+    // when its type byte says another.
+    bool readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) const;
+    std::string wrongKind(uint32_t n) const
+    {
+        return pageOf(n) + " jest innego rodzaju, niż wymaga jej miejsce w drzewie";
+    }
 
     const FileImage& image_;
     const size_t usable_;
     std::vector<uint8_t> reached_;
     std::string name_;
+    std::vector<Field> left_, right_; // records compared whole, kept for their room
 };
 
 bool Walker::reach(uint32_t n, uint32_t from)
@@ -185,15 +271,15 @@ bool Walker::parseCell(std::span<const uint8_t> page, size_t at, uint8_t type, C
     }
     uint64_t v = 0;
     if (type == kTableInterior) {
-        if (!readVarint(area, at, v))
+        if (!varint(area, at, v))
             return false;
         c.rowid = int64_t(v);
         return true;
     }
-    if (!readVarint(area, at, c.size))
+    if (!varint(area, at, c.size))
         return false;
     if (type == kTableLeaf) {
-        if (!readVarint(area, at, v))
+        if (!varint(area, at, v))
             return false;
         c.rowid = int64_t(v);
     }
@@ -262,11 +348,32 @@ bool Walker::payload(const Cell& c, std::span<const uint8_t> page, std::vector<u
     return true;
 }
 
-bool Walker::recordOf(const Cell& c, std::span<const uint8_t> page, std::vector<Field>& fields,
-                      std::vector<uint8_t>& buffer) const
+int Walker::compareKeys(std::span<const uint8_t> a, const LeadingInts& ka, std::span<const uint8_t> b,
+                        const LeadingInts& kb)
 {
-    std::span<const uint8_t> bytes;
-    return payload(c, page, buffer, bytes) && decodeRecord(bytes, fields);
+    if (const int c = compareLeading(ka, kb); c != 2)
+        return c;
+    if (!decodeRecord(a, left_) || !decodeRecord(b, right_))
+        return 2;
+    return compareRecords(left_, right_);
+}
+
+bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) const
+{
+    const bool isLeaf = type == kIndexLeaf || type == kTableLeaf;
+    const size_t count = be16(page.data() + head + 3);
+    const size_t pointers = head + (isLeaf ? 8 : 12);
+    if (count == 0 || pointers + 2 * count > usable_)
+        return false;
+    Cell c;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t cellAt = be16(page.data() + pointers + 2 * k);
+        if (cellAt < pointers + 2 * count || cellAt >= usable_ || !parseCell(page, cellAt, type, c))
+            return false;
+        if (!isLeaf && (c.child == 0 || c.child > image_.pageCount()))
+            return false;
+    }
+    return true;
 }
 
 bool Walker::tree(const TreeRoot& t)
@@ -300,43 +407,84 @@ bool Walker::tree(const TreeRoot& t)
         const bool isLeaf = type == leaf;
         if (isLeaf && !leafDepth)
             leafDepth = at.depth;
+        // A page of the wrong kind for its depth is named as such before its cells are read: read
+        // as the other kind, they would only seem to lie outside the page.
         if (isLeaf ? at.depth != *leafDepth : leafDepth && at.depth >= *leafDepth)
-            return fail(pageOf(n) + " leży na innej głębokości drzewa, niż wskazuje jej typ");
+            return fail(wrongKind(n));
+        const uint8_t other = isLeaf ? interior : leaf;
         const size_t count = be16(p.data() + head + 3);
         size_t content = be16(p.data() + head + 5);
         if (content == 0)
             content = 65536;
         const size_t pointers = head + (isLeaf ? 8 : 12);
         if (pointers + 2 * count > usable_ || (count > 0 && (content < pointers + 2 * count || content > usable_)))
-            return fail(pageOf(n) + ": wskaźniki komórek wykraczają poza stronę");
+            return fail(readsAs(p, head, other) ? wrongKind(n)
+                                                : pageOf(n) + ": wskaźniki komórek wykraczają poza stronę");
         if (count == 0 && isLeaf && at.depth > 0)
             return fail(pageOf(n) + " nie ma komórek");
         cells.resize(count);
         for (size_t k = 0; k < count; ++k) {
             const size_t cellAt = be16(p.data() + pointers + 2 * k);
             if (cellAt < content || cellAt >= usable_ || !parseCell(p, cellAt, type, cells[k]))
-                return fail(pageOf(n) + ": komórka " + std::to_string(k) + " wykracza poza stronę");
-            if (!followOverflow(cells[k], n))
+                return fail(readsAs(p, head, other)
+                                ? wrongKind(n)
+                                : pageOf(n) + ": komórka " + std::to_string(k) + " wykracza poza stronę");
+            if (cells[k].local < cells[k].size && !followOverflow(cells[k], n))
                 return false;
         }
-        const std::string disorder = pageOf(n) + ": klucze nie są uporządkowane";
-        const std::string outside = pageOf(n) + ": klucze wykraczają poza granice ze strony nadrzędnej";
+        const auto disorder = [&] { return fail(pageOf(n) + ": klucze nie są uporządkowane"); };
+        const auto outside = [&] {
+            return fail(pageOf(n) + ": klucze wykraczają poza granice ze strony nadrzędnej");
+        };
+        const auto unreadable = [&] { return fail(pageOf(n) + ": klucz jest nieczytelny"); };
         if (!t.indexKind) {
             for (size_t k = 1; k < count; ++k)
                 if (cells[k].rowid <= cells[k - 1].rowid)
-                    return fail(disorder);
+                    return disorder();
             if (count > 0 && ((at.lo.set && cells[0].rowid <= at.lo.rowid) ||
                               (at.hi.set && cells[count - 1].rowid > at.hi.rowid)))
-                return fail(outside);
+                return outside();
         } else if (isLeaf && count > 0) {
-            if (!recordOf(cells[0], p, first, firstBuf) || !recordOf(cells[count - 1], p, last, lastBuf))
-                return fail(pageOf(n) + ": klucz jest nieczytelny");
-            if (count > 1 && compareRecords(first, last) >= 0)
-                return fail(disorder);
-            if (at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, first) >= 0))
-                return fail(outside);
-            if (at.hi.set && (!decodeRecord(at.hi.record, bound) || compareRecords(last, bound) >= 0))
-                return fail(outside);
+            // Every key against the one before: SQLite's search inside a leaf trusts their order,
+            // so one key out of place sends the search for a range's start past rows that are there.
+            std::span<const uint8_t> before, key;
+            // Two of each by turns, never copied: a key kept beyond its page stays whole until the
+            // next one is read.
+            LeadingInts ints[2], boundInts;
+            LeadingInts* beforeInts = &ints[1];
+            if (at.lo.set) {
+                before = at.lo.record;
+                if (!leadingInts(before, *beforeInts))
+                    return outside();
+            }
+            for (size_t k = 0; k < count; ++k) {
+                const Cell& c = cells[k];
+                LeadingInts& keyInts = ints[k % 2];
+                if (c.local >= c.size)
+                    key = p.subspan(c.at, size_t(c.size));
+                else if (!payload(c, p, k % 2 ? lastBuf : firstBuf, key))
+                    return unreadable();
+                if (!leadingInts(key, keyInts))
+                    return unreadable();
+                if (k > 0 || at.lo.set) {
+                    int order = compareLeading(*beforeInts, keyInts);
+                    if (order == 2 && (order = compareKeys(before, *beforeInts, key, keyInts)) == 2)
+                        return unreadable();
+                    if (order >= 0)
+                        return k > 0 ? disorder() : outside();
+                }
+                before = key;
+                beforeInts = &keyInts;
+            }
+            if (at.hi.set) {
+                if (!leadingInts(at.hi.record, boundInts))
+                    return outside();
+                const int c = compareKeys(before, *beforeInts, at.hi.record, boundInts);
+                if (c == 2)
+                    return unreadable();
+                if (c >= 0)
+                    return outside();
+            }
         }
         if (isLeaf)
             continue;
@@ -352,18 +500,18 @@ bool Walker::tree(const TreeRoot& t)
             // Decoded from the copy kept for the children: the fields point into it.
             std::span<const uint8_t> bytes;
             if (!payload(cells[k], p, boundBuf, bytes))
-                return fail(pageOf(n) + ": klucz jest nieczytelny");
+                return unreadable();
             keys[k].record.assign(bytes.begin(), bytes.end());
             if (!decodeRecord(keys[k].record, last))
-                return fail(pageOf(n) + ": klucz jest nieczytelny");
+                return unreadable();
             if (k == 0 ? at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, last) >= 0)
                        : compareRecords(first, last) >= 0)
-                return fail(k == 0 ? outside : disorder);
+                return k == 0 ? outside() : disorder();
             first.swap(last);
         }
         if (t.indexKind && count > 0 && at.hi.set &&
             (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound) >= 0))
-            return fail(outside);
+            return outside();
         const uint32_t right = be32(p.data() + head + 8);
         if (!reach(right, n))
             return false;
@@ -611,6 +759,8 @@ namespace platform::tables {
 
 namespace {
 
+constexpr const char* kForeignLog = "plik -wal obok tabeli nie jest jej dziennikiem";
+
 // The log's header: a restart of the log (new salts) changes it.
 std::string walHeader(const std::filesystem::path& file)
 {
@@ -655,10 +805,31 @@ bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRo
         why = "nie można odczytać stron pliku";
         return false;
     }
+    // SQLite would lay such a log over the file all the same, frames the image leaves out included.
+    if (image.walRefused()) {
+        why = kForeignLog;
+        return false;
+    }
     return checkImage(image, trees, layout, why);
 }
 
 } // namespace
+
+bool logIsForeign(const std::filesystem::path& file, const TableLayout& layout)
+{
+    FileImage withLog;
+    if (!withLog.load(file))
+        return false;
+    if (withLog.walRefused())
+        return true;
+    if (withLog.walPages() == 0)
+        return false;
+    FileImage alone;
+    std::vector<TreeRoot> trees;
+    std::string why;
+    return alone.load(file, nullptr, false) && schemaTreesOf(alone, trees, why) &&
+           checkImage(alone, trees, layout, why);
+}
 
 bool checkTableFile(Database& db, const TableLayout& layout, std::string& why, int& code)
 {

@@ -8,9 +8,9 @@
 // - each tree from its root: every page of the kind its depth asks (interior pages above, all
 //   leaves at one depth; pages 2 and 10 for an index or a table stored in key order, 5 and 13
 //   for a table with rowids), its cell pointers and cells within the page, its keys in order
-//   and within the bounds the page above gives it. Interior pages are read whole; of a leaf of
-//   an index-kind tree only the first and last key are compared (the rows between are checked
-//   in order by the Cursor that reads them), of a rowid leaf every rowid;
+//   and within the bounds the page above gives it. Every key of every page is compared with the
+//   one before it: SQLite's search inside a leaf trusts their order, so one key out of place
+//   would send a search for a range's start past the rows that are there;
 // - every page of the file reached by exactly one tree (overflow chains included), or free
 //   (the free list, the lock page, pointer-map pages);
 // - an index agrees with the rows it leads to: one entry per row, holding that row's values.
@@ -54,6 +54,11 @@ bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::st
 // (read through that index, "<name>_key"), that the index agrees with the rows. Trees are found
 // by their names without regard to case, as SQLite finds them. False with the reason (Polish).
 bool checkImage(const FileImage& image, std::span<const TreeRoot> trees, const TableLayout& layout, std::string& why);
+
+// Whether the -wal beside `file` is what fails the check of checkTableFile: it holds frames no
+// commit of this file could write (FileImage::walRefused), or the file read without it passes.
+// Then the table is sound and the log beside it is no log of it.
+bool logIsForeign(const std::filesystem::path& file, const TableLayout& layout);
 
 // The file `db` has open, checked as above beside SQLite: every tree its schema names, and, when
 // `layout` has a key on a table with rowids (read through that index, "<name>_key"), that the

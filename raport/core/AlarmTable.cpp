@@ -38,8 +38,10 @@ bool AlarmTable::load(Database& db, const std::string& table)
     // its lost rows coming out empty, and their events would be reported without their texts.
     static const std::string columns[] = {"Id", "Pr", "Group", "Name", "Descript"};
     Cursor c;
+    // A table refused is closed without writing its -wal into it.
     if (!c.open(db, table, columns, {}, 0)) {
         error_ = tableReadFailure(db.path(), db.error(), db.damaged(), db.errorCode());
+        db.keepLogAtClose();
         return false;
     }
     c.start();
@@ -52,6 +54,7 @@ bool AlarmTable::load(Database& db, const std::string& table)
         error_ = cursorReadFailure(db.path(), c);
         rows_.clear();
         first_.clear();
+        db.keepLogAtClose();
         return false;
     }
     return true;

@@ -42,18 +42,20 @@ bool MonthWalk::search()
     }
 }
 
-void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code) const
+void MonthWalk::tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code)
 {
     // The message names the month's file: a report from part of a damaged table would look
     // like a complete one, and the user must know which file to recover.
     out.dataFailed = true;
     out.error = tableReadFailure(current_, why, damaged, code);
+    db_.keepLogAtClose();
 }
 
-void MonthWalk::cursorFailed(WalkOutcome& out) const
+void MonthWalk::cursorFailed(WalkOutcome& out)
 {
     out.dataFailed = true;
     out.error = cursorReadFailure(current_, cursor_);
+    db_.keepLogAtClose();
 }
 
 bool MonthWalk::openTable(const fs::path& file, WalkOutcome& out)

@@ -95,8 +95,9 @@ private:
     std::optional<std::filesystem::path> tableOf(archive::YearMonth m) const;
     bool openTable(const std::filesystem::path& file, WalkOutcome& out);
     // `code`: SQLite's result code when `why` is SQLite's message, else 0.
-    void tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code = 0) const;
-    void cursorFailed(WalkOutcome& out) const;
+    // Both close the table without writing its -wal into it.
+    void tableFailed(WalkOutcome& out, const std::string& why, bool damaged, int code = 0);
+    void cursorFailed(WalkOutcome& out);
 
     std::filesystem::path dataDir_;
     TimeMs start_;

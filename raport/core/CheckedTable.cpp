@@ -46,7 +46,22 @@ FileIdentity identityOf(const fs::path& file)
 struct Verdict {
     FileIdentity identity;
     std::string why; // empty: sound
+    bool foreignLog = false; // the -wal beside the file is what fails it
 };
+
+std::string refusal(const fs::path& file, const Verdict& v)
+{
+    return v.foreignLog ? foreignLogFailure(file) : tableReadFailure(file, v.why, true);
+}
+
+// A table SQLite found damaged: a sound file beside a -wal that is no log of it is not called
+// damaged, whoever found the damage.
+std::string damageFailure(const fs::path& file, const platform::tables::TableLayout& layout, const std::string& why,
+                          int code)
+{
+    return platform::tables::logIsForeign(file, layout) ? foreignLogFailure(file)
+                                                        : tableReadFailure(file, why, true, code);
+}
 
 // One program checks an unchanged file once: the verdicts by the file's path and layout.
 std::mutex verdictsLock;
@@ -68,26 +83,30 @@ bool treesSound(platform::tables::Database& db, const platform::tables::TableLay
         if (it != verdicts().end() && it->second.identity == identity) {
             if (it->second.why.empty())
                 return true;
-            error = tableReadFailure(file, it->second.why, true);
+            error = refusal(file, it->second);
             return false;
         }
     }
-    std::string why;
+    Verdict v{identity, {}, false};
     int code = 0;
-    if (platform::tables::checkTableFile(db, layout, why, code)) {
-        why.clear();
+    if (platform::tables::checkTableFile(db, layout, v.why, code)) {
+        v.why.clear();
     } else if (code != 0) {
         // SQLite itself failed reading the schema: said as any other failure of its, not kept.
-        error = tableReadFailure(file, why, platform::tables::isDamageCode(code), code);
+        error = platform::tables::isDamageCode(code) ? damageFailure(file, layout, v.why, code)
+                                                     : tableReadFailure(file, v.why, false, code);
         return false;
+    } else {
+        // A sound table is never called damaged for a log beside it that is not its own.
+        v.foreignLog = platform::tables::logIsForeign(file, layout);
     }
     {
         std::lock_guard lock(verdictsLock);
-        verdicts()[key] = {identity, why};
+        verdicts()[key] = v;
     }
-    if (why.empty())
+    if (v.why.empty())
         return true;
-    error = tableReadFailure(file, why, true);
+    error = refusal(file, v);
     return false;
 }
 
@@ -108,31 +127,42 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
     const fs::path opened = platform::tables::findFileNoCase(file.parent_path(), file.filename().string()).value_or(file);
     const FileIdentity before = identityOf(opened);
     if (!db.open(file, platform::tables::Database::Mode::ReadOnly)) {
-        error = tableReadFailure(file, db.error(), db.damaged(), db.errorCode());
+        if (db.foreignLog())
+            error = foreignLogFailure(opened);
+        else if (db.damaged())
+            error = damageFailure(opened, layout, db.error(), db.errorCode());
+        else
+            error = tableReadFailure(file, db.error(), false, db.errorCode());
         return false;
     }
+    // A table refused is closed without writing its -wal into it: the log may be no log of it,
+    // and checking a table changes nothing in it.
+    const auto refuse = [&db] {
+        db.keepLogAtClose();
+        db.close();
+        return false;
+    };
     // Held until the caller closes the table: no commit, checkpoint or log restart of the program
     // that writes it changes what was checked before the rows are read.
     if (!db.beginRead()) {
-        error = tableReadFailure(db.path(), db.error(), db.damaged(), db.errorCode());
-        db.close();
-        return false;
+        error = db.damaged() ? damageFailure(db.path(), layout, db.error(), db.errorCode())
+                             : tableReadFailure(db.path(), db.error(), false, db.errorCode());
+        return refuse();
     }
     // Another program's table of that name, or none, would read as no rows at all.
     if (!archive::hasLayoutFields(db, layout)) {
         if (db.damaged()) {
-            error = tableReadFailure(db.path(), db.error(), true, db.errorCode());
+            error = damageFailure(db.path(), layout, db.error(), db.errorCode());
         } else {
             std::string fields;
             for (const auto& c : layout.columns)
                 fields += (fields.empty() ? "" : ", ") + c.name;
             error = tableReadFailure(db.path(), "brak tabeli o polach " + fields, true);
         }
-        db.close();
-        return false;
+        return refuse();
     }
     if (!treesSound(db, layout, error)) {
-        db.close();
+        refuse();
         // The pages are read by the file's name: a file put in its place meanwhile (Kalvero
         // rebuilds the Variable and Alarm tables at each save) is not the one SQLite opened.
         if (attempt < 2 && identityOf(opened).inode != before.inode)

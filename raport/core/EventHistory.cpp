@@ -139,6 +139,7 @@ bool readEventMonth(const fs::path& file, const EventKinds& kinds, const std::op
     if (!c.open(db, layout, columns, 0)) {
         if (error)
             *error = tableReadFailure(file, db.error(), db.damaged(), db.errorCode());
+        db.keepLogAtClose();
         return false;
     }
     const bool shown[3] = {kinds.cleared, kinds.set, kinds.acknowledged};
@@ -166,6 +167,7 @@ bool readEventMonth(const fs::path& file, const EventKinds& kinds, const std::op
         if (error)
             *error = cursorReadFailure(file, c);
         rows.clear();
+        db.keepLogAtClose();
         return false;
     }
     return true;

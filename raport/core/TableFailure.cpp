@@ -49,6 +49,12 @@ std::string tableReadFailure(const std::filesystem::path& file, const std::strin
     return withReason("Nie można odczytać tabeli " + name, code != 0 ? tableFailureReason(file, code) : why);
 }
 
+std::string foreignLogFailure(const std::filesystem::path& file)
+{
+    return "Nie można odczytać tabeli " + file.string() + " (plik " + file.filename().string() +
+           "-wal obok niej nie jest jej dziennikiem)";
+}
+
 std::string cursorReadFailure(const std::filesystem::path& file, const platform::tables::Cursor& c)
 {
     return tableReadFailure(file, c.error(), c.damaged(), c.rowFault().empty() ? c.errorCode() : 0);

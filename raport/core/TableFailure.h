@@ -20,6 +20,10 @@ std::string tableFailureReason(const std::filesystem::path& file, int sqliteCode
 // "Nie można odczytać tabeli FILE (why)". `code` is SQLite's result code when `why` is SQLite's
 // own message (said in Polish instead), else 0 and `why` stands as it is.
 std::string tableReadFailure(const std::filesystem::path& file, const std::string& why, bool damaged, int code = 0);
+// The message for a table not read because the -wal beside it is no log of it (pages of another
+// size, frames no commit of the file could write, or a log that alone makes the sound file read
+// as damaged): the table is not called damaged, the log is named.
+std::string foreignLogFailure(const std::filesystem::path& file);
 // The same for a cursor over `file` that failed: a row it refused carries its own reason.
 std::string cursorReadFailure(const std::filesystem::path& file, const platform::tables::Cursor& c);
 

@@ -1,17 +1,20 @@
 // A table of the data folder opened for a report: its structure checked once while the file stays
-// unchanged, and never found damaged while Kalvero appends to it.
+// unchanged, never found damaged while Kalvero appends to it, and left as found when refused.
 #include "raport/core/CheckedTable.h"
 #include "raport/core/ReportRun.h"
 
 #include "TestSupport.h"
 #include "TreePages.h"
 #include "WalkTool.h"
+#include "tests/support/DamagedFile.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace raport;
@@ -126,4 +129,71 @@ TEST(CheckedTableTest, AMonthWrittenWhileItIsReadIsNeverCalledDamaged)
     writer.join();
     EXPECT_EQ(writerError, "");
     EXPECT_GT(runsWhileWriting, 1);
+}
+
+// A -wal beside a sound month that is no log of it: one of another file of the same page size
+// (its frame holds another table's leaf in the month's root, a commit of two pages), one of
+// another page size, one whose frame names a page no file of the two can hold. SQLite would lay
+// each over the month, and a reader's close would write it in. The month is refused with the log
+// named as not the table's (the table itself is not damaged), and the file and its log stay byte
+// for byte as they were, with no -shm beside them; so again when the verdict is taken from before.
+TEST(CheckedTableTest, ALogThatIsNotTheTablesIsNamedAndNothingIsWrittenIntoTheTable)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    TempFolder other;
+    std::vector<std::array<int64_t, 3>> events;
+    for (int i = 0; i < 50; ++i)
+        events.push_back({s + i * 1000, 10, 1});
+    writeAlarmFolder(other.path(), events, {{10, 1, "Hala", "Drzwi"}});
+    const fs::path history = other.path() / "A2026-09.DB";
+    const auto rowLeaf = pageAt(history, "A2026-09", 0, true);
+    ASSERT_TRUE(rowLeaf);
+    const auto bytesOf = [](const fs::path& f) {
+        const std::vector<uint8_t> b = readBytes(f);
+        return std::string(b.begin(), b.end());
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(uint32_t pageSize)> log;
+    } logs[] = {
+        {"another table's leaf in the root",
+         [&](uint32_t size) { return test_support::LogOfOneFrame(size, 2, 2, readPage(history, *rowLeaf)); }},
+        {"pages of another size",
+         [&](uint32_t size) { return test_support::LogOfOneFrame(2 * size, 2, 2, std::string(2 * size, '\0')); }},
+        {"a page no file can hold",
+         [&](uint32_t size) { return test_support::LogOfOneFrame(size, 100000, 100000, std::string(size, '\0')); }},
+    };
+    for (const auto& c : logs) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        std::vector<Sample> samples;
+        for (int i = 0; i < 3000; ++i)
+            samples.push_back({s + i * 10'000, 1, double(i)});
+        writeSamples(dir.path(), samples);
+        const std::string table = archive::dataTableName(kMonth);
+        const fs::path file = dir.path() / archive::tableFileName(table), wal = file.string() + "-wal";
+        std::ofstream(wal, std::ios::binary) << c.log(pageSizeOf(file));
+        const std::string fileBefore = bytesOf(file), walBefore = bytesOf(wal);
+        const std::string expected = "Nie można odczytać tabeli " + file.string() + " (plik " +
+                                     file.filename().string() + "-wal obok niej nie jest jej dziennikiem)";
+        const auto leftAsFound = [&] {
+            EXPECT_EQ(bytesOf(file) == fileBefore, true) << "the table";
+            EXPECT_EQ(bytesOf(wal) == walBefore, true) << "its log";
+            EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+        };
+
+        const Walk w = walkTool(dir.path(), templateOf(rtTabela, 0, {rowOf(1, "suma")}), dir.path(), s,
+                                msOf(2026, 9, 2));
+        EXPECT_EQ(w.status, 1);
+        EXPECT_TRUE(w.lines.empty());
+        EXPECT_EQ(w.messages, "Błąd: " + expected + "\n");
+        leftAsFound();
+        for (int run = 0; run < 2; ++run) {
+            platform::tables::Database db;
+            std::string error;
+            EXPECT_FALSE(openCheckedTable(db, file, archive::dataTableLayout(table), error));
+            EXPECT_EQ(error, expected) << "run " << run;
+            leftAsFound();
+        }
+    }
 }

@@ -97,15 +97,19 @@ inline bool swapPages(const std::filesystem::path& file, std::optional<uint32_t>
     return writePage(file, *a, second) && writePage(file, *b, first);
 }
 
-// Where the integer field `field` of the record in cell k of an index-kind leaf page lies in the
-// page (a payload size and a record, each of them below 128 bytes), and its size.
+// Where the integer field `field` of the record in cell k of a leaf page lies in the page (a
+// payload size and a record, each of them below 128 bytes; on a leaf of a table with rowids the
+// rowid between them), and its size.
 inline std::optional<std::pair<size_t, size_t>> indexField(const std::string& page, size_t k, size_t field)
 {
     const auto at = [&](size_t i) { return size_t(static_cast<unsigned char>(page[i])); };
     if (k >= ((at(3) << 8) | at(4)))
         return std::nullopt;
     const size_t cell = (at(8 + 2 * k) << 8) | at(9 + 2 * k);
-    const size_t header = cell + 1;
+    size_t header = cell + 1;
+    if (at(0) == 13)
+        while (at(header++) & 0x80) {
+        }
     static constexpr size_t kIntBytes[] = {0, 1, 2, 3, 4, 6, 8};
     size_t value = header + at(header);
     for (size_t f = 0;; ++f) {
@@ -133,6 +137,26 @@ inline std::optional<int64_t> indexFieldValue(const std::filesystem::path& file,
     for (size_t i = 0; i < f->second; ++i)
         v = (v << 8) | static_cast<unsigned char>(bytes[f->first + i]);
     return int64_t(v);
+}
+
+// The number of cells of a page.
+inline size_t cellCount(const std::filesystem::path& file, uint32_t page)
+{
+    const std::string bytes = readPage(file, page);
+    return (size_t(static_cast<unsigned char>(bytes[3])) << 8) | static_cast<unsigned char>(bytes[4]);
+}
+
+// Gives that field the value `value`, which must fit the bytes it is stored in.
+inline bool setIndexField(const std::filesystem::path& file, uint32_t page, size_t k, size_t field, int64_t value)
+{
+    std::string bytes = readPage(file, page);
+    const auto f = indexField(bytes, k, field);
+    if (!f)
+        return false;
+    for (size_t i = 0; i < f->second; ++i)
+        bytes[f->first + i] = static_cast<char>(uint64_t(value) >> (8 * (f->second - 1 - i)));
+    return indexFieldValue(file, page, k, field) != std::nullopt && writePage(file, page, bytes) &&
+           indexFieldValue(file, page, k, field) == value;
 }
 
 // Flips the bits `mask` of the last byte of that field.

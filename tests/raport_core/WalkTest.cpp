@@ -337,15 +337,15 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         return [=](const fs::path& f, const std::string&) { return test_support::CopyCellPointer(f, k, from); };
     };
     enum Readers { TabelaOnly, DataReaders, EveryReader };
-    static constexpr const char* kIndexDisagrees = "indeks A2026-09_key nie zgadza się z wierszami tabeli A2026-09";
+    // Found by the structure check before a row is read, in the month's tree and in the alarm
+    // history's index alike.
+    static constexpr const char* kDisorder = "klucze nie są uporządkowane";
     const struct {
         const char* what;
         Damage damage;
         int rows; // written before the damage: a page in the middle needs thousands
         Readers readers; // the readers share the walk; the byte damages need a month table's cells
-        const char* reason = ""; // when the damage is found by the rows' checks alone
-        // The same in the alarm history, whose index is checked against its rows before they are read.
-        const char* alarmReason = "";
+        const char* reason = ""; // when the test asks for one
     } damages[] = {
         {"a file of garbage", [](const fs::path& f, const std::string&) { return test_support::OverwriteWithGarbage(f), true; },
          10, TabelaOnly},
@@ -358,9 +358,9 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
         {"a key from before the range in the middle", garbleRecord(0, std::string(6, '\0')), 5000, DataReaders},
         {"a key of another kind in the middle", garbleRecord(1, "\x19", true), 5000, DataReaders},
         {"a cell pointer equal to its neighbour: a key read twice", copyCellPointer(5, 4), 5000, EveryReader,
-         "dwa kolejne rekordy mają ten sam klucz (Time, ", kIndexDisagrees},
+         kDisorder},
         {"a cell pointer equal to the one before its neighbour: a key before the one before", copyCellPointer(5, 3),
-         5000, EveryReader, "rekordy nie są ułożone według pola Time", kIndexDisagrees},
+         5000, EveryReader, kDisorder},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
          10, EveryReader},
         {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
@@ -412,7 +412,7 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             }
             const std::string named = "Uszkodzona tabela " + file.string();
             if (r.type == kViewer) {
-                ExpectViewerNamesTheMonth(dir.path(), file, r.alarms && *d.alarmReason ? d.alarmReason : d.reason);
+                ExpectViewerNamesTheMonth(dir.path(), file, d.reason);
                 continue;
             }
             const fs::path work = dir.path() / "work";
@@ -422,7 +422,7 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
             EXPECT_EQ(w.status, 1);
             EXPECT_TRUE(w.lines.empty());
             EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
-            EXPECT_NE(w.messages.find(r.alarms && *d.alarmReason ? d.alarmReason : d.reason), std::string::npos)
+            EXPECT_NE(w.messages.find(d.reason), std::string::npos)
                 << w.messages;
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
             // Not a row of the part read before the damage.
@@ -436,8 +436,10 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
 // Damage SQLite reads on without an error of its own, handing out too few rows or rows from the
 // wrong place: a page's type byte flipped between interior and leaf, two leaves that changed
 // places, an index entry that disagrees with the row it leads to (the alarm history is read in
-// the order of its index). A report over the rows concerned names the file as damaged and
-// reports nothing; so does the event viewer, which reads the whole month.
+// the order of its index), one key inside a leaf out of order (its search for a range's start
+// trusts the order there: the hour after the key read as empty). A report over the rows
+// concerned names the file as damaged and reports nothing; so does the event viewer, which
+// reads the whole month.
 TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
 {
     const TimeMs s = msOf(2026, 9, 1);
@@ -459,15 +461,57 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
         return std::pair{indexFieldValue(f, leaf, 0, 0).value_or(0), indexFieldValue(f, leaf, 0, 0, true).value_or(0)};
     };
     const auto interiorDay = timesOf(soundMonth, month, 2, 200).first;
+    // In the sound file, the cell inside a leaf (neither its first nor its last, nor the one
+    // before its last) whose Time is the last before a full hour: SQLite's search for that hour
+    // ends on it whatever it holds.
+    struct KeyAt {
+        uint32_t page = 0;
+        size_t k = 0;
+        TimeMs time = 0;
+    };
+    auto lastBeforeAnHour = [](const fs::path& f, const std::string& tree) {
+        for (const TreePage& leaf : treePages(f, tree)) {
+            for (size_t k = 1; leaf.leaf && k + 2 < cellCount(f, leaf.page); ++k)
+                if (indexFieldValue(f, leaf.page, k + 1, 0).value_or(1) % archive::kMsPerHour == 0)
+                    return KeyAt{leaf.page, k, indexFieldValue(f, leaf.page, k, 0).value_or(0)};
+        }
+        return KeyAt{};
+    };
+    const KeyAt monthKey = lastBeforeAnHour(soundMonth, month), historyKey = lastBeforeAnHour(soundHistory, index);
+    // Its Time raised by two hours, past the hour after; in the alarm history the row it leads
+    // to as well, so that the index agrees with its rows.
+    constexpr TimeMs kRaise = 2 * archive::kMsPerHour;
+    auto raiseRow = [&](const fs::path& f, TimeMs time) {
+        for (const TreePage& leaf : treePages(f, history))
+            for (size_t k = 0; leaf.leaf && k < cellCount(f, leaf.page); ++k)
+                if (indexFieldValue(f, leaf.page, k, 0) == time)
+                    return setIndexField(f, leaf.page, k, 0, time + kRaise);
+        return false;
+    };
+    const auto hourAfter = [](const KeyAt& at) {
+        const TimeMs hour = at.time / archive::kMsPerHour * archive::kMsPerHour + archive::kMsPerHour;
+        return std::pair{hour, hour + archive::kMsPerHour};
+    };
+    static constexpr const char* kDisorder = "klucze nie są uporządkowane";
     using Damage = std::function<bool(const fs::path& file)>;
     const struct {
         const char* what;
         bool alarms; // the alarm history instead of the month's data table
         Damage damage;
         std::pair<TimeMs, TimeMs> range; // of the reports
+        const char* reason = "";
     } damages[] = {
         {"the root read as a leaf", false, [&](const fs::path& f) { return flipPageKind(f, pageAt(f, month, 0, false)); },
-         {s, msOf(2026, 9, 2)}},
+         {s, msOf(2026, 9, 2)}, "jest innego rodzaju, niż wymaga jej miejsce w drzewie"},
+        {"a Time inside a leaf raised past the hour after it", false,
+         [&](const fs::path& f) { return setIndexField(f, monthKey.page, monthKey.k, 0, monthKey.time + kRaise); },
+         hourAfter(monthKey), kDisorder},
+        {"an index entry's Time inside a leaf raised past the hour after it, with its row", true,
+         [&](const fs::path& f) {
+             return setIndexField(f, historyKey.page, historyKey.k, 0, historyKey.time + kRaise) &&
+                    raiseRow(f, historyKey.time);
+         },
+         hourAfter(historyKey), kDisorder},
         {"an interior page read as a leaf", false,
          [&](const fs::path& f) { return flipPageKind(f, pageAt(f, month, 1, false, 1)); },
          {interiorDay, interiorDay + archive::kMsPerDay}},
@@ -491,9 +535,12 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
         const char* what;
         int type;
         bool alarms;
-    } readers[] = {{"tabela", rtTabela, false},      {"N-tabela", rtNTabela, false},
-                   {"zmienne", rtZmienne, false},    {"zestawienie", rtZestawienie, false},
-                   {"zdarzenia", rtZdarzenia, true}, {"przeglądarka zdarzeń", kViewer, true}};
+    } readers[] = {{"tabela", rtTabela, false},         {"N-tabela", rtNTabela, false},
+                   {"wykres", rtWykres, false},         {"zmienne", rtZmienne, false},
+                   {"zestawienie", rtZestawienie, false}, {"zdarzenia", rtZdarzenia, true},
+                   {"przeglądarka zdarzeń", kViewer, true}};
+    ASSERT_NE(monthKey.page, 0u);
+    ASSERT_NE(historyKey.page, 0u);
     for (const auto& d : damages) {
         TempFolder dir;
         for (const auto& e : fs::directory_iterator(sound.path()))
@@ -507,7 +554,7 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
                 continue;
             SCOPED_TRACE(std::string(r.what) + ": " + d.what);
             if (r.type == kViewer) {
-                ExpectViewerNamesTheMonth(dir.path(), file);
+                ExpectViewerNamesTheMonth(dir.path(), file, d.reason);
                 continue;
             }
             const fs::path work = dir.path() / "work";
@@ -518,10 +565,57 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
             EXPECT_EQ(w.status, 1);
             EXPECT_TRUE(w.lines.empty());
             EXPECT_NE(w.messages.find(named), std::string::npos) << w.messages;
+            EXPECT_NE(w.messages.find(d.reason), std::string::npos) << w.messages;
             EXPECT_EQ(w.messages.find("Brak danych"), std::string::npos) << w.messages;
             platform::tables::Database db;
             ASSERT_TRUE(db.open(work / kWorkTableFile, platform::tables::Database::Mode::ReadOnly)) << db.error();
             EXPECT_EQ(db.rowCount(kWorkTableName), std::optional<int64_t>(0));
+        }
+    }
+}
+
+// An alarm history copied from another system may be spelled in any case: its index is found as
+// SQLite finds it, whatever the case of the file's name, and an entry that disagrees with its row
+// (a time a millisecond off, another Count, another row) makes the month damaged for the events
+// report and the event viewer alike, named as the file is on the disk.
+TEST(WalkTest, AnAlarmHistoryNamedInAnyCaseIsCheckedAgainstItsIndex)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    TempFolder sound;
+    std::vector<std::array<int64_t, 3>> events;
+    for (int i = 0; i < 5000; ++i)
+        events.push_back({s + i * archive::kMsPerMinute, 10 + i % 7, i % 3});
+    writeAlarmFolder(sound.path(), events, {{10, 1, "Hala", "Drzwi"}});
+    const std::string index = "A2026-09_key";
+    const fs::path soundHistory = sound.path() / "A2026-09.DB";
+    const auto leaf = pageAt(soundHistory, index, 1, true, 5);
+    ASSERT_TRUE(leaf);
+    const TimeMs from = indexFieldValue(soundHistory, leaf, 0, 0).value_or(0);
+    const TimeMs to = indexFieldValue(soundHistory, leaf, 0, 0, true).value_or(0);
+    ASSERT_LT(from, to);
+    const struct {
+        const char* what;
+        size_t field; // of the entry: Time, Count, the row it leads to
+    } entries[] = {{"a time a millisecond off", 0}, {"another Count", 1}, {"another row", 2}};
+    for (const char* name : {"a2026-09.db", "a2026-09.DB", "A2026-09.DB"}) {
+        for (const auto& e : entries) {
+            SCOPED_TRACE(std::string(name) + ": " + e.what);
+            TempFolder dir;
+            for (const auto& f : fs::directory_iterator(sound.path()))
+                fs::copy(f.path(), dir.path() / f.path().filename());
+            const fs::path file = dir.path() / name;
+            if (file != dir.path() / soundHistory.filename())
+                fs::rename(dir.path() / soundHistory.filename(), file);
+            ASSERT_TRUE(flipIndexField(file, leaf, 20, e.field, 1));
+            const Walk w = walkTool(dir.path(), templateOf(rtZdarzenia, 0, {}), dir.path(), from, to + 1);
+            EXPECT_EQ(w.status, 1);
+            EXPECT_TRUE(w.lines.empty());
+            EXPECT_EQ(w.messages.rfind("Błąd: Uszkodzona tabela " + file.string() + " (indeks " + index +
+                                           " nie zgadza się z wierszami tabeli A2026-09",
+                                       0),
+                      0u)
+                << w.messages;
+            ExpectViewerNamesTheMonth(dir.path(), file, "indeks " + index + " nie zgadza się");
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "raport/core/EventHistory.h"
 #include "raport/ui/DlgAlarm.h"
 #include "raport/ui/DlgFiltr.h"
+#include "tests/raport_core/TreePages.h"
 #include "tests/raport_ui/UiTestSupport.h"
 #include "tests/support/DamagedFile.h"
 
@@ -254,8 +255,9 @@ TEST_F(EventViewerTest, MissingFilesAreNamedAndAnotherFolderBringsItsTexts)
 }
 
 // A month whose table is damaged where SQLite reads on without an error of its own (an entry of
-// its (Time, Count) index read twice, or one after a later one: the index then disagrees with
-// the rows) is named with why, by the file's name as it is on the disk alone, and nothing of it
+// its (Time, Count) index read twice or one after a later one, its keys then out of order; one a
+// millisecond off in a file spelled in lower case, the index then disagreeing with the rows) is
+// named with why, by the file's name as it is on the disk alone, and nothing of it
 // is shown: not the events read before the damage, not the month on view before. The boxes then
 // act on nothing, and another month is found as before.
 TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
@@ -265,28 +267,47 @@ TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
     std::vector<std::array<int64_t, 3>> history; // thousands: the index has leaves in the middle
     for (int i = 0; i < 5000; ++i)
         history.push_back({aprilFirst + i * archive::kMsPerMinute, 10 + i % 4, i % 3});
+    // Cell 5 of the middle leaf of the index given the pointer of another cell; an entry of a
+    // leaf in the middle of the index a millisecond off.
+    const auto copyPointer = [](uint16_t from) {
+        return [from](const fs::path& f) { return test_support::CopyCellPointer(f, 5, from); };
+    };
     const struct {
         const char* what;
-        uint16_t from; // cell 5 of the middle leaf takes this cell's pointer
+        const char* name; // the month's file as it lies on the disk
+        std::function<bool(const fs::path&)> damage;
+        const char* reason;
     } cases[] = {
-        {"an index entry read twice", 4},
-        {"an index entry after a later one", 3},
+        {"an index entry read twice", "A2026-04.DB", copyPointer(4),
+         "tabeli A2026-04_key: klucze nie są uporządkowane"},
+        {"an index entry after a later one", "A2026-04.DB", copyPointer(3),
+         "tabeli A2026-04_key: klucze nie są uporządkowane"},
+        {"an index entry's time a millisecond off, the file spelled in lower case", "a2026-04.db",
+         [](const fs::path& f) {
+             return testsupport::flipIndexField(f, testsupport::pageAt(f, "A2026-04_key", 1, true, 5), 20, 0, 1);
+         },
+         "indeks A2026-04_key nie zgadza się z wierszami tabeli A2026-04"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         find(1, 0);
         ASSERT_EQ(viewer->rows().size(), 7u);
         writeHistory(data, history, {2026, 4});
-        ASSERT_TRUE(test_support::CopyCellPointer(april, 5, c.from));
+        const fs::path file = data / c.name;
+        if (file != april)
+            fs::rename(april, file);
+        ASSERT_TRUE(c.damage(file));
         messages.shown.clear();
         viewer->DatePicker->setValue(platform::EncodeDateTime(2026, 4, 2, 0, 0, 0, 0));
         viewer->ButtonOtworz->click();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_TRUE(messages.shown[0].text.startsWith(
-            QStringLiteral("Nie można otworzyć pliku alarmów.\n") + q(april) + "\nUszkodzona tabela " + q(april) +
-            " (indeks A2026-04_key nie zgadza się z wierszami tabeli A2026-04"))
-            << messages.shown[0].text.toStdString();
-        EXPECT_FALSE(messages.shown[0].text.contains(QStringLiteral("a2026-04.db"))) << messages.shown[0].text.toStdString();
+        const QString text = messages.shown[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Nie można otworzyć pliku alarmów.\n") + q(file) +
+                                    "\nUszkodzona tabela " + q(file) + " ("))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        const char* otherSpelling = file == april ? "a2026-04.db" : "A2026-04.DB";
+        EXPECT_FALSE(text.contains(QString::fromUtf8(otherSpelling))) << text.toStdString();
         EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Błąd"));
         EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
         EXPECT_TRUE(viewer->rows().empty());
@@ -295,6 +316,7 @@ TEST_F(EventViewerTest, ADamagedMonthIsNamedAndNothingOfItIsShown)
         viewer->CheckWyl->click();
         EXPECT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(viewer->DBGrid1->rowCount(), 0);
+        fs::remove(file);
     }
     // Equal times with their own Counts are a sound month, read whole.
     writeHistory(data, {{aprilFirst, 10, 1}, {aprilFirst, 11, 1}, {aprilFirst, 10, 2}}, {2026, 4});

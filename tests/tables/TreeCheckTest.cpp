@@ -109,6 +109,27 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                                  "i % 3 FROM n",
                                  "DELETE FROM \"A2026-09\" WHERE \"Count\" % 5 = 0"});
          }},
+        // Keys compared on their integers straight from the records: every width and both signs,
+        // the constants 0 and 1, and beside them an index over reals, integers and NULLs.
+        {"keys of every width and sign, and an index over values of every kind", month,
+         [&](Database& db) {
+             return execAll(
+                 db, {"CREATE INDEX \"extra\" ON \"D2026-09\" (\"Result\", \"Id\")", "BEGIN",
+                      "WITH RECURSIVE b(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM b WHERE i < 61), "
+                      "n(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM n WHERE j < 9), "
+                      "s(v) AS (VALUES (1), (-1)), d(k) AS (VALUES (-2), (-1), (0), (1), (2)) "
+                      "INSERT OR IGNORE INTO \"D2026-09\" SELECT s.v * ((1 << b.i) + d.k), n.j - 5, "
+                      "CASE (b.i + n.j) % 4 WHEN 0 THEN NULL WHEN 1 THEN s.v * b.i * 0.25 "
+                      "WHEN 2 THEN s.v * (1 << b.i) ELSE d.k END FROM b, n, s, d",
+                      "COMMIT"});
+         }},
+        {"an index over texts longer than a page", alarm,
+         [&](Database& db) {
+             return execAll(db, {"CREATE INDEX \"opis\" ON \"Alarm\" (\"Descript\", \"Id\")",
+                                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) "
+                                 "INSERT INTO \"Alarm\" SELECT i, 1, 'G', 'N', printf('%.*c', 100 + i * 53 % 9000, "
+                                 "char(65 + i % 26)) FROM n"});
+         }},
         {"rows longer than a page", alarm,
          [&](Database& db) {
              return execAll(db, {"INSERT INTO \"Alarm\" VALUES (10, 1, 'G', 'N', 'krótki')",
