@@ -42,14 +42,15 @@ TArchiveWriter::TArchiveWriter(const platform::Clock& clock, Options options)
 
 TArchiveWriter::~TArchiveWriter()
 {
-    // What was carried so far stays, and the next start carries the rest.
-    salvage_.Finish(2000);
+    // Ends at once: what was carried so far stays, and the next start carries the rest.
+    salvage_.Finish(0);
     Close();
 }
 
 void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
 {
-    salvage_.Finish(10'000);
+    // The folder's next opening carries the rest of a salvage stopped here.
+    salvage_.Finish(0);
     TakeSalvaged();
     Close();
     check_.Cancel();
@@ -152,12 +153,13 @@ bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& w
         return true;
     }
     const std::string table = archive::dataTableName(monthOfKey(month));
-    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None) {
+    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
         check_.Start(*found, clock_.now(), table, archive::dataTableLayout(table));
-        if (auto log = check_.TakeLogSetAside())
-            setAside_.push_back(std::move(*log));
-    }
-    switch (check_.Poll()) {
+    const TTableCheck::Verdict verdict = check_.Poll();
+    // A log that damaged the month was set aside by the check: the month opens without it.
+    if (auto log = check_.TakeLogSetAside())
+        setAside_.push_back(std::move(*log));
+    switch (verdict) {
     case TTableCheck::Verdict::Running:
     case TTableCheck::Verdict::None:
         waiting = true;

@@ -217,11 +217,12 @@ Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
     : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), madeShm_(std::move(o.madeShm_)),
-      readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)), error_(std::move(o.error_)),
-      errorCode_(o.errorCode_)
+      madeWal_(std::move(o.madeWal_)), readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)),
+      error_(std::move(o.error_)), errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
     o.madeShm_.clear();
+    o.madeWal_.clear();
     o.readerShm_.clear();
     o.registered_.clear();
 }
@@ -234,12 +235,14 @@ Database& Database::operator=(Database&& o) noexcept
         path_ = std::move(o.path_);
         readOnly_ = o.readOnly_;
         madeShm_ = std::move(o.madeShm_);
+        madeWal_ = std::move(o.madeWal_);
         readerShm_ = std::move(o.readerShm_);
         registered_ = std::move(o.registered_);
         error_ = std::move(o.error_);
         errorCode_ = o.errorCode_;
         o.db_ = nullptr;
         o.madeShm_.clear();
+        o.madeWal_.clear();
         o.readerShm_.clear();
         o.registered_.clear();
     }
@@ -373,7 +376,9 @@ private:
 // byte 128 (SQLite's "DMS" lock) while it does. Removed while holding that byte exclusively, as
 // SQLite does, so that no process opens it meanwhile. Only when no connection of this process
 // has the file open: closing our descriptor would drop this process's locks on it.
-void removeUnusedShm(const fs::path& shm)
+// With `wal`, the -wal goes first (SQLite's last connection removes them in that order), when
+// it holds nothing.
+void removeUnusedShm(const fs::path& shm, const fs::path& wal = {})
 {
     const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -383,8 +388,12 @@ void removeUnusedShm(const fs::path& shm)
     dms.l_whence = SEEK_SET;
     dms.l_start = 128;
     dms.l_len = 1;
-    if (::fcntl(fd, F_SETLK, &dms) == 0)
+    if (::fcntl(fd, F_SETLK, &dms) == 0) {
+        std::error_code ec;
+        if (!wal.empty() && fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) == 0 && !ec)
+            ::unlink(wal.c_str());
         ::unlink(shm.c_str());
+    }
     ::close(fd);
 }
 
@@ -414,7 +423,8 @@ bool Database::open(const fs::path& file, Mode mode)
                                       file.filename().string());
     if (found)
         target = file.parent_path().empty() ? found->filename() : *found;
-    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite || mode == Mode::ReadCopy) && !found) {
+    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite || mode == Mode::ReadCopy || mode == Mode::Inspect) &&
+        !found) {
         error_ = "no such file: " + file.string();
         return false;
     }
@@ -448,6 +458,14 @@ bool Database::open(const fs::path& file, Mode mode)
             name = fileUri(target) + "?immutable=1";
         }
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else if (mode == Mode::Inspect) {
+        std::error_code ec;
+        if (fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
+            madeShm = p + "-shm";
+        if (fs::symlink_status(p + "-wal", ec).type() == fs::file_type::not_found)
+            madeWal_ = p + "-wal";
+        name = fileUri(target) + "?mode=ro";
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     } else if (mode == Mode::ReadOnly || mode == Mode::ReadWrite) {
         flags |= SQLITE_OPEN_READWRITE;
         std::error_code ec;
@@ -468,7 +486,7 @@ bool Database::open(const fs::path& file, Mode mode)
         return false;
     }
     path_ = target;
-    readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy;
+    readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy || mode == Mode::Inspect;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
@@ -521,10 +539,14 @@ void Database::close()
         db_ = nullptr;
     }
     // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the log
-    // holds rows and stays, the index this reader made goes when nobody else uses it.
+    // holds rows and stays, the index this reader made goes when nobody else uses it. So do the
+    // index a ReadCopy or an Inspect connection made, and an empty -wal the latter made: a table
+    // inspected while another program reads it keeps what that program reads through.
     const auto removeShm = [&] {
         if (!readerShm_.empty())
             removeUnusedShm(readerShm_);
+        if (!madeShm_.empty())
+            removeUnusedShm(madeShm_, madeWal_);
     };
     if (!registered_.empty())
         openFiles().leave(registered_, removeShm);
@@ -532,11 +554,8 @@ void Database::close()
         removeShm();
     registered_.clear();
     readerShm_.clear();
-    if (!madeShm_.empty()) {
-        std::error_code ec;
-        fs::remove(madeShm_, ec);
-        madeShm_.clear();
-    }
+    madeShm_.clear();
+    madeWal_.clear();
 }
 
 bool Database::exec(std::string_view sql)

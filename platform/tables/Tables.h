@@ -168,8 +168,15 @@ public:
         // aside under a name of its own. Read as immutable (no locks, no -wal or -shm made
         // beside it). A -wal beside it that holds pages (a program ended without closing the
         // table) holds rows of the table: then it is read through, which needs the index
-        // SQLite keeps in a -shm; one made for that is removed again at close, the -wal stays.
+        // SQLite keeps in a -shm; one made for that is removed again at close (unless another
+        // connection uses it after all), the -wal stays.
         ReadCopy,
+        // An existing file another program may read and write meanwhile, read by a connection
+        // that never writes it: a read-only connection, whose close never writes a -wal into
+        // the file (a table checked before its writer opens it). It takes its part in the
+        // locks, so no checkpoint writes past what it reads; the -wal and -shm it makes for
+        // that are removed at close when no other connection uses them (a -wal only while empty).
+        Inspect,
     };
 
     Database() = default;
@@ -225,6 +232,7 @@ private:
     std::filesystem::path path_;
     bool readOnly_ = false;
     std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
+    std::filesystem::path madeWal_; // a -wal an Inspect connection made
     std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
     std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
