@@ -319,6 +319,14 @@ void TDM1::PollEvents()
             AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
         eventsSetAside_.push_back(std::move(moved));
     }
+    // What was set aside before the log opened, in its first rows.
+    if (events_.isOpen()) {
+        for (TTableSetAside& told : eventsToTell_) {
+            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(told));
+            eventsSetAside_.push_back(std::move(told));
+        }
+        eventsToTell_.clear();
+    }
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
     pendingEvents_.clear();
@@ -337,18 +345,16 @@ void TDM1::CloseEvents()
     // moments. Past a short bound (the program ends within moments of being told to) they go
     // into the log as it is, which is then not written into the file at close (it is not known
     // to be the file's): the next opening checks both.
-    bool unchecked = false;
     if (eventsCheck_.Wait(500) == TTableCheck::Verdict::Running) {
         eventsCheck_.Cancel();
-        unchecked = !pendingEvents_.empty();
+        bool damaged = false;
+        if (!pendingEvents_.empty() && !events_.isOpen() && OpenEventsTable(damaged))
+            sqlite3_db_config(events_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     // A salvage under way ends at once: what was carried stays, the next opening carries the
     // rest, and the events of this run go in after the rows carried so far.
     eventsSalvage_.Finish(0);
     PollEvents();
-    bool damaged = false;
-    if (unchecked && !events_.isOpen() && OpenEventsTable(damaged))
-        sqlite3_db_config(events_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
     pendingEvents_.clear();

@@ -257,10 +257,10 @@ std::string foreignLogText(const TTableSetAside& log, bool tableSize)
 {
     if (!log.logFault.empty())
         return log.logFault;
-    // A size no page has (the header's field garbled or of no log at all) is said as that.
-    std::string text = validPageSize(log.logPageSize)
-                           ? "strony po " + std::to_string(log.logPageSize) + " bajtów"
-                           : std::string("strony o rozmiarze, jakiego tabela mieć nie może");
+    // A size no page has (the header's field garbled, or no log at all) is said as that.
+    if (!validPageSize(log.logPageSize))
+        return "jego strony nie mają rozmiaru, jaki może mieć tabela";
+    std::string text = "strony po " + std::to_string(log.logPageSize) + " bajtów";
     if (tableSize)
         text += ", tabeli po " + std::to_string(log.tablePageSize);
     return text;
