@@ -242,7 +242,7 @@ bool TAlarmTables::OpenHistory(const std::string& name)
         damaged = history_.damaged() || historyAppender_.damaged() ||
                   (entryExists(file) && !fs::is_regular_file(file, ec));
         historyAppender_ = tables::Appender();
-        history_.close();
+        history_.closeKeepingLog(); // a damaged file is set aside as it was found
         return false;
     };
     if (!open()) {

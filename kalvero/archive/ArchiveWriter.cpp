@@ -75,6 +75,12 @@ void TArchiveWriter::Close()
     tableMonth_ = -1;
 }
 
+void TArchiveWriter::CloseDamaged()
+{
+    table_.closeKeepingLog();
+    Close();
+}
+
 void TArchiveWriter::Push(const Row& row)
 {
     if (count_ == ring_.size()) {
@@ -215,8 +221,8 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
     } else if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly)) {
         const auto rows = reader.rowCount(archive::dataTableName(m));
         if (!rows && reader.damaged()) {
-            reader.close();
-            table_.close();
+            reader.closeKeepingLog();
+            table_.closeKeepingLog();
             why = tableTroubleText(tableFile_, reader.errorCode(), reader.error());
             if (!MoveAside(month, why) || !table_.open(folder_, m)) {
                 if (why.empty())
@@ -233,7 +239,7 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
 
 bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
 {
-    Close();
+    CloseDamaged();
     checkedRows_ = -1; // counted in the file set aside
     const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
     const auto found = tableEntry(folder_, fileName);
@@ -294,7 +300,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
         if (!table_.begin()) {
             why = TableTrouble(month);
             const bool damaged = table_.damaged();
-            Close();
+            damaged ? CloseDamaged() : Close();
             if (damaged && setAsideMonth != month && MoveAside(month, why)) {
                 setAsideMonth = month;
                 continue;
@@ -324,7 +330,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             // Nothing of this batch goes into the damaged file: all of it is written again
             // into the month's new table.
             table_.rollback();
-            Close();
+            CloseDamaged();
             if (MoveAside(month, why)) {
                 setAsideMonth = month;
                 ok = true;
@@ -336,7 +342,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             if (table_.damaged() && setAsideMonth != month) {
                 why = TableTrouble(month);
                 table_.rollback();
-                Close();
+                CloseDamaged();
                 if (MoveAside(month, why)) {
                     setAsideMonth = month;
                     ok = true;

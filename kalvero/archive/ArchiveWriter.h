@@ -126,6 +126,8 @@ private:
     // Takes the salvages that have ended into setAside_ (never waits).
     void TakeSalvaged();
     std::string Fail(TSlownik& list, const std::string& why);
+    // Close, for a month found damaged: its log is not written into it (set aside as found).
+    void CloseDamaged();
     // Why the month's table failed, in Polish (the table layer keeps SQLite's English words).
     std::string TableTrouble(int32_t month) const;
 

@@ -239,6 +239,58 @@ void TTableCheck::Cancel()
     rows_ = -1;
 }
 
+// One reading of the file; `logDamages` with the reason in `why` when its log is what damages it.
+TTableCheck::Verdict TTableCheck::CheckOnce(Shared& shared, const fs::path& file, const std::string& countTable,
+                                            const std::optional<tables::TableLayout>& layout, bool rowsOnlyAdded,
+                                            std::string& why, int64_t& rows, bool& logDamages)
+{
+    Verdict verdict = Verdict::Sound;
+    tables::Database db;
+    // Read as it lies, by a connection that never writes: one that may would lay a -wal's pages
+    // into the file at its close, and the file set aside would no longer be the one found. A file
+    // SQLite cannot open as damaged may be a sound one under a log not its own.
+    const bool opened = db.open(file, tables::Database::Mode::Inspect);
+    if (!opened && !db.damaged())
+        return verdict; // cannot tell (a lock, a read error)
+    {
+        std::lock_guard lock(shared.m);
+        if (shared.stop)
+            return verdict;
+        if (opened)
+            shared.db = &db;
+    }
+    // Held while the pages are read: no checkpoint writes past what it reads, and the log's
+    // frames it reads are not written over.
+    if (opened)
+        db.beginRead();
+    PagesVerdict pages = JudgePages(file, layout.value_or(tables::TableLayout{}), rowsOnlyAdded, shared.stop);
+    if (shared.stop) {
+        // Abandoned: no verdict is taken.
+    } else if (pages.kind == PagesVerdict::LogDamages) {
+        logDamages = true;
+        why = std::move(pages.why);
+    } else if (pages.kind == PagesVerdict::Damaged) {
+        verdict = Verdict::Damaged;
+        why = file.filename().string() + ": " + pages.why;
+    } else if (!opened) {
+        verdict = Verdict::Damaged;
+        why = DamagedText(file, db.errorCode());
+    } else if (QuickCheckFails(db)) {
+        verdict = Verdict::Damaged;
+        why = DamagedText(file);
+    } else if (layout && db.tableExists(layout->name) && !archive::hasLayoutFields(db, *layout)) {
+        verdict = Verdict::Damaged;
+        why = file.filename().string() + ": tabela " + layout->name + " ma inne pola";
+    } else if (!countTable.empty()) {
+        if (const auto n = db.rowCount(countTable))
+            rows = *n;
+    }
+    db.endRead();
+    std::lock_guard lock(shared.m);
+    shared.db = nullptr;
+    return verdict;
+}
+
 void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const fs::path& file, double now,
                       const std::string& countTable, const std::optional<tables::TableLayout>& layout,
                       bool rowsOnlyAdded)
@@ -246,6 +298,7 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const fs::path& fil
     Verdict verdict = Verdict::Sound;
     std::string why;
     int64_t rows = -1;
+    bool logDamages = false;
     std::optional<TTableSetAside> log;
     const platform::FileProblem problem = platform::fileProblem(file);
     if (platform::blocksFile(problem)) {
@@ -254,74 +307,30 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const fs::path& fil
         verdict = Verdict::Damaged;
         why = file.filename().string() + ": " + platform::fileProblemText(problem);
     } else {
-        tables::Database db;
-        // Read as it lies, by a connection that never writes: one that may would lay a -wal's
-        // pages into the file at its close, and the file set aside would no longer be the one
-        // found. A file SQLite cannot open as damaged may be a sound one under a log not its own.
-        const bool opened = db.open(file, tables::Database::Mode::Inspect);
-        bool logDamages = false;
-        std::string logWhy;
-        if (opened || db.damaged()) {
-            bool go = false;
-            {
-                std::lock_guard lock(shared->m);
-                go = !shared->stop;
-                if (go && opened)
-                    shared->db = &db;
-            }
-            if (go) {
-                // Held while the pages are read: no checkpoint writes past what it reads, and the
-                // log's frames it reads are not written over.
-                if (opened)
-                    db.beginRead();
-                PagesVerdict pages;
-                for (int attempt = 0;; ++attempt) {
-                    const FilesStamp before = StampOf(file);
-                    pages = JudgePages(file, layout.value_or(tables::TableLayout{}), rowsOnlyAdded, shared->stop);
-                    if (pages.kind == PagesVerdict::Sound || pages.kind == PagesVerdict::Unknown ||
-                        StampOf(file) == before)
-                        break;
-                    // Changed all the while by a program that writes it: damage is not told.
-                    if (attempt == 2) {
-                        pages = {};
-                        break;
-                    }
-                }
-                if (shared->stop) {
-                    // Abandoned: no verdict is taken.
-                } else if (pages.kind == PagesVerdict::LogDamages) {
-                    logDamages = true;
-                    logWhy = std::move(pages.why);
-                } else if (pages.kind == PagesVerdict::Damaged) {
-                    verdict = Verdict::Damaged;
-                    why = file.filename().string() + ": " + pages.why;
-                } else if (!opened) {
-                    verdict = Verdict::Damaged;
-                    why = DamagedText(file, db.errorCode());
-                } else if (QuickCheckFails(db)) {
-                    verdict = Verdict::Damaged;
-                    why = DamagedText(file);
-                } else if (layout && db.tableExists(layout->name) && !archive::hasLayoutFields(db, *layout)) {
-                    verdict = Verdict::Damaged;
-                    why = file.filename().string() + ": tabela " + layout->name + " ma inne pola";
-                } else if (!countTable.empty()) {
-                    if (const auto n = db.rowCount(countTable))
-                        rows = *n;
-                }
-                db.endRead();
-                std::lock_guard lock(shared->m);
-                shared->db = nullptr;
-            }
+        // A verdict of damage stands only when the file and its log stayed as they were while
+        // they were read: a program writing or checkpointing them meanwhile (or beginning the log
+        // anew) may have been read half way. Changed all the while: damage is not told.
+        for (int attempt = 0; attempt < 3 && !shared->stop; ++attempt) {
+            const FilesStamp before = StampOf(file);
+            why.clear();
+            rows = -1;
+            logDamages = false;
+            verdict = CheckOnce(*shared, file, countTable, layout, rowsOnlyAdded, why, rows, logDamages);
+            if ((verdict == Verdict::Sound && !logDamages) || StampOf(file) == before)
+                break;
+            verdict = Verdict::Sound;
+            logDamages = false;
+            why.clear();
         }
-        db.close();
         // Once no connection of the check holds it: the log goes, the table stays as it was.
         if (logDamages && !shared->stop) {
-            TTableSetAside moved = setDamagingLogAside(file, now, logWhy);
+            TTableSetAside moved = setDamagingLogAside(file, now, why);
             if (moved.movedTo.empty()) {
                 verdict = Verdict::Damaged;
                 why = StuckLogText(moved);
             } else {
                 log = std::move(moved);
+                why.clear();
             }
         }
     }

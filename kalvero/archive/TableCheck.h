@@ -89,6 +89,9 @@ private:
     static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file, double now,
                     const std::string& countTable, const std::optional<platform::tables::TableLayout>& layout,
                     bool rowsOnlyAdded);
+    static Verdict CheckOnce(Shared& shared, const std::filesystem::path& file, const std::string& countTable,
+                             const std::optional<platform::tables::TableLayout>& layout, bool rowsOnlyAdded,
+                             std::string& why, int64_t& rows, bool& logDamages);
     Verdict Take();
 
     std::shared_ptr<Shared> shared_;

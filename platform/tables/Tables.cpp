@@ -217,12 +217,11 @@ Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
     : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), madeShm_(std::move(o.madeShm_)),
-      madeWal_(std::move(o.madeWal_)), readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)),
-      error_(std::move(o.error_)), errorCode_(o.errorCode_)
+      readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)), error_(std::move(o.error_)),
+      errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
     o.madeShm_.clear();
-    o.madeWal_.clear();
     o.readerShm_.clear();
     o.registered_.clear();
 }
@@ -235,14 +234,12 @@ Database& Database::operator=(Database&& o) noexcept
         path_ = std::move(o.path_);
         readOnly_ = o.readOnly_;
         madeShm_ = std::move(o.madeShm_);
-        madeWal_ = std::move(o.madeWal_);
         readerShm_ = std::move(o.readerShm_);
         registered_ = std::move(o.registered_);
         error_ = std::move(o.error_);
         errorCode_ = o.errorCode_;
         o.db_ = nullptr;
         o.madeShm_.clear();
-        o.madeWal_.clear();
         o.readerShm_.clear();
         o.registered_.clear();
     }
@@ -376,9 +373,7 @@ private:
 // byte 128 (SQLite's "DMS" lock) while it does. Removed while holding that byte exclusively, as
 // SQLite does, so that no process opens it meanwhile. Only when no connection of this process
 // has the file open: closing our descriptor would drop this process's locks on it.
-// With `wal`, the -wal goes first (SQLite's last connection removes them in that order), when
-// it holds nothing.
-void removeUnusedShm(const fs::path& shm, const fs::path& wal = {})
+void removeUnusedShm(const fs::path& shm)
 {
     const int fd = ::open(shm.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
@@ -388,12 +383,8 @@ void removeUnusedShm(const fs::path& shm, const fs::path& wal = {})
     dms.l_whence = SEEK_SET;
     dms.l_start = 128;
     dms.l_len = 1;
-    if (::fcntl(fd, F_SETLK, &dms) == 0) {
-        std::error_code ec;
-        if (!wal.empty() && fs::is_regular_file(wal, ec) && fs::file_size(wal, ec) == 0 && !ec)
-            ::unlink(wal.c_str());
+    if (::fcntl(fd, F_SETLK, &dms) == 0)
         ::unlink(shm.c_str());
-    }
     ::close(fd);
 }
 
@@ -460,11 +451,16 @@ bool Database::open(const fs::path& file, Mode mode)
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     } else if (mode == Mode::Inspect) {
         std::error_code ec;
-        if (fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
-            madeShm = p + "-shm";
-        if (fs::symlink_status(p + "-wal", ec).type() == fs::file_type::not_found)
-            madeWal_ = p + "-wal";
-        name = fileUri(target) + "?mode=ro";
+        const auto walSize = fs::file_size(fs::path(p + "-wal"), ec);
+        if (!ec && walSize > 0) {
+            if (fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
+                madeShm = p + "-shm";
+            name = fileUri(target) + "?mode=ro";
+        } else {
+            // No log to read through: nothing is made beside the file (the caller tells a file
+            // changed meanwhile by its size and change time).
+            name = fileUri(target) + "?immutable=1";
+        }
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     } else if (mode == Mode::ReadOnly || mode == Mode::ReadWrite) {
         flags |= SQLITE_OPEN_READWRITE;
@@ -491,7 +487,7 @@ bool Database::open(const fs::path& file, Mode mode)
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
         const std::string e = error_;
-        close();
+        closeKeepingLog();
         error_ = e;
         return false;
     }
@@ -502,7 +498,7 @@ bool Database::open(const fs::path& file, Mode mode)
         if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
             !exec("PRAGMA secure_delete=ON")) {
             const std::string e = error_;
-            close();
+            closeKeepingLog();
             error_ = e;
             return false;
         }
@@ -523,13 +519,20 @@ bool Database::open(const fs::path& file, Mode mode)
         }
         if (!readable) {
             const int code = errorCode_;
-            close();
+            closeKeepingLog();
             error_ = "cannot read " + p + ": " + e;
             errorCode_ = code;
             return false;
         }
     }
     return true;
+}
+
+void Database::closeKeepingLog()
+{
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
 }
 
 void Database::close()
@@ -539,14 +542,13 @@ void Database::close()
         db_ = nullptr;
     }
     // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the log
-    // holds rows and stays, the index this reader made goes when nobody else uses it. So do the
-    // index a ReadCopy or an Inspect connection made, and an empty -wal the latter made: a table
-    // inspected while another program reads it keeps what that program reads through.
+    // holds rows and stays, the index this reader made goes when nobody else uses it. So does
+    // the index a ReadCopy or an Inspect connection made: a table inspected while another
+    // program reads it keeps the index that program reads through.
     const auto removeShm = [&] {
-        if (!readerShm_.empty())
-            removeUnusedShm(readerShm_);
-        if (!madeShm_.empty())
-            removeUnusedShm(madeShm_, madeWal_);
+        for (const fs::path* shm : {&readerShm_, &madeShm_})
+            if (!shm->empty())
+                removeUnusedShm(*shm);
     };
     if (!registered_.empty())
         openFiles().leave(registered_, removeShm);
@@ -555,7 +557,6 @@ void Database::close()
     registered_.clear();
     readerShm_.clear();
     madeShm_.clear();
-    madeWal_.clear();
 }
 
 bool Database::exec(std::string_view sql)
@@ -707,7 +708,7 @@ bool openTableFile(Database& db, const fs::path& file, Database::Mode mode, cons
     if (!db.open(file, mode))
         return false;
     if (layout && !db.readOnly() && !db.createTable(*layout)) {
-        db.close();
+        db.closeKeepingLog(); // a damaged file is set aside as it was found
         return false;
     }
     return true;

@@ -172,10 +172,12 @@ public:
         // connection uses it after all), the -wal stays.
         ReadCopy,
         // An existing file another program may read and write meanwhile, read by a connection
-        // that never writes it: a read-only connection, whose close never writes a -wal into
-        // the file (a table checked before its writer opens it). It takes its part in the
-        // locks, so no checkpoint writes past what it reads; the -wal and -shm it makes for
-        // that are removed at close when no other connection uses them (a -wal only while empty).
+        // that never writes it (a table checked before its writer opens it). A -wal beside it
+        // that holds pages is read through by a read-only connection, whose close never writes
+        // it into the file, and which takes its part in the locks, so that no checkpoint writes
+        // past what it reads (a -shm made for that is removed at close when no other connection
+        // uses it). Without one, the file is read as immutable and nothing is made beside it: a
+        // caller that must not be misled tells a file changed meanwhile by its size and times.
         Inspect,
     };
 
@@ -190,6 +192,10 @@ public:
     // case given. False with error() on failure.
     bool open(const std::filesystem::path& file, Mode mode);
     void close();
+    // Closes without writing the -wal into the file, as the last connection's close otherwise
+    // does: a file found damaged is set aside as it was found, its log beside it. A failed open
+    // closes so too.
+    void closeKeepingLog();
     bool isOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
@@ -231,8 +237,7 @@ private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     bool readOnly_ = false;
-    std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
-    std::filesystem::path madeWal_; // a -wal an Inspect connection made
+    std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy or Inspect file
     std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
     std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
