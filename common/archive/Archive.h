@@ -106,6 +106,8 @@ public:
     bool commit() { return db_.commit(); }
     bool rollback() { return db_.rollback(); }
     void close() { db_.close(); }
+    // Without writing its -wal into the file: a month found damaged is set aside as it was.
+    void closeKeepingLog() { db_.closeKeepingLog(); }
     const std::string& error() const { return error_.empty() ? db_.error() : error_; }
     // The last failure found the month's file damaged or no database (see
     // platform::tables::isDamageCode), not merely locked or full.

@@ -725,9 +725,8 @@ void TMainForm::PrepareDataFolder()
         dataFolderReady_ = false;
         return;
     }
+    // A folder that cannot be made, or its Variable table, is told with the reason there.
     dataFolderReady_ = QDir().mkpath(dataFolder_);
-    if (!dataFolderReady_)
-        qCWarning(lcMain) << "Cannot create the data folder" << dataFolder_;
     parts_.data->PrepareTables(std::filesystem::path(Native(dataFolder_)));
     // Event-log devices download into folders of their own beside the configuration.
     SetDeviceArchiveRoot(std::filesystem::path(Native(configFolder_)));

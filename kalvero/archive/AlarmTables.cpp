@@ -19,9 +19,10 @@ namespace tables = platform::tables;
 
 namespace {
 
-// How long the end waits for the check of a history file whose events wait in memory; past it
-// they go into the file as it is.
-constexpr int kCheckWaitMs = 2000;
+// How long the end (or the month's change) waits for the check of a history file whose events
+// wait in memory; past it they go into its log as it is, which is then not written into the file
+// (the next opening checks both). Short: the program ends within moments of being told to.
+constexpr int kCheckWaitMs = 500;
 
 // The table's file in the folder (see tableEntry), or where a new one goes.
 fs::path TableFile(const fs::path& folder, const std::string& table)
@@ -204,8 +205,10 @@ bool TAlarmTables::SetHistoryAside(const fs::path& file, const std::string& name
 
 bool TAlarmTables::EndHistorySalvage(bool wait)
 {
+    // Ends at once (the end, or the month's change): what was carried stays carried, the next
+    // opening carries the rest, and the events go in after the rows carried so far.
     if (wait)
-        historySalvage_.Finish(kCheckWaitMs); // what was carried by then stays carried
+        historySalvage_.Finish(0);
     for (TTableSetAside& m : historySalvage_.TakeEnded())
         setAside_.push_back(std::move(m));
     if (historySalvaging_ && historySalvage_.Busy(*historySalvaging_))
@@ -239,7 +242,7 @@ bool TAlarmTables::OpenHistory(const std::string& name)
         damaged = history_.damaged() || historyAppender_.damaged() ||
                   (entryExists(file) && !fs::is_regular_file(file, ec));
         historyAppender_ = tables::Appender();
-        history_.close();
+        history_.closeKeepingLog(); // a damaged file is set aside as it was found
         return false;
     };
     if (!open()) {
@@ -300,6 +303,7 @@ bool TAlarmTables::FinishHistoryCheck(bool wait)
     if (checkingName_.empty())
         return true;
     bool ok = true;
+    bool unchecked = false; // the check did not end in time (the end)
     if (!historySalvaging_) {
         TTableCheck::Verdict verdict = wait ? historyCheck_.Wait(kCheckWaitMs) : historyCheck_.Poll();
         if (verdict == TTableCheck::Verdict::Running && !wait)
@@ -307,12 +311,17 @@ bool TAlarmTables::FinishHistoryCheck(bool wait)
         const fs::path file = historyCheck_.File();
         const std::string why = historyCheck_.Why();
         historyCheck_.Cancel();
+        // A log that damaged the history was set aside by the check: it opens without it.
+        if (auto log = historyCheck_.TakeLogSetAside())
+            setAside_.push_back(std::move(*log));
         if (verdict == TTableCheck::Verdict::Damaged) {
             ok = SetHistoryAside(file, checkingName_, why);
             if (!ok)
                 historyRefused_ = file;
         } else {
-            historySound_ = file; // sound, or the check could not tell in time: written as it is
+            // Sound, or the check could not tell in time: written as it is.
+            unchecked = verdict == TTableCheck::Verdict::Running;
+            historySound_ = file;
         }
     }
     if (!EndHistorySalvage(wait))
@@ -321,6 +330,12 @@ bool TAlarmTables::FinishHistoryCheck(bool wait)
     ok = ok && OpenHistory(name);
     if (!checkingName_.empty())
         return true; // the new file failed as well: its rows are being carried in turn
+    if (ok && unchecked) {
+        // Its log, not known to be its own, is not written into the file at close; the next
+        // opening checks them both.
+        sqlite3_db_config(history_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        historySound_.clear();
+    }
     std::vector<PendingEvent> pending;
     pending.swap(pendingHistory_);
     if (ok)

@@ -16,13 +16,15 @@
 // like a damaged data table it is moved aside whole ("A2026-12.damaged-20261214-120500.DB"),
 // a new table is started and the move is reported through TakeSetAside. The list's file is
 // checked each time it is opened, before it is emptied. A month's history file that was there
-// before is checked on its first opening in a run, on a thread of its own (it may be large and
-// the month may change within a timer tick); its events wait in memory until the verdict. The
+// before is checked on its first opening in a run (TTableCheck: its trees and its index as Raport
+// checks them, then SQLite's quick check), on a thread of its own (it may be large and the month
+// may change within a timer tick); its events wait in memory until the verdict. The
 // events that can still be read from a history file moved aside are carried into the new one
 // with their Count values (TTableSalvage, off this thread) before the waiting events go in
 // after them; the move is told with the number carried. A salvage a kill cut short is done
-// again when the tables are next opened. A -wal of another page size beside any of the three is
-// set aside by the check and told through TakeSetAside. error() is a sentence in Polish.
+// again when the tables are next opened. A -wal that is no log of its table (of another page
+// size, or one that would damage it) beside any of the three is set aside by the check and told
+// through TakeSetAside. error() is a sentence in Polish.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

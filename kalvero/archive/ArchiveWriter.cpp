@@ -42,14 +42,15 @@ TArchiveWriter::TArchiveWriter(const platform::Clock& clock, Options options)
 
 TArchiveWriter::~TArchiveWriter()
 {
-    // What was carried so far stays, and the next start carries the rest.
-    salvage_.Finish(2000);
+    // Ends at once: what was carried so far stays, and the next start carries the rest.
+    salvage_.Finish(0);
     Close();
 }
 
 void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
 {
-    salvage_.Finish(10'000);
+    // The folder's next opening carries the rest of a salvage stopped here.
+    salvage_.Finish(0);
     TakeSalvaged();
     Close();
     check_.Cancel();
@@ -72,6 +73,12 @@ void TArchiveWriter::Close()
     table_.close();
     tableOpen_ = false;
     tableMonth_ = -1;
+}
+
+void TArchiveWriter::CloseDamaged()
+{
+    table_.closeKeepingLog();
+    Close();
 }
 
 void TArchiveWriter::Push(const Row& row)
@@ -152,12 +159,13 @@ bool TArchiveWriter::Checked(int32_t month, const std::string& fileName, bool& w
         return true;
     }
     const std::string table = archive::dataTableName(monthOfKey(month));
-    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None) {
+    if (check_.File() != *found || check_.Poll() == TTableCheck::Verdict::None)
         check_.Start(*found, clock_.now(), table, archive::dataTableLayout(table));
-        if (auto log = check_.TakeLogSetAside())
-            setAside_.push_back(std::move(*log));
-    }
-    switch (check_.Poll()) {
+    const TTableCheck::Verdict verdict = check_.Poll();
+    // A log that damaged the month was set aside by the check: the month opens without it.
+    if (auto log = check_.TakeLogSetAside())
+        setAside_.push_back(std::move(*log));
+    switch (verdict) {
     case TTableCheck::Verdict::Running:
     case TTableCheck::Verdict::None:
         waiting = true;
@@ -213,8 +221,8 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
     } else if (reader.open(tableFile_, platform::tables::Database::Mode::ReadOnly)) {
         const auto rows = reader.rowCount(archive::dataTableName(m));
         if (!rows && reader.damaged()) {
-            reader.close();
-            table_.close();
+            reader.closeKeepingLog();
+            table_.closeKeepingLog();
             why = tableTroubleText(tableFile_, reader.errorCode(), reader.error());
             if (!MoveAside(month, why) || !table_.open(folder_, m)) {
                 if (why.empty())
@@ -231,7 +239,7 @@ bool TArchiveWriter::OpenMonth(int32_t month, std::string& why, bool& waiting)
 
 bool TArchiveWriter::MoveAside(int32_t month, std::string& why)
 {
-    Close();
+    CloseDamaged();
     checkedRows_ = -1; // counted in the file set aside
     const std::string fileName = archive::tableFileName(archive::dataTableName(monthOfKey(month)));
     const auto found = tableEntry(folder_, fileName);
@@ -292,7 +300,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
         if (!table_.begin()) {
             why = TableTrouble(month);
             const bool damaged = table_.damaged();
-            Close();
+            damaged ? CloseDamaged() : Close();
             if (damaged && setAsideMonth != month && MoveAside(month, why)) {
                 setAsideMonth = month;
                 continue;
@@ -322,7 +330,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             // Nothing of this batch goes into the damaged file: all of it is written again
             // into the month's new table.
             table_.rollback();
-            Close();
+            CloseDamaged();
             if (MoveAside(month, why)) {
                 setAsideMonth = month;
                 ok = true;
@@ -334,7 +342,7 @@ bool TArchiveWriter::Flush(TSlownik& list, std::string& why)
             if (table_.damaged() && setAsideMonth != month) {
                 why = TableTrouble(month);
                 table_.rollback();
-                Close();
+                CloseDamaged();
                 if (MoveAside(month, why)) {
                     setAsideMonth = month;
                     ok = true;

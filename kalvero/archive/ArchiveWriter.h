@@ -21,14 +21,15 @@
 // can still be read from the damaged file are carried into it (TTableSalvage, off this thread),
 // and then the move is reported through TakeSetAside with their count; a salvage a kill cut
 // short is done again when the data folder is next set. A link loop or a link to
-// nothing in the file's place is moved aside the same way. A file that was there before is not trusted on its first
-// opening in a run: SQLite's quick check reads it on a thread of its own (the tick does not
+// nothing in the file's place is moved aside the same way. A file that was there before is not
+// trusted on its first opening in a run: it is checked as Raport checks it (its trees read from
+// its pages, then SQLite's quick check) on a thread of its own (TTableCheck; the tick does not
 // wait) while its rows stay queued, and a file the check finds damaged is moved aside too, even
 // when no insert would have met the damage; so is a folder in its place or a table of other
 // fields, which would refuse every row for ever. A month's file of no bytes (its rows lost) is
 // removed, a new table takes the samples, and that is reported through TakeSetAside too; so is
-// a -wal of another page size than the month's, set aside before the check (TTableCheck). The
-// messages say their reasons in Polish.
+// a -wal that is no log of the month (of another page size, or one that would damage it), set
+// aside by the check. The messages say their reasons in Polish.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -125,6 +126,8 @@ private:
     // Takes the salvages that have ended into setAside_ (never waits).
     void TakeSalvaged();
     std::string Fail(TSlownik& list, const std::string& why);
+    // Close, for a month found damaged: its log is not written into it (set aside as found).
+    void CloseDamaged();
     // Why the month's table failed, in Polish (the table layer keeps SQLite's English words).
     std::string TableTrouble(int32_t month) const;
 

@@ -134,6 +134,7 @@ std::string TDM1::OpenEvents(const fs::path& programFolder)
 {
     CloseEvents();
     eventsProblem_.clear();
+    eventsLateProblem_.clear();
     if (programFolder.empty())
         return {}; // no log rather than one in the working folder
     const std::string fileName = archive::tableFileName(archive::kEventsTable);
@@ -152,33 +153,55 @@ std::string TDM1::OpenEvents(const fs::path& programFolder)
         return {};
     }
     // A log of no bytes lost its events: the new one says so first.
-    std::optional<TTableSetAside> emptied = removeEmptyTable(eventsFile_);
-    // The log is opened before its check: a -wal of another page size, which SQLite would lay
-    // over it, is set aside first (the check finds none then). One that cannot be moved keeps
-    // the log closed.
-    std::optional<TTableSetAside> foreign = setForeignLogAside(eventsFile_, clock_.now());
-    if (foreign && foreign->movedTo.empty()) {
-        eventsSetAside_.push_back(std::move(*foreign));
+    if (auto emptied = removeEmptyTable(eventsFile_))
+        eventsToTell_.push_back(std::move(*emptied));
+    // A -wal of another page size, which SQLite would lay over the log, is set aside first. One
+    // that cannot be moved keeps the log closed.
+    const auto keptClosed = [&] {
+        for (TTableSetAside& told : eventsToTell_)
+            eventsSetAside_.push_back(std::move(told));
+        eventsToTell_.clear();
         return eventsProblem_;
+    };
+    if (auto foreign = setForeignLogAside(eventsFile_, clock_.now())) {
+        eventsToTell_.push_back(std::move(*foreign));
+        if (eventsToTell_.back().movedTo.empty())
+            return keptClosed();
     }
     std::error_code ec;
-    const bool existed = fs::exists(eventsFile_, ec);
-    bool damaged = false;
-    if (OpenEventsTable(damaged)) {
-        if (existed)
-            eventsCheck_.Start(eventsFile_, clock_.now());
-        for (const std::optional<TTableSetAside>* told : {&emptied, &foreign})
-            if (*told)
-                AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(**told));
-    } else if (damaged) {
-        ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
-    } else {
-        NoEventLog();
+    if (!fs::is_regular_file(eventsFile_, ec)) {
+        OpenCheckedEvents(); // a new log
+        return eventsProblem_;
     }
-    for (std::optional<TTableSetAside>* told : {&emptied, &foreign})
-        if (*told)
-            eventsSetAside_.push_back(std::move(**told));
+    // No log is kept in a folder that may not be written (nothing could be set aside either).
+    if (::faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        NoEventLog();
+        return keptClosed();
+    }
+    // Opened once it is found sound (PollEvents); the events wait meanwhile.
+    eventsCheck_.Start(eventsFile_, clock_.now(), {}, archive::eventsLayout());
     return eventsProblem_;
+}
+
+void TDM1::OpenCheckedEvents()
+{
+    bool damaged = false;
+    if (!events_.isOpen() && !OpenEventsTable(damaged)) {
+        if (damaged) {
+            ReplaceDamagedEvents(events_.error().empty() ? eventsAppender_.error() : events_.error());
+        } else {
+            NoEventLog();
+            for (TTableSetAside& told : eventsToTell_)
+                eventsSetAside_.push_back(std::move(told));
+            eventsToTell_.clear();
+        }
+        return;
+    }
+    for (TTableSetAside& told : eventsToTell_) {
+        AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(told));
+        eventsSetAside_.push_back(std::move(told));
+    }
+    eventsToTell_.clear();
 }
 
 void TDM1::NoEventLog()
@@ -270,20 +293,22 @@ bool TDM1::EventsChecking()
 
 void TDM1::PollEvents()
 {
-    switch (eventsCheck_.Poll()) {
-    case TTableCheck::Verdict::Running:
+    const TTableCheck::Verdict verdict = eventsCheck_.Poll();
+    if (verdict == TTableCheck::Verdict::Running)
         return;
-    case TTableCheck::Verdict::None:
-        break;
-    case TTableCheck::Verdict::Damaged: {
+    // A -wal that damaged the log was set aside by the check: the log opens without it.
+    if (auto log = eventsCheck_.TakeLogSetAside())
+        eventsToTell_.push_back(std::move(*log));
+    if (verdict == TTableCheck::Verdict::Damaged) {
         std::string why = eventsCheck_.Why();
         eventsCheck_.Cancel();
         ReplaceDamagedEvents(std::move(why));
-        break;
-    }
-    case TTableCheck::Verdict::Sound:
+    } else if (verdict == TTableCheck::Verdict::Sound) {
         eventsCheck_.Cancel();
-        break;
+        const std::string before = eventsProblem_;
+        OpenCheckedEvents();
+        if (eventsProblem_ != before)
+            eventsLateProblem_ = eventsProblem_;
     }
     if (eventsSalvage_.Running())
         return; // the events wait for the rows before them
@@ -293,6 +318,14 @@ void TDM1::PollEvents()
         if (events_.isOpen() || OpenEventsTable(damaged))
             AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(moved));
         eventsSetAside_.push_back(std::move(moved));
+    }
+    // What was set aside before the log opened, in its first rows.
+    if (events_.isOpen()) {
+        for (TTableSetAside& told : eventsToTell_) {
+            AppendEvent(clock_.now(), archive::kEventDamagedFile, "System", setAsideEventText(told));
+            eventsSetAside_.push_back(std::move(told));
+        }
+        eventsToTell_.clear();
     }
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
@@ -309,14 +342,25 @@ std::vector<TArchiveWriter::SetAside> TDM1::TakeEventsSetAside()
 void TDM1::CloseEvents()
 {
     // The events that wait for the check are not lost at the end: a small log is read in
-    // moments; past the bound they go into the file as it is.
-    if (eventsCheck_.Wait(2000) == TTableCheck::Verdict::Running)
+    // moments. Past a short bound (the program ends within moments of being told to) they go
+    // into the log as it is, which is then not written into the file at close (it is not known
+    // to be the file's): the next opening checks both.
+    if (eventsCheck_.Wait(500) == TTableCheck::Verdict::Running) {
         eventsCheck_.Cancel();
-    eventsSalvage_.Finish(10'000); // a log's rows are carried in moments
+        bool damaged = false;
+        if (!pendingEvents_.empty() && !events_.isOpen() && OpenEventsTable(damaged))
+            sqlite3_db_config(events_.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    // A salvage under way ends at once: what was carried stays, the next opening carries the
+    // rest, and the events of this run go in after the rows carried so far.
+    eventsSalvage_.Finish(0);
     PollEvents();
     for (const PendingEvent& e : pendingEvents_)
         AppendEvent(e.time, e.id, e.user, e.description);
     pendingEvents_.clear();
+    for (TTableSetAside& told : eventsToTell_)
+        eventsSetAside_.push_back(std::move(told));
+    eventsToTell_.clear();
     eventsAppender_ = tables::Appender();
     events_.close();
 }
@@ -325,10 +369,14 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
 {
     writer_.SetDataFolder(dataFolder);
     variableRebuild_ = false;
+    dataFolderProblem_.clear();
     std::error_code ec;
     fs::create_directories(dataFolder, ec);
-    if (!fs::is_directory(dataFolder, ec))
+    if (!fs::is_directory(dataFolder, ec)) {
+        dataFolderProblem_ = "Nie można utworzyć katalogu danych " + dataFolder.string() + " (" +
+                             (ec ? systemErrorText(ec) : tableTroubleText(dataFolder, 0)) + ")";
         return false;
+    }
     const std::string fileName = archive::tableFileName(archive::kVariableTable);
     const tables::TableLayout layout = archive::variableLayout();
     fs::path file = dataFolder / fileName;
@@ -348,14 +396,20 @@ bool TDM1::PrepareDataFolder(const fs::path& dataFolder)
             const bool movedAway = !moved.movedTo.empty();
             moved.rebuilt = movedAway;
             dataSetAside_.push_back(std::move(moved));
-            if (!movedAway)
+            if (!movedAway) {
+                dataFolderProblem_ = "Nie można przygotować katalogu danych " + dataFolder.string() + " (" + why + ")";
                 return false;
+            }
             variableRebuild_ = true;
         }
     }
     // Made when missing, also in a sound file that lacks it.
     tables::Database db;
-    return tables::openTableFile(db, file, tables::Database::Mode::Create, &layout);
+    if (tables::openTableFile(db, file, tables::Database::Mode::Create, &layout))
+        return true;
+    dataFolderProblem_ = "Nie można przygotować katalogu danych " + dataFolder.string() + " (tabela " +
+                         file.filename().string() + ": " + tableTroubleText(file, db.errorCode(), db.error()) + ")";
+    return false;
 }
 
 bool TDM1::RebuildSetAsideVariableTable(TSystem& system)

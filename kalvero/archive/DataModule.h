@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kalvero/archive/ArchiveWriter.h"
@@ -78,17 +79,22 @@ public:
     TDM1& operator=(const TDM1&) = delete;
 
     // --- Event log ---
-    // Opens the Events table of the program folder, created when missing. A file SQLite finds
-    // damaged, or a link loop, a link to nothing or a folder in its place, is no log to go on
-    // with: it is moved aside as a damaged month table is, its readable rows are carried into
-    // a new one (with their rowids, on a thread of its own), and then the new log's next row
-    // says so; a carrying a kill cut short is done again here. One that was there is first
-    // checked on a thread of its own. The events logged meanwhile wait in memory. A log of no
-    // bytes is removed and the new one says so first, and so is a -wal of another page size
-    // set aside before the log is opened (setForeignLogAside). When no log can be kept there (a folder
-    // the program may not write), the table stays closed, nothing is logged, and the reason is
-    // returned in Polish (UTF-8) for the start to tell; empty otherwise.
+    // Opens the Events table of the program folder, created when missing. One that was there
+    // is first checked on a thread of its own (TTableCheck) and opened once it is found sound:
+    // no connection that may write its -wal into it at close opens it before. The events
+    // logged meanwhile wait in memory. A file the check finds damaged, or a link loop, a link
+    // to nothing or a folder in its place, is no log to go on with: it is moved aside as a
+    // damaged month table is, its readable rows are carried into a new one (with their rowids,
+    // on a thread of its own), and then the new log's next row says so; a carrying a kill cut
+    // short is done again here. A log of no bytes is removed and the new one says so first, and
+    // so is a -wal set aside before the log is opened: one of another page size, or one the
+    // check found damaging a sound log. When no log can be kept there (a folder the program may
+    // not write), the table stays closed, nothing is logged, and the reason is returned in
+    // Polish (UTF-8) for the start to tell (later through TakeEventsProblem when only the
+    // opening after the check finds it); empty otherwise.
     std::string OpenEvents(const std::filesystem::path& programFolder);
+    // Why the event log could not be opened once its check was over, once; empty otherwise.
+    std::string TakeEventsProblem() { return std::exchange(eventsLateProblem_, std::string()); }
     // Appends an event while the Events table is open (Time := now); failures are swallowed.
     void LogEvent(int32_t id, std::string_view user, std::string_view description);
     // Takes the check's verdict when it is in (never waits) and writes the events that waited
@@ -109,9 +115,11 @@ public:
     // Variable table when missing. A damaged Variable table (no database, a table of other
     // fields, a link loop or a folder in its place) is moved aside and made anew, to be filled
     // by RebuildSetAsideVariableTable once the configuration is loaded; the move is told
-    // through TakeDataSetAside. False when the folder cannot be made or the damaged table
-    // cannot be moved.
+    // through TakeDataSetAside. False when the folder cannot be made, the damaged table
+    // cannot be moved or the Variable table cannot be made: DataFolderProblem() says why.
     bool PrepareDataFolder(const std::filesystem::path& dataFolder);
+    // Why the last PrepareDataFolder failed, a sentence in Polish (UTF-8) naming the folder.
+    const std::string& DataFolderProblem() const { return dataFolderProblem_; }
     // Fills the Variable table made anew for a damaged one from the archive list; nothing when
     // none was made. False when it cannot be written.
     bool RebuildSetAsideVariableTable(TSystem& system);
@@ -152,6 +160,9 @@ private:
     void ReplaceDamagedEvents(std::string why);
     // The log cannot be opened for another reason than damage: eventsProblem_ says why.
     void NoEventLog();
+    // Opens the log found sound (or made); the tables set aside before it are told in its first
+    // rows.
+    void OpenCheckedEvents();
     // The Variable table's rows from the archive list, in place of what it held; the reason
     // when it cannot be written, else empty.
     std::string WriteVariableTable(TSystem& system);
@@ -160,11 +171,14 @@ private:
     platform::tables::Appender eventsAppender_;
     std::filesystem::path eventsFile_;
     std::string eventsProblem_; // why no log can be kept (OpenEvents)
+    std::string eventsLateProblem_; // the same found after the check, to be told
     TTableCheck eventsCheck_;
+    std::vector<TTableSetAside> eventsToTell_; // set aside before the log opened: its first rows
     TTableSalvage eventsSalvage_; // the rows of a damaged log set aside, into the new one
     std::vector<PendingEvent> pendingEvents_;
     std::vector<TArchiveWriter::SetAside> eventsSetAside_;
     std::vector<TTableSetAside> dataSetAside_;
+    std::string dataFolderProblem_;
     bool variableRebuild_ = false; // a damaged Variable table was made anew, empty
     TArchiveWriter writer_;
 };

@@ -199,6 +199,34 @@ void addMoveFailure(std::string& why, const fs::path& file, const std::error_cod
 
 } // namespace
 
+namespace {
+
+// Moves the table's -wal aside byte for byte under a name no table's log bears, and the -shm made
+// from it goes (SQLite makes a new one for the table). movedTo, or the reason it failed.
+void moveLogAside(const fs::path& file, double now, TTableSetAside& moved)
+{
+    const fs::path wal = file.string() + "-wal";
+    moved.original = wal;
+    moved.foreignLog = true;
+    const fs::path folder = file.parent_path();
+    const std::string stem = file.stem().string() + asideStamp("foreign", now);
+    fs::path target = folder / (stem + ".wal");
+    for (int n = 2; entryExists(target); ++n)
+        target = folder / (stem + "-" + std::to_string(n) + ".wal");
+    std::error_code ec;
+    fs::rename(wal, target, ec);
+    if (ec) {
+        moved.reason = systemErrorText(ec);
+        return;
+    }
+    moved.movedTo = target;
+    fs::remove(file.string() + "-shm", ec);
+}
+
+bool validPageSize(uint32_t size) { return size >= 512 && size <= 65536 && (size & (size - 1)) == 0; }
+
+} // namespace
+
 std::optional<TTableSetAside> setForeignLogAside(const fs::path& file, double now)
 {
     const fs::path wal = file.string() + "-wal";
@@ -210,24 +238,32 @@ std::optional<TTableSetAside> setForeignLogAside(const fs::path& file, double no
     if (logSize == 0 || logSize == tableSize)
         return std::nullopt;
     TTableSetAside moved;
-    moved.original = wal;
-    moved.foreignLog = true;
     moved.logPageSize = logSize;
     moved.tablePageSize = tableSize;
-    const fs::path folder = file.parent_path();
-    const std::string stem = file.stem().string() + asideStamp("foreign", now);
-    fs::path target = folder / (stem + ".wal");
-    for (int n = 2; entryExists(target); ++n)
-        target = folder / (stem + "-" + std::to_string(n) + ".wal");
-    fs::rename(wal, target, ec);
-    if (ec) {
-        moved.reason = systemErrorText(ec);
-        return moved;
-    }
-    moved.movedTo = target;
-    // The wal-index of that log: SQLite makes a new one for the table.
-    fs::remove(file.string() + "-shm", ec);
+    moveLogAside(file, now, moved);
     return moved;
+}
+
+TTableSetAside setDamagingLogAside(const fs::path& file, double now, std::string fault)
+{
+    TTableSetAside moved;
+    moved.logFault = std::move(fault);
+    moved.logPageSize = moved.tablePageSize = platform::tables::tablePageSize(file);
+    moveLogAside(file, now, moved);
+    return moved;
+}
+
+std::string foreignLogText(const TTableSetAside& log, bool tableSize)
+{
+    if (!log.logFault.empty())
+        return log.logFault;
+    // A size no page has (the header's field garbled, or no log at all) is said as that.
+    if (!validPageSize(log.logPageSize))
+        return "jego strony nie mają rozmiaru, jaki może mieć tabela";
+    std::string text = "strony po " + std::to_string(log.logPageSize) + " bajtów";
+    if (tableSize)
+        text += ", tabeli po " + std::to_string(log.tablePageSize);
+    return text;
 }
 
 std::optional<fs::path> moveTableAside(const fs::path& file, double now, std::string& why, std::string* linkTarget,
@@ -332,8 +368,8 @@ std::string setAsideText(const TTableSetAside& m, std::string_view whenStuck)
     std::string text;
     if (m.foreignLog) {
         text = "Dziennik zapisu " + original + " nie należy do tabeli " +
-               original.substr(0, original.size() - std::string_view("-wal").size()) + " (strony po " +
-               std::to_string(m.logPageSize) + " bajtów, tabeli po " + std::to_string(m.tablePageSize) + ")";
+               original.substr(0, original.size() - std::string_view("-wal").size()) + " (" +
+               foreignLogText(m, true) + ")";
         if (m.movedTo.empty())
             return text + "; nie można go przenieść (" + m.reason + ")" +
                    (whenStuck.empty() ? std::string() : "; " + std::string(whenStuck));

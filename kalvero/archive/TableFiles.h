@@ -76,10 +76,12 @@ struct TTableSetAside {
     bool rebuilt = false;           // the new table was built again from the configuration
     bool kept = false;              // sound, it only lacked rows: rebuilt in place, not moved
     bool removedEmpty = false;      // a file of no bytes, which holds nothing: removed, not moved
-    // Only the table's -wal was set aside (setForeignLogAside): its pages are of another size
-    // than the table's (logPageSize, tablePageSize), and the table is kept, opened without it.
+    // Only the table's -wal was set aside (setForeignLogAside, setDamagingLogAside), and the
+    // table is kept, opened without it: its pages are of another size than the table's
+    // (logPageSize, tablePageSize), or, of the table's size, they would damage it (logFault).
     bool foreignLog = false;
     uint32_t logPageSize = 0, tablePageSize = 0;
+    std::string logFault; // why a log of the table's page size is not the table's (Polish)
 };
 
 // A -wal beside a table's file whose pages are of another size than the file's is no log the
@@ -91,6 +93,14 @@ struct TTableSetAside {
 // when the log could not be moved. Nothing when there is no log, when it is the table's, or
 // when the file's own header is damaged (then the table is damaged, set aside with its log).
 std::optional<TTableSetAside> setForeignLogAside(const std::filesystem::path& file, double now);
+// A -wal of the table's page size that would damage a sound table (the file alone is sound, read
+// with the log it is not, or SQLite could never write the log back into it): the log of another
+// file, whatever its checksums say. Moved aside as setForeignLogAside moves one, `fault` (Polish)
+// saying why; movedTo empty with the reason when it could not be moved.
+TTableSetAside setDamagingLogAside(const std::filesystem::path& file, double now, std::string fault);
+// What a log set aside is, for messages: of which page size, or why it would damage the table
+// (Polish). With `tableSize` the table's own page size follows one of another size.
+std::string foreignLogText(const TTableSetAside& log, bool tableSize);
 
 // Why a table's file could not be opened or written, in Polish (UTF-8), for the user's
 // messages, which never carry SQLite's or the system's English words: what stands in the way

@@ -37,7 +37,7 @@ void TDataModulePart::LogEvent(int id, std::string_view user, std::string_view d
 void TDataModulePart::PrepareTables(const fs::path& dataFolder)
 {
     if (!dm_.PrepareDataFolder(dataFolder))
-        qCWarning(lcArchive) << "data folder not prepared:" << dataFolder.c_str();
+        qCWarning(lcArchive).noquote() << QString::fromStdString(dm_.DataFolderProblem());
 }
 
 void TDataModulePart::RebuildVariableTable()
@@ -77,6 +77,11 @@ void TDataModulePart::WriteArchive(double now)
     // Every damaged table set aside is told in a box, on the status bar and in the event log
     // (a damaged event log in the new log's first row); an empty one in the log and the event log.
     dm_.PollEvents();
+    // An event log found sound that could not be opened after all: said once, as at start.
+    if (const std::string problem = dm_.TakeEventsProblem(); !problem.empty()) {
+        qCWarning(lcArchive).noquote() << QString::fromStdString(problem);
+        host_->ShowStatusText(QString::fromStdString(problem));
+    }
     const std::vector<TTableSetAside> eventLogs = dm_.TakeEventsSetAside();
     std::vector<TTableSetAside> moved = dm_.TakeDataSetAside();
     for (TTableSetAside& m : writer.TakeSetAside())

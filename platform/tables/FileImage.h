@@ -86,6 +86,8 @@ public:
     uint32_t statedFreePages() const { return statedFree_; }
     // Pages taken from the -wal.
     size_t walPages() const { return walOffset_.size(); }
+    // Whether page n is taken from the -wal.
+    bool fromWal(uint32_t n) const { return walOffset_.contains(n); }
     // The -wal holds a frame that verifies (its salts and checksums those of the log) but names a
     // page, or a commit of a size, that neither file can hold: no log SQLite wrote for this file,
     // and one SQLite could never write back into it. Its frames from there on are not read.

@@ -415,7 +415,8 @@ bool Database::open(const fs::path& file, Mode mode)
                                       file.filename().string());
     if (found)
         target = file.parent_path().empty() ? found->filename() : *found;
-    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite || mode == Mode::ReadCopy) && !found) {
+    if ((mode == Mode::ReadOnly || mode == Mode::ReadWrite || mode == Mode::ReadCopy || mode == Mode::Inspect) &&
+        !found) {
         error_ = "no such file: " + file.string();
         return false;
     }
@@ -450,6 +451,19 @@ bool Database::open(const fs::path& file, Mode mode)
             name = fileUri(target) + "?immutable=1";
         }
         flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else if (mode == Mode::Inspect) {
+        std::error_code ec;
+        const auto walSize = fs::file_size(fs::path(p + "-wal"), ec);
+        if (!ec && walSize > 0) {
+            if (fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
+                madeShm = p + "-shm";
+            name = fileUri(target) + "?mode=ro";
+        } else {
+            // No log to read through: nothing is made beside the file (the caller tells a file
+            // changed meanwhile by its size and change time).
+            name = fileUri(target) + "?immutable=1";
+        }
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     } else if (mode == Mode::ReadOnly || mode == Mode::ReadWrite) {
         flags |= SQLITE_OPEN_READWRITE;
         std::error_code ec;
@@ -470,13 +484,12 @@ bool Database::open(const fs::path& file, Mode mode)
         return false;
     }
     path_ = target;
-    readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy;
+    readOnly_ = mode == Mode::ReadOnly || mode == Mode::ReadCopy || mode == Mode::Inspect;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
         const std::string e = error_;
-        keepLogAtClose();
-        close();
+        closeKeepingLog();
         error_ = e;
         return false;
     }
@@ -487,7 +500,7 @@ bool Database::open(const fs::path& file, Mode mode)
         if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
             !exec("PRAGMA secure_delete=ON")) {
             const std::string e = error_;
-            close();
+            closeKeepingLog();
             error_ = e;
             return false;
         }
@@ -509,14 +522,19 @@ bool Database::open(const fs::path& file, Mode mode)
         if (!readable) {
             // A file that does not read is left as it was: its -wal may be no log of it.
             const int code = errorCode_;
-            keepLogAtClose();
-            close();
+            closeKeepingLog();
             error_ = "cannot read " + p + ": " + e;
             errorCode_ = code;
             return false;
         }
     }
     return true;
+}
+
+void Database::closeKeepingLog()
+{
+    keepLogAtClose();
+    close();
 }
 
 void Database::close()
@@ -526,10 +544,13 @@ void Database::close()
         db_ = nullptr;
     }
     // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the log
-    // holds rows and stays, the index this reader made goes when nobody else uses it.
+    // holds rows and stays, the index this reader made goes when nobody else uses it. So does
+    // the index a ReadCopy or an Inspect connection made: a table inspected while another
+    // program reads it keeps the index that program reads through.
     const auto removeShm = [&] {
-        if (!readerShm_.empty())
-            removeUnusedShm(readerShm_);
+        for (const fs::path* shm : {&readerShm_, &madeShm_})
+            if (!shm->empty())
+                removeUnusedShm(*shm);
     };
     if (!registered_.empty())
         openFiles().leave(registered_, removeShm);
@@ -537,11 +558,7 @@ void Database::close()
         removeShm();
     registered_.clear();
     readerShm_.clear();
-    if (!madeShm_.empty()) {
-        std::error_code ec;
-        fs::remove(madeShm_, ec);
-        madeShm_.clear();
-    }
+    madeShm_.clear();
 }
 
 void Database::keepLogAtClose()
@@ -699,7 +716,7 @@ bool openTableFile(Database& db, const fs::path& file, Database::Mode mode, cons
     if (!db.open(file, mode))
         return false;
     if (layout && !db.readOnly() && !db.createTable(*layout)) {
-        db.close();
+        db.closeKeepingLog(); // a damaged file is set aside as it was found
         return false;
     }
     return true;

@@ -169,8 +169,17 @@ public:
         // aside under a name of its own. Read as immutable (no locks, no -wal or -shm made
         // beside it). A -wal beside it that holds pages (a program ended without closing the
         // table) holds rows of the table: then it is read through, which needs the index
-        // SQLite keeps in a -shm; one made for that is removed again at close, the -wal stays.
+        // SQLite keeps in a -shm; one made for that is removed again at close (unless another
+        // connection uses it after all), the -wal stays.
         ReadCopy,
+        // An existing file another program may read and write meanwhile, read by a connection
+        // that never writes it (a table checked before its writer opens it). A -wal beside it
+        // that holds pages is read through by a read-only connection, whose close never writes
+        // it into the file, and which takes its part in the locks, so that no checkpoint writes
+        // past what it reads (a -shm made for that is removed at close when no other connection
+        // uses it). Without one, the file is read as immutable and nothing is made beside it: a
+        // caller that must not be misled tells a file changed meanwhile by its size and times.
+        Inspect,
     };
 
     Database() = default;
@@ -188,6 +197,9 @@ public:
     // the last of: for a file refused, whose log may be no log of it. The -wal stays as it was; a
     // -shm this connection made goes as ever.
     void keepLogAtClose();
+    // Closes so at once: a file found damaged is set aside as it was found, its log beside it. A
+    // failed open closes so too.
+    void closeKeepingLog();
     bool isOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
@@ -232,7 +244,7 @@ private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     bool readOnly_ = false;
-    std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy file
+    std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy or Inspect file
     std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
     std::string registered_;          // this connection's entry among the process's open files
     std::string error_;

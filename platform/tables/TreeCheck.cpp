@@ -543,18 +543,20 @@ bool Walker::cells(const TreeRoot& t, Visit visit)
 {
     // The tree was checked: its pages are of their kinds, its cells within them.
     std::vector<uint32_t> stack{t.page};
-    while (!stack.empty()) {
+    for (uint32_t pages = 0; !stack.empty(); ++pages) {
         const uint32_t n = stack.back();
         stack.pop_back();
         image_.clearCache();
         const std::span<const uint8_t> p = image_.page(n);
         const size_t head = n == 1 ? 100 : 0;
+        if (p.empty() || pages > image_.pageCount())
+            return false; // the file changed since it was checked (a log begun anew, cut)
         const uint8_t type = p[head];
         const bool isLeaf = type == kIndexLeaf || type == kTableLeaf;
         const size_t count = be16(p.data() + head + 3);
         const size_t pointers = head + (isLeaf ? 8 : 12);
         std::vector<uint32_t> children;
-        for (size_t k = 0; k < count; ++k) {
+        for (size_t k = 0; k < count && pointers + 2 * k + 2 <= usable_; ++k) {
             Cell c;
             if (!parseCell(p, be16(p.data() + pointers + 2 * k), type, c))
                 return false;

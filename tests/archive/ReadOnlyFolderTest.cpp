@@ -102,6 +102,28 @@ TEST(ReadOnlyFolder, MessagesSayTheirReasonInPolish)
          archiveMessage,
          "D2024-03.DB-wal: dziennik zapisu innej tabeli (strony po 8192 bajtów), nie można go przenieść: brak "
          "uprawnień; nie można przenieść pliku D2024-03.DB: brak uprawnień"},
+        // A size no page has: said as that, not as pages of 4294967295 bytes.
+        {"a month with a log of pages of no size in a data folder that cannot be written",
+         [](const fs::path& f) {
+             MonthIn(f / "DANE", fs::perms::owner_read | fs::perms::owner_write);
+             std::string log = ForeignLog(8192, "CREATE TABLE t (x);");
+             log.replace(8, 4, "\xff\xff\xff\xff");
+             WriteBytes(f / "DANE" / "D2024-03.DB-wal", log);
+             fs::permissions(f / "DANE", kReadOnly);
+         },
+         archiveMessage,
+         "D2024-03.DB-wal: dziennik zapisu innej tabeli (jego strony nie mają rozmiaru, jaki może mieć tabela), nie "
+         "można go przenieść: brak uprawnień"},
+        {"a data folder whose Variable table cannot be made",
+         [](const fs::path& f) {
+             fs::create_directories(f / "DANE");
+             fs::permissions(f / "DANE", kReadOnly);
+         },
+         [](const fs::path& f, ArchiveWorld& world) {
+             TDM1 dm(world.clock);
+             return dm.PrepareDataFolder(f / "DANE") ? std::string() : dm.DataFolderProblem();
+         },
+         "brak uprawnień do zapisu w katalogu"},
         {"the alarm history in a data folder that cannot be written",
          [](const fs::path& f) {
              fs::create_directories(f / "DANE");

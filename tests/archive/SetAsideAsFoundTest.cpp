@@ -1,6 +1,9 @@
 // A damaged table whose -wal holds a commit (a program that ended without closing it) is set
 // aside as it was found: the file and its log byte for byte, not with the log written into the
-// file by the check, or by the program's own connection as it closes the table to move it.
+// file by the check, or by the program's own connection as it closes the table to move it. So
+// it is in every owner's path: the archive writer's month (also one whose leaves changed places,
+// which only the structure check sees), the alarm history, the event log, and the small tables
+// checked as they are opened (the Alarm and Variable tables, the current alarm list).
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -30,26 +33,43 @@ TEST(SetAsideAsFound, DamagedTableIsSetAsideWithItsLogAsFound)
         const char* commit; // SQL: the last commit, left in the log
         // Opens the table as the program does until it is set aside; what was told.
         std::function<Told(const fs::path& program, ArchiveWorld& world)> open;
+        // The damage; a page in the middle overwritten when none.
+        std::function<bool(const fs::path&)> damage = {};
     };
+    const auto alarmTables = [](const fs::path& program, ArchiveWorld& world) {
+        TAlarmTables tables(world.clock);
+        tables.OpenTables(program / "DANE");
+        Told told = tables.TakeSetAside();
+        tables.CloseTables();
+        return told;
+    };
+    const auto month = [](const fs::path& program, ArchiveWorld& world) {
+        TArchiveWriter w(world.clock);
+        w.SetDataFolder(program / "DANE");
+        auto& a = world.AddTrigger(5);
+        world.Due(a, At(2024, 3, 11, 12), 1.5);
+        Told told;
+        test_support::WaitUntil(
+            [&] {
+                w.WriteArchive(world.sys, world.clock.now());
+                told = w.TakeSetAside();
+                return !told.empty();
+            },
+            std::chrono::seconds(10));
+        return told;
+    };
+    const auto monthRows = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
+                           " INSERT INTO \"D2024-03\" SELECT 1709510400000 + i * 60000, 1, i FROM n;";
+    const auto monthCommit = "INSERT INTO \"D2024-03\" VALUES (1710374400000, 2, 0.5), (1710374460000, 2, 1.5);";
     const Case cases[] = {
-        {"a month's data table", "DANE", archive::dataTableLayout("D2024-03"),
-         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
-         " INSERT INTO \"D2024-03\" SELECT 1709510400000 + i * 60000, 1, i FROM n;",
-         "INSERT INTO \"D2024-03\" VALUES (1710374400000, 2, 0.5), (1710374460000, 2, 1.5);",
-         [](const fs::path& program, ArchiveWorld& world) {
-             TArchiveWriter w(world.clock);
-             w.SetDataFolder(program / "DANE");
-             auto& a = world.AddTrigger(5);
-             world.Due(a, At(2024, 3, 11, 12), 1.5);
-             Told told;
-             test_support::WaitUntil(
-                 [&] {
-                     w.WriteArchive(world.sys, world.clock.now());
-                     told = w.TakeSetAside();
-                     return !told.empty();
-                 },
-                 std::chrono::seconds(10));
-             return told;
+        {"a month's data table", "DANE", archive::dataTableLayout("D2024-03"), monthRows, monthCommit, month},
+        {"a month whose two leaves changed places", "DANE", archive::dataTableLayout("D2024-03"), monthRows,
+         monthCommit, month,
+         [](const fs::path& file) {
+             const auto leaves = test_support::LeafPages(file, 10);
+             const uint32_t size = uint32_t(leaves.at(0).size);
+             return test_support::SwapPagesOf(file, uint32_t(leaves.at(2).start / size) + 1,
+                                              uint32_t(leaves.at(leaves.size() - 3).start / size) + 1);
          }},
         {"an alarm history", "DANE", archive::alarmHistoryLayout("A2024-03"),
          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999)"
@@ -81,6 +101,23 @@ TEST(SetAsideAsFound, DamagedTableIsSetAsideWithItsLogAsFound)
              dm.CloseEvents();
              return told;
          }},
+        {"the Alarm table", "DANE", archive::alarmLayout(),
+         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999)"
+         " INSERT INTO Alarm SELECT 1000 + i, 1, 'Hala', 'A' || i, printf('%.40c', 'x') FROM n;",
+         "INSERT INTO Alarm VALUES (9000, 2, 'Hala', 'Brama', 'Otwarta');", alarmTables},
+        {"the current alarm list", "DANE", currentAlarmLayout(),
+         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
+         " INSERT INTO alrtmp SELECT 1709510400000 + i * 60000, 1000 + i, i % 3 FROM n;",
+         "INSERT INTO alrtmp VALUES (1710374400000, 9000, 1);", alarmTables},
+        {"the Variable table", "DANE", archive::variableLayout(),
+         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999)"
+         " INSERT INTO Variable SELECT i, 'V' || i, 'kW', printf('%.40c', 'x') FROM n;",
+         "INSERT INTO Variable VALUES (9000, 'Moc', 'kW', 'Moc czynna');",
+         [](const fs::path& program, ArchiveWorld& world) {
+             TDM1 dm(world.clock);
+             dm.PrepareDataFolder(program / "DANE");
+             return dm.TakeDataSetAside();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +132,7 @@ TEST(SetAsideAsFound, DamagedTableIsSetAsideWithItsLogAsFound)
                 << db.error();
             ASSERT_TRUE(db.exec(c.rows)) << db.error();
         }
-        ASSERT_TRUE(test_support::DamageMiddlePage(file));
+        ASSERT_TRUE(c.damage ? c.damage(file) : test_support::DamageMiddlePage(file));
         // A program that ended without closing the table: its last commit only in the log.
         {
             sqlite3* db = nullptr;

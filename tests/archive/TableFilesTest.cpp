@@ -145,5 +145,35 @@ TEST(TableSetAside, CompanionsThatHoldRowsGoAlongTheRestIsRemoved)
     }
 }
 
+// A -wal whose header gives a page size no table can have is no log of the table either: it is
+// set aside and told as what it is, never as pages of 1 or of 4294967295 bytes.
+TEST(TableSetAside, ALogWhosePagesHaveNoSizeIsToldAsSuch)
+{
+    for (const uint32_t size : {1u, 100u, 4294967295u}) {
+        SCOPED_TRACE(size);
+        TempFolder folder;
+        const fs::path file = folder.path() / "D2024-03.DB";
+        const platform::tables::TableLayout layout = archive::dataTableLayout("D2024-03");
+        {
+            platform::tables::Database db;
+            ASSERT_TRUE(platform::tables::openTableFile(db, file, platform::tables::Database::Mode::Create, &layout));
+        }
+        // A log's magic number and version, then the size; the rest of a frame's bytes.
+        std::string wal(32 + 24 + 4096, '\x11');
+        const uint32_t head[] = {0x377f0682u, 3007000u, size};
+        for (size_t i = 0; i < 12; ++i)
+            wal[i] = char(head[i / 4] >> (24 - 8 * (i % 4)));
+        std::ofstream(file.string() + "-wal", std::ios::binary) << wal;
+
+        const auto moved = setForeignLogAside(file, At(2024, 3, 11, 12));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->movedTo, folder.path() / "D2024-03.foreign-20240311-120000.wal");
+        EXPECT_EQ(Bytes(moved->movedTo), wal);
+        EXPECT_EQ(setAsideText(*moved, ""), "Dziennik zapisu D2024-03.DB-wal nie należy do tabeli D2024-03.DB (jego "
+                                            "strony nie mają rozmiaru, jaki może mieć tabela): przeniesiony do "
+                                            "D2024-03.foreign-20240311-120000.wal, tabelę otwarto bez niego");
+    }
+}
+
 } // namespace
 } // namespace kalvero::test

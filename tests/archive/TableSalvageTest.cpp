@@ -22,6 +22,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -921,6 +922,156 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
                   Count(file, "SELECT count(*) FROM (SELECT DISTINCT " + FieldsOf(t.kind) + " FROM \"" + table + "\")"))
             << "no row doubled";
         EXPECT_FALSE(fs::exists(marker)) << "removed once told";
+    }
+}
+
+// A table of `rows` rows written straight through SQLite in one statement (one transaction),
+// then cut short to three fifths of its pages and a little more.
+void FillLargeAndCut(const fs::path& file, Kind kind, int rows)
+{
+    const tables::TableLayout layout = LayoutOf(kind);
+    {
+        tables::Database db;
+        ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
+    }
+    const std::string n = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(rows - 1) + ") ";
+    const std::string march = std::to_string(kMarch);
+    const std::string sql =
+        kind == Kind::Month
+            ? n + "INSERT INTO \"D2024-03\" SELECT " + march + " + (i / 5) * 5000, 1 + i % 5, i / 7.0 FROM n"
+        : kind == Kind::History
+            ? n + "INSERT INTO \"A2024-03\" (Time, Id, Event) SELECT " + march + " + i * 1000, 1000 + i % 40, i % 3 FROM n"
+            : n + "INSERT INTO Events SELECT " + march + " + i * 1000, 1 + i % 4, 'System', printf('%.*c', 10 + i % 40, 'x') FROM n";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const uint64_t size = fs::file_size(file);
+    fs::resize_file(file, size * 3 / 5 / 4096 * 4096 + 1000);
+}
+
+// The rows of the table written by FillLargeAndCut, the runs' own rows left out: their count
+// and sums.
+std::string Fingerprint(const fs::path& file, Kind kind)
+{
+    const std::string sql = kind == Kind::Month
+                                ? "SELECT count(*), sum(Time), sum(Id), total(Result) FROM \"D2024-03\" WHERE Id < 9"
+                            : kind == Kind::History
+                                ? "SELECT count(*), sum(Count), sum(Time), sum(Id), sum(Event) FROM \"A2024-03\" "
+                                  "WHERE Id >= 1000"
+                                : "SELECT count(*), sum(rowid), sum(Time), sum(Id), sum(length(Description)) FROM "
+                                  "Events WHERE Description GLOB 'x*'";
+    tables::Database db;
+    tables::Statement st;
+    if (!db.open(file, tables::Database::Mode::ReadCopy) || !db.prepare(sql, st) ||
+        st.step() != tables::Statement::Step::Row)
+        return "not read: " + db.error() + st.error();
+    return RowText(st);
+}
+
+// The program's end during the salvage of a large table (500,000 rows of the event log, of a
+// month, of an alarm history, cut short) comes at once: the table's owner lets go of it within
+// 2 s, what was carried stays carried, and the next opening carries the rest, every row a whole
+// salvage carries, once.
+TEST(TableSalvage, TheEndDuringTheSalvageOfALargeTableComesAtOnceAndTheNextOpeningCompletesIt)
+{
+    for (const Kind kind : {Kind::Events, Kind::Month, Kind::History}) {
+        SCOPED_TRACE(NameOf(kind));
+        TempFolder program;
+        const fs::path folder = kind == Kind::Events ? program.path() : program.path() / "DANE";
+        fs::create_directories(folder);
+        const fs::path file = folder / (NameOf(kind) + ".DB");
+        FillLargeAndCut(file, kind, 500'000);
+        // What a whole salvage carries of it, meanwhile.
+        TempFolder scratch;
+        fs::copy_file(file, scratch.path() / "copy.DB");
+        const fs::path whole = scratch.path() / (NameOf(kind) + ".DB");
+        TSalvageResult reference;
+        std::thread referenceRun([&] { reference = salvageTable(scratch.path() / "copy.DB", whole, LayoutOf(kind)); });
+
+        ArchiveWorld world;
+        const fs::path marker = salvageMarker(file);
+        const auto underWay = [&](const std::function<void()>& poll) {
+            return test_support::WaitUntil(
+                [&] {
+                    poll();
+                    return fs::exists(marker);
+                },
+                std::chrono::seconds(30));
+        };
+        std::chrono::duration<double> end{};
+        const auto timed = [&](const std::function<void()>& close) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const auto from = std::chrono::steady_clock::now();
+            close();
+            end = std::chrono::steady_clock::now() - from;
+        };
+        std::vector<TTableSetAside> told;
+        const auto take = [&](std::vector<TTableSetAside> more) {
+            for (auto& m : more)
+                told.push_back(std::move(m));
+        };
+        if (kind == Kind::Events) {
+            TDM1 log(world.clock);
+            log.OpenEvents(program.path());
+            log.LogEvent(kEventStart, "System", "Start programu");
+            ASSERT_TRUE(underWay([&] { log.EventsChecking(); }));
+            timed([&] { log.CloseTables(); });
+            take(log.TakeEventsSetAside());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_TRUE(told[0].salvageCut) << "the end came during the salvage";
+        } else if (kind == Kind::Month) {
+            auto writer = std::make_unique<TArchiveWriter>(world.clock);
+            writer->SetDataFolder(folder);
+            world.Due(world.AddTrigger(9), world.clock.now(), 1.5);
+            ASSERT_TRUE(underWay([&] { writer->WriteArchive(world.sys, world.clock.now()); }));
+            timed([&] { writer.reset(); });
+        } else {
+            TAlarmTables alarms(world.clock);
+            alarms.OpenTables(folder);
+            ASSERT_TRUE(underWay([&] { alarms.PollHistory(); }));
+            timed([&] { alarms.CloseTables(); });
+        }
+        EXPECT_LT(end.count(), 2.0) << "the end waited for the salvage";
+        EXPECT_TRUE(fs::exists(marker)) << "the end came during the salvage";
+
+        // The next opening.
+        told.clear();
+        if (kind == Kind::Events) {
+            TDM1 log(world.clock);
+            log.OpenEvents(program.path());
+            EXPECT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(60)));
+            log.CloseEvents();
+            take(log.TakeEventsSetAside());
+        } else if (kind == Kind::Month) {
+            TArchiveWriter writer(world.clock);
+            writer.SetDataFolder(folder);
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] {
+                    take(writer.TakeSetAside());
+                    return !fs::exists(marker);
+                },
+                std::chrono::seconds(60)));
+        } else {
+            TAlarmTables alarms(world.clock);
+            alarms.OpenTables(folder);
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] {
+                    alarms.PollHistory();
+                    return !alarms.HistoryChecking();
+                },
+                std::chrono::seconds(60)));
+            alarms.CloseTables();
+            take(alarms.TakeSetAside());
+        }
+        referenceRun.join();
+        ASSERT_TRUE(reference.complete) << reference.why;
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_FALSE(told[0].salvageCut);
+        EXPECT_EQ(told[0].rowsCarried, reference.rows) << "the rows of both runs";
+        EXPECT_EQ(Fingerprint(file, kind), Fingerprint(whole, kind));
+        EXPECT_FALSE(fs::exists(marker));
     }
 }
 

@@ -153,11 +153,13 @@ protected:
         main->SetUsersDialog(users);
     }
 
-    // Build, then the first show.
+    // Build, then the first show; returns once the event log found there is checked and open,
+    // as a program that has settled after its start.
     void Start(const std::string& ini = {})
     {
         Build(ini);
         main->FormShow();
+        test_support::WaitUntil([&] { return !parts.dm.EventsChecking(); }, std::chrono::seconds(10));
     }
 
     // The tree's top-level names.

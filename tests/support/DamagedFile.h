@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,60 @@ inline bool GarbleRecord(const std::filesystem::path& file, uint16_t k, size_t a
     return OverwriteAt(file, record + (inHeader ? 0 : sizes[1]) + at, bytes);
 }
 
+// Page n (1 the first) of an SQLite file, as many bytes as its header's page size.
+inline std::string ReadPageOf(const std::filesystem::path& file, uint32_t n)
+{
+    std::ifstream f(file, std::ios::binary);
+    unsigned char header[18] = {};
+    f.read(reinterpret_cast<char*>(header), sizeof header);
+    uint32_t size = (uint32_t(header[16]) << 8) | header[17];
+    if (size == 1)
+        size = 65536;
+    std::string bytes(size, '\0');
+    f.seekg(std::streamoff(uint64_t(n - 1) * size));
+    f.read(bytes.data(), std::streamsize(size));
+    return bytes;
+}
+
+inline bool WritePageOf(const std::filesystem::path& file, uint32_t n, const std::string& bytes)
+{
+    return OverwriteAt(file, uint64_t(n - 1) * bytes.size(), bytes);
+}
+
+// Damage SQLite's quick check does not see in a tree whose keys it does not compare across
+// pages (a table stored in the order of its key): two pages that changed places, a page copied
+// over another, the cell pointers of a leaf in another order.
+inline bool SwapPagesOf(const std::filesystem::path& file, uint32_t a, uint32_t b)
+{
+    const std::string first = ReadPageOf(file, a), second = ReadPageOf(file, b);
+    return a != b && WritePageOf(file, a, second) && WritePageOf(file, b, first);
+}
+
+inline bool CopyPageOf(const std::filesystem::path& file, uint32_t from, uint32_t to)
+{
+    return from != to && WritePageOf(file, to, ReadPageOf(file, from));
+}
+
+// The pointers of leaf page n (8-byte header) in an order of `seed`'s, never the one they had.
+inline bool ShuffleCellPointers(const std::filesystem::path& file, uint32_t n, unsigned seed)
+{
+    std::string page = ReadPageOf(file, n);
+    const size_t base = n == 1 ? 100 : 0;
+    const size_t cells = (size_t(uint8_t(page[base + 3])) << 8) | uint8_t(page[base + 4]);
+    if (cells < 2)
+        return false;
+    std::vector<std::string> pointers;
+    for (size_t k = 0; k < cells; ++k)
+        pointers.push_back(page.substr(base + 8 + 2 * k, 2));
+    const std::vector<std::string> before = pointers;
+    std::mt19937 random(seed);
+    while (pointers == before)
+        std::shuffle(pointers.begin(), pointers.end(), random);
+    for (size_t k = 0; k < cells; ++k)
+        page.replace(base + 8 + 2 * k, 2, pointers[k]);
+    return WritePageOf(file, n, page);
+}
+
 // Makes the free-page count in the file's header disagree with its free list: SQLite's quick
 // check finds it, while reads and appends go on without noticing. False when the file is too
 // short to have a header.
@@ -226,19 +281,37 @@ inline void SealLog(std::string& wal, uint32_t pageSize)
     }
 }
 
+// One frame of a log: the page it holds (pageSize bytes, padded with zeros), its number, and
+// the size of the file in pages when it ends a commit (0: it does not).
+struct LogFrame {
+    uint32_t pageNumber = 0;
+    uint32_t commitSize = 0;
+    std::string page;
+};
+
+// A sealed log of the frames in order.
+inline std::string LogOfFrames(uint32_t pageSize, const std::vector<LogFrame>& frames)
+{
+    std::string wal(32, '\0');
+    for (const LogFrame& f : frames) {
+        std::string frame(24, '\0');
+        for (int i = 0; i < 4; ++i) {
+            frame[size_t(i)] = char(f.pageNumber >> (24 - 8 * i));
+            frame[4 + size_t(i)] = char(f.commitSize >> (24 - 8 * i));
+        }
+        frame += f.page;
+        frame.resize(24 + pageSize, '\0');
+        wal += frame;
+    }
+    SealLog(wal, pageSize);
+    return wal;
+}
+
 // A sealed log of one frame holding `page` (pageSize bytes) as page number `pageNumber`, a
 // commit of `commitSize` pages.
 inline std::string LogOfOneFrame(uint32_t pageSize, uint32_t pageNumber, uint32_t commitSize, const std::string& page)
 {
-    std::string wal(32 + 24, '\0');
-    for (int i = 0; i < 4; ++i) {
-        wal[32 + size_t(i)] = char(pageNumber >> (24 - 8 * i));
-        wal[36 + size_t(i)] = char(commitSize >> (24 - 8 * i));
-    }
-    wal += page;
-    wal.resize(32 + 24 + pageSize, '\0');
-    SealLog(wal, pageSize);
-    return wal;
+    return LogOfFrames(pageSize, {{pageNumber, commitSize, page}});
 }
 
 // Replaces the file with garbage of its own size (at least one page).
