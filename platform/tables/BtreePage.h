@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/tables/FileImage.h"
+
 namespace platform::tables::btree {
 
 // Page types: the first byte of a b-tree page's header.
@@ -40,7 +42,16 @@ inline bool fitsDepth(bool leaf, size_t depth, std::optional<size_t> leafDepth)
 
 // Of a payload of `size` bytes, the bytes a page of the type keeps (the rest goes to overflow
 // pages), for pages of `usable` bytes.
-uint64_t localPayload(uint32_t usable, uint8_t type, uint64_t size);
+inline uint64_t localPayload(uint32_t usable, uint8_t type, uint64_t size)
+{
+    const uint64_t u = usable;
+    const uint64_t most = type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
+    if (size <= most)
+        return size;
+    const uint64_t least = (u - 12) * 32 / 255 - 23;
+    const uint64_t k = least + (size - least) % (u - 4);
+    return k <= most ? k : least;
+}
 
 // A cell as its page holds it.
 struct CellParts {
@@ -53,8 +64,52 @@ struct CellParts {
     size_t end = 0;        // the first byte after the cell on the page
 };
 
+// An SQLite varint at `at` (most of a cell's are one byte); false when the bytes end first.
+inline bool cellVarint(std::span<const uint8_t> bytes, size_t& at, uint64_t& value)
+{
+    if (at < bytes.size() && bytes[at] < 0x80) {
+        value = bytes[at++];
+        return true;
+    }
+    return readVarint(bytes, at, value);
+}
+
 // Reads the cell of a page of the type at `at` from `area` (the page's usable bytes, or fewer
-// where a file was cut); false when a part of it lies outside.
-bool parseCell(std::span<const uint8_t> area, size_t at, uint8_t type, uint32_t usable, CellParts& c);
+// where a file was cut); false when a part of it lies outside. Inline: the checks read millions.
+inline bool parseCell(std::span<const uint8_t> area, size_t at, uint8_t type, uint32_t usable, CellParts& c)
+{
+    c = {};
+    if (isInterior(type)) {
+        if (at + 4 > area.size())
+            return false;
+        c.child = be32(area.data() + at);
+        at += 4;
+    }
+    uint64_t v = 0;
+    if (type == kTableInterior) {
+        if (!cellVarint(area, at, v))
+            return false;
+        c.rowid = int64_t(v);
+        c.end = at;
+        return true;
+    }
+    if (!cellVarint(area, at, c.size))
+        return false;
+    if (type == kTableLeaf) {
+        if (!cellVarint(area, at, v))
+            return false;
+        c.rowid = int64_t(v);
+    }
+    const uint64_t local = localPayload(usable, type, c.size);
+    const bool overflow = local < c.size;
+    if (at > area.size() || local + (overflow ? 4 : 0) > area.size() - at)
+        return false;
+    c.payload = at;
+    c.local = size_t(local);
+    if (overflow)
+        c.overflow = be32(area.data() + at + local);
+    c.end = at + size_t(local) + (overflow ? 4 : 0);
+    return true;
+}
 
 } // namespace platform::tables::btree

@@ -92,6 +92,30 @@ bool FileImage::Source::read(uint64_t at, uint8_t* to, size_t n) const
         std::memcpy(to, bytes.data() + at, n);
         return true;
     }
+    if (at >= aheadAt && at - aheadAt + n <= ahead.size()) {
+        std::memcpy(to, ahead.data() + (at - aheadAt), n);
+        return true;
+    }
+    constexpr size_t kAhead = 64 * 1024;
+    if (n < kAhead) {
+        // Read ahead as far as the file goes; what the system does not give now is read as asked.
+        ahead.resize(size_t(std::min<uint64_t>(kAhead, size - at)));
+        size_t got = 0;
+        while (got < ahead.size()) {
+            const ssize_t r = ::pread(fd, ahead.data() + got, ahead.size() - got, off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        ahead.resize(got);
+        aheadAt = at;
+        if (got >= n) {
+            std::memcpy(to, ahead.data(), n);
+            return true;
+        }
+    }
     while (n > 0) {
         const ssize_t got = ::pread(fd, to, n, off_t(at));
         if (got < 0 && errno == EINTR)
@@ -112,6 +136,8 @@ void FileImage::Source::close()
     fd = -1;
     bytes.clear();
     size = 0;
+    ahead.clear();
+    aheadAt = 0;
 }
 
 void FileImage::reset()

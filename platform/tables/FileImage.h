@@ -104,6 +104,10 @@ private:
         std::string bytes;
         int fd = -1;
         uint64_t size = 0;
+        // What the last read of the file brought beyond what was asked: pages are mostly asked
+        // for one after another, and one call of the system brings several.
+        mutable std::vector<uint8_t> ahead;
+        mutable uint64_t aheadAt = 0;
         // n bytes at `at`; false when the file does not hold them all or cannot be read.
         bool read(uint64_t at, uint8_t* to, size_t n) const;
         void close();

@@ -31,6 +31,7 @@ void markTree(const FileImage& image, CellReader& reader, uint32_t root, std::ve
     while (!todo.empty() && !halted()) {
         const uint32_t n = todo.back();
         todo.pop_back();
+        image.clearCache();
         if (n >= visited.size() || visited[n] || !readHead(image, n, h) || isIndexKind(h.type) != indexKind)
             continue;
         visited[n] = true;
@@ -162,6 +163,7 @@ uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
     // may read as the table's interior pages as well.
     const uint8_t interior = typeOf(indexKind, false);
     for (uint32_t n = 2; n <= last && !halted(); ++n) {
+        image.clearCache();
         PageHead h;
         const std::span<const uint8_t> p = image.page(n);
         if (image.reserved(n) || p.empty() || p[0] != interior ||
@@ -280,6 +282,9 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         const auto enter = [&](uint32_t n, const Range& range) {
             if (halted())
                 return false;
+            // One page at a time: what a page gives is copied out, so a file of any size is read
+            // through without being held.
+            image.clearCache();
             // A pointer to no page of the file, or to one no b-tree has (the lock page, a pointer
             // map page), was garbled itself (the page it meant may still be read as one no tree
             // reaches); a page the file had before it was cut, or a page in range that is no
@@ -426,6 +431,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
     const bool countDividers = shape->clustered;
     std::unordered_map<uint32_t, PageHead> orphanHeads;
     for (uint32_t n = 2; (!holes.empty() || !whole) && n < pages && !halted(); ++n) {
+        image.clearCache();
         PageHead h;
         if (own[n] || other[n] || image.notBtree(n) || reader.ownsOverflow(n) ||
             !treeHead(reader, n, shape->clustered, 0, std::nullopt, h) || h.type == kTableInterior)
@@ -478,6 +484,7 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 continue;
             StoredRow r;
             Key key;
+            image.clearCache();
             if (reader.row(o.page, orphanHeads[o.page].type, o.at, r, key, !orphanHeads[o.page].scanned))
                 give(o.key, r);
         }

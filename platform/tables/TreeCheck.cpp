@@ -1,5 +1,7 @@
 #include "platform/tables/TreeCheck.h"
 
+#include "platform/tables/BtreePage.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace platform::tables {
 
 namespace {
 
-constexpr uint8_t kIndexInterior = 2, kTableInterior = 5, kIndexLeaf = 10, kTableLeaf = 13;
+using namespace btree;
 
 // readVarint with the one-byte case inline: the cells of a large month are read one by one.
 inline bool varint(std::span<const uint8_t> bytes, size_t& at, uint64_t& value)
@@ -181,14 +183,7 @@ inline int compareLeading(const LeadingInts& a, const LeadingInts& b)
 }
 
 // A cell as its page holds it.
-struct Cell {
-    uint32_t child = 0;  // interior pages
-    int64_t rowid = 0;   // rowid tables: the row's, or an interior page's dividing key
-    uint64_t size = 0;   // payload bytes
-    size_t at = 0;       // where the payload begins on the page
-    size_t local = 0;    // payload bytes on the page
-    uint32_t overflow = 0;
-};
+using Cell = CellParts;
 
 // A key that bounds a page: a rowid, or a record of an index-kind tree.
 struct Bound {
@@ -262,46 +257,9 @@ bool Walker::reach(uint32_t n, uint32_t from)
 
 bool Walker::parseCell(std::span<const uint8_t> page, size_t at, uint8_t type, Cell& c) const
 {
-    const std::span<const uint8_t> area = page.first(usable_);
-    if (type == kIndexInterior || type == kTableInterior) {
-        if (at + 4 > usable_)
-            return false;
-        c.child = be32(area.data() + at);
-        at += 4;
-    }
-    uint64_t v = 0;
-    if (type == kTableInterior) {
-        if (!varint(area, at, v))
-            return false;
-        c.rowid = int64_t(v);
-        return true;
-    }
-    if (!varint(area, at, c.size))
-        return false;
-    if (type == kTableLeaf) {
-        if (!varint(area, at, v))
-            return false;
-        c.rowid = int64_t(v);
-    }
-    // How much of the payload stays on the page (SQLite's file format).
-    const uint64_t u = usable_;
-    const uint64_t most = type == kTableLeaf ? u - 35 : (u - 12) * 64 / 255 - 23;
-    const uint64_t least = (u - 12) * 32 / 255 - 23;
-    uint64_t local = c.size;
-    if (c.size > most) {
-        const uint64_t k = least + (c.size - least) % (u - 4);
-        local = k <= most ? k : least;
-    }
-    c.at = at;
-    c.local = size_t(local);
-    c.overflow = 0;
-    if (local < c.size) {
-        if (at + local + 4 > usable_)
-            return false;
-        c.overflow = be32(area.data() + at + local);
-        return c.overflow != 0;
-    }
-    return at + local <= usable_;
+    // An overflow chain begins somewhere: page 0 is none.
+    return btree::parseCell(page.first(usable_), at, type, uint32_t(usable_), c) &&
+           (c.local >= c.size || type == kTableInterior || c.overflow != 0);
 }
 
 bool Walker::followOverflow(const Cell& c, uint32_t from)
@@ -330,11 +288,11 @@ bool Walker::payload(const Cell& c, std::span<const uint8_t> page, std::vector<u
                      std::span<const uint8_t>& out) const
 {
     if (c.local >= c.size) {
-        out = page.subspan(c.at, size_t(c.size));
+        out = page.subspan(c.payload, size_t(c.size));
         return true;
     }
     // Only a checked chain is read: its pages lie in the file and end where the size says.
-    buffer.assign(page.begin() + ptrdiff_t(c.at), page.begin() + ptrdiff_t(c.at + c.local));
+    buffer.assign(page.begin() + ptrdiff_t(c.payload), page.begin() + ptrdiff_t(c.payload + c.local));
     uint32_t n = c.overflow;
     while (buffer.size() < c.size) {
         const std::span<const uint8_t> ov = image_.page(n);
@@ -360,9 +318,8 @@ int Walker::compareKeys(std::span<const uint8_t> a, const LeadingInts& ka, std::
 
 bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) const
 {
-    const bool isLeaf = type == kIndexLeaf || type == kTableLeaf;
     const size_t count = be16(page.data() + head + 3);
-    const size_t pointers = head + (isLeaf ? 8 : 12);
+    const size_t pointers = head + headerSize(type);
     if (count == 0 || pointers + 2 * count > usable_)
         return false;
     Cell c;
@@ -370,7 +327,7 @@ bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) c
         const size_t cellAt = be16(page.data() + pointers + 2 * k);
         if (cellAt < pointers + 2 * count || cellAt >= usable_ || !parseCell(page, cellAt, type, c))
             return false;
-        if (!isLeaf && (c.child == 0 || c.child > image_.pageCount()))
+        if (isInterior(type) && (c.child == 0 || c.child > image_.pageCount()))
             return false;
     }
     return true;
@@ -379,8 +336,7 @@ bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) c
 bool Walker::tree(const TreeRoot& t)
 {
     name_ = t.name;
-    const uint8_t interior = t.indexKind ? kIndexInterior : kTableInterior;
-    const uint8_t leaf = t.indexKind ? kIndexLeaf : kTableLeaf;
+    const uint8_t interior = typeOf(t.indexKind, false), leaf = typeOf(t.indexKind, true);
     std::optional<uint32_t> leafDepth;
     std::vector<Pending> stack;
     stack.push_back({t.page, t.page, 0, {}, {}});
@@ -400,7 +356,7 @@ bool Walker::tree(const TreeRoot& t)
             return fail(pageOf(at.from) + " odsyła do strony " + std::to_string(n) + " spoza pliku");
         if (image_.validBytes(n) < image_.pageSize())
             return fail(pageOf(n) + " jest ucięta");
-        const size_t head = n == 1 ? 100 : 0;
+        const size_t head = headerAt(n);
         const uint8_t type = p[head];
         if (type != interior && type != leaf)
             return fail(pageOf(n) + " nie jest stroną drzewa tego rodzaju (typ " + std::to_string(type) + ")");
@@ -409,14 +365,14 @@ bool Walker::tree(const TreeRoot& t)
             leafDepth = at.depth;
         // A page of the wrong kind for its depth is named as such before its cells are read: read
         // as the other kind, they would only seem to lie outside the page.
-        if (isLeaf ? at.depth != *leafDepth : leafDepth && at.depth >= *leafDepth)
+        if (!fitsDepth(isLeaf, at.depth, leafDepth))
             return fail(wrongKind(n));
         const uint8_t other = isLeaf ? interior : leaf;
         const size_t count = be16(p.data() + head + 3);
         size_t content = be16(p.data() + head + 5);
         if (content == 0)
             content = 65536;
-        const size_t pointers = head + (isLeaf ? 8 : 12);
+        const size_t pointers = head + headerSize(type);
         if (pointers + 2 * count > usable_ || (count > 0 && (content < pointers + 2 * count || content > usable_)))
             return fail(readsAs(p, head, other) ? wrongKind(n)
                                                 : pageOf(n) + ": wskaźniki komórek wykraczają poza stronę");
@@ -461,7 +417,7 @@ bool Walker::tree(const TreeRoot& t)
                 const Cell& c = cells[k];
                 LeadingInts& keyInts = ints[k % 2];
                 if (c.local >= c.size)
-                    key = p.subspan(c.at, size_t(c.size));
+                    key = p.subspan(c.payload, size_t(c.size));
                 else if (!payload(c, p, k % 2 ? lastBuf : firstBuf, key))
                     return unreadable();
                 if (!leadingInts(key, keyInts))
@@ -548,13 +504,13 @@ bool Walker::cells(const TreeRoot& t, Visit visit)
         stack.pop_back();
         image_.clearCache();
         const std::span<const uint8_t> p = image_.page(n);
-        const size_t head = n == 1 ? 100 : 0;
+        const size_t head = headerAt(n);
         if (p.empty() || pages > image_.pageCount())
             return false; // the file changed since it was checked (a log begun anew, cut)
         const uint8_t type = p[head];
-        const bool isLeaf = type == kIndexLeaf || type == kTableLeaf;
+        const bool isLeaf = !isInterior(type);
         const size_t count = be16(p.data() + head + 3);
-        const size_t pointers = head + (isLeaf ? 8 : 12);
+        const size_t pointers = head + headerSize(type);
         std::vector<uint32_t> children;
         for (size_t k = 0; k < count && pointers + 2 * k + 2 <= usable_; ++k) {
             Cell c;
