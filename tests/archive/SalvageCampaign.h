@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "TableKinds.h"
 #include "common/archive/Archive.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/tables/Tables.h"
@@ -26,58 +27,7 @@ namespace kalvero::test::campaign {
 namespace fs = std::filesystem;
 namespace tables = platform::tables;
 
-// A month's data table (no rowids: its rows lie in index-kind pages, interior ones included),
-// the alarm history (rowids: the Count; an index of its own) and the event log (rowids, texts).
-enum class Kind { Month, History, Events };
-
-inline std::string NameOf(Kind kind)
-{
-    return kind == Kind::Month ? "D2024-03" : kind == Kind::History ? "A2024-03" : "Events";
-}
-
-inline tables::TableLayout LayoutOf(Kind kind)
-{
-    return kind == Kind::Month     ? archive::dataTableLayout(NameOf(kind))
-           : kind == Kind::History ? archive::alarmHistoryLayout(NameOf(kind))
-                                   : archive::eventsLayout();
-}
-
-// The fields compared, the key first (rowids of the history and the log are kept too); a real
-// with all its digits.
-inline std::string FieldsOf(Kind kind)
-{
-    return kind == Kind::Month     ? "Time, Id, printf('%.17g', Result)"
-           : kind == Kind::History ? "Count, Time, Id, Event"
-                                   : "rowid, Time, Id, User, Description";
-}
-
-inline int64_t KeyOfRow(const std::string& row) { return std::stoll(row.substr(0, row.find('|'))); }
-
-// Every row of the table in the file, as "field|field|..." (reals as SQLite prints them).
-inline std::set<std::string> AllRows(const fs::path& file, Kind kind)
-{
-    std::set<std::string> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "SELECT " + FieldsOf(kind) + " FROM \"" + NameOf(kind) + "\"";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::string text;
-            for (int f = 0; f < sqlite3_column_count(st); ++f) {
-                const auto* t = sqlite3_column_text(st, f);
-                text += (f ? "|" : "") + (t ? std::string(reinterpret_cast<const char*>(t)) : std::string("NULL"));
-            }
-            rows.insert(text);
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
+using Kind = TableKind;
 
 // How a table was written.
 struct Spec {
@@ -106,7 +56,7 @@ inline const char* OrderName(Spec::Order o)
 
 inline std::string SpecName(const Spec& s)
 {
-    std::string text = NameOf(s.kind) + " of " + std::to_string(s.rows) + " rows";
+    std::string text = TableOf(s.kind) + " of " + std::to_string(s.rows) + " rows";
     text += s.pageSize ? ", sqlite3 " + std::to_string(s.pageSize) + " B " + OrderName(s.order) : ", the programs' writer";
     if (s.deletions)
         text += ", rows deleted";
@@ -179,7 +129,7 @@ inline bool Exec(sqlite3* db, const std::string& sql)
 // Writes the table into a new file, closed as a program leaves a table it closed (no -wal).
 inline Written Write(const fs::path& file, const Spec& s, unsigned seed)
 {
-    const tables::TableLayout layout = LayoutOf(s.kind);
+    const tables::TableLayout layout = LayoutOfKind(s.kind);
     std::mt19937 random(seed);
     std::string createSql;
     {
@@ -250,7 +200,7 @@ inline Written Write(const fs::path& file, const Spec& s, unsigned seed)
         Exec(db, "COMMIT");
         sqlite3_close(db);
     }
-    const std::set<std::string> all = AllRows(file, s.kind);
+    const std::set<std::string> all = RowsOfKind(file, s.kind);
     if (s.deletions) {
         // A range of keys, then every fifth row after it, as a file written before freed space
         // was wiped: the deleted cells stay on free pages and in free blocks.
@@ -265,7 +215,7 @@ inline Written Write(const fs::path& file, const Spec& s, unsigned seed)
                      std::to_string(high) + " AND " + fifth + ")");
         sqlite3_close(db);
     }
-    w.rows = AllRows(file, s.kind);
+    w.rows = RowsOfKind(file, s.kind);
     std::set_difference(all.begin(), all.end(), w.rows.begin(), w.rows.end(), std::inserter(w.deleted, w.deleted.end()));
     return w;
 }
@@ -328,7 +278,7 @@ inline Tree MapTree(const fs::path& file, Kind kind)
         tables::Statement st;
         db.open(file, tables::Database::Mode::ReadCopy);
         db.prepare("SELECT pageno, pagetype FROM dbstat WHERE name = ?1 ORDER BY path", st);
-        st.bind(1, tables::Value(std::string_view(NameOf(kind))));
+        st.bind(1, tables::Value(std::string_view(TableOf(kind))));
         while (st.step() == tables::Statement::Step::Row) {
             const uint32_t n = uint32_t(st.int64At(0));
             const std::string type(st.textAt(1));
@@ -338,7 +288,7 @@ inline Tree MapTree(const fs::path& file, Kind kind)
                 t.interior.push_back(n);
         }
         db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = ?1", st);
-        st.bind(1, tables::Value(std::string_view(NameOf(kind))));
+        st.bind(1, tables::Value(std::string_view(TableOf(kind))));
         if (st.step() == tables::Statement::Step::Row)
             t.root = uint32_t(st.int64At(0));
     }

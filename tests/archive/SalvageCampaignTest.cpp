@@ -212,7 +212,7 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
     for (const Spec& spec : specs) {
         for (int seed = first; seed < first + seeds; ++seed) {
             Folder made;
-            const std::string table = NameOf(spec.kind);
+            const std::string table = TableOf(spec.kind);
             const fs::path sound = made.path() / "sound.DB";
             const Written w = Write(sound, spec, unsigned(seed));
             ASSERT_FALSE(w.rows.empty()) << SpecName(spec);
@@ -236,9 +236,9 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                 const Ranges hit = damage.apply(aside, tree, random);
                 const std::set<std::string> whole = WholeRows(carryable, spec.kind, tree, hit);
 
-                const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(spec.kind));
+                const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(spec.kind));
                 EXPECT_TRUE(r.complete) << r.why;
-                const std::set<std::string> carried = AllRows(fresh, spec.kind);
+                const std::set<std::string> carried = RowsOfKind(fresh, spec.kind);
                 Tally& t = tallies[{SpecName(spec), damage.what}];
                 ++t.runs;
                 t.before += int64_t(w.rows.size());

@@ -87,13 +87,20 @@ inline void FillKind(const fs::path& file, TableKind k, int rows, unsigned seed 
     sqlite3_close(db);
 }
 
+// The fields compared, the key first (the rowid of the event log, which is kept too); a real
+// with all its digits.
+inline std::string FieldsOfKind(TableKind k)
+{
+    return k == TableKind::Month     ? "Time, Id, printf('%.17g', Result)"
+           : k == TableKind::History ? "Count, Time, Id, Event"
+                                     : "rowid, Time, Id, User, Description";
+}
+
 // Every row of the table, its key first (the rowid of the event log, kept as well), as text.
 inline std::set<std::string> RowsOfKind(const fs::path& file, TableKind k)
 {
     std::set<std::string> rows;
-    const std::string fields = k == TableKind::Month     ? "Time, Id, printf('%.17g', Result)"
-                               : k == TableKind::History ? "Count, Time, Id, Event"
-                                                         : "rowid, Time, Id, User, Description";
+    const std::string fields = FieldsOfKind(k);
     platform::tables::Database db;
     platform::tables::Statement st;
     if (!db.open(file, platform::tables::Database::Mode::ReadCopy) ||

@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include "ArchiveWorld.h"
+#include "TableKinds.h"
 #include "kalvero/archive/AlarmTables.h"
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableSalvage.h"
@@ -40,10 +41,8 @@ namespace {
 
 namespace tables = platform::tables;
 
-// The tables whose rows are carried: a month's data table (without rowids, so its rows lie in
-// index-kind pages, its interior pages included), the alarm history (rowids: the Count) and the
-// event log (rowids of its own, texts).
-enum class Kind { Month, History, Events };
+// The tables whose rows are carried (TableKinds.h).
+using Kind = TableKind;
 
 struct TableCase {
     const char* what;
@@ -54,26 +53,6 @@ struct TableCase {
     // small pages give a tree of three levels with few rows, its pages part full).
     uint32_t pageSize = 0;
 };
-
-std::string NameOf(Kind kind)
-{
-    return kind == Kind::Month ? "D2024-03" : kind == Kind::History ? "A2024-03" : "Events";
-}
-
-tables::TableLayout LayoutOf(Kind kind)
-{
-    return kind == Kind::Month     ? archive::dataTableLayout(NameOf(kind))
-           : kind == Kind::History ? archive::alarmHistoryLayout(NameOf(kind))
-                                   : archive::eventsLayout();
-}
-
-// The fields compared, the key first (the rowid of the event log, which is kept too); a real
-// with all its digits.
-std::string FieldsOf(Kind kind)
-{
-    return kind == Kind::Month ? "Time, Id, printf('%.17g', Result)" : kind == Kind::History ? "Count, Time, Id, Event"
-                                                                            : "rowid, Time, Id, User, Description";
-}
 
 std::string RowText(const tables::Statement& st)
 {
@@ -90,7 +69,7 @@ std::set<std::string> AllRows(const fs::path& file, Kind kind)
     tables::Database db;
     tables::Statement st;
     EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly)) << db.error();
-    EXPECT_TRUE(db.prepare("SELECT " + FieldsOf(kind) + " FROM \"" + NameOf(kind) + "\"", st)) << db.error();
+    EXPECT_TRUE(db.prepare("SELECT " + FieldsOfKind(kind) + " FROM \"" + TableOf(kind) + "\"", st)) << db.error();
     while (st.step() == tables::Statement::Step::Row)
         rows.insert(RowText(st));
     return rows;
@@ -100,7 +79,7 @@ std::set<std::string> AllRows(const fs::path& file, Kind kind)
 // the program leaves a table it has closed. The rows written.
 std::set<std::string> Fill(const fs::path& file, const TableCase& c)
 {
-    const tables::TableLayout layout = LayoutOf(c.kind);
+    const tables::TableLayout layout = LayoutOfKind(c.kind);
     if (c.kind == Kind::Month && c.pageSize != 0) {
         std::vector<int> order(size_t(c.rows));
         for (int i = 0; i < c.rows; ++i)
@@ -163,7 +142,7 @@ std::set<std::string> ReadableByKey(const fs::path& file, Kind kind, const std::
         return rows; // SQLite cannot read the file at all
     const std::string where = kind == Kind::Month ? "Time = ?1 AND Id = ?2" : kind == Kind::History ? "Count = ?1" : "rowid = ?1";
     tables::Statement st;
-    if (!db.prepare("SELECT " + FieldsOf(kind) + " FROM \"" + NameOf(kind) + "\" WHERE " + where, st))
+    if (!db.prepare("SELECT " + FieldsOfKind(kind) + " FROM \"" + TableOf(kind) + "\" WHERE " + where, st))
         return rows;
     for (const std::string& row : written) {
         const size_t bar = row.find('|');
@@ -190,7 +169,7 @@ Pages PagesOf(const fs::path& file, Kind kind)
     tables::Statement st;
     EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadOnly));
     EXPECT_TRUE(db.prepare("SELECT pageno, pagetype FROM dbstat WHERE name = ?1 ORDER BY path", st)) << db.error();
-    st.bind(1, tables::Value(std::string_view(NameOf(kind))));
+    st.bind(1, tables::Value(std::string_view(TableOf(kind))));
     while (st.step() == tables::Statement::Step::Row)
         (st.textAt(1) == "leaf" ? p.leaves : p.interior).push_back(uint32_t(st.int64At(0)));
     EXPECT_TRUE(db.prepare("PRAGMA page_size", st) && st.step() == tables::Statement::Step::Row);
@@ -323,7 +302,7 @@ TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.table.what) + ", " + c.shape.what);
         TempFolder dir;
-        const std::string table = NameOf(c.table.kind);
+        const std::string table = TableOf(c.table.kind);
         const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
         const fs::path fresh = dir.path() / (table + ".DB");
         const std::set<std::string> written = Fill(aside, c.table);
@@ -337,7 +316,7 @@ TEST(TableSalvage, EveryRowThatReadsIsCarriedWhateverTheDamagesShape)
         const std::set<std::string> readable = ReadableByKey(aside, c.table.kind, written);
         ASSERT_LT(readable.size(), written.size()) << "SQLite loses rows to the damage";
 
-        const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(c.table.kind));
+        const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(c.table.kind));
         EXPECT_TRUE(r.complete) << r.why;
         const std::set<std::string> carried = AllRows(fresh, c.table.kind);
         // A row SQLite reads with a value the damage changed is no row that was written.
@@ -612,7 +591,7 @@ TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
         for (const Shape& shape : shapes) {
             SCOPED_TRACE(std::string(t.what) + ", " + shape.what);
             TempFolder dir;
-            const std::string table = NameOf(t.kind);
+            const std::string table = TableOf(t.kind);
             const fs::path aside = dir.path() / (table + ".damaged-20240311-120000.DB");
             const fs::path fresh = dir.path() / (table + ".DB");
             const std::set<std::string> written = Fill(aside, t);
@@ -648,7 +627,7 @@ TEST(TableSalvage, EveryRowWhoseCellIsWholeIsCarriedAndNoDeletedOne)
                     whole.insert(row);
             }
 
-            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(t.kind));
             EXPECT_TRUE(r.complete) << r.why;
             const std::set<std::string> carried = AllRows(fresh, t.kind);
             EXPECT_EQ(Minus(whole, carried), std::vector<std::string>{}) << "whole rows not carried";
@@ -723,7 +702,7 @@ struct DamagedAside {
     Pages pages;
     DamagedAside(const TableCase& t, unsigned seed)
     {
-        const std::string table = NameOf(t.kind);
+        const std::string table = TableOf(t.kind);
         aside = dir.path() / (table + ".damaged-20240311-120000.DB");
         fresh = dir.path() / (table + ".DB");
         Fill(aside, t);
@@ -735,7 +714,7 @@ struct DamagedAside {
     {
         TempFolder scratch;
         fs::copy_file(aside, scratch.path() / "copy.DB");
-        return salvageTable(scratch.path() / "copy.DB", scratch.path() / (NameOf(kind) + ".DB"), LayoutOf(kind)).rows;
+        return salvageTable(scratch.path() / "copy.DB", scratch.path() / (TableOf(kind) + ".DB"), LayoutOfKind(kind)).rows;
     }
 };
 
@@ -761,7 +740,7 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
         const int64_t alone = d.rowsAlone(t.kind);
         ASSERT_GT(alone, 0);
         EXPECT_TRUE(InChildUnder1GiB([&] {
-            const TSalvageResult r = salvageTable(aside, d.fresh, LayoutOf(t.kind));
+            const TSalvageResult r = salvageTable(aside, d.fresh, LayoutOfKind(t.kind));
             return r.complete && r.rows == alone;
         }));
     }
@@ -790,7 +769,7 @@ TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
         fs::resize_file(aside.string() + "-wal", uint64_t{3} << 30);
 
         EXPECT_TRUE(InChildUnder1GiB([&] {
-            const TSalvageResult r = salvageTable(aside, fresh, LayoutOf(t.kind));
+            const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(t.kind));
             return r.complete && r.rows == alone;
         })) << "every row, within bounded memory";
         fs::remove(fresh);
@@ -798,12 +777,12 @@ TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
             const std::atomic<bool> stop{true};
             TSalvageControl control;
             control.stop = &stop;
-            const TSalvageResult stopped = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            const TSalvageResult stopped = salvageTable(aside, fresh, LayoutOfKind(t.kind), control);
             if (stopped.complete || !stopped.why.empty() || stopped.rows != 0)
                 return false;
             control.stop = nullptr;
             control.resume = true;
-            const TSalvageResult again = salvageTable(aside, fresh, LayoutOf(t.kind), control);
+            const TSalvageResult again = salvageTable(aside, fresh, LayoutOfKind(t.kind), control);
             return again.complete && again.rows == alone;
         })) << "stopped while reading, then done again";
     }
@@ -822,7 +801,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
         const bool events = t.kind == Kind::Events;
         const fs::path folder = events ? program.path() : program.path() / "DANE";
         fs::create_directories(folder);
-        const std::string table = NameOf(t.kind);
+        const std::string table = TableOf(t.kind);
         const fs::path file = folder / (table + ".DB");
         const TableCase big{t.what, t.kind, t.kind == Kind::Month ? 12'600 : 6'000, t.first};
         Fill(file, big);
@@ -832,7 +811,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
         // What a salvage carries of it, uncut.
         TempFolder scratch;
         fs::copy_file(file, scratch.path() / "copy.DB");
-        const TSalvageResult whole = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOf(t.kind));
+        const TSalvageResult whole = salvageTable(scratch.path() / "copy.DB", scratch.path() / (table + ".DB"), LayoutOfKind(t.kind));
         const std::set<std::string> expected = AllRows(scratch.path() / (table + ".DB"), t.kind);
         ASSERT_EQ(whole.rows, int64_t(expected.size()));
         ASSERT_GT(whole.rows, 4000) << "more than two batches";
@@ -851,7 +830,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
                 (void)!write(signal[1], "x", 1);
                 pause();
             });
-            salvage.Start(moved, LayoutOf(t.kind));
+            salvage.Start(moved, LayoutOfKind(t.kind));
             pause();
             _exit(0);
         }
@@ -919,7 +898,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
         EXPECT_EQ(told[0].rowsCarried, whole.rows) << "the rows of both runs";
         EXPECT_EQ(rows, expected) << "complete";
         EXPECT_EQ(Count(file, "SELECT count(*) FROM \"" + table + "\""),
-                  Count(file, "SELECT count(*) FROM (SELECT DISTINCT " + FieldsOf(t.kind) + " FROM \"" + table + "\")"))
+                  Count(file, "SELECT count(*) FROM (SELECT DISTINCT " + FieldsOfKind(t.kind) + " FROM \"" + table + "\")"))
             << "no row doubled";
         EXPECT_FALSE(fs::exists(marker)) << "removed once told";
     }
@@ -929,7 +908,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
 // then cut short to three fifths of its pages and a little more.
 void FillLargeAndCut(const fs::path& file, Kind kind, int rows)
 {
-    const tables::TableLayout layout = LayoutOf(kind);
+    const tables::TableLayout layout = LayoutOfKind(kind);
     {
         tables::Database db;
         ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
@@ -977,18 +956,18 @@ std::string Fingerprint(const fs::path& file, Kind kind)
 TEST(TableSalvage, TheEndDuringTheSalvageOfALargeTableComesAtOnceAndTheNextOpeningCompletesIt)
 {
     for (const Kind kind : {Kind::Events, Kind::Month, Kind::History}) {
-        SCOPED_TRACE(NameOf(kind));
+        SCOPED_TRACE(TableOf(kind));
         TempFolder program;
         const fs::path folder = kind == Kind::Events ? program.path() : program.path() / "DANE";
         fs::create_directories(folder);
-        const fs::path file = folder / (NameOf(kind) + ".DB");
+        const fs::path file = folder / (TableOf(kind) + ".DB");
         FillLargeAndCut(file, kind, 500'000);
         // What a whole salvage carries of it, meanwhile.
         TempFolder scratch;
         fs::copy_file(file, scratch.path() / "copy.DB");
-        const fs::path whole = scratch.path() / (NameOf(kind) + ".DB");
+        const fs::path whole = scratch.path() / (TableOf(kind) + ".DB");
         TSalvageResult reference;
-        std::thread referenceRun([&] { reference = salvageTable(scratch.path() / "copy.DB", whole, LayoutOf(kind)); });
+        std::thread referenceRun([&] { reference = salvageTable(scratch.path() / "copy.DB", whole, LayoutOfKind(kind)); });
 
         ArchiveWorld world;
         const fs::path marker = salvageMarker(file);
@@ -1150,7 +1129,7 @@ TEST(TableSalvage, ASalvageThatFailsByItselfIsToldAndDoneAgainAtTheNextOpening)
         std::vector<TTableSetAside> ended;
         {
             TTableSalvage salvage([&](int64_t) { f.raise(); });
-            salvage.Start(moved, LayoutOf(Kind::Month));
+            salvage.Start(moved, LayoutOfKind(Kind::Month));
             ASSERT_TRUE(test_support::WaitUntil(
                 [&] {
                     for (TTableSetAside& m : salvage.TakeEnded())
@@ -1191,7 +1170,7 @@ TEST(TableSalvage, RowsOfATableThatCouldNotBeReadAreCarriedOnceTheyCanBe)
         TempFolder program;
         const fs::path folder = t.kind == Kind::Events ? program.path() : program.path() / "DANE";
         fs::create_directories(program.path() / "DANE");
-        const std::string table = NameOf(t.kind);
+        const std::string table = TableOf(t.kind);
         const fs::path file = folder / (table + ".DB");
         const fs::path aside = folder / (table + ".damaged-20240311-120000.DB");
         const fs::path marker = folder / (table + ".salvage");
