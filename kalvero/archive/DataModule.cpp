@@ -287,8 +287,11 @@ void TDM1::LogEvent(int32_t id, std::string_view user, std::string_view descript
 
 bool TDM1::EventsChecking()
 {
+    // Busy as found before the poll: a salvage that ends between the poll's look and a second
+    // look would be told done before the poll took what it carried.
+    const bool busy = eventsCheck_.Poll() == TTableCheck::Verdict::Running || eventsSalvage_.Running();
     PollEvents();
-    return eventsCheck_.Poll() == TTableCheck::Verdict::Running || eventsSalvage_.Running();
+    return busy || eventsCheck_.Poll() == TTableCheck::Verdict::Running || eventsSalvage_.Running();
 }
 
 void TDM1::PollEvents()
