@@ -77,7 +77,9 @@ TEST(CheckedTableTest, AMonthWrittenWhileItIsReadIsNeverCalledDamaged)
     writeSamples(dir.path(), samples);
 
     std::atomic<bool> stop{false}, done{false};
-    std::atomic<int64_t> written{20000};
+    // written: rows of commits made; mayBeSeen: rows of commits made or being made, since a
+    // reader can see a commit before the writer's thread is back from it.
+    std::atomic<int64_t> written{20000}, mayBeSeen{20000};
     std::string writerError;
     std::thread writer([&] {
         archive::DataTableWriter w;
@@ -94,6 +96,7 @@ TEST(CheckedTableTest, AMonthWrittenWhileItIsReadIsNeverCalledDamaged)
             bool ok = w.begin();
             for (int i = 0; ok && i < 300; ++i, ++next)
                 ok = w.append(start + next * 100, 1, 1.0);
+            mayBeSeen.store(next);
             if (!ok || !w.commit())
                 writerError = w.error();
             else
@@ -123,7 +126,7 @@ TEST(CheckedTableTest, AMonthWrittenWhileItIsReadIsNeverCalledDamaged)
             << (r.reader.messages.empty() ? std::string() : r.reader.messages.front().text);
         // One moment's rows: none lost, none of a commit that was not made yet.
         EXPECT_GE(r.reader.recordsRead, before);
-        EXPECT_LE(r.reader.recordsRead, written.load());
+        EXPECT_LE(r.reader.recordsRead, mayBeSeen.load());
     }
     stop = true;
     writer.join();
