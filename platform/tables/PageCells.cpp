@@ -53,11 +53,13 @@ bool CellReader::payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, st
     uint32_t next = c.overflow;
     uint64_t left = c.size - c.local;
     std::unordered_set<uint32_t> seen;
+    std::vector<uint32_t> chain;
     while (left > 0) {
         if (next < 2 || next > image_.pageCount() || image_.reserved(next) || !seen.insert(next).second ||
             (overflowOwner_[next] != 0 && overflowOwner_[next] != owner))
             return false;
         overflowOwner_[next] = owner;
+        chain.push_back(next);
         const std::span<const uint8_t> ov = image_.page(next);
         const uint64_t take = std::min(left, perPage);
         if (ov.size() < usable_ || 4 + take > validEnd(next))
@@ -68,6 +70,12 @@ bool CellReader::payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, st
     }
     if (next != 0)
         return false;
+    // Only a chain that holds is one of overflow pages: garbage read as a cell may name any page
+    // (a leaf no tree reaches, to be read by its keys) as its first.
+    if (overflowPage_.empty())
+        overflowPage_.assign(size_t(image_.pageCount()) + 1, false);
+    for (const uint32_t p : chain)
+        overflowPage_[p] = true;
     out = overflow_;
     return true;
 }
@@ -308,26 +316,37 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     return found;
 }
 
-PageRead CellReader::pageRows(uint32_t n, const PageHead& h)
+PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
 {
     PageRead res;
-    std::vector<std::optional<CellRow>> out(h.cells);
-    int64_t refused = 0;
-    std::vector<size_t> decoded; // cells read, in pointer order
-    std::vector<size_t> ends(h.cells, 0);
-    // Under a damaged header whose pointers do not read as an array (garbage, the pointers of a
-    // cell now and then), the way through the area from its end tells the free blocks: such a
+    PageHead h = given;
+    // Under a damaged header the way through the area from its end tells the free blocks: a
     // pointer may lead into one, to a deleted cell.
     std::vector<std::pair<size_t, size_t>> pathBlocks;
     std::vector<CellRow> fromEnd;
     if (h.guessed)
-        fromEnd = sideBySideFromEnd(n, h, h.cellsFrom, h.arrayEnds ? nullptr : &pathBlocks);
+        fromEnd = sideBySideFromEnd(n, h, h.cellsFrom, &pathBlocks);
     const auto inPathBlock = [&](size_t at) {
         for (const auto& [from, to] : pathBlocks)
             if (at >= from && at < to)
                 return true;
         return false;
     };
+    if (h.arrayEnds) {
+        // Pointers left beyond the array's end (a deleted last cell's, moved there as cells
+        // before it went) may still lead to a deleted cell whose key rises: the array ends before
+        // the first of them that leads into a free block. Inside the array the pointers are
+        // trusted over what the way makes of the free space.
+        while (h.cells > 0 && inPathBlock(cellAt(n, h, h.cells - 1))) {
+            --h.cells;
+            h.cellsFrom -= 2;
+        }
+        pathBlocks.clear();
+    }
+    std::vector<std::optional<CellRow>> out(h.cells);
+    int64_t refused = 0;
+    std::vector<size_t> decoded; // cells read, in pointer order
+    std::vector<size_t> ends(h.cells, 0);
     for (size_t k = 0; k < h.cells; ++k) {
         CellRow c;
         c.at = cellAt(n, h, k);

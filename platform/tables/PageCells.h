@@ -100,8 +100,8 @@ public:
     std::vector<CellRow> sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest,
                                            std::vector<std::pair<size_t, size_t>>* blocks = nullptr);
 
-    // The overflow pages a cell read so far leads through (their cells own them).
-    bool ownsOverflow(uint32_t n) const { return n < overflowOwner_.size() && overflowOwner_[n] != 0; }
+    // The overflow pages the chain of a cell read so far runs through, to its end.
+    bool ownsOverflow(uint32_t n) const { return n < overflowPage_.size() && overflowPage_[n]; }
 
 private:
     // The first byte after what the files hold of page n, within its usable bytes.
@@ -120,7 +120,9 @@ private:
     const RowTest& plausible_;
     const uint32_t usable_;
     std::vector<uint8_t> overflow_;
-    std::vector<uint64_t> overflowOwner_; // per page: the cell whose chain runs through it, + 1
+    // Per page: the cell whose chain was walked through it, + 1 (no other cell's may be).
+    std::vector<uint64_t> overflowOwner_;
+    std::vector<bool> overflowPage_; // per page: on a chain that held
     size_t lastEnd_ = 0;
     std::vector<StoredValue> fields_;
     std::vector<uint64_t> serials_;

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -375,3 +377,110 @@ TEST(PageRows, AnOverflowChainIsReadForOneCellOnly)
 }
 
 } // namespace
+
+// A leaf's header zeroed (its count, content start and free blocks lost): its pointers are read
+// as an array up to where keys stop rising. SQLite leaves the pointers of deleted last cells
+// beyond the array's end; where such a cell lies whole inside a free block (freed beside a block
+// below it), its key still rises, but it stays deleted. Rows 1 to 50 of a log in one leaf.
+TEST(PageRows, UnderAZeroedHeaderNoDeletedRowComesBack)
+{
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::vector<int64_t> left;
+    };
+    const std::string keep = "PRAGMA secure_delete=0; ";
+    std::vector<int64_t> oddFrom40;
+    for (int64_t r = 1; r <= 50; ++r)
+        if (r < 40 || r % 2 != 0)
+            oddFrom40.push_back(r);
+    const Case cases[] = {
+        {"the last row, lying inside a free block", keep + "UPDATE Events SET User = 'System i ktoś' WHERE rowid IN (10, 20); "
+                                                          "DELETE FROM Events WHERE rowid = 10; DELETE FROM Events WHERE rowid = 50",
+         Range(1, 49, 10, 10)},
+        {"the last row, lying at the area's start", keep + "DELETE FROM Events WHERE rowid = 50", Range(1, 49)},
+        {"rows before the last", keep + "DELETE FROM Events WHERE rowid IN (48, 49)", Range(1, 50, 48, 49)},
+        {"every other row from 40, the last among them", keep + "DELETE FROM Events WHERE rowid >= 40 AND rowid % 2 = 0",
+         oddFrom40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("page-rows");
+        const fs::path file = MakeLog(dir, 50, c.sql);
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_EQ(bytes.size(), 8192u) << "one leaf";
+        bytes.replace(4096, 8, std::string(8, '\0'));
+        tables::FileImage image;
+        ASSERT_TRUE(image.assign(bytes));
+        std::vector<int64_t> rowids;
+        tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+            rowids.push_back(row.rowid);
+            return true;
+        });
+        EXPECT_EQ(rowids, c.left);
+    }
+}
+
+// A cell garbled into one whose payload goes on in an overflow page names a leaf as that page;
+// the chain does not hold (a leaf names no next page as an overflow page does), so the leaf is no
+// overflow page: where the root moved and the pages no tree reaches are read by their keys, its
+// rows are carried. A log of 2,000 rows: its root (page 2) swapped with its first leaf, then the
+// lowest cell of that leaf made to overflow into the third leaf.
+TEST(PageRows, ALeafAGarbledCellNamesAsItsOverflowIsStillRead)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 2000);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t ps = 4096;
+    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const auto u32 = [&](size_t at) { return uint32_t((u16(at) << 16) | u16(at + 2)); };
+    const auto start = [&](uint32_t n) { return size_t(n - 1) * ps; };
+    ASSERT_EQ(uint8_t(bytes[start(2)]), 5) << "an interior root";
+    const auto child = [&](size_t k) { return u32(start(2) + u16(start(2) + 12 + 2 * k)); };
+    const uint32_t first = child(0), third = child(2);
+    // The rowid of a leaf's cell k (a payload of fewer than 128 bytes: one byte for its size).
+    const auto rowidOf = [&](uint32_t page, size_t k) {
+        size_t at = start(page) + u16(start(page) + 8 + 2 * k) + 1;
+        int64_t v = 0;
+        while (uint8_t(bytes[at]) & 0x80)
+            v = (v << 7) | (uint8_t(bytes[at++]) & 0x7f);
+        return (v << 7) | uint8_t(bytes[at]);
+    };
+    const int64_t thirdFrom = rowidOf(third, 0), thirdTo = rowidOf(third, u16(start(third) + 3) - 1);
+    ASSERT_GT(thirdTo - thirdFrom, 10);
+    const std::string root = bytes.substr(start(2), ps);
+    bytes.replace(start(2), ps, bytes.substr(start(first), ps));
+    bytes.replace(start(first), ps, root);
+    // The lowest cell of the leaf now at page 2: a payload of 4,062 bytes keeps 489 here, the
+    // overflow page's number after them.
+    const size_t leaf = start(2), cells = u16(leaf + 3), lowest = u16(leaf + 5);
+    ASSERT_EQ(u16(leaf + 8 + 2 * (cells - 1)), lowest) << "the row written last lies lowest";
+    bytes[leaf + lowest] = char(0x9f);
+    bytes[leaf + lowest + 1] = char(0x5e);
+    bytes[leaf + lowest + 2] = 0x7f;
+    bytes.replace(leaf + lowest + 3 + 489, 4, std::string{char(third >> 24), char(third >> 16), char(third >> 8), char(third)});
+
+    tables::FileImage image;
+    ASSERT_TRUE(image.assign(bytes));
+    std::vector<int64_t> rowids;
+    const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+        rowids.push_back(row.rowid);
+        return true;
+    });
+    // The garbled cell and the one its overflow number was written into are lost, and told.
+    const std::vector<int64_t> all = Range(1, 2000);
+    std::vector<int64_t> lost;
+    std::set_difference(all.begin(), all.end(), rowids.begin(), rowids.end(), std::back_inserter(lost));
+    EXPECT_LE(lost.size(), 2u);
+    EXPECT_GE(stats.unreadableCells, int64_t(lost.size()));
+    EXPECT_EQ(std::count_if(lost.begin(), lost.end(), [&](int64_t r) { return r >= thirdFrom && r <= thirdTo; }), 0)
+        << "rows of the leaf named as an overflow page lost";
+}
