@@ -236,12 +236,15 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     std::vector<bool> lastShape(usable_ + 1, false);
     // Where the way goes on from `at`: there, or else past loose bytes (the one passing more
     // cells); where only a last block told by its shape is there, the one passing more cells.
+    // Loose bytes of more than one piece lie between cells: a block told by its shape alone past
+    // more than three is likelier old bytes below the area's start.
     const auto onward = [&](size_t at) -> size_t {
         if (at <= usable_ && way[at] != None && !lastShape[at])
             return at;
         size_t best = 0;
         for (size_t gap = 0; gap <= loose && at + gap <= usable_; ++gap)
-            if (way[at + gap] != None && (best == 0 || cells[at + gap] > cells[best]))
+            if (way[at + gap] != None && (best == 0 || cells[at + gap] > cells[best]) &&
+                (gap <= 3 || way[at + gap] == Cell || at + gap >= valid || blockAt[at + gap] != 0))
                 best = at + gap;
         return best;
     };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -483,4 +484,46 @@ TEST(PageRows, ALeafAGarbledCellNamesAsItsOverflowIsStillRead)
     EXPECT_GE(stats.unreadableCells, int64_t(lost.size()));
     EXPECT_EQ(std::count_if(lost.begin(), lost.end(), [&](int64_t r) { return r >= thirdFrom && r <= thirdTo; }), 0)
         << "rows of the leaf named as an overflow page lost";
+}
+
+// Bytes below the content area are left from before: an old cell there, followed by four loose
+// bytes (more than one piece of them) and what reads as a free block naming the page's first, is
+// no row of the page once its header and pointers are garbled. A log of 50 rows in one leaf, row 25
+// deleted (its cell a free block); a copy of row 10's cell as row 60 left below the area.
+TEST(PageRows, AnOldCellBelowTheAreaIsNoRowUnderAGarbledStart)
+{
+    test_support::TempDir dir("page-rows");
+    const fs::path file = MakeLog(dir, 50, "PRAGMA secure_delete=0; DELETE FROM Events WHERE rowid = 25");
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t leaf = 4096;
+    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const auto be16 = [](size_t v) { return std::string{char(v >> 8), char(v & 0xff)}; };
+    const size_t content = u16(leaf + 5), firstFree = u16(leaf + 1);
+    ASSERT_NE(firstFree, 0u);
+    ASSERT_EQ(u16(leaf + 8 + 2 * 48), content);
+    // Row 10's cell: its payload's size, its rowid (one byte each) and the record.
+    const size_t row10 = u16(leaf + 8 + 2 * 9), length = 2 + uint8_t(bytes[leaf + row10]);
+    ASSERT_EQ(uint8_t(bytes[leaf + row10 + 1]), 10);
+    std::string old = bytes.substr(leaf + row10, length);
+    old[1] = 60;
+    const size_t block = content - 14, oldCell = block - 4 - length;
+    bytes.replace(leaf + block, 4, be16(firstFree) + be16(14));
+    bytes.replace(leaf + block - 4, 4, std::string(4, char(0xff)));
+    bytes.replace(leaf + oldCell, length, old);
+    std::mt19937 random(7);
+    for (size_t at = 0; at < oldCell - 40; ++at)
+        bytes[leaf + at] = char(random());
+
+    tables::FileImage image;
+    ASSERT_TRUE(image.assign(bytes));
+    std::vector<int64_t> rowids;
+    tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+        rowids.push_back(row.rowid);
+        return true;
+    });
+    EXPECT_EQ(rowids, Range(1, 50, 25, 25));
 }
