@@ -53,17 +53,6 @@ std::vector<uint32_t> RowPages(const fs::path& file, TableKind k)
     return pages;
 }
 
-// What Raport finds of the table: its structure check, read as Raport reads it.
-std::string RaportCheck(const fs::path& file, TableKind k)
-{
-    tables::Database db;
-    if (!db.open(file, tables::Database::Mode::ReadOnly) || !db.beginRead())
-        return "not opened: " + db.error();
-    std::string why;
-    int code = 0;
-    return tables::checkTableFile(db, LayoutOfKind(k), why, code) ? std::string() : why;
-}
-
 // The rows a run of the program adds when it opens the table (OpenAsTheProgramDoes): a sample,
 // the start event, the start event and the row that tells of the log set aside.
 size_t RunRows(TableKind k, bool logTold) { return k == TableKind::Events ? 1 + logTold : 1; }

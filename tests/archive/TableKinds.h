@@ -20,6 +20,7 @@
 #include "kalvero/archive/ArchiveWriter.h"
 #include "kalvero/archive/DataModule.h"
 #include "kalvero/archive/TableSalvage.h"
+#include "platform/tables/TreeCheck.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -115,14 +116,21 @@ inline std::set<std::string> RowsOfKind(const fs::path& file, TableKind k)
     return rows;
 }
 
+// What an opening waits for: a salvage it starts to be over (its marker gone), or only the first
+// thing told of the files set aside (a salvage that stays open keeps its marker).
+enum class OpenedUntil { SalvageEnds, Told };
+
 // Opens the table of the program folder as the program does (its data folder DANE), writes one
-// row of the run and closes it: what was told of the files set aside (a salvage waited for).
-inline std::vector<TTableSetAside> OpenAsTheProgramDoes(TableKind k, const fs::path& program, ArchiveWorld& world)
+// row of the run and closes it: what was told of the files set aside.
+inline std::vector<TTableSetAside> OpenAsTheProgramDoes(TableKind k, const fs::path& program, ArchiveWorld& world,
+                                                        OpenedUntil until = OpenedUntil::SalvageEnds)
 {
     std::vector<TTableSetAside> told;
+    // Takes what is told; whether the wait may end as far as it goes.
     const auto take = [&](std::vector<TTableSetAside> more) {
         for (auto& m : more)
             told.push_back(std::move(m));
+        return until == OpenedUntil::SalvageEnds || !told.empty();
     };
     if (k == TableKind::Month) {
         TArchiveWriter writer(world.clock);
@@ -133,25 +141,25 @@ inline std::vector<TTableSetAside> OpenAsTheProgramDoes(TableKind k, const fs::p
         EXPECT_TRUE(test_support::WaitUntil(
             [&] {
                 writer.WriteArchive(world.sys, world.clock.now()); // the sample may wait for a check
-                take(writer.TakeSetAside());
-                return writer.Pending() == 0;
+                return take(writer.TakeSetAside()) && writer.Pending() == 0;
             },
             std::chrono::seconds(20)));
         // A salvage started by the write is told once it is over (its marker then goes).
-        EXPECT_TRUE(test_support::WaitUntil(
-            [&] {
-                take(writer.TakeSetAside());
-                return !fs::exists(salvageMarker(TableFileIn(k, program)));
-            },
-            std::chrono::seconds(20)));
+        if (until == OpenedUntil::SalvageEnds) {
+            EXPECT_TRUE(test_support::WaitUntil(
+                [&] {
+                    take(writer.TakeSetAside());
+                    return !fs::exists(salvageMarker(TableFileIn(k, program)));
+                },
+                std::chrono::seconds(20)));
+        }
     } else if (k == TableKind::History) {
         TAlarmTables alarms(world.clock);
         alarms.OpenTables(program / "DANE");
         EXPECT_TRUE(test_support::WaitUntil(
             [&] {
                 alarms.PollHistory();
-                take(alarms.TakeSetAside());
-                return !alarms.HistoryChecking();
+                return take(alarms.TakeSetAside()) && !alarms.HistoryChecking();
             },
             std::chrono::seconds(20)));
         alarms.CloseTables();
@@ -161,10 +169,22 @@ inline std::vector<TTableSetAside> OpenAsTheProgramDoes(TableKind k, const fs::p
         log.OpenEvents(program);
         log.LogEvent(kEventStart, "System", "Start programu");
         EXPECT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(20)));
+        take(log.TakeEventsSetAside());
         log.CloseEvents();
         take(log.TakeEventsSetAside());
     }
     return told;
+}
+
+// What Raport finds of the table: its structure check, read as Raport reads it.
+inline std::string RaportCheck(const fs::path& file, TableKind k)
+{
+    platform::tables::Database db;
+    if (!db.open(file, platform::tables::Database::Mode::ReadOnly) || !db.beginRead())
+        return "not opened: " + db.error();
+    std::string why;
+    int code = 0;
+    return platform::tables::checkTableFile(db, LayoutOfKind(k), why, code) ? std::string() : why;
 }
 
 } // namespace kalvero::test

@@ -1054,51 +1054,6 @@ TEST(TableSalvage, TheEndDuringTheSalvageOfALargeTableComesAtOnceAndTheNextOpeni
     }
 }
 
-// The tables as a program opening them again finds them: the next opening of the table by its
-// owner (the archive writer's data folder, the alarm tables, the event log), one row of the run
-// written, what was told of the tables set aside taken. `program` is the program folder, the
-// data folder DANE in it.
-std::vector<TTableSetAside> OpenAndClose(Kind kind, const fs::path& program, ArchiveWorld& world)
-{
-    std::vector<TTableSetAside> told;
-    const auto take = [&](std::vector<TTableSetAside> more) {
-        for (auto& m : more)
-            told.push_back(std::move(m));
-        return !told.empty();
-    };
-    if (kind == Kind::Month) {
-        TArchiveWriter writer(world.clock);
-        writer.SetDataFolder(program / "DANE");
-        if (world.List().FirstChild(0) == nullptr)
-            world.AddTrigger(4);
-        world.Due(static_cast<TestTrigger&>(*world.List().FirstChild(0)), world.clock.now(), 1.5);
-        EXPECT_TRUE(test_support::WaitUntil(
-            [&] {
-                writer.WriteArchive(world.sys, world.clock.now()); // the sample may wait for a check
-                return take(writer.TakeSetAside()) && writer.Pending() == 0;
-            },
-            std::chrono::seconds(20)));
-    } else if (kind == Kind::History) {
-        TAlarmTables alarms(world.clock);
-        alarms.OpenTables(program / "DANE");
-        EXPECT_TRUE(test_support::WaitUntil(
-            [&] {
-                alarms.PollHistory();
-                return take(alarms.TakeSetAside()) && !alarms.HistoryChecking();
-            },
-            std::chrono::seconds(20)));
-        alarms.CloseTables();
-    } else {
-        TDM1 log(world.clock);
-        log.OpenEvents(program);
-        log.LogEvent(kEventStart, "System", "Start programu");
-        EXPECT_TRUE(test_support::WaitUntil([&] { return !log.EventsChecking(); }, std::chrono::seconds(20)));
-        take(log.TakeEventsSetAside());
-        log.CloseEvents();
-    }
-    return told;
-}
-
 // Whatever a salvage's reading throws (out of memory, any exception) stays on its thread: the
 // salvage ends as one cut short with the rows committed before, the reason is told in Polish, the
 // file set aside and the marker stay, and the next opening carries the rest.
@@ -1150,7 +1105,7 @@ TEST(TableSalvage, ASalvageThatFailsByItselfIsToldAndDoneAgainAtTheNextOpening)
         EXPECT_TRUE(fs::is_regular_file(moved.movedTo)) << "the file set aside stays";
         EXPECT_TRUE(fs::is_regular_file(folder / "D2024-03.salvage")) << "and its marker";
 
-        const std::vector<TTableSetAside> told = OpenAndClose(Kind::Month, program.path(), world);
+        const std::vector<TTableSetAside> told = OpenAsTheProgramDoes(Kind::Month, program.path(), world, OpenedUntil::Told);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_FALSE(told[0].salvageCut);
         EXPECT_EQ(told[0].rowsCarried, int64_t(written.size()));
@@ -1181,7 +1136,7 @@ TEST(TableSalvage, RowsOfATableThatCouldNotBeReadAreCarriedOnceTheyCanBe)
         {
             test_support::NoFileOverride asAnyone;
             ASSERT_TRUE(asAnyone.Active());
-            told = OpenAndClose(t.kind, program.path(), world);
+            told = OpenAsTheProgramDoes(t.kind, program.path(), world, OpenedUntil::Told);
         }
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].movedTo, aside);
@@ -1198,7 +1153,7 @@ TEST(TableSalvage, RowsOfATableThatCouldNotBeReadAreCarriedOnceTheyCanBe)
 
         fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write);
         world.clock.advanceMs(60'000);
-        told = OpenAndClose(t.kind, program.path(), world);
+        told = OpenAsTheProgramDoes(t.kind, program.path(), world, OpenedUntil::Told);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_FALSE(told[0].salvageCut);
         EXPECT_FALSE(told[0].rowsNotRead);
