@@ -25,6 +25,16 @@ namespace tables = platform::tables;
 
 const tables::TableLayout kEvents = archive::eventsLayout();
 
+// The bytes of a file, whole.
+std::string BytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A big-endian 16-bit number, as the pages keep their offsets and counts.
+size_t U16(const std::string& bytes, size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); }
+
 // A file holding the event log (rows 1 to `rows`) and `also` run on it after.
 fs::path MakeLog(const test_support::TempDir& dir, int rows, const std::string& also = {})
 {
@@ -187,13 +197,9 @@ TEST(PageRows, ACellFollowedByLooseBytesSideBySideIsRead)
 {
     test_support::TempDir dir("page-rows");
     const fs::path file = MakeLog(dir, 50);
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = BytesOf(file);
     const size_t leaf = 4096;
-    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const auto u16 = [&](size_t at) { return U16(bytes, at); };
     const size_t content = u16(leaf + 5);
     // The row written last lies lowest, beside the one before it.
     ASSERT_EQ(u16(leaf + 8 + 2 * 49), content);
@@ -223,11 +229,7 @@ TEST(PageRows, ALogIsReadOnlyForPagesTheFilesCanHold)
 {
     test_support::TempDir dir("page-rows");
     const fs::path file = MakeLog(dir, 3000);
-    std::string db;
-    {
-        std::ifstream in(file, std::ios::binary);
-        db.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string db = BytesOf(file);
     const uint32_t pages = uint32_t(db.size() / 4096);
     ASSERT_GT(pages, 10u);
     // A leaf of the file holding other rows: read as the page it is written for, it would
@@ -277,11 +279,7 @@ TEST(PageRows, APageSizeLostWithPageOneIsTheOneThePagesTell)
             ASSERT_TRUE(writer.append(march + (i / 6) * 10'000, 1 + i % 6, i % 4 ? i / 3.0 : double(i)));
         ASSERT_TRUE(writer.commit());
     }
-    std::string db;
-    {
-        std::ifstream in(dir.path() / "D2024-03.DB", std::ios::binary);
-        db.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string db = BytesOf(dir.path() / "D2024-03.DB");
     ASSERT_EQ(db.substr(16, 2), std::string("\x10\x00", 2)) << "4096 bytes a page";
     for (size_t i = 0; i < 4096; ++i)
         db[i] = char(i * 131 + 7);
@@ -351,11 +349,7 @@ TEST(PageRows, AnOverflowChainIsReadForOneCellOnly)
         ASSERT_TRUE(db.exec("INSERT INTO Notes VALUES (0, printf('%.20452c', 'a')), (1, printf('%.20452c', 'b'))"))
             << db.error();
     }
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = BytesOf(file);
     const size_t leaf = 4096;
     ASSERT_EQ(uint8_t(bytes[leaf]), 13);
     ASSERT_EQ(uint8_t(bytes[leaf + 4]), 2);
@@ -408,11 +402,7 @@ TEST(PageRows, UnderAZeroedHeaderNoDeletedRowComesBack)
         SCOPED_TRACE(c.what);
         test_support::TempDir dir("page-rows");
         const fs::path file = MakeLog(dir, 50, c.sql);
-        std::string bytes;
-        {
-            std::ifstream in(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        std::string bytes = BytesOf(file);
         ASSERT_EQ(bytes.size(), 8192u) << "one leaf";
         bytes.replace(4096, 8, std::string(8, '\0'));
         tables::FileImage image;
@@ -435,13 +425,9 @@ TEST(PageRows, ALeafAGarbledCellNamesAsItsOverflowIsStillRead)
 {
     test_support::TempDir dir("page-rows");
     const fs::path file = MakeLog(dir, 2000);
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = BytesOf(file);
     const size_t ps = 4096;
-    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const auto u16 = [&](size_t at) { return U16(bytes, at); };
     const auto u32 = [&](size_t at) { return uint32_t((u16(at) << 16) | u16(at + 2)); };
     const auto start = [&](uint32_t n) { return size_t(n - 1) * ps; };
     ASSERT_EQ(uint8_t(bytes[start(2)]), 5) << "an interior root";
@@ -494,13 +480,9 @@ TEST(PageRows, AnOldCellBelowTheAreaIsNoRowUnderAGarbledStart)
 {
     test_support::TempDir dir("page-rows");
     const fs::path file = MakeLog(dir, 50, "PRAGMA secure_delete=0; DELETE FROM Events WHERE rowid = 25");
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = BytesOf(file);
     const size_t leaf = 4096;
-    const auto u16 = [&](size_t at) { return size_t((uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1])); };
+    const auto u16 = [&](size_t at) { return U16(bytes, at); };
     const auto be16 = [](size_t v) { return std::string{char(v >> 8), char(v & 0xff)}; };
     const size_t content = u16(leaf + 5), firstFree = u16(leaf + 1);
     ASSERT_NE(firstFree, 0u);
