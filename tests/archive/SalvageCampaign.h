@@ -250,6 +250,8 @@ struct Bytes {
 // the overflow pages of a long one), by the row's key (the Time of a month's row made unique
 // with its Id as Time * 8 + Id % 8 would not be: the key text "Time|Id" is used).
 struct Tree {
+    std::string table;
+    bool rowid = false; // a table with rowids (the alarm history, the event log)
     uint32_t pageSize = 0, root = 0, pageCount = 0;
     std::vector<uint32_t> leaves, interior; // in key order
     std::vector<uint32_t> freePages;        // trunk and leaf pages of the free list
@@ -258,6 +260,9 @@ struct Tree {
     uint64_t pageStart(uint32_t n) const { return uint64_t(n - 1) * pageSize; }
     // Leaves holding a free block or loose bytes.
     std::vector<uint32_t> leavesWithFreeSpace;
+    // Per page of the tree, its cells in pointer order: where each begins and ends on its page
+    // (the local part; interior cells of a rowid table too).
+    std::map<uint32_t, std::vector<std::pair<uint32_t, uint32_t>>> pageCells;
 };
 
 // "Time|Id" of a month's row, the Count or rowid of the others.
@@ -270,6 +275,8 @@ inline std::string CellKey(const std::string& row, Kind kind)
 inline Tree MapTree(const fs::path& file, Kind kind)
 {
     Tree t;
+    t.table = TableOf(kind);
+    t.rowid = kind != Kind::Month;
     const Bytes f(file);
     t.pageSize = f.be16(16) == 1 ? 65536 : f.be16(16);
     t.pageCount = uint32_t(f.b.size() / t.pageSize);
@@ -310,8 +317,17 @@ inline Tree MapTree(const fs::path& file, Kind kind)
         const uint64_t page = t.pageStart(n);
         const uint64_t head = page + (n == 1 ? 100 : 0);
         const uint8_t type = f.u8(head);
-        if (type == 5)
-            continue; // a rowid table's interior cells are keys, no rows
+        if (type == 5) {
+            // A rowid table's interior cells are keys, no rows: child, rowid.
+            const uint32_t count = f.be16(head + 3);
+            for (uint32_t k = 0; k < count; ++k) {
+                const uint32_t cell = f.be16(head + 12 + 2 * k);
+                uint64_t at = page + cell + 4;
+                f.varint(at);
+                t.pageCells[n].emplace_back(cell, uint32_t(at - page));
+            }
+            continue;
+        }
         if ((type == 10 || type == 13) && (f.be16(head + 1) != 0 || f.u8(head + 7) != 0))
             t.leavesWithFreeSpace.push_back(n);
         const uint32_t count = f.be16(head + 3);
@@ -333,6 +349,7 @@ inline Tree MapTree(const fs::path& file, Kind kind)
                 local = k2 <= most ? k2 : least;
             }
             std::vector<std::pair<uint64_t, uint64_t>> ranges{{cell, record + local + (local < size ? 4 : 0)}};
+            t.pageCells[n].emplace_back(uint32_t(cell - page), uint32_t(ranges[0].second - page));
             for (uint32_t next = local < size ? f.be32(record + local) : 0; next != 0; next = f.be32(t.pageStart(next)))
                 ranges.emplace_back(t.pageStart(next), t.pageStart(next) + t.pageSize);
             if (type != 13) {

@@ -51,6 +51,171 @@ std::vector<uint32_t> MiddleLeaves(const Tree& t)
     return leaves;
 }
 
+// The table a tree was mapped from.
+std::string TableOfTree(const Tree& t) { return t.table; }
+
+// A row's key raised onto a later row's on the same leaf, the bytes' width kept: the rowid of a
+// table with rowids to the one two rows on; the Time of a month's row to the one of the row six
+// on (the same Id), so the two keys are equal. The moved row's cell is the damage.
+Ranges RaiseKey(const fs::path& f, const Tree& t, std::mt19937& r)
+{
+    const Bytes b(f);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const uint32_t leaf = Pick(MiddleLeaves(t), r);
+        const auto cells = t.pageCells.find(leaf);
+        const int ahead = t.rowid ? 2 : 6;
+        if (cells == t.pageCells.end() || int(cells->second.size()) <= ahead + 1)
+            continue;
+        const size_t k = r() % (cells->second.size() - size_t(ahead));
+        const uint64_t page = t.pageStart(leaf);
+        const auto fieldOf = [&](size_t cell, uint64_t& at, size_t& width) {
+            uint64_t p = page + cells->second[cell].first;
+            b.varint(p); // payload size
+            if (t.rowid) {
+                at = p;
+                b.varint(p);
+                width = size_t(p - at);
+                return true;
+            }
+            const uint64_t record = p;
+            const uint64_t headerSize = b.varint(p);
+            const uint64_t serial = b.varint(p);
+            static constexpr size_t kSizes[7] = {0, 1, 2, 3, 4, 6, 8};
+            if (serial < 1 || serial > 6)
+                return false;
+            at = record + headerSize;
+            width = kSizes[serial];
+            return true;
+        };
+        uint64_t at = 0, later = 0;
+        size_t width = 0, laterWidth = 0;
+        if (!fieldOf(k, at, width) || !fieldOf(k + size_t(ahead), later, laterWidth) || width != laterWidth)
+            continue;
+        Overwrite(f, at, b.b.substr(size_t(later), width));
+        const auto [from, to] = cells->second[k];
+        return Ranges{{page + from, page + to}};
+    }
+    return Ranges{};
+}
+
+// A header field told as another value: where it lies and what it becomes.
+struct HeaderLie {
+    std::string what;
+    uint64_t at = 0;
+    bool needsDeletions = false;
+    std::function<std::string(const Bytes&, const Tree&, std::mt19937&)> value;
+};
+
+// One bit of the big-endian field of `width` bytes at `at` turned over.
+std::string FlipOneBit(const Bytes& f, uint64_t at, size_t width, std::mt19937& r)
+{
+    std::string field;
+    for (size_t k = 0; k < width; ++k)
+        field += char(f.u8(at + k));
+    const uint32_t bit = r() % uint32_t(8 * width);
+    field[width - 1 - bit / 8] = char(uint8_t(field[width - 1 - bit / 8]) ^ (1u << (bit % 8)));
+    return field;
+}
+
+std::vector<HeaderLie> HeaderLies()
+{
+    std::vector<HeaderLie> lies;
+    const auto fixed = [](std::string bytes) {
+        return [bytes](const Bytes&, const Tree&, std::mt19937&) { return bytes; };
+    };
+    const auto flipped = [](uint64_t at, size_t width) {
+        return [at, width](const Bytes& f, const Tree&, std::mt19937& r) { return FlipOneBit(f, at, width, r); };
+    };
+    // The pages it counts (the change counter it was written with still agreeing).
+    lies.push_back({"page count halved", 28, false,
+                    [](const Bytes&, const Tree& t, std::mt19937&) { return Be32(std::max(1u, t.pageCount / 2)); }});
+    lies.push_back({"page count doubled", 28, false,
+                    [](const Bytes&, const Tree& t, std::mt19937&) { return Be32(t.pageCount * 2); }});
+    lies.push_back({"page count one less", 28, false,
+                    [](const Bytes&, const Tree& t, std::mt19937&) { return Be32(t.pageCount - 1); }});
+    lies.push_back({"page count with one bit flipped", 28, false, flipped(28, 4)});
+    // Bytes reserved at each page's end.
+    for (const int reserved : {1, 8, 32})
+        lies.push_back({"reserved bytes told as " + std::to_string(reserved), 20, false,
+                        fixed(std::string(1, char(reserved)))});
+    lies.push_back({"reserved bytes with one bit flipped", 20, false, flipped(20, 1)});
+    // The text encoding.
+    for (const uint32_t encoding : {2u, 3u, 0u})
+        lies.push_back({"text encoding told as " + std::to_string(encoding), 56, false, fixed(Be32(encoding))});
+    lies.push_back({"text encoding with one bit flipped", 56, false, flipped(56, 4)});
+    // The schema's format number: 1 to 4 are read by every release, the others by none.
+    for (const uint32_t format : {1u, 2u, 3u, 5u, 9u, 0xFFFFFFFFu})
+        lies.push_back({"schema format told as " + std::to_string(format), 44, false, fixed(Be32(format))});
+    lies.push_back({"schema format with one bit flipped", 44, false, flipped(44, 4)});
+    // Auto-vacuum told where there is none (pointer map pages would stand among the table's).
+    lies.push_back({"largest root page told as 1", 52, false, fixed(Be32(1))});
+    lies.push_back({"largest root page with one bit flipped", 52, false, flipped(52, 4)});
+    lies.push_back({"change counter with one bit flipped", 24, false, flipped(24, 4)});
+    lies.push_back({"write and read versions told as 2", 18, false, fixed(std::string{2, 2})});
+    // The free list: its trunk and count lost, or its count told otherwise, the tree whole.
+    lies.push_back({"free list's trunk and count zeroed", 32, true, fixed(std::string(8, '\0'))});
+    lies.push_back({"free list's count halved", 36, true,
+                    [](const Bytes& f, const Tree&, std::mt19937&) { return Be32(f.be32(36) / 2); }});
+    lies.push_back({"free list's count doubled", 36, true,
+                    [](const Bytes& f, const Tree&, std::mt19937&) { return Be32(f.be32(36) * 2); }});
+    lies.push_back({"free list's count with one bit flipped", 36, true, flipped(36, 4)});
+    lies.push_back({"free list's trunk with one bit flipped", 32, true, flipped(32, 4)});
+    return lies;
+}
+
+// Where the schema's record of the table keeps its first page: the value's offset in the file and
+// its width (0 when not found).
+std::pair<uint64_t, size_t> SchemaRootField(const fs::path& file, const std::string& table)
+{
+    const Bytes f(file);
+    const uint64_t head = 100;
+    if (f.u8(head) != 13)
+        return {0, 0};
+    for (uint32_t k = 0; k < f.be16(head + 3); ++k) {
+        uint64_t at = f.be16(head + 8 + 2 * k);
+        f.varint(at); // payload size
+        f.varint(at); // rowid
+        const uint64_t record = at;
+        const uint64_t headerSize = f.varint(at);
+        uint64_t value = record + headerSize;
+        static constexpr uint64_t kSizes[10] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        std::string name;
+        for (int field = 0; field < 4; ++field) {
+            const uint64_t serial = f.varint(at);
+            const uint64_t size = serial < 10 ? kSizes[serial] : (serial - 12) / 2;
+            if (field == 1)
+                name = f.b.substr(size_t(value), size_t(size));
+            if (field == 3)
+                return name == table && serial >= 1 && serial <= 4 ? std::pair{value, size_t(size)}
+                                                                    : std::pair<uint64_t, size_t>{0, 0};
+            value += size;
+        }
+    }
+    return {0, 0};
+}
+
+// Random bytes over page n's header and cell pointers.
+Ranges GarbleStart(const fs::path& f, const Tree& t, uint32_t n, std::mt19937& r)
+{
+    const Head h = HeadOf(f, t, n);
+    Overwrite(f, t.pageStart(n), Garbage(h.pointersEnd, r));
+    return Ranges{{t.pageStart(n), t.pageStart(n) + h.pointersEnd}};
+}
+
+// Random bytes over page n's header, cell pointers and the cell its first pointer names (the
+// lowest key, which SQLite lays at the page's end).
+Ranges GarbleStartAndFirstCell(const fs::path& f, const Tree& t, uint32_t n, std::mt19937& r)
+{
+    Ranges hit = GarbleStart(f, t, n, r);
+    const auto cells = t.pageCells.find(n);
+    if (cells == t.pageCells.end() || cells->second.empty())
+        return hit;
+    const auto [from, to] = cells->second.front();
+    Overwrite(f, t.pageStart(n) + from, Garbage(to - from, r));
+    hit.emplace_back(t.pageStart(n) + from, t.pageStart(n) + to);
+    return hit;
+}
+
 std::vector<Damage> Damages()
 {
     std::vector<Damage> d;
@@ -65,10 +230,12 @@ std::vector<Damage> Damages()
                          Overwrite(f, 16, std::string{char(field >> 8), char(field)});
                          return Ranges{};
                      }});
-    // The header's other fields: the pages it counts, the free pages it counts.
-    for (const auto& [what, at] : {std::pair{"the header's page count garbled", 28}, std::pair{"the header's count of free pages garbled", 36}})
-        d.push_back({what, false, Always, [at](const fs::path& f, const Tree&, std::mt19937& r) {
-                         Overwrite(f, uint64_t(at), Garbage(4, r));
+    // The header's other fields, each told as a value a real file could hold: every one is a
+    // hint the pages check, none outranks them.
+    for (const HeaderLie& lie : HeaderLies())
+        d.push_back({"the header's " + lie.what, lie.needsDeletions, Always,
+                     [lie](const fs::path& f, const Tree& t, std::mt19937& r) {
+                         Overwrite(f, lie.at, lie.value(Bytes(f), t, r));
                          return Ranges{};
                      }});
     d.push_back({"the root and a leaf swapped", false, interiorRoot, [](const fs::path& f, const Tree& t, std::mt19937& r) {
@@ -176,6 +343,55 @@ std::vector<Damage> Damages()
                      Overwrite(f, t.pageStart(leaf), Garbage(upTo, r));
                      return Ranges{{t.pageStart(leaf), t.pageStart(leaf) + upTo}};
                  }});
+    d.push_back({"random bytes over three leaves' headers, pointers and first cells", false, Always,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     Ranges hit;
+                     std::set<uint32_t> done;
+                     const std::vector<uint32_t> leaves = MiddleLeaves(t);
+                     for (int k = 0; k < 3; ++k)
+                         if (const uint32_t leaf = Pick(leaves, r); done.insert(leaf).second)
+                             for (const auto& range : GarbleStartAndFirstCell(f, t, leaf, r))
+                                 hit.push_back(range);
+                     return hit;
+                 }});
+    const auto lowerInterior = [](const Tree& t) { return t.interior.size() >= 2; };
+    d.push_back({"random bytes over an interior page's header and pointers", false, lowerInterior,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     std::vector<uint32_t> lower;
+                     for (uint32_t n : t.interior)
+                         if (n != t.root)
+                             lower.push_back(n);
+                     return GarbleStart(f, t, Pick(lower, r), r);
+                 }});
+    d.push_back({"the root swapped with an interior page", false, lowerInterior,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     std::vector<uint32_t> lower;
+                     for (uint32_t n : t.interior)
+                         if (n != t.root)
+                             lower.push_back(n);
+                     const uint32_t other = Pick(lower, r);
+                     const std::string root = Read(f, t.pageStart(t.root), t.pageSize);
+                     Overwrite(f, t.pageStart(t.root), Read(f, t.pageStart(other), t.pageSize));
+                     Overwrite(f, t.pageStart(other), root);
+                     return Ranges{};
+                 }});
+    d.push_back({"the schema's first page of the table told as another page", false, Always,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     const auto [at, width] = SchemaRootField(f, TableOfTree(t));
+                     if (width == 0)
+                         return Ranges{};
+                     const uint32_t most = width >= 4 ? t.pageCount : std::min<uint32_t>(t.pageCount, 1u << (8 * width - 1));
+                     const uint32_t other = 2 + r() % std::max(1u, most - 2);
+                     std::string value;
+                     for (size_t k = width; k-- > 0;)
+                         value += char(other >> (8 * k));
+                     Overwrite(f, at, value);
+                     return Ranges{};
+                 }});
+    // A key moved onto a later row's: the moved row's own bytes are the damage, the row whose key
+    // it took is whole.
+    d.push_back({"a row's key raised onto a later row's", false, Always,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) { return RaiseKey(f, t, r); }});
     d.push_back({"page 1 zeroed", false, Always, [](const fs::path& f, const Tree& t, std::mt19937&) {
                      Overwrite(f, 0, std::string(t.pageSize, '\0'));
                      return Ranges{{0, t.pageSize}};
@@ -183,6 +399,44 @@ std::vector<Damage> Damages()
     d.push_back({"page 1 garbled", false, Always, [](const fs::path& f, const Tree& t, std::mt19937& r) {
                      Overwrite(f, 0, Garbage(t.pageSize, r));
                      return Ranges{{0, t.pageSize}};
+                 }});
+    // Two damages at once: page 1 lost with the root, with an interior page, with the free list.
+    const auto zeroPage1 = [](const fs::path& f, const Tree& t) {
+        Overwrite(f, 0, std::string(t.pageSize, '\0'));
+        return Ranges{{0, t.pageSize}};
+    };
+    d.push_back({"page 1 and the root zeroed", false, interiorRoot,
+                 [zeroPage1](const fs::path& f, const Tree& t, std::mt19937&) {
+                     Ranges hit = zeroPage1(f, t);
+                     Overwrite(f, t.pageStart(t.root), std::string(t.pageSize, '\0'));
+                     hit.emplace_back(t.pageStart(t.root), t.pageStart(t.root) + t.pageSize);
+                     return hit;
+                 }});
+    d.push_back({"page 1 zeroed and a leaf copied over the root", false, interiorRoot,
+                 [zeroPage1](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     Ranges hit = zeroPage1(f, t);
+                     Overwrite(f, t.pageStart(t.root), Read(f, t.pageStart(Pick(MiddleLeaves(t), r)), t.pageSize));
+                     hit.emplace_back(t.pageStart(t.root), t.pageStart(t.root) + t.pageSize);
+                     return hit;
+                 }});
+    d.push_back({"page 1 zeroed and an interior page's start garbled", false, interiorRoot,
+                 [zeroPage1](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     Ranges hit = zeroPage1(f, t);
+                     for (const auto& range : GarbleStart(f, t, Pick(t.interior, r), r))
+                         hit.push_back(range);
+                     return hit;
+                 }});
+    d.push_back({"the free list's trunk and count zeroed and a leaf copied over the root", true,
+                 [interiorRoot](const Tree& t) { return interiorRoot(t) && t.firstTrunk != 0; },
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     Overwrite(f, 32, std::string(8, '\0'));
+                     Overwrite(f, t.pageStart(t.root), Read(f, t.pageStart(Pick(MiddleLeaves(t), r)), t.pageSize));
+                     return Ranges{{t.pageStart(t.root), t.pageStart(t.root) + t.pageSize}};
+                 }});
+    d.push_back({"the header's page count halved and a leaf's start garbled", false, Always,
+                 [](const fs::path& f, const Tree& t, std::mt19937& r) {
+                     Overwrite(f, 28, Be32(std::max(1u, t.pageCount / 2)));
+                     return GarbleStart(f, t, Pick(MiddleLeaves(t), r), r);
                  }});
     return d;
 }
