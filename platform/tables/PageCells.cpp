@@ -624,7 +624,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
 
 
 std::vector<Child> CellReader::children(uint32_t n, const PageHead& h, const Range& range, int64_t& unreadable, int64_t& inside,
-                            int64_t& outside)
+                            int64_t& outside, bool* whole)
 {
     std::vector<Child> kids;
     // Keys read through their pointers (k: the pointer), those read from beside their
@@ -656,6 +656,11 @@ std::vector<Child> CellReader::children(uint32_t n, const PageHead& h, const Ran
         dividers.push_back({r.key, read.pointerOf[i], child, rows ? std::optional<CellRow>(std::move(r)) : std::nullopt});
     }
     std::sort(refused.begin(), refused.end());
+    if (whole) {
+        *whole = !h.guessed && !h.scanned && refused.empty() && read.rows.size() == h.cells;
+        for (const Divider& d : dividers)
+            *whole &= d.pointer >= 0;
+    }
     // The gap of each refused pointer: between the keys read through the pointers before and
     // after it. Cells read from beside their neighbours in that gap stand in for as many.
     std::vector<std::pair<int, Key>> byPointer; // (pointer, key) of the keys read through one

@@ -91,8 +91,10 @@ public:
     // The children of an interior page, each with the keys it holds, in key order; `range` the
     // page's own. `unreadable` counts the cells of rows that could not be read; `inside` and
     // `outside` the keys within and outside `range` (those outside are left out).
+    // `whole`, when given: the page's header held and every pointer led to a cell read within
+    // `range`, so the keys between its children are the page's own dividers.
     std::vector<Child> children(uint32_t n, const PageHead& h, const Range& range, int64_t& unreadable, int64_t& inside,
-                                int64_t& outside);
+                                int64_t& outside, bool* whole = nullptr);
 
     // The cells that lie side by side from the content area's end down, where the pointers are
     // lost, from `lowest` (the first byte a cell may take) on: in no particular order. The free

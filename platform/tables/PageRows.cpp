@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/tables/FreeTrunks.h"
 #include "platform/tables/PageCells.h"
 #include "platform/tables/PageKind.h"
 
@@ -44,14 +45,14 @@ void markTree(const FileImage& image, CellReader& reader, uint32_t root, std::ve
     }
 }
 
-// Where the walk of the table's tree could not go: the keys of a child it could not read (a page
-// lost, or a pointer that leads to no page of the tree), which only pages no tree reaches may
-// hold.
-class Holes {
+// Ranges of keys, joined where they meet or overlap: where a tree's leaves hold the keys, or where
+// the walk of one could not go.
+class RangeSet {
 public:
     void add(const Range& r) { ranges_.push_back(r); }
-    // Sorts them by their lower ends and joins those that meet (a child read within a gap of
-    // its page may have failed inside another's range).
+    void add(const RangeSet& other) { ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end()); }
+    // Sorts them by their lower ends and joins those that meet (a child read within a gap of its
+    // page may have failed inside another's range).
     void sort()
     {
         std::sort(ranges_.begin(), ranges_.end(), [](const Range& x, const Range& y) {
@@ -70,26 +71,20 @@ public:
     }
     bool empty() const { return ranges_.empty(); }
     // Whether a key lies in one of them (after sort()).
-    bool hold(const Key& k) const { return at(k) < ranges_.size(); }
-    // Marks the one a key lies in as filled (after sort()).
-    void fill(const Key& k)
+    bool holds(const Key& k) const { return at(k) < ranges_.size(); }
+    // Whether one of them holds every key of `r` (after sort()).
+    bool holdsWhole(const Range& r) const
     {
-        if (const size_t i = at(k); i < ranges_.size()) {
-            filled_.resize(ranges_.size(), false);
-            filled_[i] = true;
+        if (r.lo) {
+            const size_t i = at(*r.lo);
+            if (i == ranges_.size())
+                return false;
+            const Range& j = ranges_[i];
+            return !j.hi || (r.hi && *r.hi <= *j.hi);
         }
+        return !ranges_.empty() && !ranges_.front().lo && (!ranges_.front().hi || (r.hi && *r.hi <= *ranges_.front().hi));
     }
-    // How many hold no key filled.
-    int64_t unfilled() const
-    {
-        int64_t n = 0;
-        for (size_t i = 0; i < ranges_.size(); ++i)
-            n += i >= filled_.size() || !filled_[i];
-        return n;
-    }
-
-private:
-    // The range a key lies in, or ranges_.size().
+    // The one a key lies in, or size() (after sort()).
     size_t at(const Key& k) const
     {
         // The last range whose lower end lies below the key.
@@ -97,11 +92,43 @@ private:
                                              [&](const Range& r) { return !r.lo || *r.lo < k; });
         return it != ranges_.begin() && std::prev(it)->holds(k) ? size_t(it - ranges_.begin() - 1) : ranges_.size();
     }
+    size_t size() const { return ranges_.size(); }
+    const Range& operator[](size_t i) const { return ranges_[i]; }
 
+private:
     std::vector<Range> ranges_;
+};
+
+// Where the walk of a tree could not go: the keys of a child it could not read (a page lost, or a
+// pointer that leads to no page of the tree), which only pages no tree reaches may hold.
+class Holes : public RangeSet {
+public:
+    // Marks the one a key lies in as filled (after sort()).
+    void fill(const Key& k)
+    {
+        if (const size_t i = at(k); i < size()) {
+            filled_.resize(size(), false);
+            filled_[i] = true;
+        }
+    }
+    // How many hold no key filled, of those `counts` accepts.
+    template <class Counts> int64_t unfilled(Counts counts) const
+    {
+        int64_t n = 0;
+        for (size_t i = 0; i < size(); ++i)
+            n += (i >= filled_.size() || !filled_[i]) && counts((*this)[i]);
+        return n;
+    }
+
+private:
     std::vector<bool> filled_;
 };
 
+// The key just below `k`: an exclusive lower end that holds k.
+Key justBelow(const Key& k)
+{
+    return k.b > INT64_MIN ? Key{k.a, k.b - 1} : Key{k.a - 1, INT64_MAX};
+}
 
 bool sameName(std::string_view a, std::string_view b)
 {
@@ -149,11 +176,13 @@ uint32_t schemaRoots(const FileImage& image, const std::string& table, std::vect
     return root;
 }
 
-// The root of the table's tree where the schema no longer names it: of the interior pages of the
-// table's kind, one that none of them leads to, and from it the most pages are reached (a page freed when the tree lost a level may lead to some of its pages too).
-// 0 when there is none.
-template <class Halted>
-uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
+// Of the interior pages of the table's kind that `open` leaves (pages no tree has taken), those
+// none of them leads to: the roots of trees that hang from no root (a root the schema no longer
+// names, a lost root's children), or pages freed with what they led to. The one from which the
+// most pages are reached comes first (a page freed when the tree lost a level may lead to some of
+// its pages too).
+template <class Open, class Halted>
+std::vector<uint32_t> treeTops(CellReader& reader, bool indexKind, Open open, Halted halted)
 {
     const FileImage& image = reader.image();
     const uint32_t last = image.pageCount();
@@ -163,11 +192,13 @@ uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
     // may read as the table's interior pages as well.
     const uint8_t interior = typeOf(indexKind, false);
     for (uint32_t n = 2; n <= last && !halted(); ++n) {
+        if (!open(n))
+            continue;
         image.clearCache();
         PageHead h;
         const std::span<const uint8_t> p = image.page(n);
-        if (image.reserved(n) || p.empty() || p[0] != interior ||
-            !treeHead(reader, n, indexKind, 0, std::nullopt, h) || h.type != interior || h.guessed)
+        if (p.empty() || p[0] != interior || !treeHead(reader, n, indexKind, 0, std::nullopt, h) ||
+            h.type != interior || h.guessed)
             continue;
         std::vector<uint32_t>& kids = childrenOf[n];
         for (size_t k = 0; k < h.cells; ++k)
@@ -178,8 +209,7 @@ uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
         for (uint32_t c : kids)
             led[c] = true;
     }
-    uint32_t best = 0;
-    size_t bestReach = 0;
+    std::vector<std::pair<size_t, uint32_t>> tops; // (pages reached, page)
     for (const auto& [top, kids] : childrenOf) {
         if (led[top] || halted())
             continue;
@@ -196,70 +226,159 @@ uint32_t rootOfPages(CellReader& reader, bool indexKind, Halted halted)
             if (const auto it = childrenOf.find(n); it != childrenOf.end())
                 todo.insert(todo.end(), it->second.begin(), it->second.end());
         }
-        if (reach > bestReach || (reach == bestReach && top < best)) {
-            best = top;
-            bestReach = reach;
-        }
+        tops.emplace_back(reach, top);
     }
-    return best;
+    std::sort(tops.begin(), tops.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+    std::vector<uint32_t> pages;
+    for (const auto& [reach, top] : tops)
+        pages.push_back(top);
+    return pages;
 }
 
-} // namespace
+// A row found in the first reading and handed on in key order in the second: a row of a tree that
+// hangs from no root, or of a page no tree reaches. It is read again from its cell when its turn
+// comes.
+struct RowRef {
+    Key key;
+    uint32_t page = 0;
+    uint32_t at = 0;       // where its cell starts
+    bool interior = false; // an index-kind tree's interior cell, no leaf's
+};
 
-PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
-                            const RowSink& sink, const std::atomic<bool>* stop)
-{
-    PageRowsStats stats;
+// Where the leaves that gave rows lie in key order, and what reached each (the table's tree, one
+// that hangs from no root, or none): between two leaves side by side an index-kind tree keeps
+// exactly one row in an interior page, which the tree that reached both gives.
+struct LeafKeys {
+    Key first, last;
+    uint64_t source;
+};
+
+// What the walk of one tree found.
+struct TreeRead {
+    RangeSet covered;          // the keys of the leaves that gave rows (within their parents' bounds)
+    Holes holes;               // where it could not go
+    Holes untold;              // of those, where no page was counted lost
+    std::optional<Key> first, last; // the lowest and highest key it gave
+    bool interiorRoot = false;
+    size_t pages = 0; // pages it reached
+    int64_t lostPages = 0, unreadable = 0;
+    std::vector<RowRef> rows; // a tree that hangs from no root: its rows
+
+    void saw(const Key& k)
+    {
+        if (!first || k < *first)
+            first = k;
+        if (!last || *last < k)
+            last = k;
+    }
+    // Its leaves' keys, the open ends closed at the keys it gave: a tree read from a page that may
+    // not be its root holds nothing it does not give beyond its ends.
+    RangeSet bounded() const
+    {
+        RangeSet b;
+        if (!first)
+            return b;
+        for (size_t i = 0; i < covered.size(); ++i) {
+            Range r = covered[i];
+            if (!r.lo)
+                r.lo = justBelow(*first);
+            if (!r.hi)
+                r.hi = *last;
+            if (*r.lo < *r.hi)
+                b.add(r);
+        }
+        b.sort();
+        return b;
+    }
+};
+
+// Reads the rows of one table from a file's pages, in the order of its rules: the table's own tree
+// from its root first, then the trees that hang from no root, then the pages no tree reaches, each
+// giving rows only where those before it hold none.
+class TableReading {
+public:
+    TableReading(const FileImage& image, const TableLayout& layout, const RowTest& plausible, const RowSink& sink,
+                 const std::atomic<bool>* stop)
+        : image_(image), layout_(layout), plausible_(plausible), sink_(sink), stop_(stop), shape_(shapeOf(layout)),
+          pages_(size_t(image.pageCount()) + 1)
+    {
+    }
+
+    PageRowsStats run()
+    {
+        if (!readable())
+            return stats_;
+        reader_.emplace(image_, *shape_, plausible_);
+        own_.assign(pages_, false);
+        other_.assign(pages_, false);
+        const bool steps = findRoots() && walkTheTable() && markOtherTrees() && walkTreesWithoutRoot() &&
+                           readUnreachedPages() && handOn();
+        if (steps)
+            countLost();
+        return stats_;
+    }
+
+private:
     // Asked to stop: looked at every 64 pages.
-    size_t pagesRead = 0;
-    const auto halted = [&] {
-        if (!stats.stopped && stop && ++pagesRead % 64 == 0 && stop->load())
-            stats.stopped = true;
-        return stats.stopped;
-    };
-    const std::optional<Shape> shape = shapeOf(layout);
-    if (!shape) {
-        stats.why = "layout not readable from pages: " + layout.name;
-        return stats;
+    bool halted()
+    {
+        if (!stats_.stopped && stop_ && ++pagesRead_ % 64 == 0 && stop_->load())
+            stats_.stopped = true;
+        return stats_.stopped;
     }
-    if (image.pageSize() == 0) {
-        stats.why = image.why();
-        return stats;
+
+    bool readable()
+    {
+        if (!shape_) {
+            stats_.why = "layout not readable from pages: " + layout_.name;
+            return false;
+        }
+        if (image_.pageSize() == 0) {
+            stats_.why = image_.why();
+            return false;
+        }
+        return true;
     }
-    CellReader reader(image, *shape, plausible);
-    const size_t pages = size_t(image.pageCount()) + 1;
 
-    std::vector<uint32_t> otherRoots;
-    uint32_t root = schemaRoots(image, layout.name, otherRoots, halted);
-    stats.tableFound = root != 0;
-    if (stats.stopped)
-        return stats;
-    // A schema that no longer names the table leaves the tree's own pages to tell its root.
-    if (root == 0)
-        root = rootOfPages(reader, shape->clustered, halted);
-    if (stats.stopped)
-        return stats;
+    // The table's root as the schema names it, and the roots of the file's other b-trees. And
+    // the free list, where the header does not name it whole: from its trunks.
+    bool findRoots()
+    {
+        if (!(image_.headerSound() && image_.freeListWhole() && image_.statedFreePages() > 0))
+            trunkFree_ = freePagesFromTrunks(image_);
+        root_ = schemaRoots(image_, layout_.name, otherRoots_, [this] { return halted(); });
+        stats_.tableFound = root_ != 0;
+        return !stats_.stopped;
+    }
 
-    // The table's tree, walked in key order from its root. Each page must lie inside the keys
-    // its parent's dividers give it (lo < key <= hi) and after what the walk has read: a page a
+    // A page no tree has taken, that may hold the table's rows.
+    bool unclaimed(uint32_t n) const
+    {
+        return !own_[n] && !other_[n] && !image_.notBtree(n) && !(n < trunkFree_.size() && trunkFree_[n]) &&
+               !reader_->ownsOverflow(n);
+    }
+
+    // The table's tree, walked in key order from its root. Each page must lie inside the keys its
+    // parent's dividers give it (lo < key <= hi) and after what the walk has read: a page a
     // garbled child pointer leads to, whose keys lie elsewhere, is not taken for the child (nor
     // marked: it is read where it belongs, or as a page no tree reaches), while a page with a few
     // cells of garbage among its own is (the garbage left out). A page whose header is damaged is
     // read by what its pointers and cells show. An index-kind tree's interior cells are rows
-    // between their children. The walk is made twice: once to know the pages it reaches and
-    // where it could not go, once to hand the rows on.
-    // Holes whose page was not told as lost (a pointer that leads to no page of the tree, or to
-    // one whose keys lie elsewhere): when no row at all is read in one, a page of the table was
-    // not read, and is told so.
-    Holes untold;
-    // Pages the tree leads to, read or not: a page it leads to that could not be read is a page
-    // of the tree lost, not one outside it.
-    std::vector<bool> ledTo(pages, false);
-    const auto walk = [&](std::vector<bool>& visited, Holes* holes, int64_t& lostPages, int64_t& unreadable,
-                          auto&& onLeafRows, auto&& between) {
+    // between their children. `onLeaf(n, head, within, rows)` takes a leaf's rows, `onDivider(n,
+    // head, row)` an interior cell's; false stops.
+    template <class OnLeaf, class OnDivider>
+    void walk(uint32_t root, std::vector<bool>& visited, TreeRead& tree, OnLeaf onLeaf, OnDivider onDivider)
+    {
+        // `loTight`, `hiTight`: whether the ends of the page's keys are dividers read from whole
+        // pages, or only the ends of a range a damaged page gave a child that may be several.
         struct Frame {
             std::vector<Child> children;
             size_t next = 0;
+            uint32_t page = 0;
+            PageHead head;
+            bool whole = true, loTight = true, hiTight = true;
         };
         std::vector<Frame> stack;
         // Pages tried and not taken: a pointer that leads to one again (garbled, or its real
@@ -272,37 +391,34 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
         std::optional<size_t> leafDepth;        // where the first leaf read stands
         // `told`: the page is counted lost already.
         const auto hole = [&](const Range& r, bool told = false) {
-            if (holes) {
-                holes->add(r);
-                if (!told)
-                    untold.add(r);
-            }
+            tree.holes.add(r);
+            if (!told)
+                tree.untold.add(r);
             return true;
         };
-        const auto enter = [&](uint32_t n, const Range& range) {
+        const auto enter = [&](uint32_t n, const Range& range, bool loTight, bool hiTight) {
             if (halted())
                 return false;
             // One page at a time: what a page gives is copied out, so a file of any size is read
             // through without being held.
-            image.clearCache();
+            image_.clearCache();
             // A pointer to no page of the file, or to one no b-tree has (the lock page, a pointer
             // map page), was garbled itself (the page it meant may still be read as one no tree
             // reaches); a page the file had before it was cut, or a page in range that is no
             // b-tree page at all, is a page of the table lost. A page the free list names is
             // not refused: a free list may be damaged too, and the tree outranks it.
-            if (n == 0 || n > image.statedPageCount() || (n < visited.size() && image.reserved(n)))
+            if (n == 0 || n > image_.statedPageCount() || (n < visited.size() && image_.reserved(n)))
                 return hole(range);
             if (n >= visited.size()) {
-                lostPages += lostToCut.insert(n).second;
+                tree.lostPages += lostToCut.insert(n).second;
                 return hole(range, true);
             }
-            ledTo[n] = true;
             if (visited[n] || refusedPage[n])
                 return hole(range); // a page reached twice: the pointer meant another
             refusedPage[n] = true;
             PageHead h;
-            if (!treeHead(reader, n, shape->clustered, stack.size(), leafDepth, h)) {
-                ++lostPages;
+            if (!treeHead(*reader_, n, shape_->clustered, stack.size(), leafDepth, h)) {
+                ++tree.lostPages;
                 return hole(range, true);
             }
             Range within = range;
@@ -310,39 +426,55 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 within.lo = read;
             int64_t refused = 0, inside = 0, outside = 0;
             if (isInterior(h.type)) {
-                std::vector<Child> kids = reader.children(n, h, within, refused, inside, outside);
+                bool whole = false;
+                std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
                 if (inside < outside)
                     return hole(range);
                 visited[n] = true;
                 refusedPage[n] = false;
-                unreadable += refused;
-                stack.push_back({std::move(kids), 0});
+                ++tree.pages;
+                tree.unreadable += refused;
+                if (stack.empty())
+                    tree.interiorRoot = true;
+                stack.push_back({std::move(kids), 0, n, h, whole, loTight && whole, hiTight && whole});
                 return true;
             }
-            PageRead rows = reader.pageRows(n, h);
+            PageRead rows = reader_->pageRows(n, h);
             for (const CellRow& r : rows.rows)
                 (within.holds(r.key) ? inside : outside) += 1;
             if (inside < outside)
                 return hole(range);
             visited[n] = true;
             refusedPage[n] = false;
+            ++tree.pages;
             if (!leafDepth)
                 leafDepth = stack.size();
-            unreadable += rows.unreadable + outside;
+            tree.unreadable += rows.unreadable + outside;
             std::vector<CellRow> kept;
             kept.reserve(size_t(inside));
             for (CellRow& r : rows.rows)
                 if (within.holds(r.key))
                     kept.push_back(std::move(r));
-            if (!kept.empty())
-                read = kept.back().key;
-            return onLeafRows(kept);
+            if (kept.empty()) {
+                tree.holes.add(within); // a leaf that gives nothing holds the keys of none
+                return onLeaf(n, h, nullptr, kept);
+            }
+            read = kept.back().key;
+            // The keys the leaf holds: those its parent gives it where the parent is whole, else
+            // no further than its own; where its own header was lost (it may be no leaf, its rows
+            // an interior page's), none but its rows.
+            Range holds = within;
+            if (!loTight)
+                holds.lo = justBelow(kept.front().key);
+            if (!hiTight)
+                holds.hi = kept.back().key;
+            return onLeaf(n, h, h.guessed ? nullptr : &holds, kept);
         };
         if (root == 0) {
             hole({});
             return;
         }
-        if (!enter(root, {}))
+        if (!enter(root, {}, true, true))
             return;
         while (!stack.empty()) {
             Frame& f = stack.back();
@@ -355,172 +487,372 @@ PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, c
                 const CellRow& cell = *f.children[k - 1].after;
                 if (!read || *read < cell.key)
                     read = cell.key;
-                if (!between(cell))
+                if (!onDivider(f.page, f.head, cell))
                     return;
             }
             const Child child = f.children[k];
-            if (!enter(child.page, child.range)) // may grow the stack: f is not used after this
+            const bool loTight = k == 0 ? f.loTight : f.whole;
+            const bool hiTight = k + 1 == f.children.size() ? f.hiTight : f.whole;
+            if (!enter(child.page, child.range, loTight, hiTight)) // may grow the stack: f is not used after this
                 return;
         }
-    };
+    }
 
-    // The pages the table's tree reaches, where it could not go, and the pages of the other trees
-    // (which never take one of the table's).
-    std::vector<bool> own(pages, false), other(pages, false);
-    Holes holes;
+    // The walk of the table's tree that tells which pages it reaches, where it could not go and
+    // which keys its leaves hold; the rows are handed on by a second walk (handOn). A schema that
+    // no longer names the table leaves the tree's own pages to tell its root: the tree that hangs
+    // from no root and reaches the most pages.
+    bool walkTheTable()
     {
-        int64_t ignored = 0;
-        walk(own, &holes, ignored, ignored, [](const auto&) { return true; }, [](const CellRow&) { return true; });
+        if (root_ == 0) {
+            if (!markOtherTrees())
+                return false;
+            const std::vector<uint32_t> tops =
+                treeTops(*reader_, shape_->clustered, [this](uint32_t n) { return unclaimed(n); }, [this] { return halted(); });
+            if (stats_.stopped)
+                return false;
+            root_ = tops.empty() ? 0 : tops.front();
+        }
+        walk(
+            root_, own_, table_,
+            [&](uint32_t, const PageHead&, const Range* holds, const std::vector<CellRow>& rows) {
+                if (holds)
+                    table_.covered.add(*holds);
+                if (!rows.empty()) {
+                    table_.saw(rows.front().key);
+                    table_.saw(rows.back().key);
+                }
+                return true;
+            },
+            [&](uint32_t, const PageHead&, const CellRow& cell) {
+                table_.saw(cell.key);
+                return true;
+            });
+        table_.covered.sort();
+        table_.holes.sort();
+        table_.untold.sort();
+        return !stats_.stopped;
     }
-    if (stats.stopped)
-        return stats;
-    holes.sort();
-    untold.sort();
-    other[1] = true;
-    for (uint32_t r : otherRoots) {
-        std::vector<bool> seen = own;
-        markTree(image, reader, r, seen, [&](uint32_t n, const PageHead&) { other[n] = true; }, halted);
-    }
-    if (stats.stopped)
-        return stats;
 
-    // Whether the tree from the root is the table's whole tree. A page no tree reaches is then
-    // free whatever the free list says (its cells are deleted rows), and pages no tree reaches
-    // are read only for the keys of the holes the walk left. But where more pages lie outside
-    // every tree than the free list can hold (the list whole, no tree reaching a page of it: the
-    // pages it does not name; else more than the header counts free), a part of the table's tree
-    // no longer hangs from its root (a root that moved, one overwritten): then every page of the
-    // table's kind that no tree reaches is read, its rows placed by their keys.
-    bool whole = true;
-    if (root != 0 && image.headerSound()) {
-        bool listSound = image.freeListWhole();
-        int64_t unreached = 0, unlisted = 0;
-        for (uint32_t n = 2; n < pages; ++n) {
-            if (own[n] || other[n]) {
-                listSound &= !image.freeListed(n);
+    // The pages of the file's other trees (the schema, indexes, the auto-increment counters),
+    // which never take one of the table's.
+    bool markOtherTrees()
+    {
+        if (otherMarked_)
+            return true;
+        otherMarked_ = true;
+        other_[1] = true;
+        for (uint32_t r : otherRoots_) {
+            std::vector<bool> seen = own_;
+            markTree(image_, *reader_, r, seen, [&](uint32_t n, const PageHead&) { other_[n] = true; },
+                     [this] { return halted(); });
+        }
+        return !stats_.stopped;
+    }
+
+    // Walks a tree keeping its rows for the second reading.
+    void walkCollecting(uint32_t top, std::vector<bool>& visited, TreeRead& tree)
+    {
+        walk(
+            top, visited, tree,
+            [&](uint32_t n, const PageHead& h, const Range* holds, const std::vector<CellRow>& rows) {
+                if (rows.empty())
+                    return true;
+                if (holds)
+                    tree.covered.add(*holds);
+                heads_[n] = h;
+                for (const CellRow& r : rows) {
+                    tree.rows.push_back({r.key, n, uint32_t(r.at), false});
+                    tree.saw(r.key);
+                }
+                return true;
+            },
+            [&](uint32_t n, const PageHead& h, const CellRow& cell) {
+                heads_[n] = h;
+                tree.rows.push_back({cell.key, n, uint32_t(cell.at), true});
+                tree.saw(cell.key);
+                return true;
+            });
+        tree.covered.sort();
+        tree.holes.sort();
+        tree.untold.sort();
+    }
+
+    // Trees of the table's kind that hang from no root: where a root moved or was overwritten, the
+    // rest of the table's tree; where pages were freed with what they led to, deleted rows. Each
+    // is walked as the table's was, its rows kept for the second reading.
+    bool walkTreesWithoutRoot()
+    {
+        const std::vector<uint32_t> tops =
+            treeTops(*reader_, shape_->clustered, [this](uint32_t n) { return unclaimed(n); }, [this] { return halted(); });
+        for (uint32_t top : tops) {
+            if (halted())
+                return false;
+            if (!own_[top])
+                walkCollecting(top, own_, lost_.emplace_back());
+        }
+        if (stats_.stopped)
+            return false;
+        orderTrees();
+        return !stats_.stopped;
+    }
+
+    // Which tree gives rows first. The table's tree holds every key beyond the ends it gave when
+    // it was read from an interior root and no tree that hangs from no root gives one there; then
+    // it goes first. Otherwise the trees go by the pages they reach, the table's among them (a
+    // root the schema names may be a page freed long ago, or a leaf copied over the root), each
+    // holding no key beyond its ends. Each gives rows only where the trees before it hold no key,
+    // and one that gives none is taken for freed pages (its holes and unread cells are not told).
+    void orderTrees()
+    {
+        bool trusted = table_.interiorRoot && table_.first;
+        for (const TreeRead& t : lost_)
+            trusted &= !t.first || (*table_.first <= *t.first && *t.last <= *table_.last);
+        size_t most = 0;
+        for (const TreeRead& t : lost_)
+            most = std::max(most, t.pages);
+        if (!trusted && table_.first && most > table_.pages) {
+            // Read again, as one of the others, in its place among them.
+            TreeRead again;
+            std::vector<bool> seen(pages_, false);
+            walkCollecting(root_, seen, again);
+            again.pages = table_.pages;
+            const auto at = std::find_if(lost_.begin(), lost_.end(), [&](const TreeRead& t) { return t.pages < again.pages; });
+            lost_.insert(at, std::move(again));
+            streamTable_ = false;
+        } else if (table_.first) {
+            held_ = trusted ? table_.covered : table_.bounded();
+        }
+        for (size_t i = 0; i < lost_.size(); ++i) {
+            TreeRead& t = lost_[i];
+            std::erase_if(t.rows, [&](const RowRef& r) { return held_.holds(r.key); });
+            if (t.rows.empty())
                 continue;
+            stats_.unreadablePages += t.lostPages;
+            stats_.unreadableCells += t.unreadable;
+            liveLost_.push_back(i);
+            held_.add(t.bounded());
+            held_.sort();
+        }
+        holdGapsBetweenTrees();
+    }
+
+    // Between the trees read, where no tree could not go: siblings under a root that was lost,
+    // side by side; what lies between them was freed (a sibling lost as well would have left a
+    // hole in its parent's walk, or none of them would stand alone).
+    void holdGapsBetweenTrees()
+    {
+        std::vector<const TreeRead*> trees;
+        if (streamTable_ && table_.first)
+            trees.push_back(&table_);
+        for (size_t i : liveLost_)
+            trees.push_back(&lost_[i]);
+        std::sort(trees.begin(), trees.end(), [](const TreeRead* x, const TreeRead* y) { return *x->first < *y->first; });
+        // A hole open at one end lies beside its own tree: the part of it that is not the
+        // tree's keys reaches no further than the gap on that side.
+        const auto uncertain = [&](size_t left, size_t right) {
+            const Key& after = *trees[left]->last;
+            const Key& before = *trees[right]->first;
+            for (size_t k = 0; k < trees.size(); ++k) {
+                const Holes& holes = trees[k]->holes;
+                for (size_t i = 0; i < holes.size(); ++i) {
+                    const Range& h = holes[i];
+                    if (!h.lo && !h.hi)
+                        return true;
+                    if (!h.lo ? k == right || (k > right && before < *h.hi)
+                              : !h.hi ? k == left || (k < left && *h.lo < after)
+                                      : *h.lo < before && after < *h.hi)
+                        return true;
+                }
             }
-            if (ledTo[n])
+            return false;
+        };
+        bool added = false;
+        for (size_t i = 1; i < trees.size(); ++i) {
+            const Key& after = *trees[i - 1]->last;
+            const Key& before = *trees[i]->first;
+            if (!(after < justBelow(before)))
                 continue;
-            if (image.reserved(n) || reader.ownsOverflow(n))
-                continue;
-            ++unreached;
-            unlisted += !image.freeListed(n);
+            if (!uncertain(i - 1, i)) {
+                held_.add(Range{after, justBelow(before)});
+                added = true;
+            }
         }
-        whole = listSound ? unlisted == 0 : unreached <= int64_t(image.statedFreePages());
+        if (added)
+            held_.sort();
     }
 
-    // Pages of the table's kind that no readable tree reaches (leaves, and an index-kind tree's
-    // interior pages, whose cells are rows too), read for the keys of the holes the walk left, or
-    // all of them where the tree is not whole. Their rows, sorted by key, are merged into the
-    // walk's, each read again from its cell when its turn comes.
-    struct Orphan {
-        Key key;
-        uint32_t page;
-        size_t at; // where its cell starts
-    };
-    std::vector<Orphan> orphans;
-    // The keys each leaf read gives (first, last), and whether it is one no tree reaches: between
-    // two leaves side by side in key order an index-kind tree keeps exactly one row in an
-    // interior page. Where no page gave it, it was lost.
-    struct LeafKeys {
-        Key first, last;
-        bool orphan;
-    };
-    std::vector<LeafKeys> leafKeys;
-    const bool countDividers = shape->clustered;
-    std::unordered_map<uint32_t, PageHead> orphanHeads;
-    for (uint32_t n = 2; (!holes.empty() || !whole) && n < pages && !halted(); ++n) {
-        image.clearCache();
-        PageHead h;
-        if (own[n] || other[n] || image.notBtree(n) || reader.ownsOverflow(n) ||
-            !treeHead(reader, n, shape->clustered, 0, std::nullopt, h) || h.type == kTableInterior)
-            continue;
-        const PageRead read = reader.pageRows(n, h);
-        const size_t before = orphans.size();
-        for (const CellRow& r : read.rows)
-            if (!whole || holes.hold(r.key))
-                orphans.push_back({r.key, n, r.at});
-        if (orphans.size() > before) {
-            ++stats.orphanPages;
-            stats.unreadableCells += read.unreadable;
-            orphanHeads[n] = h;
-            if (countDividers && !isInterior(h.type))
-                leafKeys.push_back({orphans[before].key, orphans.back().key, true});
-        }
-    }
-    if (stats.stopped)
-        return stats;
-    std::stable_sort(orphans.begin(), orphans.end(), [](const Orphan& x, const Orphan& y) { return x.key < y.key; });
-
-    // Hands on rows in key order, the orphans' before each row of the walk; a key met again
-    // (an orphan row the walk has too, the same row on two orphan pages) goes once, the walk's
-    // first.
-    std::optional<Key> last;
-    size_t nextOrphan = 0;
-    bool going = true;
-    std::vector<Key> given; // where leaves no tree reaches were read: to find the rows lost between them
-    // `divider`: the row of an index-kind tree's interior cell, the upper end of the keys of the
-    // child before it, which it does not fill.
-    const auto give = [&](const Key& key, const StoredRow& r, bool divider = false) {
-        if (last && key <= *last)
-            return true;
-        last = key;
-        if (!leafKeys.empty())
-            given.push_back(key);
-        if (!divider)
-            untold.fill(key);
-        ++stats.rows;
-        if (!sink(r)) {
-            stats.stopped = true;
-            going = false;
-        }
-        return going;
-    };
-    const auto orphansUpTo = [&](const Key* bound) {
-        for (; going && nextOrphan < orphans.size() && (!bound || orphans[nextOrphan].key <= *bound); ++nextOrphan) {
-            const Orphan& o = orphans[nextOrphan];
-            if ((bound && o.key == *bound) || (last && o.key <= *last))
+    // Pages of the table's kind that no tree reaches (leaves, and an index-kind tree's interior
+    // pages, whose cells are rows too): their rows go where no tree holds the key.
+    bool readUnreachedPages()
+    {
+        for (uint32_t n = 2; n < pages_ && !halted(); ++n) {
+            if (!unclaimed(n))
                 continue;
-            StoredRow r;
-            Key key;
-            image.clearCache();
-            if (reader.row(o.page, orphanHeads[o.page].type, o.at, r, key, !orphanHeads[o.page].scanned))
-                give(o.key, r);
+            image_.clearCache();
+            PageHead h;
+            if (!treeHead(*reader_, n, shape_->clustered, 0, std::nullopt, h) || h.type == kTableInterior)
+                continue;
+            const PageRead read = reader_->pageRows(n, h);
+            const size_t before = unreached_.size();
+            for (const CellRow& r : read.rows)
+                if (!held_.holds(r.key))
+                    unreached_.push_back({r.key, n, uint32_t(r.at), isInterior(h.type)});
+            if (unreached_.size() > before) {
+                stats_.unreadableCells += read.unreadable;
+                heads_[n] = h;
+            }
         }
-        return going;
-    };
-    const auto emit = [&](const CellRow& c) { return orphansUpTo(&c.key) && give(c.key, c.row); };
-    const auto emitDivider = [&](const CellRow& c) { return orphansUpTo(&c.key) && give(c.key, c.row, true); };
-
-    std::vector<bool> visited(pages, false);
-    walk(
-        visited, nullptr, stats.unreadablePages, stats.unreadableCells,
-        [&](const std::vector<CellRow>& leafRows) {
-            if (countDividers && !leafKeys.empty() && !leafRows.empty())
-                leafKeys.push_back({leafRows.front().key, leafRows.back().key, false});
-            for (const CellRow& r : leafRows)
-                if (!emit(r))
-                    return false;
-            return true;
-        },
-        emitDivider);
-    if (going && !stats.stopped)
-        orphansUpTo(nullptr);
-    if (stats.stopped)
-        return stats;
-    stats.unreadablePages += untold.unfilled();
-    // Two leaves side by side, one of them read from no tree, with no row between them: the row
-    // of the interior page that divided them was lost.
-    std::sort(leafKeys.begin(), leafKeys.end(), [](const LeafKeys& x, const LeafKeys& y) { return x.first < y.first; });
-    for (size_t i = 1; i < leafKeys.size(); ++i) {
-        const LeafKeys &a = leafKeys[i - 1], &b = leafKeys[i];
-        if ((!a.orphan && !b.orphan) || !(a.last < b.first))
-            continue;
-        const auto between = std::upper_bound(given.begin(), given.end(), a.last);
-        stats.unreadableCells += between == given.end() || !(*between < b.first);
+        return !stats_.stopped;
     }
-    return stats;
+
+    // Hands on rows in key order: the table's tree's, walked again, and before each of its rows
+    // those found elsewhere, the trees without a root first and the unreached pages last; a key met
+    // again goes once, the first.
+    bool handOn()
+    {
+        std::vector<RowRef> found;
+        std::vector<uint64_t> sourceOf;
+        for (size_t i : liveLost_)
+            for (const RowRef& r : lost_[i].rows) {
+                found.push_back(r);
+                sourceOf.push_back(i + 1);
+            }
+        for (const RowRef& r : unreached_) {
+            found.push_back(r);
+            sourceOf.push_back((uint64_t{1} << 32) + r.page);
+        }
+        std::vector<size_t> order(found.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return found[x].key < found[y].key; });
+        // The leaves of the rows found elsewhere, for the rows lost between them.
+        const bool countDividers = shape_->clustered && !found.empty();
+        std::unordered_map<uint64_t, size_t> leafOf;
+        for (size_t i : order) {
+            const RowRef& r = found[i];
+            if (!countDividers || r.interior)
+                continue;
+            const auto [it, fresh] = leafOf.emplace((sourceOf[i] << 32) ^ r.page, leafKeys_.size());
+            if (fresh)
+                leafKeys_.push_back({r.key, r.key, sourceOf[i]});
+            else
+                leafKeys_[it->second].last = r.key;
+        }
+        std::unordered_set<uint32_t> pagesGiving;
+
+        std::optional<Key> last;
+        size_t next = 0;
+        bool going = true;
+        // `divider`: the row of an index-kind tree's interior cell, the upper end of the keys of
+        // the child before it, which it does not fill.
+        const auto give = [&](const Key& key, const StoredRow& r, bool divider) {
+            if (last && key <= *last)
+                return true;
+            last = key;
+            if (countDividers)
+                given_.push_back(key);
+            if (!divider)
+                table_.untold.fill(key);
+            for (size_t i : liveLost_)
+                lost_[i].untold.fill(key);
+            ++stats_.rows;
+            if (!sink_(r)) {
+                stats_.stopped = true;
+                going = false;
+            }
+            return going;
+        };
+        const auto foundUpTo = [&](const Key* bound) {
+            for (; going && next < order.size() && (!bound || found[order[next]].key <= *bound); ++next) {
+                const RowRef& o = found[order[next]];
+                if ((bound && o.key == *bound) || (last && o.key <= *last))
+                    continue;
+                StoredRow r;
+                Key key;
+                image_.clearCache();
+                const PageHead& h = heads_[o.page];
+                if (reader_->row(o.page, h.type, o.at, r, key, !h.scanned)) {
+                    pagesGiving.insert(o.page);
+                    give(o.key, r, false);
+                }
+            }
+            return going;
+        };
+        std::vector<bool> visited(pages_, false);
+        TreeRead again;
+        if (streamTable_)
+            walk(
+            root_, visited, again,
+            [&](uint32_t, const PageHead&, const Range*, const std::vector<CellRow>& rows) {
+                if (countDividers && !rows.empty())
+                    leafKeys_.push_back({rows.front().key, rows.back().key, 0});
+                for (const CellRow& r : rows)
+                    if (!foundUpTo(&r.key) || !give(r.key, r.row, false))
+                        return false;
+                return true;
+            },
+            [&](uint32_t, const PageHead&, const CellRow& c) { return foundUpTo(&c.key) && give(c.key, c.row, true); });
+        stats_.unreadablePages += again.lostPages;
+        stats_.unreadableCells += again.unreadable;
+        if (going && !stats_.stopped)
+            foundUpTo(nullptr);
+        stats_.orphanPages = int64_t(pagesGiving.size());
+        return !stats_.stopped;
+    }
+
+    // What could not be read and was not told on the way: the holes no row filled (of a tree
+    // without a root, those no other tree holds), and the row an index-kind tree keeps between two
+    // leaves side by side that different trees (or none) reached, where no page gave it.
+    void countLost()
+    {
+        if (streamTable_)
+            stats_.unreadablePages += table_.untold.unfilled([](const Range&) { return true; });
+        for (size_t i : liveLost_)
+            stats_.unreadablePages += lost_[i].untold.unfilled([&](const Range& r) { return !held_.holdsWhole(r); });
+        std::sort(leafKeys_.begin(), leafKeys_.end(), [](const LeafKeys& x, const LeafKeys& y) { return x.first < y.first; });
+        for (size_t i = 1; i < leafKeys_.size(); ++i) {
+            const LeafKeys &a = leafKeys_[i - 1], &b = leafKeys_[i];
+            if (a.source == b.source || !(a.last < b.first))
+                continue;
+            const auto between = std::upper_bound(given_.begin(), given_.end(), a.last);
+            stats_.unreadableCells += between == given_.end() || !(*between < b.first);
+        }
+    }
+
+    const FileImage& image_;
+    const TableLayout& layout_;
+    const RowTest& plausible_;
+    const RowSink& sink_;
+    const std::atomic<bool>* stop_;
+    const std::optional<Shape> shape_;
+    const size_t pages_;
+    std::optional<CellReader> reader_;
+    PageRowsStats stats_;
+    size_t pagesRead_ = 0;
+
+    uint32_t root_ = 0;
+    std::vector<uint32_t> otherRoots_;
+    bool otherMarked_ = false;
+    std::vector<bool> own_, other_; // pages the table's trees reach; pages of the other trees
+    std::vector<bool> trunkFree_;   // the free list found from its trunks, where the header lost it
+    TreeRead table_;                // the table's tree from its root
+    bool streamTable_ = true;       // its rows are handed on by walking it again, first
+    std::vector<TreeRead> lost_;    // trees that hang from no root
+    std::vector<size_t> liveLost_;  // of those, the ones that gave rows
+    RangeSet held_;                 // the keys the trees hold, each tree's as far as it is trusted
+    std::vector<RowRef> unreached_; // rows of pages no tree reaches, where no tree holds the key
+    std::unordered_map<uint32_t, PageHead> heads_; // of the pages of those rows
+    std::vector<LeafKeys> leafKeys_;
+    std::vector<Key> given_; // keys handed on, where leaves of several sources were read
+};
+
+} // namespace
+
+PageRowsStats readTableRows(const FileImage& image, const TableLayout& layout, const RowTest& plausible,
+                            const RowSink& sink, const std::atomic<bool>* stop)
+{
+    return TableReading(image, layout, plausible, sink, stop).run();
 }
 
 } // namespace platform::tables

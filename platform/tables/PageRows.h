@@ -13,14 +13,23 @@
 //   most pages are reached) as far as it reads, in key order. A page the tree reaches is the
 //   table's whatever a free list says. Where the walk cannot go on (a page lost, a pointer that
 //   leads to no page of the tree), the keys that child would hold are a hole.
-// - Where the tree from the root is whole, a page it does not reach is free whatever the free
-//   list says (its cells are deleted rows): pages no tree reaches are read only for the keys of
-//   the holes. But where more pages lie outside every tree than the free list can hold (the
-//   header's list whole: the pages it does not name; otherwise more than the header counts
-//   free), a part of the tree no longer hangs from its root (a root that moved, or one
-//   overwritten): then every page of the table's kind that no tree reaches is read, its rows
-//   placed by their keys. Pages of other b-trees (the schema, indexes, the auto-increment
-//   counters) are never read.
+// - A leaf holds the keys its parent's dividers give it: no other page holds a row there (a
+//   page no tree reaches with such a row holds a deleted one). Where the parent was damaged (its
+//   header lost, a pointer refused) the dividers may be several children's, and the leaf holds
+//   no more than the keys from its first row to its last; a page read without its header holds
+//   only its rows.
+// - Trees of the table's kind that hang from no root (a lost root's children, the tree under a
+//   root the schema no longer names, or pages freed with what they led to) are walked as well.
+//   The table's tree holds every key beyond the ends it gave only when its root is an interior
+//   page and no such tree gives a key there; then it goes first. Otherwise the trees go by the
+//   pages they reach, the table's among them, each holding no key beyond the ends it gave, and
+//   the keys between two trees side by side are held too where none of them left a hole there
+//   (siblings under a lost root: what lies between them was freed). Each tree gives rows only
+//   where the trees before it hold no key.
+// - Pages of the table's kind that no tree reaches give their rows where no tree holds the key.
+//   Pages of other b-trees (the schema, indexes, the auto-increment counters) are never read, nor
+//   those of the free list: the header's where it names a whole one, else the one its trunk
+//   pages still name (FreeTrunks.h).
 // - Each cell is decoded on its own with strict bounds: its payload lies inside what the file
 //   holds of its page (a file cut short keeps the cells before the cut) and in a loop-free
 //   overflow chain of the length it needs that no other cell leads into, the record header's
@@ -33,9 +42,9 @@
 //   kept); the keys of a page must lie within those that divide it from its neighbours in the
 //   page above; the caller's plausibility test must pass. A row found twice counts once.
 // - Rows that could not be read are told: cells that did not decode, pages that could not be
-//   read, a part of the tree that could not be reached and whose keys no page gave, pages the
-//   tree leads to that a cut took, and the row an index-kind tree keeps between two leaves
-//   side by side where a leaf no tree reaches was read and no page gave it.
+//   read, a part of a tree that could not be reached and whose keys no page gave, pages the tree
+//   leads to that a cut took, and the row an index-kind tree keeps between two leaves side by
+//   side that different trees (or none) reached, where no page gave it.
 //
 // Rows come out in key order. The layouts read are those Database::createTable makes: with
 // rowids (the auto-increment field holds the rowid, stored as NULL in the record) or stored in
@@ -68,7 +77,7 @@ struct PageRowsStats {
     int64_t unreadablePages = 0; // pages the table's b-tree leads to that could not be read (no
                                  // b-tree page, lost to a cut, or a part of the tree not reached
                                  // whose keys no page gave)
-    int64_t orphanPages = 0;     // pages no b-tree reaches whose rows filled a hole of the tree
+    int64_t orphanPages = 0;     // pages not reached from the table's root whose rows were handed on
     bool stopped = false;        // the sink, or the stop flag, asked to stop
     std::string why;             // nothing could be read: why
 };

@@ -4,8 +4,9 @@
 // the damage left whole but which were not carried, deleted rows that came back, rows carried
 // that the table never held, a count told that is not the count carried, and rows lost without a
 // word. CI runs a few seeds; SALVAGE_CAMPAIGN_SEEDS=N runs N of them (SALVAGE_CAMPAIGN_FIRST the
-// first), SALVAGE_CAMPAIGN_VERBOSE=1 tells each run that failed, and the figures are printed per
-// table and shape.
+// first), SALVAGE_CAMPAIGN_ONLY=text only the runs whose "table, damage" name holds the text,
+// SALVAGE_CAMPAIGN_VERBOSE=1 tells each run that failed, and the figures are printed per table
+// and shape.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -461,6 +462,7 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
     const int first = EnvInt("SALVAGE_CAMPAIGN_FIRST", 1);
     const int seeds = EnvInt("SALVAGE_CAMPAIGN_SEEDS", ciSeeds);
     const bool verbose = EnvInt("SALVAGE_CAMPAIGN_VERBOSE", 0) != 0;
+    const char* only = std::getenv("SALVAGE_CAMPAIGN_ONLY"); // runs whose "table, damage" name holds it
     const std::vector<Damage> damages = Damages();
     std::map<std::pair<std::string, std::string>, Tally> tallies;
     for (const Spec& spec : specs) {
@@ -479,7 +481,8 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                     carryable.insert(row);
             for (size_t k = 0; k < damages.size(); ++k) {
                 const Damage& damage = damages[k];
-                if ((damage.needsDeletions && !spec.deletions) || !damage.applies(tree))
+                if ((damage.needsDeletions && !spec.deletions) || !damage.applies(tree) ||
+                    (only && *only && (SpecName(spec) + ", " + damage.what).find(only) == std::string::npos))
                     continue;
                 SCOPED_TRACE(SpecName(spec) + ", " + damage.what + ", seed " + std::to_string(seed));
                 Folder dir;

@@ -509,3 +509,98 @@ TEST(PageRows, AnOldCellBelowTheAreaIsNoRowUnderAGarbledStart)
     });
     EXPECT_EQ(rowids, Range(1, 50, 25, 25));
 }
+
+// A log of 512-byte pages (a tree three pages deep) with rows 1001 to 2000 and every fifth row after
+// them deleted, the freed pages left as they lie: the pages of the tree and of its free list, as
+// SQLite's own statistics tell them.
+struct DeepLog {
+    fs::path file;
+    uint32_t root = 0;
+    std::vector<uint32_t> interior, leaves, freeTrunks;
+    std::vector<int64_t> live;
+};
+
+DeepLog MakeDeepLog(const test_support::TempDir& dir)
+{
+    DeepLog log;
+    log.file = MakeLog(dir, 6000);
+    {
+        tables::Database db;
+        EXPECT_TRUE(db.open(log.file, tables::Database::Mode::ReadWrite)) << db.error();
+        EXPECT_TRUE(db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM; PRAGMA secure_delete=0; "
+                            "DELETE FROM Events WHERE rowid BETWEEN 1001 AND 2000 OR (rowid > 2000 AND rowid % 5 = 0)"))
+            << db.error();
+        tables::Statement st;
+        EXPECT_TRUE(db.prepare("SELECT pageno, pagetype FROM dbstat WHERE name = 'Events' ORDER BY path", st));
+        while (st.step() == tables::Statement::Step::Row)
+            (st.textAt(1) == "leaf" ? log.leaves : log.interior).push_back(uint32_t(st.int64At(0)));
+        EXPECT_TRUE(db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = 'Events'", st));
+        EXPECT_EQ(st.step(), tables::Statement::Step::Row);
+        log.root = uint32_t(st.int64At(0));
+    }
+    const std::string bytes = BytesOf(log.file);
+    const auto u32 = [&](size_t at) { return uint32_t((U16(bytes, at) << 16) | U16(bytes, at + 2)); };
+    for (uint32_t trunk = u32(32); trunk != 0; trunk = u32(size_t(trunk - 1) * 512))
+        log.freeTrunks.push_back(trunk);
+    log.live = Range(1, 6000, 1001, 2000);
+    std::erase_if(log.live, [](int64_t r) { return r > 2000 && r % 5 == 0; });
+    return log;
+}
+
+// Damages that leave no part of the tree unread but take what tells the table's tree from freed
+// pages (page 1 with its free list, the root, the free list's fields), one or two at once: the
+// trunks of the free list still name the freed pages, the root's children still hang together,
+// so every row comes back and no deleted one. A rowid table's interior pages hold no rows: nothing
+// is told lost.
+TEST(PageRows, WhatTellsTheTreeFromFreedPagesLostAloneOrWithTheRoot)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const DeepLog&)> damage;
+    };
+    const auto zero = [](const DeepLog& log, uint32_t page) {
+        ASSERT_TRUE(test_support::OverwriteAt(log.file, uint64_t(page - 1) * 512, std::string(512, '\0')));
+    };
+    const auto copy = [](const DeepLog& log, uint32_t from, uint32_t to) {
+        const std::string bytes = BytesOf(log.file).substr(size_t(from - 1) * 512, 512);
+        ASSERT_TRUE(test_support::OverwriteAt(log.file, uint64_t(to - 1) * 512, bytes));
+    };
+    const Case cases[] = {
+        {"the free list's trunk and count zeroed",
+         [](const DeepLog& log) { ASSERT_TRUE(test_support::OverwriteAt(log.file, 32, std::string(8, '\0'))); }},
+        {"page 1 zeroed", [&](const DeepLog& log) { zero(log, 1); }},
+        {"page 1 and the root zeroed",
+         [&](const DeepLog& log) {
+             zero(log, 1);
+             zero(log, log.root);
+         }},
+        {"page 1 zeroed and a leaf copied over the root",
+         [&](const DeepLog& log) {
+             zero(log, 1);
+             copy(log, log.leaves[log.leaves.size() / 2], log.root);
+         }},
+        {"the free list's fields zeroed and a leaf copied over the root",
+         [&](const DeepLog& log) {
+             ASSERT_TRUE(test_support::OverwriteAt(log.file, 32, std::string(8, '\0')));
+             copy(log, log.leaves[log.leaves.size() / 3], log.root);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("page-rows");
+        const DeepLog log = MakeDeepLog(dir);
+        ASSERT_GE(log.interior.size(), 3u) << "the tree is three pages deep";
+        ASSERT_FALSE(log.freeTrunks.empty());
+        c.damage(log);
+        tables::FileImage image;
+        ASSERT_TRUE(image.load(log.file)) << image.why();
+        std::vector<int64_t> rowids;
+        const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+            rowids.push_back(row.rowid);
+            return true;
+        });
+        EXPECT_EQ(rowids, log.live);
+        EXPECT_EQ(stats.unreadablePages, 0);
+        EXPECT_EQ(stats.unreadableCells, 0);
+    }
+}
