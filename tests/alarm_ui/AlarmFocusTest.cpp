@@ -33,6 +33,7 @@
 #include "platform/datetime/Clock.h"
 #include "platform/datetime/DateTime.h"
 #include "platform/ini/IniFile.h"
+#include "platform/qtlocale/WindowFit.h"
 #include "platform/tables/Tables.h"
 #include "tests/alarm_ui/XSession.h"
 #include "tests/support/TempDir.h"
@@ -45,7 +46,12 @@ using test_support::WaitUntil;
 
 // One X session per process, of the kind its first test asks for, and the application on it: a
 // test that needs another kind skips (CTest runs each test in a process of its own).
-enum class SessionKind { Openbox, NoWindowManager };
+enum class SessionKind {
+    Openbox,
+    NoWindowManager,
+    SmallScreen, // openbox on a screen narrower than the alarm window
+};
+constexpr int kSmallWidth = 480, kSmallHeight = 360;
 SessionKind sessionKind = SessionKind::Openbox;
 test_support::XSession* session = nullptr;
 std::string sessionProblem;
@@ -65,7 +71,11 @@ bool SessionOf(SessionKind kind)
             sessionProblem = "no X session: " + missing + " not installed (scripts/deps.sh --tests)";
         } else {
             test_support::XSession::Options options;
-            options.windowManager = kind == SessionKind::Openbox;
+            options.windowManager = kind != SessionKind::NoWindowManager;
+            if (kind == SessionKind::SmallScreen) {
+                options.width = kSmallWidth;
+                options.height = kSmallHeight;
+            }
             ownSession = test_support::XSession::Start(&sessionProblem, options);
             session = ownSession.get();
             sessionFailed = !session;
@@ -79,6 +89,8 @@ bool SessionOf(SessionKind kind)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         app = std::make_unique<QApplication>(appArgc, appArgv);
+        // As the program runs: windows open wholly on their screen.
+        platform::installWindowFit(*app);
     }
     return session && sessionKind == kind;
 }
@@ -116,7 +128,7 @@ protected:
         fileMenu->addAction(QStringLiteral("&Zapisz"));
         QObject::connect(open, &QAction::triggered, [this] { opened = true; });
         main.setCentralWidget(new QLabel(QStringLiteral("Obraz"), &main));
-        main.resize(600, 400);
+        main.resize(sessionKind == SessionKind::SmallScreen ? QSize(300, 200) : QSize(600, 400));
         main.show();
         // Without a window manager nobody else gives it the keyboard.
         if (sessionKind == SessionKind::NoWindowManager)
@@ -144,7 +156,7 @@ protected:
         if (popUp) {
             ASSERT_TRUE(probe->WaitViewable(xcb_window_t(box->winId()), 5s));
         }
-        if (sessionKind == SessionKind::Openbox) {
+        if (sessionKind != SessionKind::NoWindowManager) {
             ASSERT_TRUE(probe->RoundTripWindowManager(5s));
         }
     }
@@ -480,6 +492,41 @@ TEST_F(PopUpWithoutWindowManager, ThePopUpStaysAboveTheProgramsWindows)
         ASSERT_TRUE(probe->WaitViewable(xcb_window_t(box->winId()), 5s));
         EXPECT_TRUE(WaitUntil([&] { return BoxOnTop({&main, alarms.get(), step.shown}); }, 3s, Turn))
             << "the pop-up is beneath";
+    }
+}
+
+// Windows the program opens on a screen too small for them lie wholly on it, the frame the
+// window manager adds included: the alarm window an alarm opens, narrowed to the screen, and the
+// pop-up at the screen's top left.
+class AlarmWindowsOnASmallScreen : public AlarmFocusFixture, public ::testing::Test {
+protected:
+    AlarmWindowsOnASmallScreen() : AlarmFocusFixture(SessionKind::SmallScreen) {}
+    void SetUp() override
+    {
+        NEED_SESSION();
+        Prepare(true);
+    }
+
+    bool OnTheScreen(const QWidget& w, std::string* where)
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!probe->OuterRect(xcb_window_t(w.winId()), &x, &y, &width, &height))
+            return false;
+        *where = std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                 std::to_string(height);
+        return x >= 0 && y >= 0 && x + width <= kSmallWidth && y + height <= kSmallHeight;
+    }
+};
+
+TEST_F(AlarmWindowsOnASmallScreen, TheyOpenWhollyOnIt)
+{
+    ASSERT_GT(alarms->width(), kSmallWidth) << "the alarm window must be too wide for the screen";
+    SetAlarm();
+    WindowsMapped(true);
+    for (const QWidget* w : {static_cast<const QWidget*>(alarms.get()), static_cast<const QWidget*>(box.get())}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        std::string where;
+        EXPECT_TRUE(WaitUntil([&] { return OnTheScreen(*w, &where); }, 3s, Turn)) << "with its frame at " << where;
     }
 }
 
