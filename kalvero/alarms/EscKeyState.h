@@ -2,14 +2,14 @@
 // Whether the operator holds Esc down, for loops that run without returning to the event
 // loop (acknowledging every alarm, the recount on show). Held() first runs a pass over the
 // pending events, then asks the keyboard itself (platform/keystate): the program's own key
-// events do not tell, since a press it saw may have its release land on another program or on
-// no window at all (Esc closing a dialog), which would stop every loop until the next release.
-// Where the platform tells no key state (offscreen, Wayland) an application event filter follows
-// the key's presses and releases, and forgets a press once the program loses the keyboard or
-// the window that took the press is gone. Nothing else may act in the middle of the loop: during the pass
-// other keys, clicks, the wheel and shortcuts are held and posted again when it ends, timer
-// ticks are skipped (each timer comes again at its next interval), socket notifications wait,
-// and a box posted to open meanwhile waits for the pass's end (platform/eventpass).
+// events cannot tell, since the release of a press it saw may land on another program or on no
+// window at all (Esc closing a dialog), and every loop would stop until the next release. Where
+// the platform tells no key state (offscreen, Wayland) an application event filter follows the
+// key's presses and releases, and forgets a press once the program, or the window that took the
+// press, loses the keyboard or is gone. Nothing else may act in the middle of the loop: during
+// the pass other keys, clicks, the wheel and shortcuts are held and posted again when it ends,
+// timer ticks are skipped (each timer comes again at its next interval), socket notifications
+// wait, and a box posted to open meanwhile waits for the pass's end (platform/eventpass).
 // GUI thread only.
 #include <QObject>
 #include <QPointer>
