@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -96,13 +95,14 @@ bool SessionOf(SessionKind kind)
 }
 
 // In SetUp: the test goes no further without its session.
-#define NEED_SESSION()                                                                                \
-    do {                                                                                              \
-        if (!ready) {                                                                                 \
-            if (sessionFailed)                                                                        \
-                FAIL() << sessionProblem;                                                             \
-            GTEST_SKIP() << (session ? "needs an X session of another kind: run it by itself" : sessionProblem); \
-        }                                                                                             \
+#define NEED_SESSION()                                                                     \
+    do {                                                                                   \
+        if (!ready) {                                                                      \
+            if (sessionFailed)                                                             \
+                FAIL() << sessionProblem;                                                  \
+            GTEST_SKIP() << (session ? "needs an X session of another kind: run it alone" \
+                                     : sessionProblem);                                    \
+        }                                                                                  \
     } while (false)
 
 constexpr uint32_t kEscape = 0xff1b, kTab = 0xff09, kSpace = 0x20;
@@ -301,7 +301,7 @@ TEST_F(AlarmPopUpFocus, ClickedItTakesTheKeyboardAndEscClosesIt)
     ASSERT_TRUE(probe->CentreOf(xcb_window_t(box->winId()), &x, &y));
     probe->Click(x, y);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == box.get(); }, 5s, Turn));
-    probe->Key(0xff1b); // Escape
+    probe->Key(kEscape);
     EXPECT_TRUE(WaitUntil([&] { return !box->isVisible(); }, 5s, Turn));
     ASSERT_FALSE(sound->requests.empty());
     EXPECT_FALSE(sound->requests.back().play) << "the sound goes on";
