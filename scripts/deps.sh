@@ -9,6 +9,8 @@ program_pkgs=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev libxlsxwriter-dev libmicrohttpd-dev
+  # the keyboard's state on X (Esc held down)
+  libxcb1-dev
   fonts-dejavu-core
   # the README's walk-through reads the archive and the LinkTCP server with these
   sqlite3 socat
@@ -24,7 +26,7 @@ test_pkgs=(
   curl chromium nodejs
   libcpp-httplib-dev
   # an X session with a window manager, for the windows that open by themselves
-  xvfb openbox libxcb1-dev libxcb-xtest0-dev
+  xvfb openbox libxcb-xtest0-dev
 )
 
 pkgs=("${program_pkgs[@]}")

@@ -19,6 +19,9 @@ TAlarmBox::TAlarmBox(std::unique_ptr<TAlarmSound> sound)
     // Shown for every alarm set, it must not take the keyboard from the window the user types
     // in; clicked, it takes it, and Esc answers "OK".
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Above every window, the alarm window that an alarm opens after it included, also where
+    // no window manager honours the hint.
+    KeepAboveTheProgramsWindows(this);
     setWindowTitle("AlarmBox(Tamsor Kalvero)");
     setModal(false);
     setWindowOpacity(180.0 / 255.0);

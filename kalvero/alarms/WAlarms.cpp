@@ -170,6 +170,8 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
     grid_->horizontalHeader()->setStretchLastSection(true);
     // A row is one line: the time is never broken between its date and its clock.
     grid_->setWordWrap(false);
+    // Tab leaves the grid for the buttons: the arrows move between the rows.
+    grid_->setTabKeyNavigation(false);
     int widths[] = {125, 84, 74, 32};
     // The time's column holds a whole date and time in the grid's font (125 pixels held it in
     // the 8-point font the window was drawn for); the window grows by what it gains.
@@ -185,6 +187,9 @@ TWAlarms::TWAlarms(const platform::Clock& clock, const std::filesystem::path& da
     layout->addWidget(panel);
     layout->addWidget(grid_);
     resize(520 + grown, 260);
+
+    setTabOrder(button1_, button3_);
+    setTabOrder(button3_, grid_);
 
     connect(button1_, &QPushButton::clicked, this, &TWAlarms::Button1Click);
     connect(button3_, &QPushButton::clicked, this, &TWAlarms::Button3Click);

@@ -31,6 +31,17 @@ fs::path TableFile(const fs::path& folder, const std::string& table)
     return tableEntry(folder, fileName).value_or(folder / fileName);
 }
 
+// A current list that a kill cut short as it was made: a file of no bytes, or one beside the
+// rollback journal of its making (the list is written in WAL mode once made, so a journal beside
+// it is only ever that). It holds no row of any run.
+bool LeftOverList(const fs::path& file)
+{
+    std::error_code ec, sizeError;
+    if (!fs::is_regular_file(file, ec))
+        return false;
+    return (fs::file_size(file, sizeError) == 0 && !sizeError) || entryExists(file.string() + "-journal");
+}
+
 } // namespace
 
 TAlarmTables::TAlarmTables(const platform::Clock& clock) : clock_(clock) {}
@@ -153,7 +164,9 @@ bool TAlarmTables::OpenCurrent(bool anew)
     deleteCurrent_ = tables::Statement();
     const tables::TableLayout layout = currentAlarmLayout();
     const fs::path file = TableFile(folder_, kCurrentAlarmTable);
-    if (auto removed = removeEmptyTable(file)) {
+    if (anew && LeftOverList(file)) {
+        // Made anew here in any case, and nothing of it was lost: replaced without a word.
+    } else if (auto removed = removeEmptyTable(file)) {
         setAside_.push_back(std::move(*removed));
     } else if (entryExists(file)) {
         // The list is small: checked here, before it is emptied or written, so a damaged one is

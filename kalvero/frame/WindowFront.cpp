@@ -1,6 +1,7 @@
 #include "kalvero/frame/WindowFront.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -47,6 +48,43 @@ private:
 
 QObject* Waiting(QWidget* window) { return window->findChild<QObject*>(kWaitingShow, Qt::FindDirectChildrenOnly); }
 
+constexpr char kKeptAbove[] = "kalvero_kept_above";
+
+// Raises its window after another top-level window is shown or raised. Raised from the event
+// loop: a window's show event comes before it is mapped, and the raise must follow the map.
+class TKeepAbove final : public QObject {
+public:
+    explicit TKeepAbove(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(kKeptAbove);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange) && watched != window_ &&
+            watched->isWidgetType() && !queued_) {
+            const auto* other = static_cast<QWidget*>(watched);
+            // Menus, lists and tool tips are above it only while they are open.
+            if (other->isWindow() && !(other->windowType() == Qt::Popup || other->windowType() == Qt::ToolTip) &&
+                window_->isVisible()) {
+                queued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    queued_ = false;
+                    if (window_->isVisible())
+                        window_->raise();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool queued_ = false;
+};
+
 } // namespace
 
 void BringWindowToFront(QWidget* window)
@@ -78,6 +116,12 @@ void CancelShowWithoutFocus(QWidget* window)
 {
     if (window)
         delete Waiting(window);
+}
+
+void KeepAboveTheProgramsWindows(QWidget* window)
+{
+    if (window && !window->findChild<QObject*>(kKeptAbove, Qt::FindDirectChildrenOnly))
+        new TKeepAbove(window);
 }
 
 void RestoreWindowToFront(QWidget* window)

@@ -17,6 +17,12 @@ void ShowWithoutFocus(QWidget* window);
 // A window waiting to be shown by ShowWithoutFocus no longer is (it was closed meanwhile).
 void CancelShowWithoutFocus(QWidget* window);
 
+// A window that stays on top of every other (the alarm pop-up, Qt::WindowStaysOnTopHint) stays
+// above the program's windows also where no window manager keeps it there: without one, the X
+// server puts each window mapped or raised last on top. While it is shown it is raised again
+// after any other window of the program is shown or raised.
+void KeepAboveTheProgramsWindows(QWidget* window);
+
 // As the "Okno" menu shows a window: a minimised one is restored to its normal size first,
 // so the user sees it, then brought forward.
 void RestoreWindowToFront(QWidget* window);

@@ -639,10 +639,10 @@ TEST_F(ProgramPartsTest, LinkLoopsAndDanglingLinksInPlaceOfTablesAreTold)
 }
 
 // A table that has become a file of no bytes holds nothing to keep: it is removed and a new
-// table takes the rows. A month's archive or alarm history, the event log or the alarm list
-// suddenly empty is news to the user: told once, with the file's name, in the log and in the
-// event log; the Alarm table, built again from the configuration as the Variable table is, in a
-// box and on the status bar too.
+// table takes the rows. A month's archive or alarm history or the event log suddenly empty is
+// news to the user: told once, with the file's name, in the log and in the event log; the Alarm
+// table, built again from the configuration as the Variable table is, in a box and on the status
+// bar too. (The alarm list is made anew at each opening: see the next test.)
 TEST_F(ProgramPartsTest, EmptyTableFilesAreToldOnce)
 {
     enum class When { Archive, ConfigOpen, EventsOpen };
@@ -654,7 +654,6 @@ TEST_F(ProgramPartsTest, EmptyTableFilesAreToldOnce)
     // The month's table first: no sample has opened it yet.
     const Case cases[] = {{"D2024-03.DB", When::Archive, false},
                           {"A2024-03.DB", When::ConfigOpen, false},
-                          {"alrtmp.DB", When::ConfigOpen, false},
                           {"Events.DB", When::EventsOpen, false},
                           {"Alarm.DB", When::ConfigOpen, true}};
     for (const Case& c : cases) {
@@ -695,6 +694,57 @@ TEST_F(ProgramPartsTest, EmptyTableFilesAreToldOnce)
         EXPECT_GT(fs::file_size(file), 0u) << "a new table in its place";
         EXPECT_GE(Count(file, fs::path(c.file).stem().string()), c.when == When::Archive ? 5 : 0);
         EXPECT_FALSE(entryExists(folder / (fs::path(c.file).stem().string() + ".damaged-20240311-120000.DB")));
+    }
+}
+
+// The current alarm list is made anew whenever a configuration opens: what a kill left of it (a
+// file of no bytes, or the list cut short as it was made, beside the journal of its making) held
+// nothing of any run and is replaced without a word: no box, no log line, no event log row.
+TEST_F(ProgramPartsTest, ALeftOverAlarmListIsReplacedWithoutAWord)
+{
+    const struct {
+        const char* what;
+        std::string bytes; // of alrtmp.DB
+        bool journal;      // an alrtmp.DB-journal beside it
+    } cases[] = {{"a file of no bytes", "", false},
+                 {"a file of no bytes beside its journal", "", true},
+                 {"a list cut short beside its journal", std::string(4096, 'Z'), true}};
+    const fs::path list = Data() / "alrtmp.DB";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->CloseConfig();
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            fs::remove(list.string() + companion);
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << c.bytes;
+        if (c.journal)
+            std::ofstream(list.string() + "-journal", std::ios::binary | std::ios::trunc) << std::string(512, '\0');
+        const int64_t logged = Count(program.path() / "Events.DB", "Events",
+                                     "WHERE Id = " + std::to_string(archive::kEventDamagedFile));
+        messages.texts.clear();
+        test_support::LogCapture log("kalvero.archive");
+        main->OpenConfig(QString::fromStdString((program.path() / "Vavizoz.cfg").string()));
+        main->Zadanie()->Stop(); // the test plays the polling thread
+        for (int tick = 0; tick < 5; ++tick)
+            Tick();
+        EXPECT_EQ(log.warnings, 0) << log.last;
+        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front().toStdString();
+        EXPECT_NE(main->HintText().left(10), QStringLiteral("Pusty plik"));
+        EXPECT_EQ(Count(program.path() / "Events.DB", "Events",
+                        "WHERE Id = " + std::to_string(archive::kEventDamagedFile)),
+                  logged);
+        EXPECT_EQ(Count(list, "alrtmp"), 0) << "a fresh, empty list";
+        EXPECT_FALSE(fs::exists(list.string() + "-journal"));
+        for (const auto& entry : fs::directory_iterator(Data()))
+            EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
+        EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "0/0");
+
+        auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+        alarm->SetState(1);
+        alarm->SetFlags(zfChanged, 1);
+        List(kKindAlarmList).SetFlags(zfChanged, 1);
+        Tick();
+        EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
+        EXPECT_EQ(Count(list, "alrtmp"), 1);
     }
 }
 

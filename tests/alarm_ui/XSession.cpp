@@ -43,12 +43,13 @@ std::string XSession::MissingPrograms()
     return missing;
 }
 
-std::unique_ptr<XSession> XSession::Start(std::string* error)
+std::unique_ptr<XSession> XSession::Start(std::string* error, Options options)
 {
     std::unique_ptr<XSession> s(new XSession());
     // The server takes the first free display and names it on the descriptor given.
-    s->server_ = peers::Process::Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
-                                        "tcp", "-noreset"});
+    const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+    s->server_ = peers::Process::Start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
+                                        "-noreset"});
     std::string number;
     if (!s->server_ ||
         !s->server_->WaitForLine([](const std::string& l) { return !l.empty() && std::isdigit(uint8_t(l[0])); },
@@ -57,6 +58,8 @@ std::unique_ptr<XSession> XSession::Start(std::string* error)
         return nullptr;
     }
     s->display_ = ":" + number;
+    if (!options.windowManager)
+        return s;
     // openbox with its default settings, whatever the user running the tests has configured.
     const std::string home = s->home_.path().string();
     s->wm_ = peers::Process::Start({"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
@@ -95,6 +98,69 @@ XProbe::~XProbe()
 {
     if (conn_)
         xcb_disconnect(conn_);
+}
+
+std::vector<xcb_window_t> XProbe::RootChildren()
+{
+    Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr));
+    if (!r)
+        return {};
+    const xcb_window_t* first = xcb_query_tree_children(r.p);
+    return {first, first + xcb_query_tree_children_length(r.p)};
+}
+
+bool XProbe::OuterRect(xcb_window_t window, int* x, int* y, int* width, int* height)
+{
+    xcb_window_t outer = window;
+    for (;;) {
+        Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, outer), nullptr));
+        if (!r)
+            return false;
+        if (r->parent == root_ || r->parent == XCB_WINDOW_NONE)
+            break;
+        outer = r->parent;
+    }
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, outer), nullptr));
+    if (!g)
+        return false;
+    // A child of the root: its position is on the screen, the border around it.
+    *x = g->x;
+    *y = g->y;
+    *width = g->width + 2 * g->border_width;
+    *height = g->height + 2 * g->border_width;
+    return true;
+}
+
+xcb_window_t XProbe::FocusOwnWindow()
+{
+    if (!own_) {
+        own_ = xcb_generate_id(conn_);
+        // Left alone by a window manager: the test says where the focus goes.
+        const uint32_t values[] = {1};
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, own_, root_, 0, 0, 40, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(conn_, own_);
+    }
+    // Viewable before it can take the focus.
+    WaitViewable(own_, std::chrono::seconds(5));
+    xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, own_, XCB_CURRENT_TIME);
+    Sync();
+    return own_;
+}
+
+bool XProbe::GrabKeyboard()
+{
+    Reply<xcb_grab_keyboard_reply_t> r(xcb_grab_keyboard_reply(
+        conn_,
+        xcb_grab_keyboard(conn_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return r && r->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void XProbe::UngrabKeyboard()
+{
+    xcb_ungrab_keyboard(conn_, XCB_CURRENT_TIME);
+    Sync();
 }
 
 xcb_atom_t XProbe::Atom(const char* name)
@@ -230,6 +296,25 @@ void XProbe::Key(uint32_t keysym)
     const xcb_keycode_t code = KeycodeOf(keysym);
     xcb_test_fake_input(conn_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root_, 0, 0, 0);
     xcb_test_fake_input(conn_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root_, 0, 0, 0);
+    Sync();
+}
+
+void XProbe::ShiftKey(uint32_t keysym)
+{
+    KeyDown(0xffe1); // Shift_L
+    Key(keysym);
+    KeyUp(0xffe1);
+}
+
+void XProbe::KeyDown(uint32_t keysym)
+{
+    xcb_test_fake_input(conn_, XCB_KEY_PRESS, KeycodeOf(keysym), XCB_CURRENT_TIME, root_, 0, 0, 0);
+    Sync();
+}
+
+void XProbe::KeyUp(uint32_t keysym)
+{
+    xcb_test_fake_input(conn_, XCB_KEY_RELEASE, KeycodeOf(keysym), XCB_CURRENT_TIME, root_, 0, 0, 0);
     Sync();
 }
 
