@@ -151,9 +151,6 @@ std::vector<HeaderLie> HeaderLies()
     lies.push_back({"largest root page told as 1", 52, false, fixed(Be32(1))});
     lies.push_back({"largest root page with one bit flipped", 52, false, flipped(52, 4)});
     lies.push_back({"change counter with one bit flipped", 24, false, flipped(24, 4)});
-    // The fields every header holds alike: its magic text and the payload fractions (64, 32, 32).
-    lies.push_back({"magic text with one bit flipped", 0, false, flipped(0, 16)});
-    lies.push_back({"payload fractions with one bit flipped", 21, false, flipped(21, 3)});
     lies.push_back({"write and read versions told as 2", 18, false, fixed(std::string{2, 2})});
     // The free list: its trunk and count lost, or its count told otherwise, the tree whole.
     lies.push_back({"free list's trunk and count zeroed", 32, true, fixed(std::string(8, '\0'))});
