@@ -14,6 +14,13 @@
 // taken at another page size than the file's: it is no log of that file. A file cut short keeps
 // what its last page still holds (the rest reads as zeros, which no cell decodes from).
 //
+// The header's other fields are hints the pages check as well, for the reading of what a file
+// holds: its count of pages (the file's length gives the pages), the bytes it reserves at each
+// page's end (the pages' cells give the usable size), its text encoding (the schema's own texts
+// give it), auto-vacuum (a pointer map is one only where a page reads as one). What SQLite itself
+// takes from them, for a check that must agree with SQLite, is kept apart (sqlitePageCount(),
+// sqliteUsableSize(), missingPointerMap()).
+//
 // A file named to load() is read page by page as asked (pread), and its log frame by frame: the
 // frames are indexed by their offsets, the scan stopping at the first that does not verify, so
 // memory stays in proportion to what is read, never to the files' sizes (a log of gigabytes
