@@ -90,12 +90,13 @@ uint32_t usableSizeOfPages(const FileImage& image, uint32_t stated)
         size_t highest = 0;
         bool reads = true;
         // The free blocks, in rising order as SQLite keeps them.
-        for (size_t at = be16(p.data() + base + 1), hops = 0; at != 0 && reads; at = be16(p.data() + at), ++hops) {
-            reads = at > highest && at >= pointers + 2 * cells && at + 4 <= size && hops < size / 4;
-            if (reads) {
-                highest = at;
-                top.end = at + be16(p.data() + at + 2);
-            }
+        for (size_t at = be16(p.data() + base + 1); at != 0;) {
+            reads = at > highest && at >= pointers + 2 * cells && at + 4 <= size;
+            if (!reads)
+                break;
+            highest = at;
+            top.end = at + be16(p.data() + at + 2);
+            at = be16(p.data() + at);
         }
         for (size_t k = 0; k < cells && reads; ++k) {
             const size_t at = be16(p.data() + pointers + 2 * k);
