@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace platform::tables {
@@ -51,6 +53,63 @@ bool soundHeader(const uint8_t* first)
 {
     static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
     return std::equal(kMagic, kMagic + 16, first) && first[21] == 64 && first[22] == 32 && first[23] == 32;
+}
+
+// What the schema's own texts are written in: the type of each object it names ("table",
+// "index", "view", "trigger") read as UTF-8 (true) or UTF-16 (false); nothing when no record of
+// page 1's tree (its rightmost leaf) tells. The schema is stored in the file's encoding, as
+// every text of it is.
+std::optional<bool> schemaInUtf8(const FileImage& image)
+{
+    static constexpr std::string_view kTypes[] = {"table", "index", "view", "trigger"};
+    const auto isUtf16 = [](std::span<const uint8_t> text, std::string_view word, bool bigEndian) {
+        if (text.size() != 2 * word.size())
+            return false;
+        for (size_t i = 0; i < word.size(); ++i)
+            if (text[2 * i + !bigEndian] != uint8_t(word[i]) || text[2 * i + bigEndian] != 0)
+                return false;
+        return true;
+    };
+    uint32_t n = 1;
+    for (int depth = 0; depth < 8; ++depth) {
+        const std::span<const uint8_t> p = image.page(n);
+        const size_t base = n == 1 ? 100 : 0;
+        if (p.size() < base + 12)
+            return std::nullopt;
+        if (p[base] == 5) { // an interior page: its rightmost child
+            n = be32(p.data() + base + 8);
+            if (n < 2 || n > image.pageCount())
+                return std::nullopt;
+            continue;
+        }
+        if (p[base] != 13)
+            return std::nullopt;
+        int utf8 = 0, utf16 = 0;
+        const size_t cells = be16(p.data() + base + 3);
+        for (size_t k = 0; k < cells && base + 8 + 2 * k + 2 <= p.size(); ++k) {
+            size_t at = be16(p.data() + base + 8 + 2 * k);
+            uint64_t size = 0, rowid = 0, headerSize = 0, serial = 0;
+            if (!readVarint(p, at, size) || !readVarint(p, at, rowid))
+                continue;
+            const size_t record = at;
+            if (!readVarint(p, at, headerSize) || !readVarint(p, at, serial) || serial < 13 || serial % 2 == 0 ||
+                headerSize > p.size() - record)
+                continue;
+            const uint64_t length = (serial - 13) / 2;
+            if (length > p.size() - record - headerSize)
+                continue;
+            const std::span<const uint8_t> text = p.subspan(record + size_t(headerSize), size_t(length));
+            for (const std::string_view word : kTypes) {
+                utf8 += std::equal(text.begin(), text.end(), word.begin(), word.end(),
+                                   [](uint8_t a, char b) { return a == uint8_t(b); });
+                utf16 += isUtf16(text, word, false) || isUtf16(text, word, true);
+            }
+        }
+        if (utf8 == utf16)
+            return std::nullopt;
+        return utf8 > utf16;
+    }
+    return std::nullopt;
 }
 
 constexpr uint32_t kWalMagic = 0x377f0682; // the low bit set: big-endian checksums
@@ -150,9 +209,9 @@ void FileImage::reset()
     freeListed_.clear();
     why_.clear();
     headerSound_ = stopped_ = walRefused_ = freeListWhole_ = false;
-    statedFree_ = 0;
+    statedFree_ = missingPointerMap_ = 0;
     utf8_ = true;
-    pageSize_ = usableSize_ = pageCount_ = statedPages_ = 0;
+    pageSize_ = usableSize_ = sqliteUsable_ = pageCount_ = sqlitePages_ = statedPages_ = 0;
     clearCache();
 }
 
@@ -231,7 +290,6 @@ bool FileImage::setUp(const std::atomic<bool>* stop)
         why_ = "no page size in the file's header";
         return false;
     }
-    usableSize_ = pageSize_;
     // Page numbers are 32-bit; the largest one is never used (SQLite stops below it).
     const uint64_t whole = std::min<uint64_t>(db_.size / pageSize_, UINT32_MAX - 1);
     const uint32_t rest = whole < UINT32_MAX - 1 ? uint32_t(db_.size % pageSize_) : 0;
@@ -241,28 +299,42 @@ bool FileImage::setUp(const std::atomic<bool>* stop)
         tailValid_ = rest;
     }
     pageCount_ = uint32_t(whole) + (rest != 0);
+    const uint32_t filePages = pageCount_;
     statedPages_ = 0;
     if (!overlayWal(stop))
         return false;
+    // The log's last commit gives the database's size (statedPages_) where there is one.
+    sqlitePages_ = walOffset_.empty() ? filePages : statedPages_;
 
-    const std::span<const uint8_t> first = page(1);
-    headerSound_ = first.size() >= 100 && soundHeader(first.data());
+    // Every field of the header is a hint the pages check: none of them takes a page or a row
+    // from the reading. The pages give the usable size, the schema's texts the encoding, the
+    // file's length the pages read; the count stated tells only pages a cut took.
+    headerSound_ = page(1).size() >= 100 && soundHeader(page(1).data());
+    uint32_t headerUsable = pageSize_;
+    uint32_t encoding = 1;
     if (headerSound_) {
-        const uint8_t* h = first.data();
+        const uint8_t* h = page(1).data();
         // Bytes reserved at each page's end; SQLite needs at least 480 usable ones.
         if (pageSize_ - h[20] >= 480)
-            usableSize_ = pageSize_ - h[20];
-        const uint32_t encoding = be32(h + 56);
-        utf8_ = encoding != 2 && encoding != 3;
-        // The size in the header holds only when the change counter it was written with agrees;
-        // the log's last commit gives its own. Never more pages than the bytes hold.
+            headerUsable = pageSize_ - h[20];
+        encoding = be32(h + 56);
+        // SQLite takes the size in the header when the change counter it was written with agrees
+        // (the log's last commit gives its own).
         const uint32_t stated = be32(h + 28);
         if (walOffset_.empty() && stated > 0 && be32(h + 24) == be32(h + 92)) {
-            pageCount_ = std::min(pageCount_, stated);
+            sqlitePages_ = stated;
             statedPages_ = stated;
         }
     }
+    sqliteUsable_ = headerUsable;
+    usableSize_ = usableSizeOfPages(*this, headerUsable);
+    const std::optional<bool> schemaUtf8 = schemaInUtf8(*this);
+    // SQLite reads the encoding's low two bits (0 standing for UTF-8).
+    utf8_ = schemaUtf8 ? *schemaUtf8 : (encoding & 3) < 2;
+    clearCache();
+    sqlitePages_ = std::min(sqlitePages_, pageCount_);
     statedPages_ = std::max(statedPages_, pageCount_);
+    markReserved();
     markFreePages();
     return true;
 }
@@ -323,7 +395,7 @@ bool FileImage::overlayWal(const std::atomic<bool>* stop)
         }
     }
     if (committedSize != 0) {
-        pageCount_ = std::min(committedSize, std::max(pageCount_, highest));
+        pageCount_ = std::max(pageCount_, highest);
         statedPages_ = committedSize;
     }
     return true;
@@ -360,23 +432,61 @@ uint32_t FileImage::validBytes(uint32_t n) const
     return n == tailPage_ && !walOffset_.contains(n) ? tailValid_ : pageSize_;
 }
 
-void FileImage::markFreePages()
+bool FileImage::readsAsPointerMap(uint32_t n, uint32_t lockPage) const
+{
+    const std::span<const uint8_t> p = page(n);
+    if (p.size() < usableSize_ || validBytes(n) < usableSize_)
+        return false;
+    // Five bytes a page after it: its kind (1 a root page, 2 a free page, 3 and 4 the first and a
+    // later overflow page, 5 another b-tree page) and the page that leads to it (none for the
+    // first two). Pages the files do not hold are not looked at.
+    uint64_t entries = 0;
+    for (uint64_t i = 0; 5 * i + 5 <= usableSize_ && n + 1 + i <= pageCount_; ++i) {
+        if (n + 1 + i == lockPage)
+            continue;
+        ++entries;
+        const uint8_t kind = p[5 * i];
+        const uint32_t parent = be32(p.data() + 5 * i + 1);
+        if (kind < 1 || kind > 5 || (kind <= 2 ? parent != 0 : parent == 0 || parent > pageCount_))
+            return false;
+    }
+    // SQLite never ends a file on a map: it maps at least the page after it.
+    return entries > 0;
+}
+
+void FileImage::markReserved()
 {
     reserved_.assign(size_t(pageCount_) + 1, false);
-    freeListed_.assign(size_t(pageCount_) + 1, false);
-    const std::span<const uint8_t> first = page(1);
     if (!headerSound_)
         return; // none of its fields can be trusted
     // The page of the bytes SQLite locks (at 1 GiB) is never used.
-    if (const uint64_t lockPage = (uint64_t{1} << 30) / pageSize_ + 1; lockPage <= pageCount_)
+    const uint64_t lockPage = (uint64_t{1} << 30) / pageSize_ + 1;
+    if (lockPage <= pageCount_)
         reserved_[lockPage] = true;
     // With auto-vacuum (a largest root page stated), pointer map pages stand at 2 and then
-    // after every run of the pages one of them maps, five bytes each.
-    if (be32(first.data() + 52) != 0) {
-        const uint64_t step = usableSize_ / 5 + 1;
-        for (uint64_t n = 2; n <= pageCount_; n += step)
-            reserved_[n] = true;
+    // after every run of the pages one of them maps, five bytes each (the lock page passed
+    // over). The field is one of the header's: a page is taken as a map only when it reads as
+    // one, so a field told where there is no map takes no page from the tables.
+    if (be32(page(1).data() + 52) == 0)
+        return;
+    const uint64_t step = usableSize_ / 5 + 1;
+    for (uint64_t n = 2; n <= pageCount_; n += step) {
+        const uint64_t map = n == lockPage ? n + 1 : n;
+        clearCache();
+        if (map <= pageCount_ && readsAsPointerMap(uint32_t(map), uint32_t(lockPage)))
+            reserved_[map] = true;
+        else if (map <= sqlitePages_ && missingPointerMap_ == 0)
+            missingPointerMap_ = uint32_t(map);
     }
+    clearCache();
+}
+
+void FileImage::markFreePages()
+{
+    freeListed_.assign(size_t(pageCount_) + 1, false);
+    if (!headerSound_)
+        return; // none of its fields can be trusted
+    const std::span<const uint8_t> first = page(1);
     // The free list: trunk pages chained from the header, each naming leaf pages. Followed as
     // far as it holds together: a page out of range, one met twice or a count no trunk can hold
     // ends it.

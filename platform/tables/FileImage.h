@@ -14,6 +14,13 @@
 // taken at another page size than the file's: it is no log of that file. A file cut short keeps
 // what its last page still holds (the rest reads as zeros, which no cell decodes from).
 //
+// The header's other fields are hints the pages check as well, for the reading of what a file
+// holds: its count of pages (the file's length gives the pages), the bytes it reserves at each
+// page's end (the pages' cells give the usable size), its text encoding (the schema's own texts
+// give it), auto-vacuum (a pointer map is one only where a page reads as one). What SQLite itself
+// takes from them, for a check that must agree with SQLite, is kept apart (sqlitePageCount(),
+// sqliteUsableSize(), missingPointerMap()).
+//
 // A file named to load() is read page by page as asked (pread), and its log frame by frame: the
 // frames are indexed by their offsets, the scan stopping at the first that does not verify, so
 // memory stays in proportion to what is read, never to the files' sizes (a log of gigabytes
@@ -61,19 +68,35 @@ public:
     // a page they do not hold.
     uint32_t validBytes(uint32_t n) const;
     uint32_t pageSize() const { return pageSize_; }
-    // The bytes of a page that b-tree pages use: the page size less the bytes reserved at each
-    // page's end.
+    // The bytes of a page that b-tree pages use, as the pages tell it: SQLite lays a page's cells
+    // from the end of that area down, so the highest cell (or free block) of a page ends there.
+    // The header's reserved bytes (offset 20) decide only where the pages do not.
     uint32_t usableSize() const { return usableSize_; }
+    // The usable bytes SQLite reads a page with: the page size less the bytes the header
+    // reserves at each page's end.
+    uint32_t sqliteUsableSize() const { return sqliteUsable_; }
+    // The pages the files hold: the file's length (the page a cut ends in counted), or the log's
+    // highest page when it goes further. Whatever the header's count says: it is one field.
     uint32_t pageCount() const { return pageCount_; }
+    // The pages SQLite takes as the database: the header's count where SQLite believes it (not
+    // 0, its change counter agreeing), else the file's length or the log's last commit; never
+    // more than pageCount(). To SQLite a page beyond it is no page of the database (a pointer to
+    // one is damage), whatever the file holds there.
+    uint32_t sqlitePageCount() const { return sqlitePages_; }
     // The pages the file had before it was cut short: what its header (or the log's last commit)
     // says, when that is more than pageCount(); else pageCount(). A page between the two is a page
     // lost to the cut, one beyond is no page of the file at all.
     uint32_t statedPageCount() const { return statedPages_; }
-    // Texts are UTF-8 (the header's encoding 1; 0 in a file that holds no table yet).
+    // Texts are UTF-8: what the schema's own texts on page 1 are written in (the header's
+    // encoding only where they tell nothing).
     bool utf8() const { return utf8_; }
-    // The page of the bytes SQLite locks and, in a file with auto-vacuum, the pointer map pages:
-    // never a page of any b-tree.
+    // The page of the bytes SQLite locks and, in a file with auto-vacuum, the pointer map pages
+    // (those that read as such): never a page of any b-tree.
     bool reserved(uint32_t n) const { return n < reserved_.size() && reserved_[n]; }
+    // With auto-vacuum stated by the header, the first page where a pointer map should stand
+    // that does not read as one (then the header's field is a lie, or the map is damaged: SQLite
+    // would write its map over that page); 0 when there is none.
+    uint32_t missingPointerMap() const { return missingPointerMap_; }
     // Pages the free list names (trunk and leaf pages), as far as it can be followed. A free list
     // may be damaged itself: a page a table's tree reaches is the table's whatever it says.
     bool freeListed(uint32_t n) const { return n < freeListed_.size() && freeListed_[n]; }
@@ -115,13 +138,17 @@ private:
 
     bool setUp(const std::atomic<bool>* stop);
     bool overlayWal(const std::atomic<bool>* stop);
+    // Whether page n reads as a pointer map page.
+    bool readsAsPointerMap(uint32_t n, uint32_t lockPage) const;
+    void markReserved();
     void markFreePages();
     void reset();
 
     Source db_, wal_;
     uint32_t tailPage_ = 0, tailValid_ = 0;          // the page a cut ends in, and its bytes held
     std::unordered_map<uint32_t, uint64_t> walOffset_; // per page of the last commit: its frame's page bytes
-    uint32_t pageSize_ = 0, usableSize_ = 0, pageCount_ = 0, statedPages_ = 0;
+    uint32_t pageSize_ = 0, usableSize_ = 0, sqliteUsable_ = 0, pageCount_ = 0, sqlitePages_ = 0, statedPages_ = 0;
+    uint32_t missingPointerMap_ = 0;
     bool utf8_ = true;
     bool headerSound_ = false;
     bool stopped_ = false;

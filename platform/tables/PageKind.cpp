@@ -59,6 +59,95 @@ uint32_t pageSizeOfPages(const ReadBytes& read, uint64_t fileSize)
     return best;
 }
 
+uint32_t usableSizeOfPages(const FileImage& image, uint32_t stated)
+{
+    const uint32_t size = image.pageSize(), pages = image.pageCount();
+    // SQLite reserves at most 255 bytes and keeps at least 480 usable.
+    const uint32_t least = std::max<uint32_t>(480, size - std::min<uint32_t>(size, 255));
+    if (size < least)
+        return stated;
+    // Per page: what lies highest on it. A cell's end hangs on the usable size only where its
+    // payload goes on in overflow pages; a free block's, or an empty page's content start, not.
+    struct Top {
+        uint8_t type = 0;
+        size_t payload = 0; // where a cell's payload begins
+        uint64_t bytes = 0; // its size
+        size_t end = 0;     // where a free block ends, or an empty page's content begins
+    };
+    std::vector<Top> tops;
+    const uint32_t step = std::max<uint32_t>(1, pages / 64);
+    for (uint32_t n = 1; n <= pages; n += step) {
+        image.clearCache();
+        const std::span<const uint8_t> p = image.page(n);
+        if (p.size() < size || image.validBytes(n) < size)
+            continue;
+        const size_t base = headerAt(n);
+        const uint8_t type = p[base];
+        const size_t cells = be16(p.data() + base + 3), pointers = base + headerSize(type);
+        if (!isPageType(type) || pointers + 2 * cells > size)
+            continue;
+        Top top;
+        size_t highest = 0;
+        bool reads = true;
+        // The free blocks, in rising order as SQLite keeps them.
+        for (size_t at = be16(p.data() + base + 1); at != 0;) {
+            reads = at > highest && at >= pointers + 2 * cells && at + 4 <= size;
+            if (!reads)
+                break;
+            highest = at;
+            top.end = at + be16(p.data() + at + 2);
+            at = be16(p.data() + at);
+        }
+        for (size_t k = 0; k < cells && reads; ++k) {
+            const size_t at = be16(p.data() + pointers + 2 * k);
+            reads = at >= pointers + 2 * cells && at < size;
+            if (reads && at > highest) {
+                highest = at;
+                top.type = type;
+            }
+        }
+        if (!reads)
+            continue;
+        if (cells == 0 && highest == 0) {
+            const size_t content = be16(p.data() + base + 5);
+            top.end = content == 0 ? 65536 : content;
+        } else if (top.type != 0) {
+            // The cell's head: a child page, its payload's size, a rowid.
+            size_t at = highest + (isInterior(top.type) ? 4 : 0);
+            uint64_t rowid = 0;
+            if (top.type == kTableInterior) {
+                if (!readVarint(p, at, rowid))
+                    continue;
+                top.end = at;
+                top.type = 0;
+            } else if (!readVarint(p, at, top.bytes) || (top.type == kTableLeaf && !readVarint(p, at, rowid))) {
+                continue;
+            }
+            top.payload = at;
+        }
+        tops.push_back(top);
+    }
+    image.clearCache();
+    uint32_t best = stated;
+    size_t bestPages = 0;
+    for (uint32_t usable = size; usable >= least; --usable) {
+        size_t ending = 0;
+        for (const Top& t : tops) {
+            uint64_t end = t.end;
+            if (t.type != 0) {
+                const uint64_t local = localPayload(usable, t.type, t.bytes);
+                end = t.payload + local + (local < t.bytes ? 4 : 0);
+            }
+            ending += end == usable;
+        }
+        if (ending > bestPages || (ending == bestPages && ending > 0 && usable == stated)) {
+            best = usable;
+            bestPages = ending;
+        }
+    }
+    return best;
+}
+
 bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h)
 {
     const std::span<const uint8_t> p = image.page(n);

@@ -24,6 +24,13 @@ void pagesReadAt(const ReadBytes& read, uint64_t fileSize, uint32_t size, uint64
 // The size at which most pages read so; 0 when at no size more than half of them do.
 uint32_t pageSizeOfPages(const ReadBytes& read, uint64_t fileSize);
 
+// The usable bytes of the pages of `image` (its page size and pages read), as up to 64 of its
+// b-tree pages spread over the file tell them: SQLite lays a page's cells from the end of its
+// usable area down, so the cell or free block that lies highest on a page ends there (an empty
+// page's content area begins there). The size at which most pages end so; `stated` (the
+// header's) where it does as well as any other, or where no page tells.
+uint32_t usableSizeOfPages(const FileImage& image, uint32_t stated);
+
 // The header of page n when its type byte names a b-tree page and its header holds together.
 bool readHead(const FileImage& image, uint32_t n, PageHead& h);
 // The header of page n read as a page of the type, whatever its type byte says.

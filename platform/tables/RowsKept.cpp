@@ -32,7 +32,7 @@ const TreeRoot* find(std::span<const TreeRoot> trees, std::string_view name)
 // those bytes are: a page split copies its cell as it is.
 class Tree {
 public:
-    Tree(const FileImage& image, uint32_t root) : image_(image), usable_(image.usableSize()), root_(root) {}
+    Tree(const FileImage& image, uint32_t root) : image_(image), usable_(image.sqliteUsableSize()), root_(root) {}
 
     // Every page of the tree, reading its interior pages only: all its leaves stand at one depth.
     // The files may change under a reader that holds no read of them: a page met twice, or more

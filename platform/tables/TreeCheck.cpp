@@ -202,7 +202,8 @@ struct Pending {
 class Walker {
 public:
     explicit Walker(const FileImage& image)
-        : image_(image), usable_(image.usableSize()), reached_(size_t(image.pageCount()) + 1, 0)
+        : image_(image), usable_(image.sqliteUsableSize()), pages_(image.sqlitePageCount()),
+          reached_(size_t(pages_) + 1, 0)
     {
     }
 
@@ -236,8 +237,11 @@ private:
         return pageOf(n) + " jest innego rodzaju, niż wymaga jej miejsce w drzewie";
     }
 
+    // SQLite's view of the file: the usable size and the page count it reads the pages with,
+    // whatever the pages themselves tell (a file the two disagree on is no sound one).
     const FileImage& image_;
     const size_t usable_;
+    const uint32_t pages_;
     std::vector<uint8_t> reached_;
     std::string name_;
     std::vector<Field> left_, right_; // records compared whole, kept for their room
@@ -247,7 +251,7 @@ bool Walker::reach(uint32_t n, uint32_t from)
 {
     // Whether the page can be read is seen when its turn comes: reading it here would read
     // every page twice, or keep a whole level of the tree in memory.
-    if (n == 0 || n > image_.pageCount())
+    if (n == 0 || n > pages_)
         return fail(pageOf(from) + " odsyła do strony " + std::to_string(n) + " spoza pliku");
     if (reached_[n])
         return fail("strona " + std::to_string(n) + " należy do drzewa więcej niż raz (tabela " + name_ + ")");
@@ -327,7 +331,7 @@ bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) c
         const size_t cellAt = be16(page.data() + pointers + 2 * k);
         if (cellAt < pointers + 2 * count || cellAt >= usable_ || !parseCell(page, cellAt, type, c))
             return false;
-        if (isInterior(type) && (c.child == 0 || c.child > image_.pageCount()))
+        if (isInterior(type) && (c.child == 0 || c.child > pages_))
             return false;
     }
     return true;
@@ -485,7 +489,10 @@ bool Walker::accounted()
 {
     if (image_.statedPageCount() > image_.pageCount())
         return fail("plik jest krótszy, niż podaje jego nagłówek");
-    for (uint32_t n = 1; n <= image_.pageCount(); ++n) {
+    // SQLite would write its map of pages over a page of a tree.
+    if (const uint32_t n = image_.missingPointerMap())
+        return fail("strona " + std::to_string(n) + " nie jest mapą stron, którą zapowiada nagłówek pliku");
+    for (uint32_t n = 1; n <= pages_; ++n) {
         if (reached_[n] && image_.notBtree(n))
             return fail("strona " + std::to_string(n) + " jest w drzewie i zarazem na liście wolnych stron");
         if (!reached_[n] && !image_.notBtree(n))
@@ -505,7 +512,7 @@ bool Walker::cells(const TreeRoot& t, Visit visit)
         image_.clearCache();
         const std::span<const uint8_t> p = image_.page(n);
         const size_t head = headerAt(n);
-        if (p.empty() || pages > image_.pageCount())
+        if (p.empty() || pages > pages_)
             return false; // the file changed since it was checked (a log begun anew, cut)
         const uint8_t type = p[head];
         const bool isLeaf = !isInterior(type);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -130,6 +131,19 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                                  "INSERT INTO \"Alarm\" SELECT i, 1, 'G', 'N', printf('%.*c', 100 + i * 53 % 9000, "
                                  "char(65 + i % 26)) FROM n"});
          }},
+        // Pointer map pages stand among the tables' (every entry of a kind: roots, free pages,
+        // first and later overflow pages, other pages of a tree).
+        {"a month of two pointer maps, with free pages after deletions", month,
+         [&](Database& db) {
+             return execAll(db, {"PRAGMA auto_vacuum=INCREMENTAL", "VACUUM"}) && fillMonth(db, month.name, 0, 200000) &&
+                    db.exec("DELETE FROM \"D2026-09\" WHERE \"Time\" BETWEEN 5000000 AND 15000000");
+         }},
+        {"rows longer than a page, with a pointer map", alarm,
+         [&](Database& db) {
+             return execAll(db, {"PRAGMA auto_vacuum=FULL", "VACUUM",
+                                 "INSERT INTO \"Alarm\" VALUES (11, 1, 'G', 'N', printf('%.*c', 20000, 'x'))",
+                                 "INSERT INTO \"Alarm\" VALUES (12, 1, 'G', 'N', printf('%.*c', 5000, 'y'))"});
+         }},
         {"rows longer than a page", alarm,
          [&](Database& db) {
              return execAll(db, {"INSERT INTO \"Alarm\" VALUES (10, 1, 'G', 'N', 'krótki')",
@@ -184,5 +198,52 @@ TEST(TreeCheckTest, APageOfNoTreeOrOfTwoIsDamage)
         ASSERT_EQ(checked(file, month), "");
         ASSERT_TRUE(c.damage(file));
         EXPECT_NE(checked(file, month).find(c.reason), std::string::npos) << checked(file, month);
+    }
+}
+
+// The header read as SQLite reads it: pages after the count it states are no pages of the file
+// to SQLite (a tree leading to one is damage, one no tree leads to is nothing), its reserved
+// bytes shorten every page, and a pointer map it states must stand where SQLite would write it.
+TEST(TreeCheckTest, TheHeaderIsReadAsSQLiteReadsIt)
+{
+    const TableLayout month = archive::dataTableLayout("D2026-09");
+    const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&, uint32_t pages)> change;
+        const char* reason; // empty: sound
+    } cases[] = {
+        {"a page after the stated count that no tree reaches",
+         [](const fs::path& f, uint32_t) {
+             std::ofstream(f, std::ios::binary | std::ios::app) << std::string(4096, '\0');
+             return true;
+         },
+         ""},
+        {"the count stated one less than the tree's pages",
+         [&](const fs::path& f, uint32_t pages) { return test_support::OverwriteAt(f, 28, be32(pages - 1)); },
+         "spoza pliku"},
+        {"8 bytes reserved where cells reach the page's end",
+         [](const fs::path& f, uint32_t) { return test_support::OverwriteAt(f, 20, std::string(1, '\10')); },
+         "wykracza poza stronę"},
+        {"auto-vacuum stated where no pointer map stands",
+         [&](const fs::path& f, uint32_t) { return test_support::OverwriteAt(f, 52, be32(2)); },
+         "nie jest mapą stron"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "D2026-09.DB";
+        {
+            Database db;
+            ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &month)) << db.error();
+            ASSERT_TRUE(fillMonth(db, month.name, 0, 20000));
+        }
+        ASSERT_EQ(checked(file, month), "");
+        ASSERT_TRUE(c.change(file, uint32_t(fs::file_size(file) / 4096)));
+        const std::string why = checked(file, month);
+        if (*c.reason == '\0')
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
 }
