@@ -335,8 +335,9 @@ TEST(OneVerdict, NoLogLosesRowsAndBothProgramsAgree)
             EXPECT_EQ(o.raportLost, 0);
             EXPECT_EQ(o.kalveroSetLogAside, o.raportNamedLog) << o.raportError;
             EXPECT_EQ(o.kalveroSetLogAside, !f.logIsTheTables);
-            if (!o.raportRead)
+            if (!o.raportRead) {
                 EXPECT_FALSE(o.raportWrote) << "a table refused is left as found";
+            }
         }
         std::printf("%s: %d cases; Kalvero lost rows in %d (%" PRId64 " rows), Raport in %d (%" PRId64
                     " rows); verdicts differ in %d; Raport wrote into %d it refused\n",
