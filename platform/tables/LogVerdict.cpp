@@ -187,7 +187,6 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
         } else if ((lost = rowsLostBySalvage(*alone, withLog, layout, policy.plausible, stop)) < 0) {
             return {};
         } else if (lost > 0) {
-            v.rowsLost = lost;
             return notOwn("odczytana z nim tabela straciłaby wiersze: " + std::to_string(lost));
         }
     }

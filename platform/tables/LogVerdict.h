@@ -55,8 +55,6 @@ struct LogVerdict {
     std::string damage;
     // Of NotOwn: why the log is not the table's (Polish, said of the log: "jego ramka ...").
     std::string fault;
-    // Of a log that loses rows: how many.
-    int64_t rowsLost = 0;
 };
 
 // Judges the log of `withLog` (the file read with its -wal) against `alone` (the same file read

@@ -19,8 +19,10 @@
 #include "kalvero/archive/AlarmTables.h"
 #include "kalvero/archive/TableFiles.h"
 #include "platform/tables/PageRows.h"
+#include "platform/tables/TreeCheck.h"
 #include "raport/core/CheckedTable.h"
 #include "raport/core/TableFailure.h"
+#include "tests/raport_core/WalkTool.h"
 #include "tests/support/DamagedFile.h"
 
 namespace kalvero::test {
@@ -29,7 +31,16 @@ namespace {
 namespace tables = platform::tables;
 
 // What a log does to the table it lies beside.
-enum class Change { DeleteHalf, DeleteOne, ChangeOne, CutToOnePage, AddRows };
+enum class Change {
+    DeleteHalf,
+    DeleteOne,
+    ChangeOne,
+    CutToOnePage,
+    AddRows,
+    AnotherFile,
+    OtherPageSize,
+    ImpossiblePage
+};
 
 const char* ChangeName(Change c)
 {
@@ -38,19 +49,22 @@ const char* ChangeName(Change c)
     case Change::DeleteOne: return "a log deleting one row";
     case Change::ChangeOne: return "a log changing one row";
     case Change::CutToOnePage: return "a log of the root page in a commit of one page";
+    case Change::AnotherFile: return "another file's leaf in a leaf's place";
+    case Change::OtherPageSize: return "a log of another page size";
+    case Change::ImpossiblePage: return "a frame naming page 2^31";
     default: return "the writer's own later rows";
     }
 }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// The rows of the table read from the file's pages alone, without its log, whatever state it is
-// in: what a salvage of it can carry.
-std::set<std::string> RowsOfPages(const fs::path& file, const tables::TableLayout& layout)
+// The rows of the table read from the file's pages, alone or with its log, whatever state they are
+// in: what a salvage of them can carry.
+std::set<std::string> RowsOfPages(const fs::path& file, const tables::TableLayout& layout, bool withLog = false)
 {
     std::set<std::string> rows;
     tables::FileImage image;
-    if (!image.load(file, nullptr, false))
+    if (!image.load(file, nullptr, withLog))
         return rows;
     tables::readTableRows(image, layout, {}, [&](const tables::StoredRow& r) {
         std::string text = std::to_string(r.rowid);
@@ -70,6 +84,15 @@ std::set<std::string> RowsOfPages(const fs::path& file, const tables::TableLayou
         return true;
     });
     return rows;
+}
+
+// Whether the trees of the file read with its log hold together.
+bool HoldsWithLog(const fs::path& file, const tables::TableLayout& layout)
+{
+    tables::FileImage image;
+    std::vector<tables::TreeRoot> trees;
+    std::string why;
+    return image.load(file) && tables::schemaTreesOf(image, trees, why) && tables::checkImage(image, trees, layout, why);
 }
 
 // The root page of a table, as the schema names it.
@@ -178,29 +201,48 @@ std::string ChangeSql(const Kind& k, Change c, std::mt19937& random, int rows)
     }
 }
 
-// The file of kind k and the log made for it, the file's leaf garbled when asked (after the log
-// was made from the sound file): the bytes of each.
+// The file of kind k and the log made for it, the leaf at `garbleAt` percent of its leaves
+// garbled (after the log was made from the sound file; -1: none): the bytes of each.
 struct Laid {
     std::string file, log;
 };
 
-Laid Make(const Kind& k, const fs::path& dir, int rows, unsigned seed, Change c, bool garble)
+Laid Make(const Kind& k, const fs::path& dir, int rows, unsigned seed, Change c, int garbleAt)
 {
     const fs::path file = dir / ("made-" + std::to_string(seed) + ".DB");
     Fill(k, file, rows, seed);
     std::mt19937 random(seed);
+    const uint32_t size = tables::tablePageSize(file), pages = uint32_t(fs::file_size(file) / size);
+    const auto leaves = test_support::LeafPages(file, k.leafType);
+    EXPECT_GT(leaves.size(), 4u);
+    const auto numberOf = [&](const test_support::MiddlePage& p) { return uint32_t(p.start / size) + 1; };
     Laid laid;
-    if (c == Change::CutToOnePage) {
+    switch (c) {
+    case Change::CutToOnePage: {
         const uint32_t root = RootOf(file, k.layout.name);
-        laid.log = test_support::LogOfOneFrame(tables::tablePageSize(file), root, 1,
-                                               test_support::ReadPageOf(file, root));
-    } else {
-        laid.log = LogOf(file, ChangeSql(k, c, random, rows));
+        laid.log = test_support::LogOfOneFrame(size, root, 1, test_support::ReadPageOf(file, root));
+        break;
     }
-    if (garble) {
-        const auto leaves = test_support::LeafPages(file, k.leafType);
-        EXPECT_GT(leaves.size(), 2u);
-        const auto& leaf = leaves[random() % leaves.size()];
+    case Change::AnotherFile: {
+        const fs::path other = dir / ("other-" + std::to_string(seed) + ".DB");
+        Fill(k, other, rows, seed + 1000);
+        const auto theirs = test_support::LeafPages(other, k.leafType);
+        laid.log = test_support::LogOfOneFrame(size, numberOf(leaves[leaves.size() / 2]), pages,
+                                               test_support::ReadPageOf(other, numberOf(theirs[theirs.size() / 2])));
+        break;
+    }
+    case Change::OtherPageSize:
+        laid.log = test_support::LogOfOneFrame(2 * size, 2, 2, std::string(2 * size, '\0'));
+        break;
+    case Change::ImpossiblePage:
+        laid.log = test_support::LogOfOneFrame(size, 0x80000000u, pages, test_support::ReadPageOf(file, 2));
+        break;
+    default:
+        laid.log = LogOf(file, ChangeSql(k, c, random, rows));
+        break;
+    }
+    if (garbleAt >= 0) {
+        const auto& leaf = leaves[size_t(garbleAt) * leaves.size() / 100];
         std::string noise(leaf.size / 2, '\0');
         for (char& b : noise)
             b = char(random());
@@ -285,6 +327,148 @@ Outcome BothPrograms(const Kind& k, const Laid& laid)
     return o;
 }
 
+// Each log beside the file of kind k, sound and with a leaf garbled (one the logs made of SQL do
+// not write), in both programs. A log that is not the table's: Kalvero sets it aside byte for
+// byte, opens a sound file without it and carries the rows of a damaged one read without it;
+// Raport (its checked opening, and raport-walk over a month or an alarm history) refuses the table
+// naming the log, and leaves the file and its log as they were, no -shm beside them. A log of the
+// table's: read by both (a damaged file then set aside with it, its rows read with it).
+void EachLogInBothPrograms(const Kind& k)
+{
+    TempFolder dir;
+    const int rows = k.keeps ? 3'000 : 400;
+    const bool rowsOnlyAdded = k.keeps.has_value();
+    const struct {
+        Change change;
+        bool theTables, theTablesBesideDamage;
+    } cases[] = {
+        {Change::AddRows, true, true},
+        // The Alarm table is rewritten whole at each save: its own log may drop or change rows.
+        {Change::DeleteHalf, !rowsOnlyAdded, !rowsOnlyAdded},
+        {Change::ChangeOne, !rowsOnlyAdded, !rowsOnlyAdded},
+        // Another file's page with no row of the table lost: nothing tells it from the table's own
+        // when the file alone does not hold together either (and the table is damaged as read).
+        {Change::AnotherFile, false, !rowsOnlyAdded},
+        {Change::CutToOnePage, false, false},
+        {Change::OtherPageSize, false, false},
+        {Change::ImpossiblePage, false, false},
+    };
+    unsigned seed = 1;
+    for (const auto& c : cases) {
+        for (const bool garbled : {false, true}) {
+            const struct {
+                Change change;
+                bool theTables;
+            } log{c.change, garbled ? c.theTablesBesideDamage : c.theTables};
+            SCOPED_TRACE(std::string(k.name) + ": " + ChangeName(log.change) +
+                         (garbled ? ", beside a file with a leaf garbled" : ", beside a sound file"));
+            // A leaf a third of the way: the logs of SQL write the last ones, another file's the middle one.
+            const Laid laid = Make(k, dir.path(), rows, seed++, log.change, garbled ? 33 : -1);
+
+            // Kalvero.
+            TempFolder program;
+            const fs::path file = LayIn(program, k, laid);
+            // What a salvage can carry: the file read with its log when that is the table's. A log of
+            // the table's may write over the garbled leaf (the Alarm table's, rewritten).
+            const std::set<std::string> readable = RowsOfPages(file, k.layout, log.theTables);
+            const bool damaged = garbled && !(log.theTables && HoldsWithLog(file, k.layout));
+            const std::vector<TTableSetAside> told = KalveroOpens(k, program.path());
+            int logs = 0, files = 0;
+            for (const TTableSetAside& m : told) {
+                if (m.foreignLog) {
+                    ++logs;
+                    EXPECT_TRUE(ReadBytes(m.movedTo) == laid.log) << "the log set aside is not the one found";
+                    EXPECT_FALSE(fs::exists(m.movedTo.string() + "-wal"));
+                } else if (!m.movedTo.empty()) {
+                    ++files;
+                    // A damaged file goes aside as found, with its log only when that is its own.
+                    EXPECT_TRUE(ReadBytes(m.movedTo) == laid.file);
+                    EXPECT_EQ(fs::exists(m.movedTo.string() + "-wal"), log.theTables);
+                }
+            }
+            EXPECT_EQ(logs, log.theTables ? 0 : 1) << (told.empty() ? "" : setAsideText(told[0], ""));
+            EXPECT_EQ(files, damaged ? 1 : 0) << (told.empty() ? "" : setAsideText(told.back(), ""));
+            if (k.keeps) {
+                const std::set<std::string> after = RowsOfPages(file, k.layout);
+                EXPECT_TRUE(std::includes(after.begin(), after.end(), readable.begin(), readable.end()))
+                    << "rows lost: " << readable.size() << " readable, " << after.size() << " in the table";
+            }
+
+            // Raport.
+            TempFolder data;
+            const fs::path same = LayIn(data, k, laid);
+            const std::string shm = same.string() + "-shm";
+            tables::Database db;
+            std::string error;
+            const bool read = raport::openCheckedTable(db, same, k.layout, error);
+            db.close();
+            if (!log.theTables) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(error, raport::foreignLogFailure(same));
+            } else {
+                EXPECT_EQ(read, !damaged) << error;
+                if (damaged) {
+                    EXPECT_EQ(error.rfind("Uszkodzona tabela " + same.string(), 0), 0u) << error;
+                }
+            }
+            if (!read) {
+                EXPECT_TRUE(ReadBytes(same) == laid.file) << "a table refused is left as found";
+                EXPECT_TRUE(ReadBytes(same.string() + "-wal") == laid.log) << "and its log";
+                EXPECT_FALSE(fs::exists(shm));
+            }
+            // A report over a month, or over an alarm history, as the tool runs it.
+            if (k.keeps == TableKind::Month || k.keeps == TableKind::History) {
+                TempFolder walked;
+                const fs::path month = LayIn(walked, k, laid), folder = month.parent_path();
+                if (k.keeps == TableKind::History)
+                    Fill(kAlarm, folder / archive::tableFileName(archive::kAlarmTable), 20, 0);
+                const testsupport::Walk w = testsupport::walkTool(
+                    walked.path(),
+                    testsupport::templateOf(k.keeps == TableKind::Month ? raport::rtTabela : raport::rtZdarzenia, 0,
+                                            {testsupport::rowOf(1, "suma")}),
+                    folder, archive::msOf(2024, 3, 1), archive::msOf(2024, 4, 1));
+                if (!log.theTables) {
+                    EXPECT_EQ(w.status, 1);
+                    EXPECT_EQ(w.messages, "Błąd: " + raport::foreignLogFailure(month) + "\n");
+                    EXPECT_TRUE(ReadBytes(month) == laid.file) << "the walk left the table as found";
+                    EXPECT_TRUE(ReadBytes(month.string() + "-wal") == laid.log) << "and its log";
+                } else {
+                    EXPECT_EQ(w.status, damaged ? 1 : 0) << w.messages;
+                }
+            }
+        }
+    }
+}
+
+TEST(OneVerdict, EachLogBesideAMonth) { EachLogInBothPrograms(kMonth); }
+TEST(OneVerdict, EachLogBesideAnAlarmHistory) { EachLogInBothPrograms(kHistory); }
+TEST(OneVerdict, EachLogBesideTheEventLog) { EachLogInBothPrograms(kEvents); }
+TEST(OneVerdict, EachLogBesideTheAlarmTable) { EachLogInBothPrograms(kAlarm); }
+
+// A damaged table set aside with a log that is not its own (one that could not be moved, or set
+// aside by an earlier run): its salvage reads the file alone, whatever the log would make of it,
+// and leaves the copy and its log as found.
+TEST(OneVerdict, TheSalvageReadsAFileWithoutALogNotItsOwn)
+{
+    for (const Kind* k : {&kMonth, &kHistory, &kEvents}) {
+        for (const Change c : {Change::CutToOnePage, Change::DeleteHalf}) {
+            SCOPED_TRACE(std::string(k->name) + ": " + ChangeName(c));
+            TempFolder dir;
+            const Laid laid = Make(*k, dir.path(), 3'000, 7, c, 50);
+            const fs::path aside = dir.path() / (k->layout.name + ".damaged-20240311-120000.DB");
+            WriteBytes(aside, laid.file);
+            WriteBytes(aside.string() + "-wal", laid.log);
+            const std::set<std::string> alone = RowsOfPages(aside, k->layout);
+            const fs::path into = dir.path() / archive::tableFileName(k->layout.name);
+            const TSalvageResult r = salvageTable(aside, into, k->layout);
+            EXPECT_TRUE(r.complete) << r.why;
+            EXPECT_EQ(r.rows, int64_t(alone.size()));
+            EXPECT_TRUE(RowsOfPages(into, k->layout) == alone);
+            EXPECT_TRUE(ReadBytes(aside) == laid.file && ReadBytes(aside.string() + "-wal") == laid.log);
+        }
+    }
+}
+
 // A seeded campaign: for each fault, tables of random kinds and sizes, logs deleting or changing
 // random rows, a random leaf garbled. Nothing the file alone gives is lost by either program, and
 // the two agree on the log: Kalvero sets it aside exactly when Raport names it, and Raport writes
@@ -322,7 +506,7 @@ TEST(OneVerdict, NoLogLosesRowsAndBothProgramsAgree)
             const Change c = f.changes[random() % f.changes.size()];
             SCOPED_TRACE(std::string(k.name) + " of " + std::to_string(rows) + " rows, " + ChangeName(c) + ", seed " +
                          std::to_string(seed));
-            const Laid laid = Make(k, dir.path(), rows, unsigned(random()), c, f.garble);
+            const Laid laid = Make(k, dir.path(), rows, unsigned(random()), c, f.garble ? int(random() % 100) : -1);
             const Outcome o = BothPrograms(k, laid);
             ++cases;
             kalveroLosing += o.kalveroLost > 0;
