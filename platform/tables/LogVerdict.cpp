@@ -173,11 +173,11 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
     };
     if (refused)
         return notOwn("jego ramka wskazuje stronę lub rozmiar, jakich plik tabeli mieć nie może");
+    if (!logHolds && aloneHolds)
+        return notOwn("odczytana z nim tabela byłaby uszkodzona: " + logWhy);
     if (!logHolds && cutsBelowTrees(*alone, withLog, logTrees))
         return notOwn("jego ostatni zapis skraca plik do stron: " + std::to_string(withLog.pageCount()) +
                       ", a drzewa tabeli sięgają dalej");
-    if (!logHolds && aloneHolds)
-        return notOwn("odczytana z nim tabela byłaby uszkodzona: " + logWhy);
     if (judgeRows) {
         int64_t lost = 0;
         if (aloneHolds && logHolds) {

@@ -179,9 +179,9 @@ TEST(LogVerdictTest, EachLogBesideASoundAndADamagedFile)
          },
          Kind::NotOwn, false, "odczytana z nim tabela straciłaby wiersze: 1"},
         {"the root in a commit of one page", &kMonth, false, cut, Kind::NotOwn, true,
-         "jego ostatni zapis skraca plik do stron: 1, a drzewa tabeli sięgają dalej"},
+         "odczytana z nim tabela byłaby uszkodzona: strona 2 tabeli D2024-03 odsyła do strony 2 spoza pliku"},
         {"the root in a commit of one page", &kMonth, true, cut, Kind::NotOwn, false,
-         "jego ostatni zapis skraca plik do stron: 1"},
+         "jego ostatni zapis skraca plik do stron: 1, a drzewa tabeli sięgają dalej"},
         {"another file's leaf", &kMonth, false, anotherFiles, Kind::NotOwn, true, "odczytana z nim tabela "},
         {"another file's leaf", &kMonth, true, anotherFiles, Kind::NotOwn, false, "odczytana z nim tabela "},
         {"a frame naming page 2^31", &kMonth, false, beyond, Kind::NotOwn, true, "jego ramka wskazuje stronę"},
@@ -191,7 +191,7 @@ TEST(LogVerdictTest, EachLogBesideASoundAndADamagedFile)
         // The Alarm table is rewritten whole at each save: its own log may hold fewer rows.
         {"half the rows deleted", &kAlarm, false, [](const fs::path& f) { return logOf(f, "DELETE FROM Alarm WHERE Id % 2 = 0"); },
          Kind::Own, true, ""},
-        {"the root in a commit of one page", &kAlarm, false, cut, Kind::NotOwn, true, "jego ostatni zapis skraca plik"},
+        {"the root in a commit of one page", &kAlarm, false, cut, Kind::NotOwn, true, "odczytana z nim tabela byłaby"},
         {"the root in a commit of one page", &kAlarm, true, cut, Kind::NotOwn, false, "jego ostatni zapis skraca plik"},
     };
     for (const Case& c : cases) {
