@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ FileIdentity identityOf(const fs::path& file)
 struct Verdict {
     FileIdentity identity;
     std::string why; // empty: sound
-    bool foreignLog = false; // the -wal beside the file is what fails it
+    bool foreignLog = false; // the -wal beside the file is no log of it (why says why)
 };
 
 std::string refusal(const fs::path& file, const Verdict& v)
@@ -65,19 +66,21 @@ std::string walHeader(const fs::path& file)
     return std::string(header, size_t(in.gcount()));
 }
 
-// Whether the -wal beside the file is no log of the table, as Kalvero judges it before it writes
-// the table (archive::judgeTableLog): such a log is never read, nor written into the file. A
-// verdict against the log stands only when the log was not begun anew while it was judged.
-bool logNotTheTables(const fs::path& file, const platform::tables::TableLayout& layout)
+// Why the -wal beside the file is no log of the table, as Kalvero judges it before it writes the
+// table (archive::judgeTableLog): such a log is never read, nor written into the file. Nothing
+// when it is the table's, or there is none. A verdict against the log stands only when the log
+// was not begun anew while it was judged.
+std::optional<std::string> logFault(const fs::path& file, const platform::tables::TableLayout& layout)
 {
     if (!platform::tables::hasLogFrames(file))
-        return false;
+        return std::nullopt;
     for (int attempt = 0;; ++attempt) {
         const std::string before = walHeader(file);
-        if (archive::judgeTableLog(file, layout).kind != platform::tables::LogVerdict::Kind::NotOwn)
-            return false;
+        platform::tables::LogVerdict v = archive::judgeTableLog(file, layout);
+        if (v.kind != platform::tables::LogVerdict::Kind::NotOwn)
+            return std::nullopt;
         if (attempt == 2 || walHeader(file) == before)
-            return true;
+            return std::move(v.fault);
     }
 }
 
@@ -86,7 +89,7 @@ bool logNotTheTables(const fs::path& file, const platform::tables::TableLayout& 
 std::string damageFailure(const fs::path& file, const platform::tables::TableLayout& layout, const std::string& why,
                           int code)
 {
-    return logNotTheTables(file, layout) ? foreignLogFailure(file) : tableReadFailure(file, why, true, code);
+    return logFault(file, layout) ? foreignLogFailure(file) : tableReadFailure(file, why, true, code);
 }
 
 // One program checks an unchanged file once: the verdicts by the file's path and layout.
@@ -124,10 +127,9 @@ bool treesSound(platform::tables::Database& db, const platform::tables::TableLay
     }
     // A log that is not the table's is named, whether the table read with it holds together (it
     // would lose rows the file holds) or not (the table is not called damaged for it).
-    if (logNotTheTables(file, layout)) {
+    if (auto fault = logFault(file, layout)) {
         v.foreignLog = true;
-        if (v.why.empty())
-            v.why = "log";
+        v.why = std::move(*fault);
     } else if (holds) {
         v.why.clear();
     }
