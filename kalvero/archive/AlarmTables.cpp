@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/archive/TableLogs.h"
 #include "kalvero/archive/TableFiles.h"
 #include "platform/ansi/Cp1250.h"
 #include "platform/datetime/Clock.h"
@@ -376,7 +377,7 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder, const std::vector<TAla
     // wait for its rows, as after a move.
     const std::string current = archive::alarmTableName(archive::YearMonth::of(archive::daysToMs(now)));
     for (TTableSetAside& moved : interruptedSalvages(folder_, [](const std::string& table) {
-             return table[0] == 'A' && monthOfTableName(table);
+             return table[0] == 'A' && archive::monthOfTableName(table);
          })) {
         const std::string name = moved.original.stem().string();
         if (name == current) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/archive/TableLogs.h"
 #include "kalvero/archive/TableFiles.h"
 #include "kalvero/model/FixedLists.h"
 #include "kalvero/model/System.h"
@@ -63,7 +64,7 @@ void TArchiveWriter::SetDataFolder(const fs::path& dataFolder)
     // Salvages a kill or the end cut short are done again now, the months written meanwhile.
     if (!folder_.empty())
         for (TTableSetAside& moved : interruptedSalvages(folder_, [](const std::string& table) {
-                 return table[0] == 'D' && monthOfTableName(table);
+                 return table[0] == 'D' && archive::monthOfTableName(table);
              }))
             salvage_.Start(moved, archive::dataTableLayout(moved.original.stem().string()), true);
 }

@@ -11,11 +11,10 @@
 #include <sqlite3.h>
 
 #include "common/archive/Archive.h"
+#include "common/archive/TableLogs.h"
 #include "kalvero/archive/TableFiles.h"
 #include "platform/fileio/FileProblem.h"
-#include "platform/tables/FileImage.h"
-#include "platform/tables/RowsKept.h"
-#include "platform/tables/TreeCheck.h"
+#include "platform/tables/LogVerdict.h"
 
 namespace kalvero {
 
@@ -86,59 +85,24 @@ FilesStamp StampOf(const fs::path& file)
     return s;
 }
 
-// What the pages say of the file: its trees read with its log laid over them, and, when they do
-// not hold together (or SQLite could never write the log back), read without the log.
+// What the pages say of the file and its log (LogVerdict.h: one verdict with Raport's).
 struct PagesVerdict {
-    enum Kind { Sound, Unknown, LogDamages, Damaged } kind = Unknown;
-    std::string why; // Polish; of LogDamages: why the log is not the table's
+    enum Kind { Sound, Unknown, Damaged } kind = Unknown; // of the file as it is to be read
+    std::string why;                                      // Polish; of Damaged
+    std::string logFault; // Polish: why the log beside it is not the table's; empty when it is
 };
 
-bool TreesHold(const tables::FileImage& image, const tables::TableLayout& layout,
-               std::vector<tables::TreeRoot>& trees, std::string& why)
+PagesVerdict JudgePages(const fs::path& file, const tables::TableLayout& layout, const std::atomic<bool>& stop)
 {
-    return tables::schemaTreesOf(image, trees, why) && tables::checkImage(image, trees, layout, why);
-}
-
-// `rowsOnlyAdded`: the table's rows are never changed or deleted, so a log of its own keeps every
-// row the file alone holds.
-PagesVerdict JudgePages(const fs::path& file, const tables::TableLayout& layout, bool rowsOnlyAdded,
-                        const std::atomic<bool>& stop)
-{
-    tables::FileImage withLog;
-    // No page size at all: no database, which SQLite tells.
-    if (!withLog.load(file, &stop))
-        return {};
-    std::string why;
-    std::vector<tables::TreeRoot> logTrees;
-    const bool holds = TreesHold(withLog, layout, logTrees, why);
-    const bool refused = withLog.walRefused();
-    if (withLog.walPages() == 0 && !refused)
-        return holds ? PagesVerdict{PagesVerdict::Sound, {}} : PagesVerdict{PagesVerdict::Damaged, why};
-    if (holds && !refused && !rowsOnlyAdded)
-        return {PagesVerdict::Sound, {}};
-    // The log adds pages: the file alone tells whether they are what damages it.
-    tables::FileImage alone;
-    std::string aloneWhy;
-    std::vector<tables::TreeRoot> aloneTrees;
-    const bool aloneHolds = alone.load(file, &stop, false) && TreesHold(alone, layout, aloneTrees, aloneWhy);
-    if (stop.load())
-        return {};
-    if (holds && !refused) {
-        // A sound tree may still be another file's rows where the table's own stood.
-        std::string lost;
-        if (!aloneHolds || layout.name.empty() ||
-            tables::logKeepsRows(alone, aloneTrees, withLog, logTrees, layout.name, lost))
-            return {PagesVerdict::Sound, {}};
-        return {PagesVerdict::LogDamages, "odczytana z nim " + lost};
-    }
-    if (aloneHolds)
-        return {PagesVerdict::LogDamages,
-                refused ? std::string("jego ramka wskazuje stronę lub rozmiar, jakich plik tabeli mieć nie może")
-                        : "odczytana z nim tabela byłaby uszkodzona: " + why};
-    return {PagesVerdict::Damaged,
-            holds ? std::string("dziennik zapisu wskazuje stronę lub rozmiar, jakich plik tabeli mieć nie może, więc "
-                                "nie da się go zapisać do tabeli")
-                  : why};
+    const tables::LogVerdict v = archive::judgeTableLog(file, layout, &stop);
+    PagesVerdict pages;
+    if (v.kind == tables::LogVerdict::Kind::Unread)
+        return pages; // no page size at all: no database, which SQLite tells
+    pages.kind = v.holds ? PagesVerdict::Sound : PagesVerdict::Damaged;
+    pages.why = v.damage;
+    if (v.kind == tables::LogVerdict::Kind::NotOwn)
+        pages.logFault = v.fault;
+    return pages;
 }
 
 } // namespace
@@ -162,7 +126,7 @@ void TTableCheck::Start(const fs::path& file, double now, std::string countTable
     verdict_ = Verdict::Running;
     shared_ = std::make_shared<Shared>();
     thread_ = std::thread([shared = shared_, file, now, table = std::move(countTable), layout = std::move(layout)] {
-        Run(shared, file, now, table, layout, true);
+        Run(shared, file, now, table, layout);
     });
 }
 
@@ -212,7 +176,7 @@ std::optional<std::string> TTableCheck::CheckNow(const fs::path& file, const tab
         told.push_back(std::move(*log));
     }
     const auto shared = std::make_shared<Shared>();
-    Run(shared, file, now, {}, layout, false);
+    Run(shared, file, now, {}, layout);
     if (shared->log)
         told.push_back(std::move(*shared->log));
     if (shared->verdict != Verdict::Damaged)
@@ -239,10 +203,11 @@ void TTableCheck::Cancel()
     rows_ = -1;
 }
 
-// One reading of the file; `logDamages` with the reason in `why` when its log is what damages it.
+// One reading of the file; the log's fault in `logFault` when the log beside it is not the
+// table's (the verdict then is that of the file alone).
 TTableCheck::Verdict TTableCheck::CheckOnce(Shared& shared, const fs::path& file, const std::string& countTable,
-                                            const std::optional<tables::TableLayout>& layout, bool rowsOnlyAdded,
-                                            std::string& why, int64_t& rows, bool& logDamages)
+                                            const std::optional<tables::TableLayout>& layout, std::string& why,
+                                            int64_t& rows, std::string& logFault)
 {
     Verdict verdict = Verdict::Sound;
     tables::Database db;
@@ -263,12 +228,17 @@ TTableCheck::Verdict TTableCheck::CheckOnce(Shared& shared, const fs::path& file
     // frames it reads are not written over.
     if (opened)
         db.beginRead();
-    PagesVerdict pages = JudgePages(file, layout.value_or(tables::TableLayout{}), rowsOnlyAdded, shared.stop);
+    PagesVerdict pages = JudgePages(file, layout.value_or(tables::TableLayout{}), shared.stop);
     if (shared.stop) {
         // Abandoned: no verdict is taken.
-    } else if (pages.kind == PagesVerdict::LogDamages) {
-        logDamages = true;
-        why = std::move(pages.why);
+    } else if (!pages.logFault.empty()) {
+        // SQLite reads the file through the log: the file alone is judged by its pages, and by
+        // SQLite once it is opened without the log.
+        logFault = std::move(pages.logFault);
+        if (pages.kind == PagesVerdict::Damaged) {
+            verdict = Verdict::Damaged;
+            why = file.filename().string() + ": " + pages.why;
+        }
     } else if (pages.kind == PagesVerdict::Damaged) {
         verdict = Verdict::Damaged;
         why = file.filename().string() + ": " + pages.why;
@@ -292,13 +262,11 @@ TTableCheck::Verdict TTableCheck::CheckOnce(Shared& shared, const fs::path& file
 }
 
 void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const fs::path& file, double now,
-                      const std::string& countTable, const std::optional<tables::TableLayout>& layout,
-                      bool rowsOnlyAdded)
+                      const std::string& countTable, const std::optional<tables::TableLayout>& layout)
 {
     Verdict verdict = Verdict::Sound;
-    std::string why;
+    std::string why, logFault;
     int64_t rows = -1;
-    bool logDamages = false;
     std::optional<TTableSetAside> log;
     const platform::FileProblem problem = platform::fileProblem(file);
     if (platform::blocksFile(problem)) {
@@ -307,30 +275,31 @@ void TTableCheck::Run(const std::shared_ptr<Shared>& shared, const fs::path& fil
         verdict = Verdict::Damaged;
         why = file.filename().string() + ": " + platform::fileProblemText(problem);
     } else {
-        // A verdict of damage stands only when the file and its log stayed as they were while
-        // they were read: a program writing or checkpointing them meanwhile (or beginning the log
-        // anew) may have been read half way. Changed all the while: damage is not told.
+        // A verdict of damage, or against the log, stands only when the file and its log stayed
+        // as they were while they were read: a program writing or checkpointing them meanwhile
+        // (or beginning the log anew) may have been read half way. Changed all the while:
+        // neither is told.
         for (int attempt = 0; attempt < 3 && !shared->stop; ++attempt) {
             const FilesStamp before = StampOf(file);
             why.clear();
+            logFault.clear();
             rows = -1;
-            logDamages = false;
-            verdict = CheckOnce(*shared, file, countTable, layout, rowsOnlyAdded, why, rows, logDamages);
-            if ((verdict == Verdict::Sound && !logDamages) || StampOf(file) == before)
+            verdict = CheckOnce(*shared, file, countTable, layout, why, rows, logFault);
+            if ((verdict == Verdict::Sound && logFault.empty()) || StampOf(file) == before)
                 break;
             verdict = Verdict::Sound;
-            logDamages = false;
+            logFault.clear();
             why.clear();
         }
-        // Once no connection of the check holds it: the log goes, the table stays as it was.
-        if (logDamages && !shared->stop) {
-            TTableSetAside moved = setDamagingLogAside(file, now, why);
+        // Once no connection of the check holds it: the log goes, the table stays as it was (a
+        // file damaged by itself is then set aside without the log, its rows read without it).
+        if (!logFault.empty() && !shared->stop) {
+            TTableSetAside moved = setDamagingLogAside(file, now, logFault);
             if (moved.movedTo.empty()) {
                 verdict = Verdict::Damaged;
                 why = StuckLogText(moved);
             } else {
                 log = std::move(moved);
-                why.clear();
             }
         }
     }

@@ -14,12 +14,14 @@
 // left its last commits in the log, is never called damaged.
 //
 // The check changes nothing in the table: a damaged file is set aside as it was found, its log
-// beside it. A log is what damages a sound table when the file alone holds together and read with
-// the log it does not, or when SQLite could never write the log back into it (a frame naming a
-// page or a size no file can hold): the log of another file. Such a log is set aside byte for
-// byte (setDamagingLogAside), and so, before the check, is a -wal of another page size
-// (setForeignLogAside); the table is then opened without it. One that cannot be moved makes the
-// file damaged (it must not be opened with that log).
+// beside it. Whether the log is the table's is decided as Raport decides it (LogVerdict.h through
+// archive::judgeTableLog): a log that damages a sound table, that loses a row of a table whose rows
+// are only added (whether the file alone holds together or only its salvage reads), that cuts the
+// file below its trees or holds frames SQLite could never write back, is no log of the table. It
+// is set aside byte for byte (setDamagingLogAside), and so, before the check, is a -wal of another
+// page size (setForeignLogAside); the table is then opened without it, and a file damaged by
+// itself is set aside without it, so that its rows are read from the file alone. One that cannot
+// be moved makes the file damaged (it must not be opened with that log).
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -51,17 +53,16 @@ public:
     TTableCheck(const TTableCheck&) = delete;
     TTableCheck& operator=(const TTableCheck&) = delete;
 
-    // Starts checking the file of a table whose rows are only ever added (a month, its alarm
-    // history, the event log: a log that loses one of its rows is no log of its own); a check
-    // still running is abandoned first. With a table name,
-    // a sound file's rows of that table are counted too (the same pages, read off the caller's
-    // thread). With a layout, a table of the layout's name with other fields makes the file
+    // Starts checking the file of a table (a month, its alarm history, the event log); a check
+    // still running is abandoned first. With a table name, a sound file's rows of that table are
+    // counted too (the same pages, read off the caller's thread). With a layout, a table of the layout's name with other fields makes the file
     // damaged (a file without that table is not: the table is made in it), and its key's index
     // must agree with its rows. `now` (a date-time) names a log set aside.
     void Start(const std::filesystem::path& file, double now, std::string countTable = {},
                std::optional<platform::tables::TableLayout> layout = std::nullopt);
     // The log set aside, once, to be told: one of another page size at once after Start, one
-    // that damaged the table once the verdict is in.
+    // that is not the table's once the verdict is in (with it a verdict of Damaged is that of the
+    // file alone).
     std::optional<TTableSetAside> TakeLogSetAside() { return std::exchange(logSetAside_, std::nullopt); }
     // Never waits.
     Verdict Poll();
@@ -69,8 +70,7 @@ public:
     Verdict Wait(int ms);
     // Checks a small table file on the caller's thread (the Alarm and Variable tables, the
     // current alarm list, whose rows are rewritten): how it is damaged (as Why()), or nothing
-    // when it is not. A log set
-    // aside is added to `told`.
+    // when it is not. A log set aside is added to `told`.
     static std::optional<std::string> CheckNow(const std::filesystem::path& file,
                                                const platform::tables::TableLayout& layout, double now,
                                                std::vector<TTableSetAside>& told);
@@ -87,11 +87,10 @@ public:
 private:
     struct Shared;
     static void Run(const std::shared_ptr<Shared>& shared, const std::filesystem::path& file, double now,
-                    const std::string& countTable, const std::optional<platform::tables::TableLayout>& layout,
-                    bool rowsOnlyAdded);
+                    const std::string& countTable, const std::optional<platform::tables::TableLayout>& layout);
     static Verdict CheckOnce(Shared& shared, const std::filesystem::path& file, const std::string& countTable,
-                             const std::optional<platform::tables::TableLayout>& layout, bool rowsOnlyAdded,
-                             std::string& why, int64_t& rows, bool& logDamages);
+                             const std::optional<platform::tables::TableLayout>& layout, std::string& why,
+                             int64_t& rows, std::string& logFault);
     Verdict Take();
 
     std::shared_ptr<Shared> shared_;

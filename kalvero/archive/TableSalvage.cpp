@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "common/archive/Archive.h"
+#include "common/archive/TableLogs.h"
 #include "platform/fileio/AtomicFile.h"
 #include "platform/fileio/FileProblem.h"
 #include "platform/tables/PageRows.h"
@@ -26,38 +26,6 @@ namespace {
 constexpr int kBatchRows = 2000;
 
 constexpr const char* kMarkerExtension = ".salvage";
-
-} // namespace
-
-std::optional<archive::YearMonth> monthOfTableName(std::string_view name)
-{
-    if (name.size() != 8 || (name[0] != 'D' && name[0] != 'A') || name[5] != '-')
-        return std::nullopt;
-    int year = 0, month = 0;
-    const auto y = std::from_chars(name.data() + 1, name.data() + 5, year);
-    const auto m = std::from_chars(name.data() + 6, name.data() + 8, month);
-    if (y.ec != std::errc() || y.ptr != name.data() + 5 || m.ec != std::errc() || m.ptr != name.data() + 8 ||
-        month < 1 || month > 12 || year < 1)
-        return std::nullopt;
-    return archive::YearMonth{year, month};
-}
-
-namespace {
-
-// Whether a row is one its table can hold: a month's rows (its Time first) lie in the month,
-// give or take a day (the clock names the table, the row carries the sample's own time).
-tables::RowTest plausibleRows(const tables::TableLayout& layout)
-{
-    const auto month = monthOfTableName(layout.name);
-    if (!month || layout.columns.empty() || layout.columns[0].type != tables::ColumnType::DateTime)
-        return {};
-    const archive::TimeMs from = month->firstDay() - archive::kMsPerDay;
-    const archive::TimeMs to = month->next().firstDay() + archive::kMsPerDay;
-    return [from, to](const tables::StoredRow& r) {
-        const auto* t = std::get_if<int64_t>(&r.values[0]);
-        return t && *t >= from && *t < to;
-    };
-}
 
 bool sameValue(const tables::StoredValue& v, const tables::Statement& st, int column)
 {
@@ -88,8 +56,18 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
         result.notRead = true;
         return fail(platform::fileProblemText(problem));
     }
+    // A log beside the file set aside that is not the table's (another file's, one that would lose
+    // rows the file holds, one that cuts the file below its trees) is passed over, as Raport
+    // passes it over: the rows are read from the file alone. The copy keeps it as it was found.
+    bool withLog = true;
+    if (tables::hasLogFrames(from)) {
+        const tables::LogVerdict log = archive::judgeTableLog(from, layout, control.stop);
+        if (control.stop && control.stop->load())
+            return fail({});
+        withLog = log.kind != tables::LogVerdict::Kind::NotOwn;
+    }
     tables::FileImage image;
-    if (!image.load(from, control.stop))
+    if (!image.load(from, control.stop, withLog))
         return image.stopped() ? fail({}) : result; // nothing that can be read as pages: nothing to carry
 
     // The new table's failures, named so in the user's message.
@@ -140,7 +118,7 @@ TSalvageResult salvageTable(const fs::path& from, const fs::path& to, const tabl
                                    move))
         return fail(newTableFailed(dst.error()));
 
-    const tables::RowTest plausible = plausibleRows(layout);
+    const tables::RowTest plausible = archive::plausibleRows(layout);
     int inBatch = 0;
     int64_t pending = 0; // rows of the open transaction
     std::string why; // of a failure; empty when asked to stop

@@ -9,9 +9,10 @@
 // its search lands on. So the rows are read from the file's pages as they lie
 // (platform/tables/PageRows.h): every cell that decodes whole is carried, wherever the damage
 // lies, and the cells that do not are counted. A month's rows must lie in their month, give or
-// take a day. The file set aside is read as it lies (nothing is made beside it). The rows go in
-// with INSERT OR IGNORE in short transactions, so the archive writer may write new samples to
-// the same table meanwhile. In a table with rowids the row of the highest one goes in first, so
+// take a day. The file set aside is read as it lies (nothing is made beside it), with its -wal
+// when that is the table's log as both programs judge it (archive::judgeTableLog), else alone.
+// The rows go in with INSERT OR IGNORE in short transactions, so the archive writer may write new
+// samples to the same table meanwhile. In a table with rowids the row of the highest one goes in first, so
 // a row appended meanwhile (or after a salvage cut short) takes none of the carried rows' ids.
 //
 // A salvage under way is marked beside the new table by a small file, "D2026-12.salvage" for
@@ -68,9 +69,6 @@ struct TSalvageControl {
 // the result says so. Throws only what the hook throws, or std::bad_alloc.
 TSalvageResult salvageTable(const std::filesystem::path& from, const std::filesystem::path& to,
                             const platform::tables::TableLayout& layout, const TSalvageControl& control = {});
-
-// The month of a month's table name ("D2026-12", "A2026-12"), when it is one.
-std::optional<archive::YearMonth> monthOfTableName(std::string_view name);
 
 // The marker of a salvage into the table of `tableFile` ("D2026-12.DB" -> "D2026-12.salvage").
 std::filesystem::path salvageMarker(const std::filesystem::path& tableFile);

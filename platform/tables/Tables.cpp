@@ -567,6 +567,12 @@ void Database::keepLogAtClose()
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
 }
 
+void Database::writeLogAtClose()
+{
+    if (db_)
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
+}
+
 bool Database::exec(std::string_view sql)
 {
     if (!db_)

@@ -194,9 +194,12 @@ public:
     bool open(const std::filesystem::path& file, Mode mode);
     void close();
     // The close that follows writes nothing of the -wal into the file, whichever connection it is
-    // the last of: for a file refused, whose log may be no log of it. The -wal stays as it was; a
-    // -shm this connection made goes as ever.
+    // the last of: for a file refused, or one whose log is not yet known to be its own. The -wal
+    // stays as it was; a -shm this connection made goes as ever.
     void keepLogAtClose();
+    // Undoes keepLogAtClose: the log was found the table's own, and the close writes it in as a
+    // last connection's close does.
+    void writeLogAtClose();
     // Closes so at once: a file found damaged is set aside as it was found, its log beside it. A
     // failed open closes so too.
     void closeKeepingLog();

@@ -780,22 +780,6 @@ bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRo
 
 } // namespace
 
-bool logIsForeign(const std::filesystem::path& file, const TableLayout& layout)
-{
-    FileImage withLog;
-    if (!withLog.load(file))
-        return false;
-    if (withLog.walRefused())
-        return true;
-    if (withLog.walPages() == 0)
-        return false;
-    FileImage alone;
-    std::vector<TreeRoot> trees;
-    std::string why;
-    return alone.load(file, nullptr, false) && schemaTreesOf(alone, trees, why) &&
-           checkImage(alone, trees, layout, why);
-}
-
 bool checkTableFile(Database& db, const TableLayout& layout, std::string& why, int& code)
 {
     code = 0;

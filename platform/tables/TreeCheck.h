@@ -55,11 +55,6 @@ bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::st
 // by their names without regard to case, as SQLite finds them. False with the reason (Polish).
 bool checkImage(const FileImage& image, std::span<const TreeRoot> trees, const TableLayout& layout, std::string& why);
 
-// Whether the -wal beside `file` is what fails the check of checkTableFile: it holds frames no
-// commit of this file could write (FileImage::walRefused), or the file read without it passes.
-// Then the table is sound and the log beside it is no log of it.
-bool logIsForeign(const std::filesystem::path& file, const TableLayout& layout);
-
 // The file `db` has open, checked as above beside SQLite: every tree its schema names, and, when
 // `layout` has a key on a table with rowids (read through that index, "<name>_key"), that the
 // index agrees with the rows. The caller holds a read transaction (Database::beginRead) from

@@ -1,14 +1,17 @@
 #include "raport/core/CheckedTable.h"
 
 #include "common/archive/Archive.h"
+#include "common/archive/TableLogs.h"
 #include "platform/fileio/FileProblem.h"
 #include "platform/tables/TreeCheck.h"
 #include "raport/core/TableFailure.h"
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -46,7 +49,7 @@ FileIdentity identityOf(const fs::path& file)
 struct Verdict {
     FileIdentity identity;
     std::string why; // empty: sound
-    bool foreignLog = false; // the -wal beside the file is what fails it
+    bool foreignLog = false; // the -wal beside the file is no log of it (why says why)
 };
 
 std::string refusal(const fs::path& file, const Verdict& v)
@@ -54,13 +57,39 @@ std::string refusal(const fs::path& file, const Verdict& v)
     return v.foreignLog ? foreignLogFailure(file) : tableReadFailure(file, v.why, true);
 }
 
-// A table SQLite found damaged: a sound file beside a -wal that is no log of it is not called
-// damaged, whoever found the damage.
+// The log's header: a restart of the log (new salts) changes it.
+std::string walHeader(const fs::path& file)
+{
+    std::ifstream in(file.string() + "-wal", std::ios::binary);
+    char header[32] = {};
+    in.read(header, sizeof header);
+    return std::string(header, size_t(in.gcount()));
+}
+
+// Why the -wal beside the file is no log of the table, as Kalvero judges it before it writes the
+// table (archive::judgeTableLog): such a log is never read, nor written into the file. Nothing
+// when it is the table's, or there is none. A verdict against the log stands only when the log
+// was not begun anew while it was judged.
+std::optional<std::string> logFault(const fs::path& file, const platform::tables::TableLayout& layout)
+{
+    if (!platform::tables::hasLogFrames(file))
+        return std::nullopt;
+    for (int attempt = 0;; ++attempt) {
+        const std::string before = walHeader(file);
+        platform::tables::LogVerdict v = archive::judgeTableLog(file, layout);
+        if (v.kind != platform::tables::LogVerdict::Kind::NotOwn)
+            return std::nullopt;
+        if (attempt == 2 || walHeader(file) == before)
+            return std::move(v.fault);
+    }
+}
+
+// A table SQLite found damaged: a file beside a -wal that is no log of it is refused for the log,
+// whoever found the damage.
 std::string damageFailure(const fs::path& file, const platform::tables::TableLayout& layout, const std::string& why,
                           int code)
 {
-    return platform::tables::logIsForeign(file, layout) ? foreignLogFailure(file)
-                                                        : tableReadFailure(file, why, true, code);
+    return logFault(file, layout) ? foreignLogFailure(file) : tableReadFailure(file, why, true, code);
 }
 
 // One program checks an unchanged file once: the verdicts by the file's path and layout.
@@ -89,16 +118,20 @@ bool treesSound(platform::tables::Database& db, const platform::tables::TableLay
     }
     Verdict v{identity, {}, false};
     int code = 0;
-    if (platform::tables::checkTableFile(db, layout, v.why, code)) {
-        v.why.clear();
-    } else if (code != 0) {
+    const bool holds = platform::tables::checkTableFile(db, layout, v.why, code);
+    if (!holds && code != 0) {
         // SQLite itself failed reading the schema: said as any other failure of its, not kept.
         error = platform::tables::isDamageCode(code) ? damageFailure(file, layout, v.why, code)
                                                      : tableReadFailure(file, v.why, false, code);
         return false;
-    } else {
-        // A sound table is never called damaged for a log beside it that is not its own.
-        v.foreignLog = platform::tables::logIsForeign(file, layout);
+    }
+    // A log that is not the table's is named, whether the table read with it holds together (it
+    // would lose rows the file holds) or not (the table is not called damaged for it).
+    if (auto fault = logFault(file, layout)) {
+        v.foreignLog = true;
+        v.why = std::move(*fault);
+    } else if (holds) {
+        v.why.clear();
     }
     {
         std::lock_guard lock(verdictsLock);
@@ -135,10 +168,11 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
             error = tableReadFailure(file, db.error(), false, db.errorCode());
         return false;
     }
-    // A table refused is closed without writing its -wal into it: the log may be no log of it,
-    // and checking a table changes nothing in it.
+    // Until its log is found the table's own, the table is closed without writing the -wal into
+    // it: the log may be no log of it, and checking a table changes nothing in it. A table refused
+    // is closed so.
+    db.keepLogAtClose();
     const auto refuse = [&db] {
-        db.keepLogAtClose();
         db.close();
         return false;
     };
@@ -169,6 +203,8 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
             return openCheckedTable(db, file, layout, error, attempt + 1);
         return false;
     }
+    // No log, or the table's own: the last reader's close writes it in, as Kalvero's would.
+    db.writeLogAtClose();
     return true;
 }
 

@@ -7,6 +7,13 @@
 // through a Cursor, which checks each one as it comes (cursorReadFailure of TableFailure.h
 // names a refused one).
 //
+// A -wal beside the file that is not the table's log, as Kalvero judges it before it writes the
+// table (archive::judgeTableLog: frames no commit of the file could write, a commit that cuts the
+// file below its trees, a log that would damage a sound file or lose a row of a table whose rows
+// are only added), makes the table refused naming the log (foreignLogFailure), never read, and
+// nothing of it is written into the file: until the log is found the table's own, `db` is set to
+// close without writing its -wal in.
+//
 // The table is opened inside a read transaction held until `db` is closed, so the rows read are
 // those of the file as it was checked, whatever the program that writes it does meanwhile. A
 // file unchanged since its last check (the same file, size and change time, and the same -wal)
