@@ -26,7 +26,7 @@ bool treesHold(const FileImage& image, const TableLayout& layout, std::vector<Tr
 // page first, whatever its schema says), each once.
 bool cutsBelowTrees(const FileImage& alone, const FileImage& withLog, const std::vector<TreeRoot>& trees)
 {
-    const uint32_t kept = withLog.pageCount();
+    const uint32_t kept = withLog.sqlitePageCount(); // the last commit's size
     if (withLog.walPages() == 0 || kept >= alone.pageCount())
         return false;
     const auto cut = [&](uint32_t n) { return n > kept && n <= alone.pageCount(); };
@@ -176,7 +176,7 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
     if (!logHolds && aloneHolds)
         return notOwn("odczytana z nim tabela byłaby uszkodzona: " + logWhy);
     if (!logHolds && cutsBelowTrees(*alone, withLog, logTrees))
-        return notOwn("jego ostatni zapis skraca plik do stron: " + std::to_string(withLog.pageCount()) +
+        return notOwn("jego ostatni zapis skraca plik do stron: " + std::to_string(withLog.sqlitePageCount()) +
                       ", a drzewa tabeli sięgają dalej");
     if (judgeRows) {
         int64_t lost = 0;
