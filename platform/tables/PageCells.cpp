@@ -196,7 +196,7 @@ bool CellReader::headKey(uint32_t n, uint8_t type, size_t at, Key& key)
 // would have to end exactly where a cell begins; deleted cells inside a free block are passed
 // over with it, and a false free block that would pass over cells loses to the cells.
 std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest,
-                                                   std::vector<std::pair<size_t, size_t>>* blocks)
+                                                   std::vector<std::pair<size_t, size_t>>* blocks, int64_t* lost)
 {
     std::vector<CellRow> found;
     const std::span<const uint8_t> page = image_.page(n);
@@ -224,13 +224,19 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     // the header counts in all, or a few where it is lost.
     const size_t loose = h.guessed ? 7 : page[base + 7];
     // Per offset: whether a way leads from it to the area's end, by a cell or by free space
-    // (a free block, the area's end, what a cut took), where it goes on, and how many cells it
-    // passes.
+    // (a free block, the area's end, what a cut took), where it goes on, and what it is worth:
+    // two for each cell it passes, less three for each garbled stretch it crosses (below).
     enum : uint8_t { None, Free, Cell };
     std::vector<uint8_t> way(usable_ + 1, None);
-    std::vector<uint32_t> next(usable_ + 1, 0), cells(usable_ + 1, 0);
-    for (size_t x = valid; x <= usable_; ++x)
+    std::vector<uint32_t> next(usable_ + 1, 0);
+    std::vector<int32_t> cells(usable_ + 1, 0);
+    std::vector<bool> crosses(usable_ + 1, false); // the cell there ends at garbled bytes
+    // Per offset: the way from there on or above worth the most (the lowest of equals).
+    std::vector<uint32_t> bestFrom(usable_ + 2, 0);
+    for (size_t x = valid; x <= usable_; ++x) {
         way[x] = Free;
+        bestFrom[x] = uint32_t(x);
+    }
     // Free blocks told by their shape alone as the last of their chain (they name no next): such
     // a shape is the likeliest in bytes that are no block.
     std::vector<bool> lastShape(usable_ + 1, false);
@@ -248,15 +254,22 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
                 best = at + gap;
         return best;
     };
-    const auto take = [&](size_t x, uint8_t kind, size_t to) {
-        const uint32_t passed = cells[to] + (kind == Cell);
+    const auto take = [&](size_t x, uint8_t kind, size_t to, bool crossing = false) {
+        const int32_t passed = cells[to] + (kind == Cell ? 2 : 0) - (crossing ? 3 : 0);
         if (way[x] == None || passed > cells[x]) {
             way[x] = kind;
             next[x] = uint32_t(to);
             cells[x] = passed;
+            crosses[x] = crossing;
         }
     };
+    const auto settle = [&](size_t x) { // once the way from x is known
+        const size_t above = bestFrom[x + 1];
+        bestFrom[x] = uint32_t(way[x] != None && cells[x] >= cells[above] ? x : above);
+    };
     for (size_t x = valid; x-- > lowest;) {
+        if (x + 1 < valid)
+            settle(x + 1);
         if (blockAt[x] != 0) {
             if (const size_t to = onward(x + blockAt[x]))
                 take(x, Free, to);
@@ -270,9 +283,15 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         const bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
                                                           : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
                                                                 isLong(n, h.type, x);
-        if (cell)
+        if (cell) {
             if (const size_t to = onward(end))
                 take(x, Cell, to);
+            else if (end < usable_)
+                // Garbled bytes above it (a cell overwritten with the page's start, say): the way
+                // goes on from the best way above them, and the stretch is told as a cell lost.
+                // Its cost keeps a cell of garbage below a way from outweighing that way.
+                take(x, Cell, bestFrom[end], true);
+        }
         if (h.guessed && x + 4 <= usable_ && way[x] != Cell) {
             // A free block the lost header no longer names, told by its shape: it ends where the
             // way goes on, and names no next block or one that is there.
@@ -284,10 +303,11 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
             }
         }
     }
-    // From the lowest start of the way that passes the most cells.
+    // From the lowest start of the way that passes the most cells (a way worth nothing is
+    // garbage that happened to read).
     size_t x = 0;
     for (size_t at = lowest; at < valid; ++at)
-        if (way[at] == Cell && (x == 0 || cells[at] > cells[x]))
+        if (way[at] == Cell && cells[at] > 0 && (x == 0 || cells[at] > cells[x]))
             x = at;
     if (h.guessed && x != 0) {
         // But where a free block below that start joins the way, naming as the next block one
@@ -311,6 +331,8 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
             c.at = x;
             if (row(n, h.type, x, c.row, c.key))
                 found.push_back(std::move(c));
+            if (lost && crosses[x])
+                ++*lost;
         } else if (blocks && x + 4 <= usable_ && next[x] > x) {
             blocks->emplace_back(x, next[x]);
         }
@@ -327,8 +349,9 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     // pointer may lead into one, to a deleted cell.
     std::vector<std::pair<size_t, size_t>> pathBlocks;
     std::vector<CellRow> fromEnd;
+    int64_t crossed = 0; // garbled stretches the way from the end crossed
     if (h.guessed)
-        fromEnd = sideBySideFromEnd(n, h, h.cellsFrom, &pathBlocks);
+        fromEnd = sideBySideFromEnd(n, h, h.cellsFrom, &pathBlocks, &crossed);
     const auto inPathBlock = [&](size_t at) {
         for (const auto& [from, to] : pathBlocks)
             if (at >= from && at < to)
@@ -493,7 +516,17 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         for (const CellRow& c : fromEnd)
             apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
-            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
+            // Of two cells with one key, the one whose key breaks the order of its neighbours in
+            // the array is the one in doubt (a key moved onto a later row's): the other is kept.
+            std::vector<int> misfit(h.cells, 0);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const Key& key = out[whole[i]]->key;
+                misfit[whole[i]] = int(i > 0 && !(out[whole[i - 1]]->key < key)) +
+                                   int(i + 1 < whole.size() && !(key < out[whole[i + 1]]->key));
+            }
+            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) {
+                return out[x]->key < out[y]->key || (out[x]->key == out[y]->key && misfit[x] < misfit[y]);
+            });
             for (size_t k : whole) {
                 if (!res.rows.empty() && res.rows.back().key == out[k]->key) {
                     ++res.unreadable;
@@ -584,7 +617,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     // and all). Where a damaged header's pointer array reads whole, the area begins no lower than
     // the lowest cell it names: cells below are deleted ones left under the area's start.
     if (!h.guessed)
-        fromEnd = sideBySideFromEnd(n, h, lowest);
+        fromEnd = sideBySideFromEnd(n, h, lowest); // its pointers count what it loses
     else if (h.arrayEnds && !keptAt.empty())
         std::erase_if(fromEnd, [&](const CellRow& c) { return c.at < keptAt.front(); });
     bool lostBelow = false;
@@ -618,7 +651,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
             res.refused.push_back(k);
     // The cells read from beside their neighbours stood behind pointers counted unreadable.
     const int64_t found = int64_t(res.rows.size());
-    res.unreadable = refused - std::min<int64_t>(refused, found - int64_t(kept)) + lostBelow;
+    res.unreadable = refused - std::min<int64_t>(refused, found - int64_t(kept)) + lostBelow + crossed;
     return res;
 }
 

@@ -98,9 +98,11 @@ public:
 
     // The cells that lie side by side from the content area's end down, where the pointers are
     // lost, from `lowest` (the first byte a cell may take) on: in no particular order. The free
-    // space the way passes between them goes to `blocks` ([start, end)) when given.
+    // space the way passes between them goes to `blocks` ([start, end)) when given. A way may
+    // cross garbled bytes where a cell was; `lost`, when given, counts the stretches crossed.
     std::vector<CellRow> sideBySideFromEnd(uint32_t n, const PageHead& h, size_t lowest,
-                                           std::vector<std::pair<size_t, size_t>>* blocks = nullptr);
+                                           std::vector<std::pair<size_t, size_t>>* blocks = nullptr,
+                                           int64_t* lost = nullptr);
 
     // The overflow pages the chain of a cell read so far runs through, to its end.
     bool ownsOverflow(uint32_t n) const { return n < overflowPage_.size() && overflowPage_[n]; }
