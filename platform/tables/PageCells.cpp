@@ -88,6 +88,13 @@ bool CellReader::row(uint32_t n, uint8_t type, size_t at, StoredRow& row, Key& k
         row.values.clear();
         return dividerKey(n, at, key);
     }
+    // An interior cell leads to a page of the file: a deleted one left in a free block has the
+    // block's next and size over its child.
+    if (type == kIndexInterior) {
+        const uint32_t child = childAt(n, at);
+        if (child < 2 || child > image_.statedPageCount())
+            return false;
+    }
     int64_t rowid = 0;
     return payload(n, type, at, rowid, rec, followOverflow) &&
            decodeRecord(rec, shape_.layoutOf.size(), fields_, serials_) &&
@@ -280,9 +287,14 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         // A cell whose payload goes on in overflow pages is a step of the way too when its head
         // reads as one of the table's (its row is read, chain and all, once the way is known).
         size_t end = 0;
-        const bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
-                                                          : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
-                                                                isLong(n, h.type, x);
+        bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
+                                                    : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
+                                                          isLong(n, h.type, x);
+        // Under a lost header, an interior cell whose child reads as the last free block of the
+        // chain running to the area's end is a deleted one left in that block.
+        if (cell && h.guessed && h.type == kIndexInterior && x + 4 <= usable_ && be16(page.data() + x) == 0 &&
+            x + be16(page.data() + x + 2) == usable_ && end < usable_)
+            cell = false;
         if (cell) {
             if (const size_t to = onward(end))
                 take(x, Cell, to);
@@ -312,19 +324,34 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     if (h.guessed && x != 0) {
         // But where a free block below that start joins the way, naming as the next block one
         // the way passes, the start lies inside it: deleted cells, left in the block as they were.
+        // Blocks never overlap: the block holds none the way passes (old bytes below the area may
+        // look like a block too).
         std::vector<bool> onWay(usable_ + 1, false);
-        for (size_t at = x; at != 0 && at < valid; at = next[at])
+        std::vector<size_t> steps;
+        for (size_t at = x; at != 0 && at < valid; at = next[at]) {
             onWay[at] = true;
+            steps.push_back(at);
+        }
+        const auto firstBlockFrom = [&](size_t from) -> size_t {
+            for (size_t at : steps)
+                if (at >= from && way[at] == Free)
+                    return at;
+            return 0;
+        };
         for (size_t at = lowest; at < x; ++at) {
             if (way[at] != Free || !onWay[next[at]] || at + 4 > usable_)
                 continue;
             const size_t after = be16(page.data() + at);
+            const size_t firstInside = firstBlockFrom(x);
+            if (firstInside != 0 && firstInside < next[at])
+                continue;
             if (after == 0 ? next[at] >= valid : after < usable_ && onWay[after] && way[after] == Free) {
                 x = at;
                 break;
             }
         }
     }
+    
     while (x != 0 && x < valid && way[x] != None) {
         if (way[x] == Cell) {
             CellRow c;

@@ -270,8 +270,10 @@ bool scanHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> typ
         g.type = type;
         g.pointers = g.cellsFrom = headerSize(type);
         g.guessed = g.scanned = true;
+        // An index-kind interior page read as a leaf finds its cells too, each past its child's
+        // four bytes; a leaf read as an interior page finds few: of equals, the interior page.
         const size_t found = reader.sideBySideFromEnd(n, g, g.cellsFrom).size();
-        if (found > best) {
+        if (found > best || (found == best && found > 0 && isInterior(type))) {
             best = found;
             h = g;
         }

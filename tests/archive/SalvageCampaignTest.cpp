@@ -5,8 +5,9 @@
 // that the table never held, a count told that is not the count carried, and rows lost without a
 // word. CI runs a few seeds; SALVAGE_CAMPAIGN_SEEDS=N runs N of them (SALVAGE_CAMPAIGN_FIRST the
 // first), SALVAGE_CAMPAIGN_ONLY=text only the runs whose "table, damage" name holds the text,
-// SALVAGE_CAMPAIGN_VERBOSE=1 tells each run that failed, and the figures are printed per table
-// and shape.
+// SALVAGE_CAMPAIGN_VERBOSE=1 tells each run that failed (with the rows lost and back),
+// SALVAGE_CAMPAIGN_KEEP=folder keeps each run's file before and after the damage there, and the
+// figures are printed per table and shape.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -463,6 +464,7 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
     const int seeds = EnvInt("SALVAGE_CAMPAIGN_SEEDS", ciSeeds);
     const bool verbose = EnvInt("SALVAGE_CAMPAIGN_VERBOSE", 0) != 0;
     const char* only = std::getenv("SALVAGE_CAMPAIGN_ONLY"); // runs whose "table, damage" name holds it
+    const char* keep = std::getenv("SALVAGE_CAMPAIGN_KEEP");  // a folder for each run's files
     const std::vector<Damage> damages = Damages();
     std::map<std::pair<std::string, std::string>, Tally> tallies;
     for (const Spec& spec : specs) {
@@ -493,16 +495,26 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                 const Ranges hit = damage.apply(aside, tree, random);
                 const std::set<std::string> whole = WholeRows(carryable, spec.kind, tree, hit);
 
+                if (keep && *keep) {
+                    const std::string run = std::to_string(seed) + "-" + std::to_string(k);
+                    fs::copy_file(sound, fs::path(keep) / ("sound-" + run + ".DB"), fs::copy_options::overwrite_existing);
+                    fs::copy_file(aside, fs::path(keep) / ("damaged-" + run + ".DB"), fs::copy_options::overwrite_existing);
+                }
                 const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(spec.kind));
                 EXPECT_TRUE(r.complete) << r.why;
                 const std::set<std::string> carried = RowsOfKind(fresh, spec.kind);
                 Tally& t = tallies[{SpecName(spec), damage.what}];
                 ++t.runs;
                 t.before += int64_t(w.rows.size());
-                for (const std::string& row : whole)
+                for (const std::string& row : whole) {
                     t.lostWhole += !carried.contains(row);
+                    if (verbose && !carried.contains(row))
+                        std::cout << "  lost " << row << "\n";
+                }
                 for (const std::string& row : carried) {
                     t.back += w.deleted.contains(row);
+                    if (verbose && w.deleted.contains(row))
+                        std::cout << "  back " << row << "\n";
                     t.invented += !w.deleted.contains(row) && !w.rows.contains(row);
                 }
                 t.miscounted += r.rows != int64_t(carried.size());
