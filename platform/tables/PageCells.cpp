@@ -493,7 +493,9 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         for (const CellRow& c : fromEnd)
             apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
-            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
+            // Of two cells of one key (a key damaged into its neighbour's) the first the pointers
+            // name is kept, the other told as not read.
+            std::stable_sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
             for (size_t k : whole) {
                 if (!res.rows.empty() && res.rows.back().key == out[k]->key) {
                     ++res.unreadable;

@@ -787,16 +787,9 @@ private:
             [&](uint32_t, const PageHead&, const Range*, const std::vector<CellRow>& rows) {
                 if (countDividers && !rows.empty())
                     leafKeys_.push_back({rows.front().key, rows.back().key, 0});
-                for (size_t i = 0; i < rows.size(); ++i) {
-                    const CellRow& r = rows[i];
-                    // Another row of the key before it on the leaf: one row per key goes on,
-                    // the first, and the other is told as not read. One cell read twice is one row.
-                    if (i > 0 && r.key == rows[i - 1].key && r.at != rows[i - 1].at &&
-                        (r.row.rowid != rows[i - 1].row.rowid || r.row.values != rows[i - 1].row.values))
-                        ++stats_.unreadableCells;
+                for (const CellRow& r : rows)
                     if (!foundUpTo(&r.key) || !give(r.key, r.row, false))
                         return false;
-                }
                 return true;
             },
             [&](uint32_t, const PageHead&, const CellRow& c) { return foundUpTo(&c.key) && give(c.key, c.row, true); });
