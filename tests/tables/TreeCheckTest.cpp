@@ -183,6 +183,10 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                   "CREATE TABLE k3 (p TEXT NOT NULL CONSTRAINT one PRIMARY KEY, q CHECK (q <> 'PRIMARY KEY')) "
                   "WITHOUT ROWID",
                   "CREATE TABLE k4 (a, b, c, UNIQUE (c), PRIMARY KEY (a COLLATE BINARY, b)) WITHOUT ROWID",
+                  // More integer fields in the key than are compared straight from the records.
+                  "CREATE TABLE k5 (a INTEGER, b INTEGER, c INTEGER, d, PRIMARY KEY (a, b, c)) WITHOUT ROWID",
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                  "INSERT INTO k5 SELECT 7, i / 1000, i, -i FROM n",
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
                   "INSERT INTO \"k,2(\" SELECT i, printf('%c', 65 + i / 500), -i FROM n",
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
