@@ -493,9 +493,20 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         for (const CellRow& c : fromEnd)
             apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
-            // Of two cells of one key (a key damaged into its neighbour's) the first the pointers
-            // name is kept, the other told as not read.
-            std::stable_sort(whole.begin(), whole.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
+            // Of two cells of one key (one's key damaged into the other's) the one that stands in
+            // key order between the cells the pointers name beside it is kept, and where both do,
+            // the later; the other is told as not read.
+            std::vector<bool> inOrder(out.size(), false);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const Key& key = out[whole[i]]->key;
+                inOrder[whole[i]] = (i == 0 || out[whole[i - 1]]->key <= key) &&
+                                    (i + 1 == whole.size() || key <= out[whole[i + 1]]->key);
+            }
+            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) {
+                if (out[x]->key != out[y]->key)
+                    return out[x]->key < out[y]->key;
+                return inOrder[x] != inOrder[y] ? bool(inOrder[x]) : x > y;
+            });
             for (size_t k : whole) {
                 if (!res.rows.empty() && res.rows.back().key == out[k]->key) {
                     ++res.unreadable;
