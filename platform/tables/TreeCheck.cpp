@@ -688,11 +688,20 @@ bool withoutRowid(std::span<const uint8_t> sql)
     return !text.empty() && (text.back() == ')' || text.back() == ' ' || text.back() == '\n');
 }
 
-// The words of an SQL text: names (quotes taken off), numbers, strings (quotes kept) and single
-// signs; comments left out.
-std::vector<std::string> sqlWords(std::string_view sql)
+// A word of an SQL text: a name (its quotes taken off: a quoted one is never a keyword), a
+// number, a string (its quotes kept) or a single sign.
+struct SqlWord {
+    std::string text;
+    bool quoted = false;
+    bool sign = false;
+    bool is(char c) const { return sign && text[0] == c; }
+    bool keyword(std::string_view k) const { return !quoted && !sign && sameName(text, k); }
+};
+
+// The words of an SQL text; comments left out.
+std::vector<SqlWord> sqlWords(std::string_view sql)
 {
-    std::vector<std::string> words;
+    std::vector<SqlWord> words;
     const auto nameChar = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
                uint8_t(c) >= 0x80;
@@ -709,26 +718,28 @@ std::vector<std::string> sqlWords(std::string_view sql)
         } else if (c == '"' || c == '`' || c == '[' || c == '\'') {
             // A quote doubled inside stands for itself; a bracket closes at the first ']'.
             const char close = c == '[' ? ']' : c;
-            std::string word = c == '\'' ? "'" : "";
+            SqlWord word{c == '\'' ? "'" : "", true, false};
             for (++at; at < sql.size(); ++at) {
                 if (sql[at] == close) {
                     if (close != ']' && at + 1 < sql.size() && sql[at + 1] == close) {
-                        word += sql[++at];
+                        word.text += sql[++at];
                         continue;
                     }
                     ++at;
                     break;
                 }
-                word += sql[at];
+                word.text += sql[at];
             }
-            words.push_back(c == '\'' ? word + "'" : word);
+            if (c == '\'')
+                word.text += '\'';
+            words.push_back(std::move(word));
         } else if (nameChar(c)) {
             const size_t from = at;
             while (at < sql.size() && nameChar(sql[at]))
                 ++at;
-            words.emplace_back(sql.substr(from, at - from));
+            words.push_back({std::string(sql.substr(from, at - from)), false, false});
         } else {
-            words.emplace_back(1, c);
+            words.push_back({std::string(1, c), false, true});
             ++at;
         }
     }
@@ -740,51 +751,53 @@ std::vector<std::string> sqlWords(std::string_view sql)
 // or the one column whose definition says PRIMARY KEY. 0 when the text names none.
 uint32_t keyFieldsOf(std::span<const uint8_t> sql)
 {
-    const std::vector<std::string> words =
+    const std::vector<SqlWord> words =
         sqlWords(std::string_view(reinterpret_cast<const char*>(sql.data()), sql.size()));
     size_t at = 0;
-    while (at < words.size() && words[at] != "(")
+    while (at < words.size() && !words[at].is('('))
         ++at;
     // One definition of a column or constraint of the table after another, up to the list's end.
     for (++at; at < words.size();) {
         size_t end = at;
         for (int depth = 0; end < words.size(); ++end) {
-            if (words[end] == "(")
+            if (words[end].is('('))
                 ++depth;
-            else if (words[end] == ")" && depth-- == 0)
+            else if (words[end].is(')') && depth-- == 0)
                 break;
-            else if (words[end] == "," && depth == 0)
+            else if (words[end].is(',') && depth == 0)
                 break;
         }
         size_t w = at;
-        if (w < end && sameName(words[w], "CONSTRAINT"))
+        if (w < end && words[w].keyword("CONSTRAINT"))
             w += 2;
-        if (w + 2 < end && sameName(words[w], "PRIMARY") && sameName(words[w + 1], "KEY") && words[w + 2] == "(") {
+        if (w + 2 < end && words[w].keyword("PRIMARY") && words[w + 1].keyword("KEY") && words[w + 2].is('(')) {
+            // The first word of each column of the list names it.
             std::vector<std::string> columns;
             bool first = true;
             for (size_t k = w + 3, depth = 0; k < end; ++k) {
-                if (words[k] == "(") {
+                if (words[k].is('(')) {
                     ++depth;
-                } else if (words[k] == ")") {
+                } else if (words[k].is(')')) {
                     if (depth-- == 0)
                         break;
-                } else if (words[k] == "," && depth == 0) {
+                } else if (words[k].is(',') && depth == 0) {
                     first = true;
                 } else if (first) {
                     first = false;
                     if (std::none_of(columns.begin(), columns.end(),
-                                     [&](const std::string& c) { return sameName(c, words[k]); }))
-                        columns.push_back(words[k]);
+                                     [&](const std::string& c) { return sameName(c, words[k].text); }))
+                        columns.push_back(words[k].text);
                 }
             }
             return uint32_t(columns.size());
         }
-        const bool constraint = w < end && (sameName(words[w], "UNIQUE") || sameName(words[w], "CHECK") ||
-                                            sameName(words[w], "FOREIGN") || sameName(words[w], "PRIMARY"));
+        // A column's definition (after its name), not another constraint of the table.
+        const bool constraint = w < end && (words[w].keyword("UNIQUE") || words[w].keyword("CHECK") ||
+                                            words[w].keyword("FOREIGN") || words[w].keyword("PRIMARY"));
         for (size_t k = at + 1; !constraint && k + 1 < end; ++k)
-            if (sameName(words[k], "PRIMARY") && sameName(words[k + 1], "KEY"))
+            if (words[k].keyword("PRIMARY") && words[k + 1].keyword("KEY"))
                 return 1;
-        if (end >= words.size() || words[end] == ")")
+        if (end >= words.size() || words[end].is(')'))
             break;
         at = end + 1;
     }

@@ -180,8 +180,8 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                  {"CREATE TABLE k1 (a INTEGER PRIMARY KEY, b) WITHOUT ROWID",
                   "CREATE TABLE \"k,2(\" (\"x(\" INTEGER, /* PRIMARY KEY (z) */ \"y,z\" TEXT, c -- a, PRIMARY KEY\n"
                   ", CONSTRAINT \"pk\" PRIMARY KEY (\"y,z\", [x(], `y,z`)) WITHOUT ROWID",
-                  "CREATE TABLE k3 (p TEXT NOT NULL CONSTRAINT one PRIMARY KEY, q CHECK (q <> 'PRIMARY KEY')) "
-                  "WITHOUT ROWID",
+                  "CREATE TABLE k3 (\")\" DEFAULT ',', p TEXT NOT NULL CONSTRAINT one PRIMARY KEY, "
+                  "q CHECK (q <> 'PRIMARY KEY')) WITHOUT ROWID",
                   "CREATE TABLE k4 (a, b, c, UNIQUE (c), PRIMARY KEY (a COLLATE BINARY, b)) WITHOUT ROWID",
                   // More integer fields in the key than are compared straight from the records.
                   "CREATE TABLE k5 (a INTEGER, b INTEGER, c INTEGER, d, PRIMARY KEY (a, b, c)) WITHOUT ROWID",
@@ -192,7 +192,7 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
                   "INSERT INTO k4 SELECT i / 100, i % 100, -i FROM n",
                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
-                  "INSERT INTO k3 SELECT printf('%05d', i), 'q' FROM n"});
+                  "INSERT INTO k3 (p, q) SELECT printf('%05d', i), 'q' FROM n"});
          }},
         {"rows longer than a page", alarm,
          [&](Database& db) {
