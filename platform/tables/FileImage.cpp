@@ -209,7 +209,7 @@ void FileImage::reset()
     freeListed_.clear();
     why_.clear();
     headerSound_ = stopped_ = walRefused_ = freeListWhole_ = false;
-    statedFree_ = missingPointerMap_ = 0;
+    statedFree_ = missingPointerMap_ = schemaFormat_ = 0;
     utf8_ = true;
     pageSize_ = usableSize_ = sqliteUsable_ = pageCount_ = sqlitePages_ = statedPages_ = 0;
     clearCache();
@@ -318,6 +318,7 @@ bool FileImage::setUp(const std::atomic<bool>* stop)
         if (pageSize_ - h[20] >= 480)
             headerUsable = pageSize_ - h[20];
         encoding = be32(h + 56);
+        schemaFormat_ = be32(h + 44);
         // SQLite takes the size in the header when the change counter it was written with agrees
         // (the log's last commit gives its own).
         const uint32_t stated = be32(h + 28);

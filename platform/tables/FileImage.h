@@ -117,6 +117,9 @@ public:
     bool walRefused() const { return walRefused_; }
     // Page 1 begins with a database header whose fields were used.
     bool headerSound() const { return headerSound_; }
+    // The header's field of the schema's format (offset 44), as page 1 is read (with the log);
+    // 0 when the header is not sound. Nothing here reads the pages by it.
+    uint32_t schemaFormat() const { return schemaFormat_; }
     // load() ended because it was asked to stop.
     bool stopped() const { return stopped_; }
     const std::string& why() const { return why_; }
@@ -149,6 +152,7 @@ private:
     std::unordered_map<uint32_t, uint64_t> walOffset_; // per page of the last commit: its frame's page bytes
     uint32_t pageSize_ = 0, usableSize_ = 0, sqliteUsable_ = 0, pageCount_ = 0, sqlitePages_ = 0, statedPages_ = 0;
     uint32_t missingPointerMap_ = 0;
+    uint32_t schemaFormat_ = 0;
     bool utf8_ = true;
     bool headerSound_ = false;
     bool stopped_ = false;

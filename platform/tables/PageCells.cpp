@@ -543,16 +543,19 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         for (const CellRow& c : fromEnd)
             apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
-            // Of two cells with one key, the one whose key breaks the order of its neighbours in
-            // the array is the one in doubt (a key moved onto a later row's): the other is kept.
-            std::vector<int> misfit(h.cells, 0);
+            // Of two cells of one key (one's key damaged into the other's) the one that stands in
+            // key order between the cells the pointers name beside it is kept, and where both do,
+            // the later; the other is told as not read.
+            std::vector<bool> inOrder(out.size(), false);
             for (size_t i = 0; i < whole.size(); ++i) {
                 const Key& key = out[whole[i]]->key;
-                misfit[whole[i]] = int(i > 0 && !(out[whole[i - 1]]->key < key)) +
-                                   int(i + 1 < whole.size() && !(key < out[whole[i + 1]]->key));
+                inOrder[whole[i]] = (i == 0 || out[whole[i - 1]]->key <= key) &&
+                                    (i + 1 == whole.size() || key <= out[whole[i + 1]]->key);
             }
             std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) {
-                return out[x]->key < out[y]->key || (out[x]->key == out[y]->key && misfit[x] < misfit[y]);
+                if (out[x]->key != out[y]->key)
+                    return out[x]->key < out[y]->key;
+                return inOrder[x] != inOrder[y] ? bool(inOrder[x]) : x > y;
             });
             for (size_t k : whole) {
                 if (!res.rows.empty() && res.rows.back().key == out[k]->key) {

@@ -40,7 +40,9 @@
 //   space) begins, so one whose last bytes were overwritten is refused with them; where the
 //   pointers are not all sound, the cells must come in key order (the longest run in order is
 //   kept); the keys of a page must lie within those that divide it from its neighbours in the
-//   page above; the caller's plausibility test must pass. A row found twice counts once.
+//   page above; the caller's plausibility test must pass. A row found twice counts once; of two
+//   rows of one key on a leaf (one's key damaged into the other's) the one in key order with the
+//   cells beside it is given (the later where both are), the other told as not read.
 // - Rows that could not be read are told: cells that did not decode, pages that could not be
 //   read, a part of a tree that could not be reached and whose keys no page gave, pages the tree
 //   leads to that a cut took, and the row an index-kind tree keeps between two leaves side by

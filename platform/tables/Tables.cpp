@@ -1,5 +1,8 @@
 #include "platform/tables/Tables.h"
 
+#include "platform/tables/FileImage.h"
+#include "platform/tables/TreeCheck.h"
+
 #include "platform/ansi/Cp1250.h"
 
 #include <sqlite3.h>
@@ -410,6 +413,7 @@ bool Database::open(const fs::path& file, Mode mode)
     error_.clear();
     errorCode_ = 0;
     foreignLog_ = false;
+    damageReason_.clear();
     fs::path target = file;
     const auto found = findFileNoCase(file.parent_path().empty() ? fs::path(".") : file.parent_path(),
                                       file.filename().string());
@@ -489,8 +493,11 @@ bool Database::open(const fs::path& file, Mode mode)
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (mode == Mode::ReadOnly && !exec("PRAGMA query_only=1")) {
         const std::string e = error_;
+        const int code = errorCode_;
         closeKeepingLog();
         error_ = e;
+        errorCode_ = code;
+        noteRefusedFormat(target);
         return false;
     }
     if (!readOnly_) {
@@ -500,8 +507,11 @@ bool Database::open(const fs::path& file, Mode mode)
         if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
             !exec("PRAGMA secure_delete=ON")) {
             const std::string e = error_;
+            const int code = errorCode_;
             closeKeepingLog();
             error_ = e;
+            errorCode_ = code;
+            noteRefusedFormat(target);
             return false;
         }
     } else {
@@ -525,10 +535,26 @@ bool Database::open(const fs::path& file, Mode mode)
             closeKeepingLog();
             error_ = "cannot read " + p + ": " + e;
             errorCode_ = code;
+            noteRefusedFormat(target);
             return false;
         }
     }
     return true;
+}
+
+void Database::noteRefusedFormat(const fs::path& file)
+{
+    // SQLite says so with an error of its own (SQLITE_ERROR, "unsupported file format"), as for a
+    // statement it cannot run: the header is read as SQLite reads it (with its log) to tell.
+    if ((errorCode_ & 0xff) != SQLITE_ERROR)
+        return;
+    FileImage image;
+    if (!image.load(file))
+        return;
+    if (std::string fault = schemaFormatFault(image); !fault.empty()) {
+        errorCode_ = SQLITE_CORRUPT;
+        damageReason_ = std::move(fault);
+    }
 }
 
 void Database::closeKeepingLog()

@@ -237,10 +237,16 @@ public:
     // The last open was refused for the -wal beside the file, no log of it (hasForeignLog): the
     // table itself may be sound. damaged() says so too, as the table cannot be read as it lies.
     bool foreignLog() const { return foreignLog_; }
+    // Why the last open found the file damaged where SQLite's own words do not say so (Polish):
+    // its header states a format of the schema SQLite refuses to read (TreeCheck.h,
+    // schemaFormatFault). damaged() says so too. Empty otherwise.
+    const std::string& damageReason() const { return damageReason_; }
     sqlite3* handle() const { return db_; }
 
 private:
     bool fail(std::string_view what);
+    // After SQLite refused the file: a schema format it does not read makes the file damaged.
+    void noteRefusedFormat(const std::filesystem::path& file);
     // Keeps the message and code of a statement's failure.
     void takeFailure(const Statement& st);
 
@@ -253,6 +259,7 @@ private:
     std::string error_;
     int errorCode_ = 0;
     bool foreignLog_ = false;
+    std::string damageReason_;
 };
 
 // Opens (or creates) the file of one table and its table.

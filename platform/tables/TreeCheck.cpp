@@ -106,13 +106,16 @@ int compareFields(const Field& a, const Field& b)
     }
 }
 
-int compareRecords(const std::vector<Field>& a, const std::vector<Field>& b)
+// Records compared on their first `keyFields` fields (0: all of them), as SQLite orders the
+// keys of a tree: a record that ends first is the lower.
+int compareRecords(const std::vector<Field>& a, const std::vector<Field>& b, size_t keyFields)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t k = 0; k < n; ++k)
+    const size_t sa = keyFields ? std::min(a.size(), keyFields) : a.size();
+    const size_t sb = keyFields ? std::min(b.size(), keyFields) : b.size();
+    for (size_t k = 0; k < std::min(sa, sb); ++k)
         if (const int c = compareFields(a[k], b[k]))
             return c;
-    return a.size() < b.size() ? -1 : a.size() > b.size();
+    return sa < sb ? -1 : sa > sb;
 }
 
 // The leading integer fields of a record, read straight from its header and values: they order
@@ -169,14 +172,19 @@ inline bool leadingInts(std::span<const uint8_t> payload, LeadingInts& out)
     return !out.whole || value == n;
 }
 
-// -1, 0 or 1 when the leading integers decide the order of two records (see compareRecords);
-// 2 when the records must be decoded to tell.
-inline int compareLeading(const LeadingInts& a, const LeadingInts& b)
+// -1, 0 or 1 when the leading integers decide the order of two records on their first
+// `keyFields` fields (see compareRecords); 2 when the records must be decoded to tell.
+inline int compareLeading(const LeadingInts& a, const LeadingInts& b, size_t keyFields)
 {
-    const size_t n = std::min(a.count, b.count);
+    size_t n = std::min(a.count, b.count);
+    if (keyFields)
+        n = std::min(n, keyFields);
     for (size_t k = 0; k < n; ++k)
         if (a.v[k] != b.v[k])
             return a.v[k] < b.v[k] ? -1 : 1;
+    if (keyFields && n == keyFields)
+        return 0; // the whole key read, equal: what follows it does not count
+    // Both records read whole, at least one of them shorter than the key: the shorter is lower.
     if (a.whole && b.whole)
         return a.count < b.count ? -1 : a.count > b.count;
     return 2;
@@ -244,6 +252,7 @@ private:
     const uint32_t pages_;
     std::vector<uint8_t> reached_;
     std::string name_;
+    size_t keyFields_ = 0; // of the tree walked (TreeRoot::keyFields)
     std::vector<Field> left_, right_; // records compared whole, kept for their room
 };
 
@@ -313,11 +322,11 @@ bool Walker::payload(const Cell& c, std::span<const uint8_t> page, std::vector<u
 int Walker::compareKeys(std::span<const uint8_t> a, const LeadingInts& ka, std::span<const uint8_t> b,
                         const LeadingInts& kb)
 {
-    if (const int c = compareLeading(ka, kb); c != 2)
+    if (const int c = compareLeading(ka, kb, keyFields_); c != 2)
         return c;
     if (!decodeRecord(a, left_) || !decodeRecord(b, right_))
         return 2;
-    return compareRecords(left_, right_);
+    return compareRecords(left_, right_, keyFields_);
 }
 
 bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) const
@@ -340,6 +349,7 @@ bool Walker::readsAs(std::span<const uint8_t> page, size_t head, uint8_t type) c
 bool Walker::tree(const TreeRoot& t)
 {
     name_ = t.name;
+    keyFields_ = t.indexKind ? t.keyFields : 0;
     const uint8_t interior = typeOf(t.indexKind, false), leaf = typeOf(t.indexKind, true);
     std::optional<uint32_t> leafDepth;
     std::vector<Pending> stack;
@@ -427,7 +437,7 @@ bool Walker::tree(const TreeRoot& t)
                 if (!leadingInts(key, keyInts))
                     return unreadable();
                 if (k > 0 || at.lo.set) {
-                    int order = compareLeading(*beforeInts, keyInts);
+                    int order = compareLeading(*beforeInts, keyInts, keyFields_);
                     if (order == 2 && (order = compareKeys(before, *beforeInts, key, keyInts)) == 2)
                         return unreadable();
                     if (order >= 0)
@@ -464,13 +474,14 @@ bool Walker::tree(const TreeRoot& t)
             keys[k].record.assign(bytes.begin(), bytes.end());
             if (!decodeRecord(keys[k].record, last))
                 return unreadable();
-            if (k == 0 ? at.lo.set && (!decodeRecord(at.lo.record, bound) || compareRecords(bound, last) >= 0)
-                       : compareRecords(first, last) >= 0)
+            if (k == 0 ? at.lo.set &&
+                             (!decodeRecord(at.lo.record, bound) || compareRecords(bound, last, keyFields_) >= 0)
+                       : compareRecords(first, last, keyFields_) >= 0)
                 return k == 0 ? outside() : disorder();
             first.swap(last);
         }
         if (t.indexKind && count > 0 && at.hi.set &&
-            (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound) >= 0))
+            (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound, keyFields_) >= 0))
             return outside();
         const uint32_t right = be32(p.data() + head + 8);
         if (!reach(right, n))
@@ -566,8 +577,24 @@ struct Entry {
 
 } // namespace
 
+std::string schemaFormatFault(const FileImage& image)
+{
+    // SQLite takes the field's low byte alone, 0 as 1, and refuses a schema of a format above 4.
+    // Judged as SQLite judges it: a file it reads is never called damaged for the bytes it
+    // ignores (0 is the field of a file with an empty schema), and one it refuses always is.
+    const uint32_t field = image.schemaFormat();
+    if (!image.headerSound() || uint8_t(field) <= 4)
+        return {};
+    return "pole formatu schematu w nagłówku pliku ma wartość " + std::to_string(field) +
+           ", jakiej nie zapisuje żadna wersja SQLite (od 1 do 4)";
+}
+
 bool checkTrees(const FileImage& image, std::span<const TreeRoot> trees, std::string& why)
 {
+    if (std::string fault = schemaFormatFault(image); !fault.empty()) {
+        why = std::move(fault);
+        return false;
+    }
     Walker w(image);
     for (const TreeRoot& t : trees)
         if (!w.tree(t)) {
@@ -661,6 +688,122 @@ bool withoutRowid(std::span<const uint8_t> sql)
     return !text.empty() && (text.back() == ')' || text.back() == ' ' || text.back() == '\n');
 }
 
+// A word of an SQL text: a name (its quotes taken off: a quoted one is never a keyword), a
+// number, a string (its quotes kept) or a single sign.
+struct SqlWord {
+    std::string text;
+    bool quoted = false;
+    bool sign = false;
+    bool is(char c) const { return sign && text[0] == c; }
+    bool keyword(std::string_view k) const { return !quoted && !sign && sameName(text, k); }
+};
+
+// The words of an SQL text; comments left out.
+std::vector<SqlWord> sqlWords(std::string_view sql)
+{
+    std::vector<SqlWord> words;
+    const auto nameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+               uint8_t(c) >= 0x80;
+    };
+    for (size_t at = 0; at < sql.size();) {
+        const char c = sql[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++at;
+        } else if (sql.substr(at, 2) == "--") {
+            at = std::min(sql.find('\n', at), sql.size());
+        } else if (sql.substr(at, 2) == "/*") {
+            const size_t end = sql.find("*/", at + 2);
+            at = end == std::string_view::npos ? sql.size() : end + 2;
+        } else if (c == '"' || c == '`' || c == '[' || c == '\'') {
+            // A quote doubled inside stands for itself; a bracket closes at the first ']'.
+            const char close = c == '[' ? ']' : c;
+            SqlWord word{c == '\'' ? "'" : "", true, false};
+            for (++at; at < sql.size(); ++at) {
+                if (sql[at] == close) {
+                    if (close != ']' && at + 1 < sql.size() && sql[at + 1] == close) {
+                        word.text += sql[++at];
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                word.text += sql[at];
+            }
+            if (c == '\'')
+                word.text += '\'';
+            words.push_back(std::move(word));
+        } else if (nameChar(c)) {
+            const size_t from = at;
+            while (at < sql.size() && nameChar(sql[at]))
+                ++at;
+            words.push_back({std::string(sql.substr(from, at - from)), false, false});
+        } else {
+            words.push_back({std::string(1, c), false, true});
+            ++at;
+        }
+    }
+    return words;
+}
+
+// The fields of the key of a table stored in key order, from its CREATE TABLE: the columns of a
+// PRIMARY KEY constraint of the table (each named once: SQLite keeps a column named twice once),
+// or the one column whose definition says PRIMARY KEY. 0 when the text names none.
+uint32_t keyFieldsOf(std::span<const uint8_t> sql)
+{
+    const std::vector<SqlWord> words =
+        sqlWords(std::string_view(reinterpret_cast<const char*>(sql.data()), sql.size()));
+    size_t at = 0;
+    while (at < words.size() && !words[at].is('('))
+        ++at;
+    // One definition of a column or constraint of the table after another, up to the list's end.
+    for (++at; at < words.size();) {
+        size_t end = at;
+        for (int depth = 0; end < words.size(); ++end) {
+            if (words[end].is('('))
+                ++depth;
+            else if (words[end].is(')') && depth-- == 0)
+                break;
+            else if (words[end].is(',') && depth == 0)
+                break;
+        }
+        size_t w = at;
+        if (w < end && words[w].keyword("CONSTRAINT"))
+            w += 2;
+        if (w + 2 < end && words[w].keyword("PRIMARY") && words[w + 1].keyword("KEY") && words[w + 2].is('(')) {
+            // The first word of each column of the list names it.
+            std::vector<std::string> columns;
+            bool first = true;
+            for (size_t k = w + 3, depth = 0; k < end; ++k) {
+                if (words[k].is('(')) {
+                    ++depth;
+                } else if (words[k].is(')')) {
+                    if (depth-- == 0)
+                        break;
+                } else if (words[k].is(',') && depth == 0) {
+                    first = true;
+                } else if (first) {
+                    first = false;
+                    if (std::none_of(columns.begin(), columns.end(),
+                                     [&](const std::string& c) { return sameName(c, words[k].text); }))
+                        columns.push_back(words[k].text);
+                }
+            }
+            return uint32_t(columns.size());
+        }
+        // A column's definition (after its name), not another constraint of the table.
+        const bool constraint = w < end && (words[w].keyword("UNIQUE") || words[w].keyword("CHECK") ||
+                                            words[w].keyword("FOREIGN") || words[w].keyword("PRIMARY"));
+        for (size_t k = at + 1; !constraint && k + 1 < end; ++k)
+            if (words[k].keyword("PRIMARY") && words[k + 1].keyword("KEY"))
+                return 1;
+        if (end >= words.size() || words[end].is(')'))
+            break;
+        at = end + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::string& why)
@@ -687,7 +830,8 @@ bool schemaTreesOf(const FileImage& image, std::vector<TreeRoot>& trees, std::st
         const std::string_view kind(reinterpret_cast<const char*>(type.bytes.data()), type.bytes.size());
         const bool index = kind == "index";
         const bool clustered = kind == "table" && sql.cls == Field::Text && withoutRowid(sql.bytes);
-        trees.push_back({std::string(name.bytes.begin(), name.bytes.end()), uint32_t(root.i), index || clustered});
+        trees.push_back({std::string(name.bytes.begin(), name.bytes.end()), uint32_t(root.i), index || clustered,
+                         clustered ? keyFieldsOf(sql.bytes) : 0});
         return true;
     });
     if (!readable) {
@@ -740,8 +884,11 @@ bool schemaTrees(Database& db, std::vector<TreeRoot>& trees, std::string& why, i
 {
     trees = {{"sqlite_schema", 1, false}};
     Statement st;
-    if (!db.prepare("SELECT s.type, s.name, s.rootpage, coalesce(l.wr, 0) FROM sqlite_schema s "
-                    "LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name "
+    // A table stored in key order: the fields of its key, as many as SQLite keeps (a column named
+    // twice counts once).
+    if (!db.prepare("SELECT s.type, s.name, s.rootpage, coalesce(l.wr, 0), CASE WHEN l.wr THEN "
+                    "(SELECT count(*) FROM pragma_table_info(s.name) WHERE pk > 0) ELSE 0 END "
+                    "FROM sqlite_schema s LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name "
                     "WHERE s.rootpage > 0",
                     st)) {
         why = db.error();
@@ -753,7 +900,9 @@ bool schemaTrees(Database& db, std::vector<TreeRoot>& trees, std::string& why, i
         const int64_t root = st.int64At(2);
         if (root <= 0 || root > int64_t(UINT32_MAX))
             continue;
-        trees.push_back({std::string(st.textAt(1)), uint32_t(root), st.textAt(0) == "index" || st.int64At(3) != 0});
+        const int64_t keyFields = st.int64At(4);
+        trees.push_back({std::string(st.textAt(1)), uint32_t(root), st.textAt(0) == "index" || st.int64At(3) != 0,
+                         uint32_t(std::clamp<int64_t>(keyFields, 0, INT32_MAX))});
     }
     if (step == Statement::Step::Error) {
         why = st.error();

@@ -10,7 +10,11 @@
 //   for a table with rowids), its cell pointers and cells within the page, its keys in order
 //   and within the bounds the page above gives it. Every key of every page is compared with the
 //   one before it: SQLite's search inside a leaf trusts their order, so one key out of place
-//   would send a search for a range's start past the rows that are there;
+//   would send a search for a range's start past the rows that are there. A table stored in
+//   key order is ordered by its key's fields alone, each key above the one before: two rows of
+//   one key are damage however the rest of their records compare (a reader refuses the second);
+// - the header's fields as SQLite reads them: a format of the schema SQLite refuses to read is
+//   damage (no release writes one), as are pages the header states the file lacks;
 // - every page of the file reached by exactly one tree (overflow chains included), or free
 //   (the free list, the lock page, pointer-map pages);
 // - an index agrees with the rows it leads to: one entry per row, holding that row's values.
@@ -33,7 +37,14 @@ struct TreeRoot {
     // An index, or a table stored in the order of its key (WITHOUT ROWID): pages 2 and 10.
     // Otherwise a table with rowids: pages 5 and 13.
     bool indexKind = false;
+    // Of a table stored in key order: the fields of its key, which its records hold first and
+    // which alone order them. 0: the whole record orders the entries (an index).
+    uint32_t keyFields = 0;
 };
+
+// Why SQLite refuses to read the file for the format of the schema its header states (Polish,
+// naming the field), or nothing.
+std::string schemaFormatFault(const FileImage& image);
 
 // Checks every tree of `trees` (all the trees of the file: its schema's, page 1 included) and
 // that every page of the file is reached once or is free. False with the reason in `why`.

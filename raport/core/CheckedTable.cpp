@@ -162,6 +162,8 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
     if (!db.open(file, platform::tables::Database::Mode::ReadOnly)) {
         if (db.foreignLog())
             error = foreignLogFailure(opened);
+        else if (!db.damageReason().empty())
+            error = damageFailure(opened, layout, db.damageReason(), 0); // a reason of the layer's own
         else if (db.damaged())
             error = damageFailure(opened, layout, db.error(), db.errorCode());
         else

@@ -64,6 +64,43 @@ TEST(CheckedTableTest, AnUnchangedFileIsCheckedOnceAndAChangedOneAgain)
     EXPECT_EQ(error.rfind("Uszkodzona tabela " + file.string(), 0), 0u) << error;
 }
 
+// The header's format of the schema as SQLite reads it (the field's low byte, 0 as 1): formats
+// 1 to 4 are read, any other is refused by SQLite with an error of its own and named as damage,
+// with the field, in a month and in an alarm history alike. The file is left as it was found.
+TEST(CheckedTableTest, ASchemaFormatSQLiteRefusesIsNamedAsDamage)
+{
+    const TimeMs start = msOf(2026, 9, 1);
+    const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    for (const bool alarms : {false, true}) {
+        for (const uint32_t format : {1u, 2u, 3u, 4u, 5u, 9u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(std::string(alarms ? "an alarm history" : "a month") + ", format " + std::to_string(format));
+            TempFolder dir;
+            if (alarms)
+                writeAlarmFolder(dir.path(), {{start, 10, 1}, {start + 1000, 10, 0}}, {{10, 1, "Hala", "Drzwi"}});
+            else
+                writeSamples(dir.path(), {{start, 1, 1.0}, {start + 1000, 1, 2.0}});
+            const std::string table = alarms ? archive::alarmTableName(kMonth) : archive::dataTableName(kMonth);
+            const fs::path file = dir.path() / archive::tableFileName(table);
+            const auto layout = alarms ? archive::alarmHistoryLayout(table) : archive::dataTableLayout(table);
+            ASSERT_TRUE(test_support::OverwriteAt(file, 44, be32(format)));
+            const std::vector<uint8_t> found = readBytes(file);
+            platform::tables::Database db;
+            std::string error;
+            const bool opened = openCheckedTable(db, file, layout, error);
+            db.close();
+            if (format <= 4) {
+                EXPECT_TRUE(opened) << error;
+                continue;
+            }
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(error, "Uszkodzona tabela " + file.string() +
+                                 " (pole formatu schematu w nagłówku pliku ma wartość " + std::to_string(format) +
+                                 ", jakiej nie zapisuje żadna wersja SQLite (od 1 do 4))");
+            EXPECT_TRUE(readBytes(file) == found) << "left as it was found";
+        }
+    }
+}
+
 // Kalvero appends to the current month, closing and opening it, while Raport checks and walks it
 // over and over: the log grows, is checkpointed and restarted under the reads, and the table is
 // never called damaged, and every walk reads the rows of one moment whole.

@@ -361,6 +361,10 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
          kDisorder},
         {"a cell pointer equal to the one before its neighbour: a key before the one before", copyCellPointer(5, 3),
          5000, EveryReader, kDisorder},
+        // SQLite refuses the file with an error of its own, not as damage: named as damage all the same.
+        {"a schema format SQLite refuses",
+         [](const fs::path& f, const std::string&) { return test_support::OverwriteAt(f, 44, std::string("\0\0\0\x09", 4)); },
+         10, EveryReader, "pole formatu schematu w nagłówku pliku ma wartość 9"},
         {"a folder", [](const fs::path& f, const std::string&) { return fs::remove(f) && fs::create_directories(f / "x"); },
          10, EveryReader},
         {"a link to itself", [](const fs::path& f, const std::string&) { return fs::remove(f), fs::create_symlink(f, f), true; },
@@ -529,6 +533,13 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
         {"an index entry leading to another row", true,
          [&](const fs::path& f) { return flipIndexField(f, pageAt(f, index, 1, true, 5), 20, 2, 1); },
          timesOf(soundHistory, index, 1, 5)},
+        // Compared whole the records still rise (the rest of the first below the next's).
+        {"a key inside a leaf made equal to the next one's", false,
+         [&](const fs::path& f) { return test_support::MakeKeyEqualToNext(f, *pageAt(f, month, 2, true, 6), 2).has_value(); },
+         timesOf(soundMonth, month, 2, 6), kDisorder},
+        {"an index entry's Time and Count made equal to the next one's", true,
+         [&](const fs::path& f) { return test_support::MakeKeyEqualToNext(f, *pageAt(f, index, 1, true, 6), 2).has_value(); },
+         timesOf(soundHistory, index, 1, 6), "nie zgadza się z wierszami"},
     };
     constexpr int kViewer = -1; // the event viewer's month read
     const struct {

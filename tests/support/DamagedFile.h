@@ -224,6 +224,96 @@ inline bool ShuffleCellPointers(const std::filesystem::path& file, uint32_t n, u
     return WritePageOf(file, n, page);
 }
 
+// The record of cell k of page n of an index-kind tree (a leaf, type 10, or an interior page,
+// type 2, whose cells begin with their child's page number; an index's entries, or the rows of a
+// table stored in key order): where each of its fields' values lies in the page, and each one's
+// serial type. Nothing when the page is of another kind or the cell does not read.
+struct RecordInPage {
+    std::vector<size_t> at;       // each field's value
+    std::vector<uint64_t> types;  // each field's serial type
+    size_t end = 0;               // where the record ends
+    size_t size(size_t field) const { return (field + 1 < at.size() ? at[field + 1] : end) - at[field]; }
+};
+inline std::optional<RecordInPage> RecordOfCell(const std::string& page, uint32_t n, size_t k)
+{
+    const size_t base = n == 1 ? 100 : 0;
+    const auto u8 = [&](size_t i) { return i < page.size() ? size_t(uint8_t(page[i])) : 0; };
+    const auto varint = [&](size_t& at) {
+        uint64_t v = 0;
+        for (int i = 0; i < 9; ++i) {
+            const size_t b = u8(at++);
+            if (i == 8)
+                return (v << 8) | b;
+            v = (v << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                break;
+        }
+        return v;
+    };
+    const size_t type = u8(base);
+    if ((type != 2 && type != 10) || k >= ((u8(base + 3) << 8) | u8(base + 4)))
+        return std::nullopt;
+    const size_t pointers = base + (type == 2 ? 12 : 8);
+    size_t at = (u8(pointers + 2 * k) << 8) | u8(pointers + 2 * k + 1);
+    if (type == 2)
+        at += 4;
+    const uint64_t payload = varint(at);
+    const size_t record = at;
+    const uint64_t headerSize = varint(at);
+    RecordInPage r;
+    r.end = record + size_t(payload);
+    size_t value = record + size_t(headerSize);
+    while (at < record + headerSize) {
+        const uint64_t t = varint(at);
+        static constexpr size_t kIntBytes[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0, 0, 0};
+        r.at.push_back(value);
+        r.types.push_back(t);
+        value += t < 12 ? kIntBytes[t] : size_t(t - 12) / 2;
+    }
+    if (value != r.end || r.end > page.size())
+        return std::nullopt; // overflowing, or not a record
+    return r;
+}
+
+// Gives the record of cell k of page n the values of the first `fields` fields of cell `fromK`
+// of page `from`: keys made equal, the rest of each record as it was. False when those fields'
+// serial types differ (the values would not fit).
+inline bool CopyKeyFields(const std::filesystem::path& file, uint32_t from, size_t fromK, uint32_t n, size_t k,
+                          size_t fields)
+{
+    const std::string source = ReadPageOf(file, from);
+    std::string page = from == n ? source : ReadPageOf(file, n);
+    const auto a = RecordOfCell(source, from, fromK), b = RecordOfCell(page, n, k);
+    if (!a || !b || a->types.size() < fields || b->types.size() < fields)
+        return false;
+    for (size_t f = 0; f < fields; ++f) {
+        if (a->types[f] != b->types[f])
+            return false;
+        page.replace(b->at[f], b->size(f), source.substr(a->at[f], a->size(f)));
+    }
+    return WritePageOf(file, n, page);
+}
+
+// On leaf page n of an index-kind tree, the first cell whose key (its first `fields` fields) can
+// take the next cell's, its record then below the next's in every field after the key (the
+// same serial types and lower bytes: lower for non-negative integers and reals), and takes it:
+// two rows of one key that rise when compared whole. The cell changed; nothing when none can.
+inline std::optional<size_t> MakeKeyEqualToNext(const std::filesystem::path& file, uint32_t n, size_t fields)
+{
+    const std::string page = ReadPageOf(file, n);
+    for (size_t k = 0;; ++k) {
+        const auto a = RecordOfCell(page, n, k), b = RecordOfCell(page, n, k + 1);
+        if (!a || !b)
+            return std::nullopt;
+        if (a->types != b->types || a->types.size() <= fields)
+            continue;
+        const std::string restA = page.substr(a->at[fields], a->end - a->at[fields]);
+        const std::string restB = page.substr(b->at[fields], b->end - b->at[fields]);
+        if (restA < restB && CopyKeyFields(file, n, k + 1, n, k, fields))
+            return k;
+    }
+}
+
 // Makes the free-page count in the file's header disagree with its free list: SQLite's quick
 // check finds it, while reads and appends go on without noticing. False when the file is too
 // short to have a header.

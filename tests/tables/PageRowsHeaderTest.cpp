@@ -169,6 +169,8 @@ TEST(PageRows, NoFieldOfTheHeaderCostsARow)
         {"texts in UTF-16le", 56, fixed(Be32(2))},
         {"texts in UTF-16be", 56, fixed(Be32(3))},
         {"a schema format no release reads", 44, fixed(Be32(0xFFFFFFFFu))},
+        {"a schema format just above those SQLite reads", 44, fixed(Be32(5))},
+        {"a schema format of 9", 44, fixed(Be32(9))},
         {"auto-vacuum stated where there is none", 52, fixed(Be32(1))},
         {"auto-vacuum not stated where there is", 52, fixed(Be32(0))},
     };

@@ -604,3 +604,53 @@ TEST(PageRows, WhatTellsTheTreeFromFreedPagesLostAloneOrWithTheRoot)
         EXPECT_EQ(stats.unreadableCells, 0);
     }
 }
+
+// Two cells of one key on a leaf of a month (one's Time and Id damaged into another's, the rest
+// of the record whole): the one that stands in key order with the cells beside it is given, and
+// where both do, the later; the other is told as not read. Every other row is read.
+TEST(PageRows, OfTwoRowsOfOneKeyTheOneInOrderIsRead)
+{
+    const tables::TableLayout month = archive::dataTableLayout("D2026-09");
+    const struct {
+        const char* what;
+        int from; // the cell whose key the damaged cell takes, from the damaged one
+    } cases[] = {
+        {"a key made equal to the next one's", 1},
+        {"a key raised onto the one three on", 3},
+        {"a key lowered onto the one three before", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("page-rows-test");
+        const fs::path file = dir.path() / "D2026-09.DB";
+        {
+            tables::Database db;
+            ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &month)) << db.error();
+            // Times of four bytes each; the Result tells each row.
+            ASSERT_TRUE(db.exec("WITH RECURSIVE n(i) AS (SELECT 10000 UNION ALL SELECT i + 1 FROM n WHERE i < 12999) "
+                                "INSERT INTO \"D2026-09\" SELECT i * 1000, 1, i FROM n"))
+                << db.error();
+        }
+        const std::vector<test_support::MiddlePage> leaves = test_support::LeafPages(file, 10);
+        ASSERT_GT(leaves.size(), 4u);
+        const test_support::MiddlePage& leaf = leaves[leaves.size() / 2];
+        const uint32_t n = uint32_t(leaf.start / leaf.size) + 1;
+        const size_t k = 10;
+        const std::string page = test_support::ReadPageOf(file, n);
+        const auto damaged = test_support::RecordOfCell(page, n, k);
+        ASSERT_TRUE(damaged);
+        const int64_t lost = (int64_t(uint8_t(page[damaged->at[2]])) << 8) | uint8_t(page[damaged->at[2] + 1]);
+        ASSERT_TRUE(test_support::CopyKeyFields(file, n, size_t(int(k) + c.from), n, k, 2));
+
+        tables::FileImage image;
+        ASSERT_TRUE(image.load(file)) << image.why();
+        std::vector<int64_t> results;
+        const tables::PageRowsStats stats = tables::readTableRows(image, month, {}, [&](const tables::StoredRow& r) {
+            results.push_back(int64_t(std::get<double>(r.values[2])));
+            EXPECT_EQ(std::get<int64_t>(r.values[0]), results.back() * 1000) << "a row of its own key";
+            return true;
+        });
+        EXPECT_EQ(results, Range(10000, 12999, lost, lost));
+        EXPECT_EQ(stats.unreadableCells, 1);
+    }
+}

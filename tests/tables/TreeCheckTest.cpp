@@ -20,17 +20,21 @@ struct TempFolder : test_support::TempDir {
     TempFolder() : TempDir("tree-check-test") {}
 };
 
-// The trees SQLite names, as "name:page:index-kind" lines, page 1's own first.
+// The trees SQLite names, as "name:page:index-kind:key fields" lines, page 1's own first; the
+// key fields of a table stored in key order are the columns SQLite says its key holds.
 std::string sqliteTrees(Database& db)
 {
-    std::string text = "sqlite_schema:1:0\n";
+    std::string text = "sqlite_schema:1:0:0\n";
     Statement st;
-    if (!db.prepare("SELECT s.name, s.rootpage, s.type = 'index' OR coalesce(l.wr, 0) FROM sqlite_schema s "
-                    "LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name WHERE s.rootpage > 0",
+    if (!db.prepare("SELECT s.name, s.rootpage, s.type = 'index' OR coalesce(l.wr, 0), "
+                    "CASE WHEN l.wr THEN (SELECT count(*) FROM pragma_table_info(s.name) WHERE pk) ELSE 0 END "
+                    "FROM sqlite_schema s LEFT JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name "
+                    "WHERE s.rootpage > 0",
                     st))
         return "not read: " + db.error();
     while (st.step() == Statement::Step::Row)
-        text += std::string(st.textAt(0)) + ":" + std::to_string(st.int64At(1)) + ":" + std::to_string(st.int64At(2)) + "\n";
+        text += std::string(st.textAt(0)) + ":" + std::to_string(st.int64At(1)) + ":" + std::to_string(st.int64At(2)) +
+                ":" + std::to_string(st.int64At(3)) + "\n";
     return text;
 }
 
@@ -38,7 +42,8 @@ std::string treesText(const std::vector<TreeRoot>& trees)
 {
     std::string text;
     for (const TreeRoot& t : trees)
-        text += t.name + ":" + std::to_string(t.page) + ":" + (t.indexKind ? "1" : "0") + "\n";
+        text += t.name + ":" + std::to_string(t.page) + ":" + (t.indexKind ? "1" : "0") + ":" +
+                std::to_string(t.keyFields) + "\n";
     return text;
 }
 
@@ -47,8 +52,19 @@ std::string treesText(const std::vector<TreeRoot>& trees)
 std::string checked(const fs::path& file, const TableLayout& layout)
 {
     Database db;
-    if (!db.open(file, Database::Mode::ReadOnly) || !db.beginRead())
-        return "not opened: " + db.error();
+    if (!db.open(file, Database::Mode::ReadOnly) || !db.beginRead()) {
+        if (db.damageReason().empty())
+            return "not opened: " + db.error();
+        // A file SQLite refuses for its header: damage the pages tell in the same words.
+        EXPECT_TRUE(db.damaged());
+        FileImage image;
+        std::vector<TreeRoot> trees;
+        std::string why;
+        EXPECT_TRUE(image.load(file) && schemaTreesOf(image, trees, why)) << why;
+        EXPECT_FALSE(checkImage(image, trees, layout, why));
+        EXPECT_EQ(why, db.damageReason());
+        return db.damageReason();
+    }
     std::string why;
     int code = 0;
     const bool sound = checkTableFile(db, layout, why, code);
@@ -82,6 +98,17 @@ bool fillMonth(Database& db, const std::string& table, int64_t from, int64_t to)
                                      " UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(to - 1) +
                                      ") INSERT INTO \"" + table + "\" SELECT i * 1000, 1, i FROM n",
                         "COMMIT"});
+}
+
+// The first value of a pragma over the file.
+std::string pragmaOf(const fs::path& file, const std::string& pragma)
+{
+    Database db;
+    Statement st;
+    if (!db.open(file, Database::Mode::ReadOnly) || !db.prepare("PRAGMA " + pragma, st) ||
+        st.step() != Statement::Step::Row)
+        return "not read: " + db.error();
+    return std::string(st.textAt(0));
 }
 
 } // namespace
@@ -144,6 +171,29 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
                                  "INSERT INTO \"Alarm\" VALUES (11, 1, 'G', 'N', printf('%.*c', 20000, 'x'))",
                                  "INSERT INTO \"Alarm\" VALUES (12, 1, 'G', 'N', printf('%.*c', 5000, 'y'))"});
          }},
+        // Keys declared every way SQLite takes them (a column named twice is kept once), over rows
+        // that share their keys' first fields and fall in the fields after them.
+        {"tables stored in key order, their keys declared every way", month,
+         [&](Database& db) {
+             return execAll(
+                 db,
+                 {"CREATE TABLE k1 (a INTEGER PRIMARY KEY, b) WITHOUT ROWID",
+                  "CREATE TABLE \"k,2(\" (\"x(\" INTEGER, /* PRIMARY KEY (z) */ \"y,z\" TEXT, c -- a, PRIMARY KEY\n"
+                  ", CONSTRAINT \"pk\" PRIMARY KEY (\"y,z\", [x(], `y,z`)) WITHOUT ROWID",
+                  "CREATE TABLE k3 (\")\" DEFAULT ',', p TEXT NOT NULL CONSTRAINT one PRIMARY KEY, "
+                  "q CHECK (q <> 'PRIMARY KEY')) WITHOUT ROWID",
+                  "CREATE TABLE k4 (a, b, c, UNIQUE (c), PRIMARY KEY (a COLLATE BINARY, b)) WITHOUT ROWID",
+                  // More integer fields in the key than are compared straight from the records.
+                  "CREATE TABLE k5 (a INTEGER, b INTEGER, c INTEGER, d, PRIMARY KEY (a, b, c)) WITHOUT ROWID",
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                  "INSERT INTO k5 SELECT 7, i / 1000, i, -i FROM n",
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                  "INSERT INTO \"k,2(\" SELECT i, printf('%c', 65 + i / 500), -i FROM n",
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+                  "INSERT INTO k4 SELECT i / 100, i % 100, -i FROM n",
+                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                  "INSERT INTO k3 (p, q) SELECT printf('%05d', i), 'q' FROM n"});
+         }},
         {"rows longer than a page", alarm,
          [&](Database& db) {
              return execAll(db, {"INSERT INTO \"Alarm\" VALUES (10, 1, 'G', 'N', 'krótki')",
@@ -163,6 +213,77 @@ TEST(TreeCheckTest, EveryShapeSQLiteWritesPasses)
             EXPECT_EQ(checked(file, s.layout), "");
         }
         EXPECT_EQ(checked(file, s.layout), "");
+    }
+}
+
+// A table stored in key order is ordered by its key alone: a key made equal to its neighbour's
+// (the rest of the record below the other's, so the records compared whole still rise) is
+// damage, inside a leaf, against the divider above it and among the dividers themselves.
+// SQLite's quick check passes every one; a reader refuses the second row of the key.
+TEST(TreeCheckTest, KeysOfATableStoredInKeyOrderRiseByTheirFieldsAlone)
+{
+    const TableLayout month = archive::dataTableLayout("D2026-09");
+    // The interior page above leaves, its second divider (cell 1) and the children beside it.
+    struct AboveLeaves {
+        uint32_t page = 0, left = 0, right = 0;
+        size_t leftCells = 0;
+    };
+    const auto aboveLeaves = [](const fs::path& f) {
+        for (const auto& p : test_support::LeafPages(f, 2)) {
+            const uint32_t n = uint32_t(p.start / p.size) + 1;
+            const std::string page = test_support::ReadPageOf(f, n);
+            const auto childOf = [&](size_t k) {
+                const size_t at = (size_t(uint8_t(page[12 + 2 * k])) << 8) | uint8_t(page[13 + 2 * k]);
+                return (uint32_t(uint8_t(page[at])) << 24) | (uint32_t(uint8_t(page[at + 1])) << 16) |
+                       (uint32_t(uint8_t(page[at + 2])) << 8) | uint8_t(page[at + 3]);
+            };
+            if (p.cells < 3 || test_support::ReadPageOf(f, childOf(1))[0] != 10)
+                continue;
+            const std::string left = test_support::ReadPageOf(f, childOf(1));
+            return AboveLeaves{n, childOf(1), childOf(2), (size_t(uint8_t(left[3])) << 8) | uint8_t(left[4])};
+        }
+        return AboveLeaves{};
+    };
+    static constexpr const char* kDisorder = "klucze nie są uporządkowane";
+    static constexpr const char* kOutside = "klucze wykraczają poza granice ze strony nadrzędnej";
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&, const AboveLeaves&)> damage;
+        const char* reason;
+    } cases[] = {
+        {"a key in a leaf made equal to the next one's",
+         [](const fs::path& f, const AboveLeaves& a) { return test_support::MakeKeyEqualToNext(f, a.left, 2).has_value(); },
+         kDisorder},
+        {"a leaf's last key made equal to the divider after it",
+         [](const fs::path& f, const AboveLeaves& a) {
+             return test_support::CopyKeyFields(f, a.page, 1, a.left, a.leftCells - 1, 2);
+         },
+         kOutside},
+        {"a leaf's first key made equal to the divider before it",
+         [](const fs::path& f, const AboveLeaves& a) { return test_support::CopyKeyFields(f, a.page, 1, a.right, 0, 2); },
+         kOutside},
+        {"a divider made equal to the next one",
+         [](const fs::path& f, const AboveLeaves& a) { return test_support::CopyKeyFields(f, a.page, 2, a.page, 1, 2); },
+         kDisorder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "D2026-09.DB";
+        {
+            Database db;
+            ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &month)) << db.error();
+            // Times of four bytes each, Results rising with them: a month of three levels.
+            ASSERT_TRUE(fillMonth(db, month.name, 10000, 90000));
+        }
+        ASSERT_EQ(checked(file, month), "");
+        const AboveLeaves at = aboveLeaves(file);
+        ASSERT_NE(at.page, 0u);
+        ASSERT_TRUE(c.damage(file, at));
+        EXPECT_EQ(pragmaOf(file, "quick_check"), "ok");
+        EXPECT_NE(pragmaOf(file, "integrity_check"), "ok");
+        const std::string why = checked(file, month);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
 }
 
@@ -203,16 +324,19 @@ TEST(TreeCheckTest, APageOfNoTreeOrOfTwoIsDamage)
 
 // The header read as SQLite reads it: pages after the count it states are no pages of the file
 // to SQLite (a tree leading to one is damage, one no tree leads to is nothing), its reserved
-// bytes shorten every page, and a pointer map it states must stand where SQLite would write it.
+// bytes shorten every page, a pointer map it states must stand where SQLite would write it, and
+// a format of the schema SQLite refuses to read makes the file damaged, said so by the table
+// layer's open as well.
 TEST(TreeCheckTest, TheHeaderIsReadAsSQLiteReadsIt)
 {
     const TableLayout month = archive::dataTableLayout("D2026-09");
     const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const struct {
-        const char* what;
+    struct Case {
+        std::string what;
         std::function<bool(const fs::path&, uint32_t pages)> change;
         const char* reason; // empty: sound
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a page after the stated count that no tree reaches",
          [](const fs::path& f, uint32_t) {
              std::ofstream(f, std::ios::binary | std::ios::app) << std::string(4096, '\0');
@@ -229,7 +353,15 @@ TEST(TreeCheckTest, TheHeaderIsReadAsSQLiteReadsIt)
          [&](const fs::path& f, uint32_t) { return test_support::OverwriteAt(f, 52, be32(2)); },
          "nie jest mapą stron"},
     };
-    for (const auto& c : cases) {
+    // The schema's format: SQLite reads the field's low byte alone (0 as 1) and refuses formats
+    // above 4, which no release writes.
+    for (const uint32_t format : {0u, 1u, 2u, 3u, 4u, 0x104u, 5u, 9u, 0xFFFFFFFFu}) {
+        const bool read = uint8_t(format) <= 4;
+        cases.push_back({"the schema's format told as " + std::to_string(format),
+                         [&, format](const fs::path& f, uint32_t) { return test_support::OverwriteAt(f, 44, be32(format)); },
+                         read ? "" : "pole formatu schematu w nagłówku pliku ma wartość"});
+    }
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder dir;
         const fs::path file = dir.path() / "D2026-09.DB";
