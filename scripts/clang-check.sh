@@ -26,7 +26,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(ccache)
 fi
+status=0
 ninja -C "$dir" -t commands "${targets[@]}" "${generated[@]}" |
-  python3 scripts/clang-syntax.py "$dir" "$jobs" "${launcher[@]}"
+  python3 scripts/clang-syntax.py "$dir" "$jobs" "${launcher[@]}" || status=$?
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir "$dir" -R '\.seeds$' -j "$jobs" --output-on-failure
+ctest --test-dir "$dir" -R '\.seeds$' -j "$jobs" --output-on-failure || status=$?
+exit "$status"
