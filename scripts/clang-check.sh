@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
 # scripts/clang-check.sh [BUILD_DIR]: builds the fuzz targets, the two programs and the tools with
 # clang (the compiler of scripts/fuzz.sh) under AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-clang and replays every fuzz target's seeds, so a tree that only GCC takes fails
-# here, not on the day somebody fuzzes or builds with clang. JOBS (default: the number of
-# processors) bounds the build's parallel jobs. (--all, which once added the programs and tools,
-# is still taken and changes nothing.)
+# into build-clang and replays every fuzz target's seeds; every other unit of the tree (the tests,
+# the benchmarks) is compiled by clang with -fsyntax-only (scripts/clang-syntax.py), once the
+# files Qt's moc and the custom commands generate for it exist. So a tree that only GCC takes
+# fails here, not on the day somebody fuzzes or builds with clang; each refused unit is printed
+# with clang's messages. JOBS (default: the number of processors) bounds the parallel jobs.
+# (--all, which once added the programs and tools, is still taken and changes nothing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--all" ]; then
   shift
 fi
 dir=${1:-build-clang}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKALVERO_TESTS=ON -DKALVERO_BENCH=OFF \
+jobs=${JOBS:-$(nproc)}
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKALVERO_TESTS=ON -DKALVERO_BENCH=ON \
   -DKALVERO_SANITIZE=ON >/dev/null
 mapfile -t targets < <(cut -d'|' -f1 "$dir/fuzz-targets.txt" | grep .)
 targets+=(kalvero raport kalvero-cfg kalvero-demo raport-walk)
-cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"
+# What every target's units need before they compile: moc's output, the generated sources.
+mapfile -t generated < <(ninja -C "$dir" -t targets all |
+  sed -n 's/^\(cmake_object_order_depends_target_[^:]*\):.*/\1/p')
+cmake --build "$dir" -j "$jobs" --target "${targets[@]}" "${generated[@]}"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(ccache)
+fi
+status=0
+ninja -C "$dir" -t commands "${targets[@]}" "${generated[@]}" |
+  python3 scripts/clang-syntax.py "$dir" "$jobs" "${launcher[@]}" || status=$?
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir "$dir" -R '\.seeds$' -j "$(nproc)" --output-on-failure
+ctest --test-dir "$dir" -R '\.seeds$' -j "$jobs" --output-on-failure || status=$?
+exit "$status"

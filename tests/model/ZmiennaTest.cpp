@@ -285,8 +285,8 @@ TEST(Zmienna, ChainOperations)
 
 TEST(Zmienna, LongChainsAreDestroyedIteratively)
 {
-    const int n = 1000000;
-    auto build = [n](TZmienna* head) {
+    constexpr int n = 1000000;
+    auto build = [](TZmienna* head) {
         TZmienna* last = head;
         for (int i = 0; i < n; ++i) {
             auto* o = new TZmienna();

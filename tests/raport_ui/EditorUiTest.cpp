@@ -716,7 +716,7 @@ TEST_F(TemplateMarkTest, EveryKindOfRealEditAsksOnLeaving)
         QTest::keyClicks(e, QString::fromUtf8(text));
         g->setCurrentCell(row, gcNumber); // leaving the cell commits it
     };
-    auto choose = [this, g](int row, int col, QComboBox* selector, int item) {
+    auto choose = [g](int row, int col, QComboBox* selector, int item) {
         g->setCurrentCell(row, col);
         g->editItem(g->item(row, col));
         ASSERT_TRUE(selector->isVisible());

@@ -594,7 +594,7 @@ TEST_F(DialogObiektTest, ReplaceThroughTheWindowAndCancel)
     okno->FormShow(true);
     SetDesignInfo(*label, kMarksPainted | kSelected);
     auto scene = [&](const char* find, int result) {
-        return [this, find, result](QDialog& shown) {
+        return [find, result](QDialog& shown) {
             auto& dlg = static_cast<TDialogObiekt&>(shown);
             dlg.FormShow();
             EXPECT_EQ(dlg.PageIndex(), 11);
