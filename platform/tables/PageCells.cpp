@@ -332,13 +332,19 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
             onWay[at] = true;
             steps.push_back(at);
         }
+        // And a deleted cell lies in the block before the start: the block is no shorter up to it
+        // than the shortest cell of the way.
+        size_t shortest = usable_;
+        for (size_t at : steps)
+            if (way[at] == Cell && !crosses[at])
+                shortest = std::min<size_t>(shortest, next[at] - at);
         const auto firstBlockFrom = [&](size_t from) -> size_t {
             for (size_t at : steps)
                 if (at >= from && way[at] == Free)
                     return at;
             return 0;
         };
-        for (size_t at = lowest; at < x; ++at) {
+        for (size_t at = lowest; at + shortest <= x; ++at) {
             if (way[at] != Free || !onWay[next[at]] || at + 4 > usable_)
                 continue;
             const size_t after = be16(page.data() + at);

@@ -271,9 +271,11 @@ bool scanHead(CellReader& reader, uint32_t n, std::initializer_list<uint8_t> typ
         g.pointers = g.cellsFrom = headerSize(type);
         g.guessed = g.scanned = true;
         // An index-kind interior page read as a leaf finds its cells too, each past its child's
-        // four bytes; a leaf read as an interior page finds few: of equals, the interior page.
+        // four bytes, and old bytes below its cells may read as a few more; a leaf read as an
+        // interior page finds next to none (each cell would begin inside the one before). So
+        // the interior reading holds where it finds nine in ten of the leaf reading's cells.
         const size_t found = reader.sideBySideFromEnd(n, g, g.cellsFrom).size();
-        if (found > best || (found == best && found > 0 && isInterior(type))) {
+        if (isInterior(type) ? found > 0 && 10 * found >= 9 * best : found > best) {
             best = found;
             h = g;
         }
