@@ -240,6 +240,8 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     std::vector<bool> crosses(usable_ + 1, false); // the cell there ends at garbled bytes
     // Per offset: the way from there on or above worth the most (the lowest of equals).
     std::vector<uint32_t> bestFrom(usable_ + 2, 0);
+    // Per offset: the first cell there or above on a way that crosses nothing.
+    std::vector<uint32_t> cellFrom(usable_ + 2, uint32_t(usable_ + 1));
     for (size_t x = valid; x <= usable_; ++x) {
         way[x] = Free;
         bestFrom[x] = uint32_t(x);
@@ -273,6 +275,7 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     const auto settle = [&](size_t x) { // once the way from x is known
         const size_t above = bestFrom[x + 1];
         bestFrom[x] = uint32_t(way[x] != None && cells[x] >= cells[above] ? x : above);
+        cellFrom[x] = way[x] == Cell && !crosses[x] ? uint32_t(x) : cellFrom[x + 1];
     };
     for (size_t x = valid; x-- > lowest;) {
         if (x + 1 < valid)
@@ -302,7 +305,9 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
                 // Garbled bytes above it (a cell overwritten with the page's start, say): the way
                 // goes on from the best way above them, and the stretch is told as a cell lost.
                 // Its cost keeps a cell of garbage below a way from outweighing that way.
-                take(x, Cell, bestFrom[end], true);
+                // Not where a cell begins on the way it would cross: that cell is no garbage.
+                if (cellFrom[x + 1] >= bestFrom[end])
+                    take(x, Cell, bestFrom[end], true);
         }
         if (h.guessed && x + 4 <= usable_ && way[x] != Cell) {
             // A free block the lost header no longer names, told by its shape: it ends where the

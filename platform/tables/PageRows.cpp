@@ -668,6 +668,7 @@ private:
             return false;
         };
         bool added = false;
+        heldByTrees_ = held_;
         for (size_t i = 1; i < trees.size(); ++i) {
             const Key& after = *trees[i - 1]->last;
             const Key& before = *trees[i]->first;
@@ -675,11 +676,13 @@ private:
                 continue;
             if (!uncertain(i - 1, i)) {
                 held_.add(Range{after, justBelow(before)});
+                gaps_.push_back(Range{after, justBelow(before)});
                 added = true;
             }
         }
         if (added)
             held_.sort();
+        gapFilled_.assign(gaps_.size(), false);
     }
 
     // Pages of the table's kind that no tree reaches (leaves, and an index-kind tree's interior
@@ -696,7 +699,7 @@ private:
             const PageRead read = reader_->pageRows(n, h);
             const size_t before = unreached_.size();
             for (const CellRow& r : read.rows)
-                if (!held_.holds(r.key))
+                if (!held_.holds(r.key) || (isInterior(h.type) && dividerOfGap(r.key)))
                     unreached_.push_back({r.key, n, uint32_t(r.at), isInterior(h.type)});
             if (unreached_.size() > before) {
                 stats_.unreadableCells += read.unreadable;
@@ -704,6 +707,18 @@ private:
             }
         }
         return !stats_.stopped;
+    }
+
+    // Between two trees side by side, an index-kind tree keeps exactly one row, in the interior
+    // page above them: an interior cell of a page no tree reaches gives it (the first such).
+    bool dividerOfGap(const Key& key)
+    {
+        if (!shape_->clustered || heldByTrees_.holds(key))
+            return false;
+        for (size_t i = 0; i < gaps_.size(); ++i)
+            if (gaps_[i].holds(key) && !gapFilled_[i])
+                return gapFilled_[i] = true;
+        return false;
     }
 
     // Hands on rows in key order: the table's tree's, walked again, and before each of its rows
@@ -841,6 +856,9 @@ private:
     std::vector<TreeRead> lost_;    // trees that hang from no root
     std::vector<size_t> liveLost_;  // of those, the ones that gave rows
     RangeSet held_;                 // the keys the trees hold, each tree's as far as it is trusted
+    RangeSet heldByTrees_;          // of those, the ones the trees' own leaves hold
+    std::vector<Range> gaps_;       // the rest: between trees side by side
+    std::vector<bool> gapFilled_;   // per gap: its row was found
     std::vector<RowRef> unreached_; // rows of pages no tree reaches, where no tree holds the key
     std::unordered_map<uint32_t, PageHead> heads_; // of the pages of those rows
     std::vector<LeafKeys> leafKeys_;
