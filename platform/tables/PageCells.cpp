@@ -240,8 +240,10 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     std::vector<bool> crosses(usable_ + 1, false); // the cell there ends at garbled bytes
     // Per offset: the way from there on or above worth the most (the lowest of equals).
     std::vector<uint32_t> bestFrom(usable_ + 2, 0);
-    // Per offset: the first cell there or above on a way that crosses nothing.
+    // Per offset: the first cell there or above that reads whole, on a way that crosses nothing.
     std::vector<uint32_t> cellFrom(usable_ + 2, uint32_t(usable_ + 1));
+    std::vector<bool> readsWhole(usable_ + 1, false);
+    std::vector<uint32_t> endOf(usable_ + 1, 0); // of a cell: where it ends
     for (size_t x = valid; x <= usable_; ++x) {
         way[x] = Free;
         bestFrom[x] = uint32_t(x);
@@ -275,7 +277,7 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     const auto settle = [&](size_t x) { // once the way from x is known
         const size_t above = bestFrom[x + 1];
         bestFrom[x] = uint32_t(way[x] != None && cells[x] >= cells[above] ? x : above);
-        cellFrom[x] = way[x] == Cell && !crosses[x] ? uint32_t(x) : cellFrom[x + 1];
+        cellFrom[x] = way[x] == Cell && !crosses[x] && readsWhole[x] ? uint32_t(x) : cellFrom[x + 1];
     };
     for (size_t x = valid; x-- > lowest;) {
         if (x + 1 < valid)
@@ -290,14 +292,17 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         // A cell whose payload goes on in overflow pages is a step of the way too when its head
         // reads as one of the table's (its row is read, chain and all, once the way is known).
         size_t end = 0;
-        bool cell = cellReads(n, h.type, x, false) ? (end = lastEnd_, true)
-                                                    : soundHead(n, h.type, x, end) && end > x && end <= usable_ &&
-                                                          isLong(n, h.type, x);
+        const bool reads = cellReads(n, h.type, x, false);
+        bool cell = reads ? (end = lastEnd_, true)
+                          : soundHead(n, h.type, x, end) && end > x && end <= usable_ && isLong(n, h.type, x);
         // Under a lost header, an interior cell whose child reads as the last free block of the
         // chain running to the area's end is a deleted one left in that block.
         if (cell && h.guessed && h.type == kIndexInterior && x + 4 <= usable_ && be16(page.data() + x) == 0 &&
             x + be16(page.data() + x + 2) == usable_ && end < usable_)
             cell = false;
+        readsWhole[x] = cell && reads;
+        if (cell)
+            endOf[x] = uint32_t(end);
         if (cell) {
             if (const size_t to = onward(end))
                 take(x, Cell, to);
@@ -326,6 +331,27 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     for (size_t at = lowest; at < valid; ++at)
         if (way[at] == Cell && cells[at] > 0 && (x == 0 || cells[at] > cells[x]))
             x = at;
+    if (x != 0) {
+        // Cells below it whose way joins it past one garbled cell (the first cell the pointers
+        // named, overwritten with them, may lie anywhere in the area): the garbled stretch no
+        // longer than the longest cell of the way, crossed once.
+        size_t longest = 0;
+        for (size_t at = x; at != 0 && at < valid && way[at] != None; at = next[at])
+            if (way[at] == Cell && !crosses[at])
+                longest = std::max<size_t>(longest, endOf[at] - at);
+        for (size_t at = lowest; at < x; ++at) {
+            if (way[at] != Cell || !readsWhole[at])
+                continue;
+            size_t step = at, crossed = 0;
+            while (step < x && way[step] == Cell && readsWhole[step] &&
+                   (!crosses[step] || (++crossed == 1 && next[step] - endOf[step] <= longest)))
+                step = next[step];
+            if (step == x && crossed == 1) {
+                x = at;
+                break;
+            }
+        }
+    }
     if (h.guessed && x != 0) {
         // But where a free block below that start joins the way, naming as the next block one
         // the way passes, the start lies inside it: deleted cells, left in the block as they were.
