@@ -379,6 +379,7 @@ private:
             uint32_t page = 0;
             PageHead head;
             bool whole = true, loTight = true, hiTight = true;
+            bool childElsewhere = false; // the child entered last held keys of another place
         };
         std::vector<Frame> stack;
         // Pages tried and not taken: a pointer that leads to one again (garbled, or its real
@@ -396,7 +397,9 @@ private:
                 tree.untold.add(r);
             return true;
         };
+        bool elsewhere = false; // the page entered last read, its keys another place's
         const auto enter = [&](uint32_t n, const Range& range, bool loTight, bool hiTight) {
+            elsewhere = false;
             if (halted())
                 return false;
             // One page at a time: what a page gives is copied out, so a file of any size is read
@@ -428,8 +431,10 @@ private:
             if (isInterior(h.type)) {
                 bool whole = false;
                 std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
-                if (inside < outside)
+                if (inside < outside) {
+                    elsewhere = true;
                     return hole(range);
+                }
                 visited[n] = true;
                 refusedPage[n] = false;
                 ++tree.pages;
@@ -442,8 +447,10 @@ private:
             PageRead rows = reader_->pageRows(n, h);
             for (const CellRow& r : rows.rows)
                 (within.holds(r.key) ? inside : outside) += 1;
-            if (inside < outside)
+            if (inside < outside) {
+                elsewhere = true;
                 return hole(range);
+            }
             visited[n] = true;
             refusedPage[n] = false;
             ++tree.pages;
@@ -483,7 +490,11 @@ private:
                 continue;
             }
             const size_t k = f.next++;
-            if (k > 0 && f.children[k - 1].after) {
+            // Under a lost header, a cell whose child holds another place's keys is in doubt: a
+            // deleted cell, its child's number garbled by the free block it lies in.
+            if (k > 0 && f.children[k - 1].after && f.head.guessed && f.childElsewhere) {
+                ++tree.unreadable;
+            } else if (k > 0 && f.children[k - 1].after) {
                 const CellRow& cell = *f.children[k - 1].after;
                 if (!read || *read < cell.key)
                     read = cell.key;
@@ -493,8 +504,10 @@ private:
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;
             const bool hiTight = k + 1 == f.children.size() ? f.hiTight : f.whole;
+            const size_t at = stack.size() - 1;
             if (!enter(child.page, child.range, loTight, hiTight)) // may grow the stack: f is not used after this
                 return;
+            stack[at].childElsewhere = elsewhere;
         }
     }
 
