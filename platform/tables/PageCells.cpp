@@ -101,6 +101,13 @@ bool CellReader::row(uint32_t n, uint8_t type, size_t at, StoredRow& row, Key& k
            rowOf(shape_, image_.utf8(), fields_, rowid, row, key) && (!plausible_ || plausible_(row));
 }
 
+bool CellReader::inLastBlock(uint32_t n, uint8_t type, size_t at, size_t end) const
+{
+    const std::span<const uint8_t> page = image_.page(n);
+    return type == kIndexInterior && at + 4 <= usable_ && page.size() >= usable_ && be16(page.data() + at) == 0 &&
+           at + be16(page.data() + at + 2) == usable_ && end <= usable_;
+}
+
 bool CellReader::cellReads(uint32_t n, uint8_t type, size_t at, bool followOverflow)
 {
     StoredRow r;
@@ -295,10 +302,7 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         const bool reads = cellReads(n, h.type, x, false);
         bool cell = reads ? (end = lastEnd_, true)
                           : soundHead(n, h.type, x, end) && end > x && end <= usable_ && isLong(n, h.type, x);
-        // Under a lost header, an interior cell whose child reads as the last free block of the
-        // chain running to the area's end is a deleted one left in that block.
-        if (cell && h.guessed && h.type == kIndexInterior && x + 4 <= usable_ && be16(page.data() + x) == 0 &&
-            x + be16(page.data() + x + 2) == usable_ && end < usable_)
+        if (cell && h.guessed && inLastBlock(n, h.type, x, end))
             cell = false;
         readsWhole[x] = cell && reads;
         if (cell)
@@ -440,7 +444,8 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     for (size_t k = 0; k < h.cells; ++k) {
         CellRow c;
         c.at = cellAt(n, h, k);
-        if (c.at != 0 && !inPathBlock(c.at) && row(n, h.type, c.at, c.row, c.key)) {
+        if (c.at != 0 && !inPathBlock(c.at) && row(n, h.type, c.at, c.row, c.key) &&
+            !(h.guessed && inLastBlock(n, h.type, c.at, lastEnd_))) {
             ends[k] = lastEnd_;
             out[k] = std::move(c);
             decoded.push_back(k);
@@ -666,7 +671,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
             CellRow c;
             size_t gap = 0;
             for (; gap <= looseBytes && at + gap < usable_; ++gap)
-                if (row(n, h.type, at + gap, c.row, c.key))
+                if (row(n, h.type, at + gap, c.row, c.key) && !(h.guessed && inLastBlock(n, h.type, at + gap, lastEnd_)))
                     break;
             if (gap > looseBytes || at + gap >= usable_)
                 break;
