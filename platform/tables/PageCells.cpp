@@ -310,10 +310,12 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
         if (cell) {
             if (const size_t to = onward(end))
                 take(x, Cell, to);
-            else if (end < usable_)
+            else if (end < usable_ && h.guessed)
                 // Garbled bytes above it (a cell overwritten with the page's start, say): the way
                 // goes on from the best way above them, and the stretch is told as a cell lost.
-                // Its cost keeps a cell of garbage below a way from outweighing that way.
+                // Its cost keeps a cell of garbage below a way from outweighing that way. Only
+                // where the header is lost: under a sound one, a cell whose pointer holds but
+                // which runs into garbage may have had its own last bytes overwritten.
                 // Not where a cell begins on the way it would cross: that cell is no garbage.
                 if (cellFrom[x + 1] >= bestFrom[end])
                     take(x, Cell, bestFrom[end], true);
