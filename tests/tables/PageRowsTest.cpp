@@ -510,6 +510,39 @@ TEST(PageRows, AnOldCellBelowTheAreaIsNoRowUnderAGarbledStart)
     EXPECT_EQ(rowids, Range(1, 50, 25, 25));
 }
 
+// A leaf's header and pointers garbled together with one cell, as when the first cell the
+// pointers named went with them: at the area's end (the first row a log writes lies there) or
+// among the others (a table written out of order). The way from the area's end down crosses the
+// garbled cell: every other row is read, and the one garbled is told.
+TEST(PageRows, UnderAGarbledStartTheWayCrossesAGarbledCell)
+{
+    for (const int garbled : {1, 25, 50}) {
+        SCOPED_TRACE("row " + std::to_string(garbled));
+        test_support::TempDir dir("page-rows");
+        std::string bytes = BytesOf(MakeLog(dir, 50));
+        const size_t leaf = 4096;
+        // Row r's cell lies just below row r - 1's; row 1's ends the page.
+        const auto cellOf = [&](int rowid) { return U16(bytes, leaf + 8 + 2 * size_t(rowid - 1)); };
+        ASSERT_EQ(U16(bytes, leaf + 3), 50u);
+        const size_t from = cellOf(garbled), to = garbled == 1 ? 4096 : cellOf(garbled - 1);
+        std::mt19937 random{unsigned(garbled)};
+        for (size_t at = 0; at < 8 + 2 * 50; ++at)
+            bytes[leaf + at] = char(random());
+        for (size_t at = from; at < to; ++at)
+            bytes[leaf + at] = char(random());
+
+        tables::FileImage image;
+        ASSERT_TRUE(image.assign(bytes));
+        std::vector<int64_t> rowids;
+        const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& row) {
+            rowids.push_back(row.rowid);
+            return true;
+        });
+        EXPECT_EQ(rowids, Range(1, 50, garbled, garbled));
+        EXPECT_GE(stats.unreadableCells + stats.unreadablePages, 1);
+    }
+}
+
 // A log of 512-byte pages (a tree three pages deep) with rows 1001 to 2000 and every fifth row after
 // them deleted, the freed pages left as they lie: the pages of the tree and of its free list, as
 // SQLite's own statistics tell them.
