@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# scripts/clang-check.sh [BUILD_DIR]: builds the fuzz targets, the two programs and the tools with
-# clang (the compiler of scripts/fuzz.sh) under AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-clang and replays every fuzz target's seeds; every other unit of the tree (the tests,
-# the benchmarks) is compiled by clang with -fsyntax-only (scripts/clang-syntax.py), once the
-# files Qt's moc and the custom commands generate for it exist. So a tree that only GCC takes
-# fails here, not on the day somebody fuzzes or builds with clang; each refused unit is printed
-# with clang's messages. JOBS (default: the number of processors) bounds the parallel jobs.
+# scripts/clang-check.sh [BUILD_DIR]: builds the fuzz targets with clang (the compiler of
+# scripts/fuzz.sh) under AddressSanitizer and UndefinedBehaviorSanitizer into build-clang and
+# replays every fuzz target's seeds; every other unit of the tree (the programs, the tools, the
+# tests, the benchmarks) is compiled by clang with -fsyntax-only (scripts/clang-syntax.py), once
+# the files Qt's moc and the custom commands generate for it exist: parsing alone finds what
+# clang refuses, at a fraction of a sanitized build's time. So a tree that only GCC takes fails
+# here, not on the day somebody fuzzes or builds with clang; each refused unit is printed with
+# clang's messages. JOBS (default: the number of processors) bounds the parallel jobs.
 # (--all, which once added the programs and tools, is still taken and changes nothing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +15,9 @@ if [ "${1:-}" = "--all" ]; then
 fi
 dir=${1:-build-clang}
 jobs=${JOBS:-$(nproc)}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKALVERO_TESTS=ON -DKALVERO_BENCH=ON \
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKALVERO_TESTS=ON -DKALVERO_BENCH=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF \
   -DKALVERO_SANITIZE=ON >/dev/null
 mapfile -t targets < <(cut -d'|' -f1 "$dir/fuzz-targets.txt" | grep .)
-targets+=(kalvero raport kalvero-cfg kalvero-demo raport-walk)
 # What every target's units need before they compile: moc's output, the generated sources.
 mapfile -t generated < <(ninja -C "$dir" -t targets all |
   sed -n 's/^\(cmake_object_order_depends_target_[^:]*\):.*/\1/p')

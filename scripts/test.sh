@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test. Extra arguments go to ctest.
-# Then the fuzz targets, the programs and the tools are built with clang, the fuzz targets
-# replay their seeds and clang checks every other unit with -fsyntax-only
-# (scripts/clang-check.sh), so a tree that one of the two compilers refuses fails here.
+# Then the fuzz targets are built with clang and replay their seeds, and clang checks every other
+# unit with -fsyntax-only (scripts/clang-check.sh), so a tree that one of the two compilers
+# refuses fails here.
 # A failing test is run once more, so a busy machine does not fail the run; the tests that
 # passed only on that second run are listed at the end: an intermittent fault to mend.
 set -euo pipefail
@@ -27,6 +27,6 @@ if [ -n "$second" ]; then
   printf '  %s\n' $second
 fi
 echo
-echo "Clang build of the programs, the tools and the fuzz targets, the seed replays and the other units checked (scripts/clang-check.sh):"
+echo "Clang build of the fuzz targets, the seed replays and every other unit checked (scripts/clang-check.sh):"
 scripts/clang-check.sh || status=$?
 exit "$status"

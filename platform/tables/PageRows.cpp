@@ -454,7 +454,9 @@ private:
             visited[n] = true;
             refusedPage[n] = false;
             ++tree.pages;
-            if (!leafDepth)
+            // Only a leaf by its own header tells where the leaves stand: a guessed one may be an
+            // interior page whose start was lost, and would make every sound one beside it a leaf.
+            if (!leafDepth && !h.guessed)
                 leafDepth = stack.size();
             tree.unreadable += rows.unreadable + outside;
             std::vector<CellRow> kept;
