@@ -118,8 +118,7 @@ private:
     // Whether an index-kind interior cell at `at` ending at `end` has a child that reads as the
     // last free block of a chain, running to the area's end: a deleted cell left in that block
     // (a page whose header is lost no longer tells its blocks). A live cell there would need a
-    // child whose number is the room from it to the area's end; where cells follow it, the way
-    // above it tells (see sideBySideFromEnd).
+    // child whose number is the room from it to the area's end, and would be lost so.
     bool inLastBlock(uint32_t n, uint8_t type, size_t at, size_t end) const;
     // Whether the cell at `at` has its payload go on in overflow pages.
     bool isLong(uint32_t n, uint8_t type, size_t at) const;
