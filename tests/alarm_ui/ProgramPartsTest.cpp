@@ -184,6 +184,16 @@ protected:
         List(kKindArchiveList).SetFlags(zfValid, 1);
     }
 
+    // The first alarm of the list set, as a pass over its conditions leaves it.
+    TAlarm* RaiseFirstAlarm()
+    {
+        auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
+        alarm->SetState(1);
+        alarm->SetFlags(zfChanged, 1);
+        List(kKindAlarmList).SetFlags(zfChanged, 1);
+        return alarm;
+    }
+
     void Tick()
     {
         main->EvTimer();
@@ -285,10 +295,7 @@ TEST_F(ProgramPartsTest, BoxPostedWhileTheAlarmWindowCountsOpensAfterTheCountAnd
     };
 
     tickMessage.Show(QStringLiteral("przeniesione do nowej tabeli"));
-    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
-    alarm->SetState(1);
-    alarm->SetFlags(zfChanged, 1);
-    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    RaiseFirstAlarm();
     inTick = true;
     main->EvTimer();
     inTick = false;
@@ -485,10 +492,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTableIsBuiltAgainFromTheConfiguration)
         TWAlarms* w = alarms.AlarmWindow();
         ASSERT_NE(w, nullptr);
         w->hide();
-        auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
-        alarm->SetState(1);
-        alarm->SetFlags(zfChanged, 1);
-        List(kKindAlarmList).SetFlags(zfChanged, 1);
+        TAlarm* alarm = RaiseFirstAlarm();
         main->EvTimer();
         QApplication::processEvents();
         EXPECT_TRUE(w->isVisible());
@@ -738,10 +742,7 @@ TEST_F(ProgramPartsTest, ALeftOverAlarmListIsReplacedWithoutAWord)
             EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos) << entry.path();
         EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "0/0");
 
-        auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
-        alarm->SetState(1);
-        alarm->SetFlags(zfChanged, 1);
-        List(kKindAlarmList).SetFlags(zfChanged, 1);
+        RaiseFirstAlarm();
         Tick();
         EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
         EXPECT_EQ(Count(list, "alrtmp"), 1);
@@ -787,10 +788,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
                   1)
             << aside;
 
-    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
-    alarm->SetState(1);
-    alarm->SetFlags(zfChanged, 1);
-    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    RaiseFirstAlarm();
     Tick();
     EXPECT_EQ(alarms.AlarmWindow()->CountLabel(), "1/1");
     EXPECT_EQ(Count(Data() / "alrtmp.DB", "alrtmp"), 1);
@@ -800,10 +798,7 @@ TEST_F(ProgramPartsTest, DamagedAlarmTablesAreMovedAsideAndTold)
 
 TEST_F(ProgramPartsTest, AlarmEventsReachTheAlarmWindowAndItsHistory)
 {
-    auto* alarm = static_cast<TAlarm*>(List(kKindAlarmList).FirstChild(0));
-    alarm->SetState(1);
-    alarm->SetFlags(zfChanged, 1);
-    List(kKindAlarmList).SetFlags(zfChanged, 1);
+    RaiseFirstAlarm();
     Tick();
     TWAlarms* w = alarms.AlarmWindow();
     ASSERT_NE(w, nullptr);
