@@ -1,6 +1,6 @@
 #pragma once
 // Whether the operator holds Esc down, for loops that run without returning to the event
-// loop (acknowledging every alarm, the recount on show). Held() first runs a pass over the
+// loop (acknowledging every alarm). Held() first runs a pass over the
 // pending events, then asks the keyboard itself (platform/keystate): the program's own key
 // events cannot tell, since the release of a press it saw may land on another program or on no
 // window at all (Esc closing a dialog), and every loop would stop until the next release. Where

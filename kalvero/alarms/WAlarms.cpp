@@ -335,7 +335,6 @@ void TWAlarms::Button3Click()
 
 void TWAlarms::showEvent(QShowEvent* event)
 {
-    tables_.Recount(services_.escHeld);
     UpdateCount();
     QWidget::showEvent(event);
 }

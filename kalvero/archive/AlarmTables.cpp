@@ -366,7 +366,6 @@ bool TAlarmTables::OpenTables(const fs::path& dataFolder, const std::vector<TAla
     folder_ = dataFolder;
     historyRefused_.clear();
     rows_.clear();
-    active_ = 0;
     error_.clear();
     if (folder_.empty())
         return NoFolder();
@@ -493,18 +492,16 @@ TAlarmTables::EventResult TAlarmTables::AlarmEvent(int32_t id, int32_t state, do
         TCurrentAlarm row;
         if (InsertCurrent(archive::daysToMs(t), id, kEventSet, row)) {
             rows_.push_back(std::move(row));
-            ++active_;
             r.setRow = static_cast<int>(rows_.size() - 1);
         }
         r.listChanged = true;
     } else if (state == kEventCleared) {
         for (auto& row : rows_)
-            if (row.id == id && row.event == kEventSet && SetEvent(row, kEventCleared))
-                --active_;
+            if (row.id == id && row.event == kEventSet)
+                SetEvent(row, kEventCleared);
         for (size_t i = 0; i < rows_.size(); ++i) {
             if (rows_[i].id == id && rows_[i].event == kEventAcknowledged) {
-                if (DeleteRow(i))
-                    --active_;
+                DeleteRow(i);
                 break;
             }
         }
@@ -545,23 +542,17 @@ bool TAlarmTables::AcknowledgeAll(const StopRequested& stop)
     return ok;
 }
 
-void TAlarmTables::Recount(const StopRequested& stop)
+int TAlarmTables::ActiveCount() const
 {
-    if (!current_.isOpen())
-        return;
-    active_ = 0;
-    for (const auto& row : rows_) {
-        if (stop && stop())
-            break;
-        if (row.event == kEventSet || row.event == kEventAcknowledged)
-            ++active_;
-    }
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const TCurrentAlarm& row) {
+        return row.event == kEventSet || row.event == kEventAcknowledged;
+    }));
 }
 
 std::string TAlarmTables::CountText() const
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%d/%d", active_, static_cast<int>(rows_.size()));
+    std::snprintf(buf, sizeof buf, "%d/%d", ActiveCount(), static_cast<int>(rows_.size()));
     return buf;
 }
 

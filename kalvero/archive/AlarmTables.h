@@ -73,7 +73,7 @@ public:
     TAlarmTables& operator=(const TAlarmTables&) = delete;
 
     // Opens the three tables of a data folder: the Alarm table (created when missing), the
-    // current list (created anew, empty; the active count restarts at 0) and this month's
+    // current list (created anew, empty) and this month's
     // history (created when missing); then writes the program-start event (10, set). False
     // when the history could not be opened or written; error() says why. A failed Alarm table
     // or current list leaves the list closed: events then reach only the history.
@@ -118,11 +118,11 @@ public:
     // "Potwierdź wszystkie": every row with event 1 becomes 2 and every row with 0 is deleted,
     // each with a history row at one time; stops early when asked to.
     bool AcknowledgeAll(const StopRequested& stop = {});
-    // Recounts the active rows (event 1 or 2), as the window does when shown.
-    void Recount(const StopRequested& stop = {});
 
     const std::vector<TCurrentAlarm>& Rows() const { return rows_; }
-    int ActiveCount() const { return active_; }
+    // The rows with event 1 or 2, counted from the list itself: a count kept beside the list
+    // went below 0 once a recount stopped by Esc had left it short.
+    int ActiveCount() const;
     // "%d/%d": active count and row count.
     std::string CountText() const;
 
@@ -175,7 +175,6 @@ private:
     platform::tables::Appender historyAppender_, alarmAppender_;
     std::string historyName_;
     std::vector<TCurrentAlarm> rows_;
-    int active_ = 0;
     std::string error_;
 
     TTableCheck historyCheck_;

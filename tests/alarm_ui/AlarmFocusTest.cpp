@@ -309,8 +309,8 @@ TEST_F(AlarmPopUpFocus, ClickedItTakesTheKeyboardAndEscClosesIt)
 
 // Esc that closes a dialog has its release land wherever the keyboard is then: in another
 // program's window, with another program holding the keyboard. The program never sees that
-// release; the key is up all the same, and "Potwierdź wszystkie" and the recount on show go
-// through every row. Held down, it stops them.
+// release; the key is up all the same, and "Potwierdź wszystkie" goes through every row. Held
+// down, it stops it.
 struct EscRelease {
     const char* name;
     enum { OtherProgramsWindow, OtherProgramsGrab, NotReleased } where;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "kalvero/alarms/AlarmBox.h"
@@ -57,9 +58,11 @@ protected:
         box = std::make_unique<TAlarmBox>(std::unique_ptr<TAlarmSound>(sound));
     }
 
-    std::unique_ptr<TWAlarms> Make(const platform::IniFile* settings)
+    // Null escHeld: the window follows the Esc key itself.
+    std::unique_ptr<TWAlarms> Make(const platform::IniFile* settings, StopRequested escHeld = {})
     {
         TWAlarms::Services s;
+        s.escHeld = std::move(escHeld);
         s.alarmBox = [this] { return box.get(); };
         s.reportError = [this](const QString& text) { errors.push_back(text); };
         auto w = std::make_unique<TWAlarms>(clock, folder.path(), settings, "/prog", std::move(s));
@@ -233,6 +236,60 @@ TEST_F(WAlarmsTest, HeldEscStopsAcknowledgingAll)
     w->Button3Click();
     for (const TCurrentAlarm& row : w->Tables().Rows())
         EXPECT_EQ(row.event, kEventAcknowledged);
+}
+
+// The count label is the list's own: the window shown while Esc is held, then an acknowledged
+// alarm cleared, a set one cleared and everything acknowledged, and the label says at every step
+// what a count of the rows says, never below 0.
+TEST_F(WAlarmsTest, TheCountFollowsTheListWhateverEscDid)
+{
+    bool esc = false;
+    auto w = Make(&ini, [&esc] { return esc; });
+    auto recount = [&] {
+        int active = 0;
+        for (const TCurrentAlarm& row : w->Tables().Rows())
+            active += row.event == kEventSet || row.event == kEventAcknowledged;
+        return std::to_string(active) + "/" + std::to_string(w->Tables().Rows().size());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* label;
+    } steps[] = {
+        {"two alarms set", [&] { w->AlarmEvent(1001, 1, clock.now()); w->AlarmEvent(1002, 1, clock.now()); }, "2/2"},
+        {"the first acknowledged",
+         [&] {
+             w->Grid()->setCurrentIndex(w->Grid()->model()->index(0, 0));
+             w->Button1Click();
+         },
+         "2/2"},
+        {"shown again while Esc is held",
+         [&] {
+             w->close();
+             esc = true;
+             w->show();
+             esc = false;
+         },
+         "2/2"},
+        {"the acknowledged alarm cleared", [&] { w->AlarmEvent(1001, 0, clock.now()); }, "1/1"},
+        {"the other cleared", [&] { w->AlarmEvent(1002, 0, clock.now()); }, "0/1"},
+        {"shown again while Esc is held, then everything acknowledged",
+         [&] {
+             w->close();
+             esc = true;
+             w->show();
+             esc = false;
+             w->Button3Click();
+         },
+         "0/0"},
+        {"a clear with nothing left", [&] { w->AlarmEvent(1002, 0, clock.now()); }, "0/0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(w->CountLabel().toStdString(), recount());
+        EXPECT_EQ(w->CountLabel().toStdString(), step.label);
+    }
 }
 
 TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)

@@ -157,8 +157,6 @@ TEST_F(AlarmTablesTest, SequencesGiveListHistoryAndCounters)
         EXPECT_EQ(StoredList(), c.list);
         EXPECT_EQ(History(), c.history);
         EXPECT_EQ(tables.CountText(), c.label);
-        tables.Recount();
-        EXPECT_EQ(tables.CountText(), c.label);
     }
 }
 
