@@ -286,14 +286,16 @@ void TWAlarms::AlarmEvent(int32_t id, int32_t state, double t)
         return;
     if (r.listChanged)
         model_->Reset();
+    UpdateCount();
+    // The window before the pop-up: a window manager puts the window mapped last next in its
+    // focus order, so a single Alt+Tab from the window typed in reaches the pop-up.
+    if (!isVisible())
+        ShowWithoutFocus(this);
     if (r.setRow >= 0 && settings_.alarmBoxOn) {
         const TCurrentAlarm& row = tables_.Rows()[static_cast<size_t>(r.setRow)];
         if (TAlarmBox* box = PopUp())
             box->ShowAlarm(AlarmText(row), settings_.SoundFor(row.pr), settings_.soundsOn);
     }
-    UpdateCount();
-    if (!isVisible())
-        ShowWithoutFocus(this);
 }
 
 bool TWAlarms::RebuildAlarmTable(TSystem& system)

@@ -105,7 +105,7 @@ bool SessionOf(SessionKind kind)
         }                                                                                  \
     } while (false)
 
-constexpr uint32_t kEscape = 0xff1b, kTab = 0xff09, kSpace = 0x20;
+constexpr uint32_t kEscape = 0xff1b, kTab = 0xff09, kSpace = 0x20, kReturn = 0xff0d, kAlt = 0xffe9;
 
 void Turn() { QApplication::processEvents(QEventLoop::AllEvents, 10); }
 
@@ -305,6 +305,39 @@ TEST_F(AlarmPopUpFocus, ClickedItTakesTheKeyboardAndEscClosesIt)
     EXPECT_TRUE(WaitUntil([&] { return !box->isVisible(); }, 5s, Turn));
     ASSERT_FALSE(sound->requests.empty());
     EXPECT_FALSE(sound->requests.back().play) << "the sound goes on";
+}
+
+// An alarm's pop-up is the window a single Alt+Tab goes to from the window the user types in,
+// as the window manager orders the windows it has not focused yet; once it has the keyboard,
+// Esc or Enter answers it.
+TEST_F(AlarmPopUpFocus, AltTabReachesItAndAKeyClosesIt)
+{
+    const struct {
+        const char* name;
+        uint32_t key;
+    } closings[] = {{"Esc", kEscape}, {"Enter", kReturn}};
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.name);
+        SetAlarm();
+        WindowsMapped(true);
+        ASSERT_EQ(probe->InputFocus(), xcb_window_t(main.winId()));
+        probe->KeyDown(kAlt);
+        probe->Key(kTab);
+        // Alt let go only once the window manager holds the keyboard for its choice.
+        ASSERT_TRUE(probe->RoundTripWindowManager(5s));
+        probe->KeyUp(kAlt);
+        ASSERT_TRUE(probe->RoundTripWindowManager(5s));
+        ASSERT_TRUE(WaitUntil([&] { return probe->InputFocus() == xcb_window_t(box->winId()); }, 3s, Turn))
+            << "Alt+Tab went to " << probe->InputFocus() << ", not to the pop-up " << box->winId();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == box.get(); }, 5s, Turn));
+        probe->Key(closing.key);
+        EXPECT_TRUE(WaitUntil([&] { return !box->isVisible(); }, 5s, Turn)) << "the key did not close it";
+        ASSERT_FALSE(sound->requests.empty());
+        EXPECT_FALSE(sound->requests.back().play) << "the sound goes on";
+        // The next alarm finds the user back in the main window.
+        main.activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return probe->InputFocus() == xcb_window_t(main.winId()); }, 5s, Turn));
+    }
 }
 
 // Esc that closes a dialog has its release land wherever the keyboard is then: in another

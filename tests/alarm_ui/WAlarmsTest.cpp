@@ -225,6 +225,9 @@ TEST_F(WAlarmsTest, HeldEscStopsAcknowledgingAll)
     auto w = Make(&ini);
     for (int id : {1001, 1002, 1003})
         w->AlarmEvent(id, 1, clock.now());
+    // The windows are up before the operator acts (offscreen, the pop-up shown last takes the
+    // focus from the alarm window then).
+    QCoreApplication::processEvents();
     // The operator presses Esc while the loop runs: the press is still waiting in the queue.
     QCoreApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     w->Button3Click();
