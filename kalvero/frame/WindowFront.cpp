@@ -1,6 +1,7 @@
 #include "kalvero/frame/WindowFront.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,27 +24,85 @@ void ShowAndRaise(QWidget* window)
     window->raise();
 }
 
-// Shows its window once no menu or list of the program is open; goes with it.
+// How long a window opening by itself waits for an open menu or list. Qt closes them whenever a
+// window of the program (not a tool window) is shown, so the window waits while the user may be
+// choosing in it, then closes it at a quiet moment: no mouse button held and no input to it just
+// before, so that a click on an item acts (on its release) before the menu goes. The window is
+// shown within the limit whatever the menu's state.
+constexpr qint64 kMenuGraceMs = 1000;
+constexpr qint64 kMenuQuietMs = 300;
+constexpr qint64 kMenuLimitMs = 3000;
+constexpr int kMenuTickMs = 50;
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CloseMenus()
+{
+    // Each close takes one level (a submenu, then its menu); a popup that refuses must not hang.
+    for (int level = 0; level < 32; ++level) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        popup->close();
+    }
+}
+
+// Shows its window once no menu or list of the program is open, closing one left open as above;
+// goes with it.
 class TShowAfterMenus final : public QObject {
 public:
     explicit TShowAfterMenus(QWidget* window) : QObject(window), window_(window)
     {
         setObjectName(kWaitingShow);
+        waited_.start();
+        qApp->installEventFilter(this);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, timer] {
-            if (QApplication::activePopupWidget())
-                return;
+            if (QApplication::activePopupWidget()) {
+                const qint64 waited = waited_.elapsed();
+                const bool busy = QGuiApplication::mouseButtons() != Qt::NoButton ||
+                                  (lastInput_ >= 0 && waited - lastInput_ < kMenuQuietMs);
+                if (waited < kMenuGraceMs || (busy && waited < kMenuLimitMs))
+                    return;
+                CloseMenus();
+            }
             timer->stop();
             // Waits no more from now on, whenever the deferred delete comes.
             setObjectName(QString());
+            qApp->removeEventFilter(this);
             deleteLater();
             ShowAndRaise(window_);
         });
-        timer->start(50);
+        timer->start(kMenuTickMs);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (IsInput(event->type()) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window()->windowType() == Qt::Popup)
+            lastInput_ = waited_.elapsed();
+        return false;
     }
 
 private:
     QWidget* window_;
+    QElapsedTimer waited_;
+    qint64 lastInput_ = -1; // ms into the wait of the last input to a menu or list, -1: none
 };
 
 QObject* Waiting(QWidget* window) { return window->findChild<QObject*>(kWaitingShow, Qt::FindDirectChildrenOnly); }

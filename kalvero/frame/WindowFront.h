@@ -12,7 +12,8 @@ void BringWindowToFront(QWidget* window);
 // A window that opens by itself (an alarm): shown and raised, the keyboard left with the window
 // the user is typing in. The window carries Qt::WA_ShowWithoutActivating from its construction
 // (it is read when the native window is made). Qt closes the program's open menus and lists
-// whenever a window is shown, so while one is open the window waits for it to close.
+// whenever a window is shown: while one is open the window waits for it to close, at most about
+// 3 s; then it closes the menu at a moment free of clicks and keys in it, and is shown.
 void ShowWithoutFocus(QWidget* window);
 // A window waiting to be shown by ShowWithoutFocus no longer is (it was closed meanwhile).
 void CancelShowWithoutFocus(QWidget* window);

@@ -6,7 +6,9 @@
 // openbox or without.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,6 +282,102 @@ INSTANTIATE_TEST_SUITE_P(Openings, AlarmOpensByItself,
                          ::testing::Values(Opening{"DialogField", true, false}, Opening{"DialogFieldPopUp", true, true},
                                            Opening{"OpenMenu", false, false}, Opening{"OpenMenuPopUp", false, true}),
                          [](const ::testing::TestParamInfo<Opening>& info) { return std::string(info.param.name); });
+
+// A menu or list held open as an alarm comes: the alarm's windows still come into sight within a
+// few seconds, the menu closed for them and the keyboard left with the main window. A click on
+// an item that the program has not yet taken when the alarm comes acts, and once.
+struct HeldOpen {
+    const char* name;
+    enum { MenuBarMenu, ContextMenu, ComboList } what;
+    bool clickInFlight;
+};
+
+void PrintTo(const HeldOpen& h, std::ostream* os) { *os << h.name; }
+
+class AlarmWhileAMenuIsOpen : public AlarmFocusFixture, public ::testing::TestWithParam<HeldOpen> {
+protected:
+    AlarmWhileAMenuIsOpen() : AlarmFocusFixture(SessionKind::Openbox) {}
+    void SetUp() override
+    {
+        NEED_SESSION();
+        Prepare(true);
+    }
+
+    bool Viewable(const QWidget& w) { return probe->Viewable(xcb_window_t(w.winId())); }
+};
+
+TEST_P(AlarmWhileAMenuIsOpen, TheAlarmComesWithinSecondsAndAClickInFlightActsOnce)
+{
+    const HeldOpen& c = GetParam();
+    auto* combo = new QComboBox(&main);
+    combo->addItems({QStringLiteral("Obraz 0"), QStringLiteral("Obraz 1"), QStringLiteral("Obraz 2")});
+    main.setCentralWidget(combo);
+    QMenu context(&main);
+    QAction* copy = context.addAction(QStringLiteral("&Kopiuj"));
+    context.addAction(QStringLiteral("&Wklej"));
+    int acted = 0;
+    QObject::connect(copy, &QAction::triggered, [&] { ++acted; });
+    QObject::connect(fileMenu->actions().front(), &QAction::triggered, [&] { ++acted; });
+    QObject::connect(combo, &QComboBox::activated, [&](int index) { acted += index == 2 ? 1 : 100; });
+    combo->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return probe->InputFocus() == xcb_window_t(main.winId()); }, 5s, Turn));
+
+    // The item a click is aimed at, on the screen.
+    QPoint item;
+    QWidget* list = nullptr;
+    switch (c.what) {
+    case HeldOpen::MenuBarMenu:
+        main.menuBar()->setActiveAction(fileMenu->menuAction());
+        list = fileMenu;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        item = fileMenu->mapToGlobal(fileMenu->actionGeometry(fileMenu->actions().front()).center());
+        break;
+    case HeldOpen::ContextMenu:
+        context.popup(main.mapToGlobal(QPoint(100, 100)));
+        list = &context;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        item = context.mapToGlobal(context.actionGeometry(copy).center());
+        break;
+    case HeldOpen::ComboList: {
+        combo->showPopup();
+        list = combo->view()->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+        const QModelIndex third = combo->model()->index(2, 0);
+        item = combo->view()->viewport()->mapToGlobal(combo->view()->visualRect(third).center());
+        break;
+    }
+    }
+    ASSERT_EQ(QApplication::activePopupWidget(), list);
+    ASSERT_TRUE(probe->WaitViewable(xcb_window_t(list->winId()), 5s));
+
+    if (c.clickInFlight)
+        probe->Click(item.x(), item.y()); // taken by the server; the program reads it later
+    SetAlarm();
+    EXPECT_TRUE(WaitUntil([&] { return Viewable(*alarms) && Viewable(*box); }, 5s, Turn))
+        << "the alarm's windows did not come while the " << c.name << " was open";
+    ASSERT_TRUE(probe->RoundTripWindowManager(5s));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(Viewable(*list)) << "the menu stays on the screen";
+    EXPECT_EQ(probe->InputFocus(), xcb_window_t(main.winId())) << "an alarm's window took the keyboard";
+    const std::vector<xcb_window_t> stacking = probe->Stacking();
+    ASSERT_LT(StackIndex(stacking, *box), stacking.size());
+    EXPECT_EQ(StackIndex(stacking, *box), stacking.size() - 1);
+    // Whatever is still on its way has come by the time the server answers this.
+    probe->RoundTripWindowManager(5s);
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    EXPECT_EQ(acted, c.clickInFlight ? 1 : 0) << "the click in flight acted " << acted << " times";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, AlarmWhileAMenuIsOpen,
+    ::testing::Values(HeldOpen{"MenuBarMenuLeftOpen", HeldOpen::MenuBarMenu, false},
+                      HeldOpen{"MenuBarMenuClicked", HeldOpen::MenuBarMenu, true},
+                      HeldOpen{"ContextMenuLeftOpen", HeldOpen::ContextMenu, false},
+                      HeldOpen{"ContextMenuClicked", HeldOpen::ContextMenu, true},
+                      HeldOpen{"ComboListLeftOpen", HeldOpen::ComboList, false},
+                      HeldOpen{"ComboListClicked", HeldOpen::ComboList, true}),
+    [](const ::testing::TestParamInfo<HeldOpen>& info) { return std::string(info.param.name); });
 
 class AlarmPopUpFocus : public AlarmFocusFixture, public ::testing::Test {
 protected:

@@ -309,8 +309,9 @@ TEST_F(WAlarmsTest, ClosingHidesAndTheNextEventShowsAgain)
 }
 
 // Showing a window closes the program's open menus: an alarm that comes while one is open
-// sounds at once, and its windows open when the menu has closed. A pop-up closed meanwhile, as
-// a mode switch closes it, stays closed and silent.
+// sounds at once, and its windows open when the menu has closed (a menu left open is closed for
+// them within seconds: AlarmFocusTest). A pop-up closed meanwhile, as a mode switch closes it,
+// stays closed and silent.
 TEST_F(WAlarmsTest, WindowsOpenedByAnAlarmWaitForAnOpenMenu)
 {
     using namespace std::chrono_literals;

@@ -230,13 +230,18 @@ bool XProbe::RoundTripWindowManager(std::chrono::milliseconds timeout)
     return answered;
 }
 
+bool XProbe::Viewable(xcb_window_t window)
+{
+    Reply<xcb_get_window_attributes_reply_t> r(
+        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr));
+    return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 bool XProbe::WaitViewable(xcb_window_t window, std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        Reply<xcb_get_window_attributes_reply_t> r(
-            xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr));
-        if (r && r->map_state == XCB_MAP_STATE_VIEWABLE)
+        if (Viewable(window))
             return true;
         if (Clock::now() >= deadline)
             return false;

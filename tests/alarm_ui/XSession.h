@@ -53,7 +53,9 @@ public:
     // Asks the window manager for frame extents and waits for its answer: everything it was
     // asked before (mapping a window, and the focus it gave it) is done by then.
     bool RoundTripWindowManager(std::chrono::milliseconds timeout);
-    // Waits until `window` is mapped and its ancestors are too.
+    // Whether `window` is mapped and its ancestors are too, now; WaitViewable waits for it
+    // (without turning the program's event loop).
+    bool Viewable(xcb_window_t window);
     bool WaitViewable(xcb_window_t window, std::chrono::milliseconds timeout);
 
     // The window that has the keyboard focus now.
