@@ -270,6 +270,10 @@ struct TreeRead {
     size_t pages = 0; // pages it reached
     int64_t lostPages = 0, unreadable = 0;
     std::vector<RowRef> rows; // a tree that hangs from no root: its rows
+    // Leaves its pointers led to whose keys lay elsewhere: where no tree gives their rows, those
+    // are told as not read (a divider damaged sends its child's keys out of its range).
+    std::vector<uint32_t> ledAstray;
+    uint32_t top = 0; // the page it was walked from
 
     void saw(const Key& k)
     {
@@ -462,26 +466,37 @@ private:
         // the first leaf after it, and where a row of the leaf before or after it reaches its
         // key, nothing tells which of them was damaged (RowsInDoubt.h): the divider is in doubt
         // as the leaf's row is (outside its range).
+        // A leaf whose keys lay elsewhere speaks of the divider only where they lie beside it,
+        // between the dividers before and after it (a divider damaged sent them out of their
+        // range); one from farther away is another place's (a pointer, or the page, moved).
         struct Waiting {
             uint32_t page = 0;
             PageHead head;
             CellRow cell;
             bool doubt = false;
+            Range beside; // the keys of its two children
         };
         std::optional<Waiting> waiting;
-        std::optional<Key> leafTop; // the highest key the leaf entered last read, in its range or not
-        const auto settle = [&](const std::optional<Key>& nextLow) {
+        // The lowest and highest key the leaf entered last read, in its range or not, and
+        // whether its keys lay elsewhere.
+        std::optional<Key> leafLow, leafTop;
+        bool leafAstray = false;
+        const auto speaks = [](const Range& beside, const std::optional<Key>& low, const std::optional<Key>& high,
+                               bool astray) { return low && high && (!astray || (beside.holds(*low) && beside.holds(*high))); };
+        const auto settle = [&](const std::optional<Key>& low, const std::optional<Key>& high = std::nullopt,
+                                bool astray = false) {
             if (!waiting)
                 return true;
             const Waiting w = std::move(*waiting);
             waiting.reset();
-            if (w.doubt || (nextLow && *nextLow <= w.cell.key)) {
+            if (w.doubt || (speaks(w.beside, low, high ? high : low, astray) && *low <= w.cell.key)) {
                 ++tree.unreadable;
                 return true;
             }
             return onDivider(w.page, w.head, w.cell);
         };
         const auto hole = [&](const Range& r, bool told = false) {
+            leafLow.reset();
             leafTop.reset();
             tree.holes.add(r);
             if (!told)
@@ -524,6 +539,7 @@ private:
                 std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
                 if (inside < outside) {
                     elsewhere = true;
+                    tree.ledAstray.push_back(n);
                     return hole(range);
                 }
                 visited[n] = true;
@@ -543,13 +559,26 @@ private:
             };
             for (const CellRow& r : rows.rows)
                 (inRange(r.key) ? inside : outside) += 1;
+            // The keys the page the pointer leads to holds speak for or against the divider
+            // before it and the one after it, whether the page is taken here or not: a divider
+            // damaged may be what sends its child's keys elsewhere.
+            const std::optional<Key> low = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.front().key);
+            const std::optional<Key> high = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.back().key);
             if (inside < outside) {
                 elsewhere = true;
-                return hole(range);
+                if (!settle(low, high, true) || !hole(range))
+                    return false;
+                leafLow = low;
+                leafTop = high;
+                leafAstray = true;
+                tree.ledAstray.push_back(n);
+                return true;
             }
-            if (!settle(rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.front().key)))
+            if (!settle(low))
                 return false;
-            leafTop = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.back().key);
+            leafLow = low;
+            leafTop = high;
+            leafAstray = false;
             visited[n] = true;
             refusedPage[n] = false;
             ++tree.pages;
@@ -601,7 +630,11 @@ private:
                     read = cell.key;
                 if (!settle(std::nullopt))
                     return;
-                waiting = Waiting{f.page, f.head, cell, (f.hi && cell.key == *f.hi) || (leafTop && cell.key <= *leafTop)};
+                const Range beside{f.children[k - 1].range.lo, f.children[k].range.hi};
+                waiting = Waiting{f.page, f.head, cell,
+                                  (f.hi && cell.key == *f.hi) ||
+                                      (speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop),
+                                  beside};
             }
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;
@@ -704,8 +737,10 @@ private:
         for (uint32_t top : tops) {
             if (halted())
                 return false;
-            if (!own_[top])
-                walkCollecting(top, own_, lost_.emplace_back());
+            if (!own_[top]) {
+                lost_.emplace_back().top = top;
+                walkCollecting(top, own_, lost_.back());
+            }
         }
         if (stats_.stopped)
             return false;
@@ -739,9 +774,15 @@ private:
         } else if (table_.first) {
             held_ = trusted ? table_.covered : table_.bounded();
         }
+        // A tree the table's own pointer led to (its keys elsewhere: a divider above it damaged)
+        // is part of the table: its rows another tree holds the keys of are told as not read.
+        const std::unordered_set<uint32_t> astray(table_.ledAstray.begin(), table_.ledAstray.end());
         for (size_t i = 0; i < lost_.size(); ++i) {
             TreeRead& t = lost_[i];
+            const size_t rows = t.rows.size();
             std::erase_if(t.rows, [&](const RowRef& r) { return held_.holds(r.key); });
+            if (astray.contains(t.top))
+                stats_.unreadableCells += int64_t(rows - t.rows.size());
             if (t.rows.empty())
                 continue;
             stats_.unreadablePages += t.lostPages;
@@ -805,6 +846,9 @@ private:
     // pages, whose cells are rows too): their rows go where no tree holds the key.
     bool readUnreachedPages()
     {
+        ledAstray_.insert(table_.ledAstray.begin(), table_.ledAstray.end());
+        for (size_t i : liveLost_)
+            ledAstray_.insert(lost_[i].ledAstray.begin(), lost_[i].ledAstray.end());
         for (uint32_t n = 2; n < pages_ && !halted(); ++n) {
             if (!unclaimed(n))
                 continue;
@@ -814,9 +858,13 @@ private:
                 continue;
             const PageRead read = reader_->pageRows(n, h);
             const size_t before = unreached_.size();
-            for (const CellRow& r : read.rows)
+            const bool astray = ledAstray_.contains(n);
+            for (const CellRow& r : read.rows) {
                 if (!held_.holds(r.key) || (isInterior(h.type) && dividerOfGap(r.key)))
                     unreached_.push_back({r.key, n, uint32_t(r.at), isInterior(h.type)});
+                else
+                    stats_.unreadableCells += astray;
+            }
             if (unreached_.size() > before) {
                 stats_.unreadableCells += read.unreadable;
                 heads_[n] = h;
@@ -1017,6 +1065,7 @@ private:
     std::vector<Range> gaps_;       // the rest: between trees side by side
     std::vector<bool> gapFilled_;   // per gap: its row was found
     std::vector<RowRef> unreached_; // rows of pages no tree reaches, where no tree holds the key
+    std::unordered_set<uint32_t> ledAstray_; // of those pages, the ones a tree's pointer led to
     std::unordered_map<uint32_t, PageHead> heads_; // of the pages of those rows
     std::vector<LeafKeys> leafKeys_;
     std::vector<Key> given_; // keys handed on, where leaves of several sources were read
