@@ -375,11 +375,14 @@ private:
                !reader_->ownsOverflow(n);
     }
 
-    // Of rows of one rowid, the one whose key fields the table's key index holds beside that
-    // rowid: the alarm history's index keeps each event's Time beside its Count. Its entries are
-    // read once, when first asked.
-    std::optional<size_t> indexNames(const Key& key, std::span<const StoredRow* const> rows)
+    // What the table's key index says of a row of a rowid table: the alarm history's keeps each
+    // event's Time beside its Count. An entry whose Count is not its rowid is damaged itself and
+    // says nothing. Its entries are read once, when first asked.
+    enum class IndexSays { Nothing, Holds, Denies };
+    IndexSays indexSays(const Key& key, const StoredRow& row)
     {
+        if (keyIndex_ == 0)
+            return IndexSays::Nothing;
         if (!indexRead_) {
             indexRead_ = true;
             Shape any; // the index's records are read below, key fields and rowid
@@ -407,25 +410,38 @@ private:
                 },
                 [] { return false; });
         }
+        IndexSays says = IndexSays::Nothing;
         const auto [from, to] = indexEntries_.equal_range(key.a);
+        for (auto e = from; e != to; ++e) {
+            bool sound = true, held = true;
+            for (size_t f = 0; f < layout_.key.size(); ++f) {
+                const int c = layout_.columnIndex(layout_.key[f]);
+                const StoredValue& v = e->second[f];
+                if (c < 0)
+                    sound = false;
+                else if (layout_.columns[size_t(c)].type == ColumnType::AutoIncrement)
+                    sound &= v == StoredValue(key.a);
+                else
+                    held &= size_t(c) < row.values.size() && row.values[size_t(c)] == v;
+            }
+            if (sound && held)
+                return IndexSays::Holds;
+            if (sound)
+                says = IndexSays::Denies;
+        }
+        return says;
+    }
+
+    // Of rows of one rowid, the one the key index holds (a witness, RowsInDoubt.h).
+    std::optional<size_t> indexNames(const Key& key, std::span<const StoredRow* const> rows)
+    {
         std::optional<size_t> named;
         for (size_t i = 0; i < rows.size(); ++i) {
-            bool held = false;
-            for (auto e = from; e != to && !held; ++e) {
-                held = true;
-                for (size_t f = 0; f < layout_.key.size() && held; ++f) {
-                    const int c = layout_.columnIndex(layout_.key[f]);
-                    const StoredValue& v = e->second[f];
-                    held = c >= 0 && (layout_.columns[size_t(c)].type == ColumnType::AutoIncrement
-                                          ? v == StoredValue(key.a)
-                                          : size_t(c) < rows[i]->values.size() && rows[i]->values[size_t(c)] == v);
-                }
-            }
-            if (held) {
-                if (named)
-                    return std::nullopt;
-                named = i;
-            }
+            if (indexSays(key, *rows[i]) != IndexSays::Holds)
+                continue;
+            if (named)
+                return std::nullopt;
+            named = i;
         }
         return named;
     }
@@ -469,12 +485,15 @@ private:
         // A leaf whose keys lay elsewhere speaks of the divider only where they lie beside it,
         // between the dividers before and after it (a divider damaged sent them out of their
         // range); one from farther away is another place's (a pointer, or the page, moved).
+        // Two leaves beside it that changed places both lie on its wrong side: the divider is
+        // sound.
         struct Waiting {
             uint32_t page = 0;
             PageHead head;
             CellRow cell;
-            bool doubt = false;
-            Range beside; // the keys of its two children
+            bool doubt = false;       // a leaf in its place reached its key
+            bool leftAstray = false;  // the leaf before it, its keys elsewhere, lay past it
+            Range beside;             // the keys of its two children
         };
         std::optional<Waiting> waiting;
         // The lowest and highest key the leaf entered last read, in its range or not, and
@@ -489,7 +508,8 @@ private:
                 return true;
             const Waiting w = std::move(*waiting);
             waiting.reset();
-            if (w.doubt || (speaks(w.beside, low, high ? high : low, astray) && *low <= w.cell.key)) {
+            const bool right = speaks(w.beside, low, high ? high : low, astray) && *low <= w.cell.key;
+            if (w.doubt || (w.leftAstray != right) || (right && !astray)) {
                 ++tree.unreadable;
                 return true;
             }
@@ -631,10 +651,9 @@ private:
                 if (!settle(std::nullopt))
                     return;
                 const Range beside{f.children[k - 1].range.lo, f.children[k].range.hi};
-                waiting = Waiting{f.page, f.head, cell,
-                                  (f.hi && cell.key == *f.hi) ||
-                                      (speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop),
-                                  beside};
+                const bool left = speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop;
+                waiting = Waiting{f.page, f.head, cell, (f.hi && cell.key == *f.hi) || (left && !leafAstray),
+                                  left && leafAstray, beside};
             }
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;
@@ -939,6 +958,12 @@ private:
                 return going;
             const Waiting w = std::move(*waiting);
             waiting.reset();
+            // A row whose key fields its index gives otherwise: one of the two was damaged, and
+            // nothing tells which.
+            if (indexSays(w.key, w.row) == IndexSays::Denies) {
+                ++stats_.unreadableCells;
+                return going;
+            }
             if (countDividers)
                 given_.push_back(w.key);
             if (!w.divider)
