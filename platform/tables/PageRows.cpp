@@ -501,7 +501,9 @@ private:
         std::optional<Key> leafLow, leafTop;
         bool leafAstray = false;
         const auto speaks = [](const Range& beside, const std::optional<Key>& low, const std::optional<Key>& high,
-                               bool astray) { return low && high && (!astray || (beside.holds(*low) && beside.holds(*high))); };
+                               bool astray) {
+            return low && high && (!astray || (beside.holds(*low) && beside.holds(*high)));
+        };
         const auto settle = [&](const std::optional<Key>& low, const std::optional<Key>& high = std::nullopt,
                                 bool astray = false) {
             if (!waiting)
@@ -568,7 +570,8 @@ private:
                 tree.unreadable += refused;
                 if (stack.empty())
                     tree.interiorRoot = true;
-                stack.push_back({std::move(kids), 0, n, h, whole, loTight && whole, hiTight && whole, false, within.hi});
+                stack.push_back(
+                    {std::move(kids), 0, n, h, whole, loTight && whole, hiTight && whole, false, within.hi});
                 return true;
             }
             PageRead rows = reader_->pageRows(n, h);

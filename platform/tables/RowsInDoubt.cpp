@@ -72,7 +72,8 @@ std::vector<Doubt> rowsInDoubt(std::span<const Candidate> rows, KeyOrder order, 
         std::vector<size_t> distinct; // the first of each different row
         for (size_t g = from; g < to; ++g) {
             const size_t i = byKey[g];
-            if (std::none_of(distinct.begin(), distinct.end(), [&](size_t d) { return sameRow(*rows[d].row, *rows[i].row); }))
+            const auto same = [&](size_t d) { return sameRow(*rows[d].row, *rows[i].row); };
+            if (std::none_of(distinct.begin(), distinct.end(), same))
                 distinct.push_back(i);
             else if (order == KeyOrder::None)
                 doubt[i] = Doubt::Again;

@@ -234,7 +234,8 @@ std::vector<SortKey> SortedKeys(const Tree& t)
     std::vector<SortKey> keys;
     for (const auto& [text, ranges] : t.cells) {
         const size_t bar = text.find('|');
-        keys.emplace_back(std::stoll(text.substr(0, bar)), bar == std::string::npos ? 0 : std::stoll(text.substr(bar + 1)));
+        keys.emplace_back(std::stoll(text.substr(0, bar)),
+                          bar == std::string::npos ? 0 : std::stoll(text.substr(bar + 1)));
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -305,13 +306,15 @@ Ranges FlipKeyBit(const fs::path& f, const Tree& t, std::mt19937& r, KeyCell whe
                 return v;
             };
             const size_t timeWidth = kSizes[timeSerial];
-            const int64_t id = idSerial == 8 ? 0 : idSerial == 9 ? 1 : integer(value + timeWidth, kSizes[idSerial], 0, 0);
+            const int64_t id =
+                idSerial == 8 ? 0 : idSerial == 9 ? 1 : integer(value + timeWidth, kSizes[idSerial], 0, 0);
             before = {integer(value, timeWidth, 0, 0), id};
             const uint64_t from = field == 0 ? value : value + timeWidth;
             const size_t width = field == 0 ? timeWidth : kSizes[idSerial];
             byte = from + r() % width;
             mask = uint8_t(1u << (r() % 8));
-            after = field == 0 ? SortKey{integer(from, width, byte, mask), id} : SortKey{before.first, integer(from, width, byte, mask)};
+            const int64_t changed = integer(from, width, byte, mask);
+            after = field == 0 ? SortKey{changed, id} : SortKey{before.first, changed};
         } else {
             continue;
         }

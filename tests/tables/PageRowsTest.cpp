@@ -749,7 +749,8 @@ TEST(PageRows, NoRowIsCarriedUnderAKeyItDidNotHold)
     struct Case {
         const char* what;
         // Damages the month; the Results of the rows it puts in doubt.
-        std::function<std::vector<int64_t>(const fs::path&, const std::vector<MonthCell>& leaf, uint32_t interior)> damage;
+        std::function<std::vector<int64_t>(const fs::path&, const std::vector<MonthCell>& leaf, uint32_t interior)>
+            damage;
     };
     const auto flip = [&](int64_t id, size_t field, int bit, auto also) {
         return [=](const fs::path& file, const std::vector<MonthCell>& leaf, uint32_t) {
@@ -903,7 +904,8 @@ TEST(PageRows, OfTwoCellsOfOneRowidTheIndexTellsWhichHoldsIt)
         std::vector<int64_t> rowids;
         const tables::PageRowsStats stats = tables::readTableRows(image, layout, {}, [&](const tables::StoredRow& r) {
             rowids.push_back(r.rowid);
-            EXPECT_EQ(std::get<int64_t>(r.values[0]), kMarch + r.rowid * 10'000) << "a row under a rowid it did not hold";
+            EXPECT_EQ(std::get<int64_t>(r.values[0]), kMarch + r.rowid * 10'000)
+                << "a row under a rowid it did not hold";
             return true;
         });
         const int64_t from = damaged - int64_t(c.inDoubtBefore);
