@@ -7,8 +7,9 @@
 //
 // SQLite stops a query at the first page it cannot read, and finds a row by key only on the page
 // its search lands on. So the rows are read from the file's pages as they lie
-// (platform/tables/PageRows.h): every cell that decodes whole is carried, wherever the damage
-// lies, and the cells that do not are counted. A month's rows must lie in their month, give or
+// (platform/tables/PageRows.h): every cell that decodes whole is carried under the key it held,
+// wherever the damage lies, and the cells that do not are counted, with the rows whose keys are
+// in doubt (platform/tables/RowsInDoubt.h). A month's rows must lie in their month, give or
 // take a day. The file set aside is read as it lies (nothing is made beside it), with its -wal
 // when that is the table's log as both programs judge it (archive::judgeTableLog), else alone.
 // The rows go in with INSERT OR IGNORE in short transactions, so the archive writer may write new

@@ -587,26 +587,22 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         for (const CellRow& c : fromEnd)
             apart &= std::any_of(spans.begin(), spans.end(), [&](const auto& span) { return span.first == c.at; });
         if (apart) {
-            // Of two cells of one key (one's key damaged into the other's) the one that stands in
-            // key order between the cells the pointers name beside it is kept, and where both do,
-            // the later; the other is told as not read.
-            std::vector<bool> inOrder(out.size(), false);
+            // Which of them hold their keys (RowsInDoubt.h): the others are told as not read.
+            std::vector<Candidate> candidates;
+            for (size_t k : whole)
+                candidates.push_back({out[k]->key, &out[k]->row});
+            const std::vector<Doubt> doubt = rowsInDoubt(candidates, KeyOrder::PointersOrNot, witness_);
+            std::vector<size_t> kept;
             for (size_t i = 0; i < whole.size(); ++i) {
-                const Key& key = out[whole[i]]->key;
-                inOrder[whole[i]] = (i == 0 || out[whole[i - 1]]->key <= key) &&
-                                    (i + 1 == whole.size() || key <= out[whole[i + 1]]->key);
-            }
-            std::sort(whole.begin(), whole.end(), [&](size_t x, size_t y) {
-                if (out[x]->key != out[y]->key)
-                    return out[x]->key < out[y]->key;
-                return inOrder[x] != inOrder[y] ? bool(inOrder[x]) : x > y;
-            });
-            for (size_t k : whole) {
-                if (!res.rows.empty() && res.rows.back().key == out[k]->key) {
+                if (doubt[i] == Doubt::Carried) {
+                    kept.push_back(whole[i]);
+                } else {
                     ++res.unreadable;
-                    res.refused.push_back(k);
-                    continue;
+                    res.refused.push_back(whole[i]);
                 }
+            }
+            std::sort(kept.begin(), kept.end(), [&](size_t x, size_t y) { return out[x]->key < out[y]->key; });
+            for (size_t k : kept) {
                 res.rows.push_back(std::move(*out[k]));
                 res.pointerOf.push_back(int(k));
             }
@@ -618,7 +614,14 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     std::vector<size_t> sideBySide;
     for (size_t k : whole)
         sideBySide.push_back(out[k]->at);
-    keepRising(out, whole, refused);
+    // Cells of keys in doubt are not read again from beside their neighbours either.
+    std::vector<size_t> doubted;
+    for (size_t k : whole)
+        doubted.push_back(out[k]->at);
+    keepRising(out, whole, refused, KeyOrder::Pointers, witness_);
+    for (size_t k : whole)
+        std::erase(doubted, out[k]->at);
+    std::sort(doubted.begin(), doubted.end());
     nearestRead();
 
     // Cells whose pointers are lost: read one after another from where the content area
@@ -634,7 +637,6 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         pointerOf.push_back(int(k));
     }
     std::sort(keptAt.begin(), keptAt.end());
-    const size_t kept = rows.size();
     std::vector<size_t> seeds;
     // The lowest byte a cell may take: where the content area begins, when the header says.
     size_t lowest = h.cellsFrom;
@@ -709,14 +711,24 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
             rows.push_back(c);
             pointerOf.push_back(-1);
         }
-    std::vector<size_t> order(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::vector<size_t> order;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (pointerOf[i] >= 0 || !std::binary_search(doubted.begin(), doubted.end(), rows[i].at))
+            order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return rows[x].key < rows[y].key; });
-    // A key read twice (a lost pointer's cell that is also pointed at) counts once.
-    for (size_t i : order) {
-        if (!res.rows.empty() && res.rows.back().key == rows[i].key)
+    // A cell read twice (a lost pointer's, also pointed at) is one row; two different rows of one
+    // key are in doubt.
+    std::vector<Candidate> candidates;
+    for (size_t i : order)
+        candidates.push_back({rows[i].key, &rows[i].row});
+    const std::vector<Doubt> doubt = rowsInDoubt(candidates, KeyOrder::None, witness_);
+    int64_t inDoubt = 0, besides = 0;
+    for (size_t j = 0; j < order.size(); ++j) {
+        const size_t i = order[j];
+        inDoubt += doubt[j] == Doubt::InDoubt;
+        if (doubt[j] != Doubt::Carried)
             continue;
+        besides += pointerOf[i] < 0;
         res.rows.push_back(std::move(rows[i]));
         res.pointerOf.push_back(pointerOf[i]);
     }
@@ -724,8 +736,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         if (!out[k])
             res.refused.push_back(k);
     // The cells read from beside their neighbours stood behind pointers counted unreadable.
-    const int64_t found = int64_t(res.rows.size());
-    res.unreadable = refused - std::min<int64_t>(refused, found - int64_t(kept)) + lostBelow + crossed;
+    res.unreadable = refused - std::min<int64_t>(refused, besides) + lostBelow + crossed + inDoubt;
     return res;
 }
 
@@ -824,28 +835,20 @@ std::vector<Child> CellReader::children(uint32_t n, const PageHead& h, const Ran
 }
 
 
-void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused)
+void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused,
+                KeyOrder order, const KeyWitness* witness)
 {
-    std::vector<size_t> tails, before(decoded.size(), SIZE_MAX);
-    for (size_t i = 0; i < decoded.size(); ++i) {
-        const Key& key = out[decoded[i]]->key;
-        const auto pos = std::lower_bound(tails.begin(), tails.end(), key,
-                                          [&](size_t t, const Key& k) { return out[decoded[t]]->key < k; });
-        if (pos != tails.begin())
-            before[i] = *(pos - 1);
-        if (pos == tails.end())
-            tails.push_back(i);
-        else
-            *pos = i;
-    }
-    std::vector<bool> keep(decoded.size(), false);
-    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i])
-        keep[i] = true;
+    std::vector<Candidate> candidates;
+    candidates.reserve(decoded.size());
+    for (size_t k : decoded)
+        candidates.push_back({out[k]->key, &out[k]->row});
+    const std::vector<Doubt> doubt = rowsInDoubt(candidates, order, witness);
     std::vector<size_t> kept;
     for (size_t i = 0; i < decoded.size(); ++i) {
-        if (keep[i]) {
+        if (doubt[i] == Doubt::Carried) {
             kept.push_back(decoded[i]);
         } else {
+            // A cell read again through a second pointer gave no row of its own either.
             out[decoded[i]].reset();
             ++refused;
         }

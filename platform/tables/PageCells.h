@@ -13,6 +13,7 @@
 #include "platform/tables/BtreePage.h"
 #include "platform/tables/FileImage.h"
 #include "platform/tables/RecordShape.h"
+#include "platform/tables/RowsInDoubt.h"
 
 namespace platform::tables {
 
@@ -104,6 +105,10 @@ public:
                                            std::vector<std::pair<size_t, size_t>>* blocks = nullptr,
                                            int64_t* lost = nullptr);
 
+    // What names, of two cells of one key, the one that holds it (the table's index); none by
+    // default. Kept by pointer: it must outlive the reader's use.
+    void setWitness(const KeyWitness* witness) { witness_ = witness; }
+
     // The overflow pages the chain of a cell read so far runs through, to its end.
     bool ownsOverflow(uint32_t n) const { return n < overflowPage_.size() && overflowPage_[n]; }
 
@@ -127,6 +132,7 @@ private:
     const FileImage& image_;
     const Shape& shape_;
     const RowTest& plausible_;
+    const KeyWitness* witness_ = nullptr;
     const uint32_t usable_;
     std::vector<uint8_t> overflow_;
     // Per page: the cell whose chain was walked through it, + 1 (no other cell's may be).
@@ -137,8 +143,10 @@ private:
     std::vector<uint64_t> serials_;
 };
 
-// Keeps, of the rows read (`decoded`, cell indices in pointer order), the longest run of strictly
-// rising keys; the others are counted in `refused`.
-void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused);
+// Keeps, of the rows read (`decoded`, cell indices in pointer order), those the rule for rows in
+// doubt carries (RowsInDoubt.h: on every longest run of rising keys, of two rows of one key only
+// the one a witness names); the others are counted in `refused`.
+void keepRising(std::vector<std::optional<CellRow>>& out, std::vector<size_t>& decoded, int64_t& refused,
+                KeyOrder order = KeyOrder::Pointers, const KeyWitness* witness = nullptr);
 
 } // namespace platform::tables

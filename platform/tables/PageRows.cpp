@@ -10,6 +10,7 @@
 #include "platform/tables/FreeTrunks.h"
 #include "platform/tables/PageCells.h"
 #include "platform/tables/PageKind.h"
+#include "platform/tables/RowsInDoubt.h"
 
 namespace platform::tables {
 
@@ -139,8 +140,10 @@ bool sameName(std::string_view a, std::string_view b)
 
 // The schema (page 1, a table b-tree of type, name, table name, first page, SQL): the table's
 // first page, 0 when it names none, and those of every other b-tree.
+// `index`, when its name is given: the first page of that index.
 template <class Halted>
-uint32_t schemaRoots(const FileImage& image, const std::string& table, std::vector<uint32_t>& otherRoots, Halted halted)
+uint32_t schemaRoots(const FileImage& image, const std::string& table, std::vector<uint32_t>& otherRoots, Halted halted,
+                     const std::string& indexName = {}, uint32_t* index = nullptr)
 {
     const size_t pages = size_t(image.pageCount()) + 1;
     uint32_t root = 0;
@@ -170,6 +173,8 @@ uint32_t schemaRoots(const FileImage& image, const std::string& table, std::vect
                     root = uint32_t(*first);
                 else
                     otherRoots.push_back(uint32_t(*first));
+                if (index && *index == 0 && type && name && *type == "index" && sameName(*name, indexName))
+                    *index = uint32_t(*first);
             }
         },
         halted);
@@ -265,6 +270,10 @@ struct TreeRead {
     size_t pages = 0; // pages it reached
     int64_t lostPages = 0, unreadable = 0;
     std::vector<RowRef> rows; // a tree that hangs from no root: its rows
+    // Leaves its pointers led to whose keys lay elsewhere: where no tree gives their rows, those
+    // are told as not read (a divider damaged sends its child's keys out of its range).
+    std::vector<uint32_t> ledAstray;
+    uint32_t top = 0; // the page it was walked from
 
     void saw(const Key& k)
     {
@@ -348,8 +357,14 @@ private:
     {
         if (!(image_.headerSound() && image_.freeListWhole() && image_.statedFreePages() > 0))
             trunkFree_ = freePagesFromTrunks(image_);
-        root_ = schemaRoots(image_, layout_.name, otherRoots_, [this] { return halted(); });
+        const bool keyIndex = !layout_.key.empty() && !shape_->clustered;
+        root_ = schemaRoots(image_, layout_.name, otherRoots_, [this] { return halted(); }, layout_.name + "_key",
+                            keyIndex ? &keyIndex_ : nullptr);
         stats_.tableFound = root_ != 0;
+        if (keyIndex_ != 0) {
+            witness_ = [this](const Key& key, std::span<const StoredRow* const> rows) { return indexNames(key, rows); };
+            reader_->setWitness(&witness_);
+        }
         return !stats_.stopped;
     }
 
@@ -358,6 +373,77 @@ private:
     {
         return !own_[n] && !other_[n] && !image_.notBtree(n) && !(n < trunkFree_.size() && trunkFree_[n]) &&
                !reader_->ownsOverflow(n);
+    }
+
+    // What the table's key index says of a row of a rowid table: the alarm history's keeps each
+    // event's Time beside its Count. An entry whose Count is not its rowid is damaged itself and
+    // says nothing. Its entries are read once, when first asked.
+    enum class IndexSays { Nothing, Holds, Denies };
+    IndexSays indexSays(const Key& key, const StoredRow& row)
+    {
+        if (keyIndex_ == 0)
+            return IndexSays::Nothing;
+        if (!indexRead_) {
+            indexRead_ = true;
+            Shape any; // the index's records are read below, key fields and rowid
+            const RowTest none;
+            CellReader reader(image_, any, none);
+            std::vector<bool> seen(pages_, false);
+            std::vector<StoredValue> fields;
+            std::vector<uint64_t> serials;
+            const size_t width = layout_.key.size() + 1;
+            markTree(
+                image_, reader, keyIndex_, seen,
+                [&](uint32_t n, const PageHead& h) {
+                    if (!isIndexKind(h.type))
+                        return;
+                    for (size_t k = 0; k < h.cells; ++k) {
+                        int64_t rowid = 0;
+                        std::span<const uint8_t> rec;
+                        const size_t at = reader.cellAt(n, h, k);
+                        if (at == 0 || !reader.payload(n, h.type, at, rowid, rec) ||
+                            !decodeRecord(rec, width, fields, serials))
+                            continue;
+                        if (const auto* id = std::get_if<int64_t>(&fields.back()))
+                            indexEntries_.emplace(*id, std::vector<StoredValue>(fields.begin(), fields.end() - 1));
+                    }
+                },
+                [] { return false; });
+        }
+        IndexSays says = IndexSays::Nothing;
+        const auto [from, to] = indexEntries_.equal_range(key.a);
+        for (auto e = from; e != to; ++e) {
+            bool sound = true, held = true;
+            for (size_t f = 0; f < layout_.key.size(); ++f) {
+                const int c = layout_.columnIndex(layout_.key[f]);
+                const StoredValue& v = e->second[f];
+                if (c < 0)
+                    sound = false;
+                else if (layout_.columns[size_t(c)].type == ColumnType::AutoIncrement)
+                    sound &= v == StoredValue(key.a);
+                else
+                    held &= size_t(c) < row.values.size() && row.values[size_t(c)] == v;
+            }
+            if (sound && held)
+                return IndexSays::Holds;
+            if (sound)
+                says = IndexSays::Denies;
+        }
+        return says;
+    }
+
+    // Of rows of one rowid, the one the key index holds (a witness, RowsInDoubt.h).
+    std::optional<size_t> indexNames(const Key& key, std::span<const StoredRow* const> rows)
+    {
+        std::optional<size_t> named;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (indexSays(key, *rows[i]) != IndexSays::Holds)
+                continue;
+            if (named)
+                return std::nullopt;
+            named = i;
+        }
+        return named;
     }
 
     // The table's tree, walked in key order from its root. Each page must lie inside the keys its
@@ -380,6 +466,7 @@ private:
             PageHead head;
             bool whole = true, loTight = true, hiTight = true;
             bool childElsewhere = false; // the child entered last held keys of another place
+            std::optional<Key> hi;       // the upper end of the page's keys
         };
         std::vector<Frame> stack;
         // Pages tried and not taken: a pointer that leads to one again (garbled, or its real
@@ -390,12 +477,53 @@ private:
         std::unordered_set<uint32_t> lostToCut; // pages a cut took
         std::optional<Key> read;                // the last key the walk has come to
         std::optional<size_t> leafDepth;        // where the first leaf read stands
-        // `told`: the page is counted lost already.
+        // `told` (of a hole): the page is counted lost already.
+        // An index-kind tree's divider is a row between the rows of its children: it waits for
+        // the first leaf after it, and where a row of the leaf before or after it reaches its
+        // key, nothing tells which of them was damaged (RowsInDoubt.h): the divider is in doubt
+        // as the leaf's row is (outside its range).
+        // A leaf whose keys lay elsewhere speaks of the divider only where they lie beside it,
+        // between the dividers before and after it (a divider damaged sent them out of their
+        // range); one from farther away is another place's (a pointer, or the page, moved).
+        // Two leaves beside it that changed places both lie on its wrong side: the divider is
+        // sound.
+        struct Waiting {
+            uint32_t page = 0;
+            PageHead head;
+            CellRow cell;
+            bool doubt = false;       // a leaf in its place reached its key
+            bool leftAstray = false;  // the leaf before it, its keys elsewhere, lay past it
+            Range beside;             // the keys of its two children
+        };
+        std::optional<Waiting> waiting;
+        // The lowest and highest key the leaf entered last read, in its range or not, and
+        // whether its keys lay elsewhere.
+        std::optional<Key> leafLow, leafTop;
+        bool leafAstray = false;
+        const auto speaks = [](const Range& beside, const std::optional<Key>& low, const std::optional<Key>& high,
+                               bool astray) {
+            return low && high && (!astray || (beside.holds(*low) && beside.holds(*high)));
+        };
+        const auto settle = [&](const std::optional<Key>& low, const std::optional<Key>& high = std::nullopt,
+                                bool astray = false) {
+            if (!waiting)
+                return true;
+            const Waiting w = std::move(*waiting);
+            waiting.reset();
+            const bool right = speaks(w.beside, low, high ? high : low, astray) && *low <= w.cell.key;
+            if (w.doubt || (w.leftAstray != right) || (right && !astray)) {
+                ++tree.unreadable;
+                return true;
+            }
+            return onDivider(w.page, w.head, w.cell);
+        };
         const auto hole = [&](const Range& r, bool told = false) {
+            leafLow.reset();
+            leafTop.reset();
             tree.holes.add(r);
             if (!told)
                 tree.untold.add(r);
-            return true;
+            return settle(std::nullopt);
         };
         bool elsewhere = false; // the page entered last read, its keys another place's
         const auto enter = [&](uint32_t n, const Range& range, bool loTight, bool hiTight) {
@@ -433,6 +561,7 @@ private:
                 std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
                 if (inside < outside) {
                     elsewhere = true;
+                    tree.ledAstray.push_back(n);
                     return hole(range);
                 }
                 visited[n] = true;
@@ -441,16 +570,38 @@ private:
                 tree.unreadable += refused;
                 if (stack.empty())
                     tree.interiorRoot = true;
-                stack.push_back({std::move(kids), 0, n, h, whole, loTight && whole, hiTight && whole});
+                stack.push_back(
+                    {std::move(kids), 0, n, h, whole, loTight && whole, hiTight && whole, false, within.hi});
                 return true;
             }
             PageRead rows = reader_->pageRows(n, h);
+            // An index-kind tree's divider above the leaf is a row of its own: a key of the leaf
+            // equal to it lies outside.
+            const auto inRange = [&](const Key& k) {
+                return within.holds(k) && !(shape_->clustered && within.hi && k == *within.hi);
+            };
             for (const CellRow& r : rows.rows)
-                (within.holds(r.key) ? inside : outside) += 1;
+                (inRange(r.key) ? inside : outside) += 1;
+            // The keys the page the pointer leads to holds speak for or against the divider
+            // before it and the one after it, whether the page is taken here or not: a divider
+            // damaged may be what sends its child's keys elsewhere.
+            const std::optional<Key> low = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.front().key);
+            const std::optional<Key> high = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.back().key);
             if (inside < outside) {
                 elsewhere = true;
-                return hole(range);
+                if (!settle(low, high, true) || !hole(range))
+                    return false;
+                leafLow = low;
+                leafTop = high;
+                leafAstray = true;
+                tree.ledAstray.push_back(n);
+                return true;
             }
+            if (!settle(low))
+                return false;
+            leafLow = low;
+            leafTop = high;
+            leafAstray = false;
             visited[n] = true;
             refusedPage[n] = false;
             ++tree.pages;
@@ -462,7 +613,7 @@ private:
             std::vector<CellRow> kept;
             kept.reserve(size_t(inside));
             for (CellRow& r : rows.rows)
-                if (within.holds(r.key))
+                if (inRange(r.key))
                     kept.push_back(std::move(r));
             if (kept.empty()) {
                 tree.holes.add(within); // a leaf that gives nothing holds the keys of none
@@ -500,8 +651,12 @@ private:
                 const CellRow& cell = *f.children[k - 1].after;
                 if (!read || *read < cell.key)
                     read = cell.key;
-                if (!onDivider(f.page, f.head, cell))
+                if (!settle(std::nullopt))
                     return;
+                const Range beside{f.children[k - 1].range.lo, f.children[k].range.hi};
+                const bool left = speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop;
+                waiting = Waiting{f.page, f.head, cell, (f.hi && cell.key == *f.hi) || (left && !leafAstray),
+                                  left && leafAstray, beside};
             }
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;
@@ -511,6 +666,7 @@ private:
                 return;
             stack[at].childElsewhere = elsewhere;
         }
+        settle(std::nullopt);
     }
 
     // The walk of the table's tree that tells which pages it reaches, where it could not go and
@@ -603,8 +759,10 @@ private:
         for (uint32_t top : tops) {
             if (halted())
                 return false;
-            if (!own_[top])
-                walkCollecting(top, own_, lost_.emplace_back());
+            if (!own_[top]) {
+                lost_.emplace_back().top = top;
+                walkCollecting(top, own_, lost_.back());
+            }
         }
         if (stats_.stopped)
             return false;
@@ -638,9 +796,15 @@ private:
         } else if (table_.first) {
             held_ = trusted ? table_.covered : table_.bounded();
         }
+        // A tree the table's own pointer led to (its keys elsewhere: a divider above it damaged)
+        // is part of the table: its rows another tree holds the keys of are told as not read.
+        const std::unordered_set<uint32_t> astray(table_.ledAstray.begin(), table_.ledAstray.end());
         for (size_t i = 0; i < lost_.size(); ++i) {
             TreeRead& t = lost_[i];
+            const size_t rows = t.rows.size();
             std::erase_if(t.rows, [&](const RowRef& r) { return held_.holds(r.key); });
+            if (astray.contains(t.top))
+                stats_.unreadableCells += int64_t(rows - t.rows.size());
             if (t.rows.empty())
                 continue;
             stats_.unreadablePages += t.lostPages;
@@ -704,6 +868,9 @@ private:
     // pages, whose cells are rows too): their rows go where no tree holds the key.
     bool readUnreachedPages()
     {
+        ledAstray_.insert(table_.ledAstray.begin(), table_.ledAstray.end());
+        for (size_t i : liveLost_)
+            ledAstray_.insert(lost_[i].ledAstray.begin(), lost_[i].ledAstray.end());
         for (uint32_t n = 2; n < pages_ && !halted(); ++n) {
             if (!unclaimed(n))
                 continue;
@@ -713,9 +880,13 @@ private:
                 continue;
             const PageRead read = reader_->pageRows(n, h);
             const size_t before = unreached_.size();
-            for (const CellRow& r : read.rows)
+            const bool astray = ledAstray_.contains(n);
+            for (const CellRow& r : read.rows) {
                 if (!held_.holds(r.key) || (isInterior(h.type) && dividerOfGap(r.key)))
                     unreached_.push_back({r.key, n, uint32_t(r.at), isInterior(h.type)});
+                else
+                    stats_.unreadableCells += astray;
+            }
             if (unreached_.size() > before) {
                 stats_.unreadableCells += read.unreadable;
                 heads_[n] = h;
@@ -774,29 +945,70 @@ private:
         std::optional<Key> last;
         size_t next = 0;
         bool going = true;
-        // `divider`: the row of an index-kind tree's interior cell, the upper end of the keys of
-        // the child before it, which it does not fill.
-        const auto give = [&](const Key& key, const StoredRow& r, bool divider) {
-            if (last && key <= *last)
-                return true;
-            last = key;
+        // The row given last waits for the next: rows of one key from two places (a leaf's and a
+        // page's no tree reaches) go by the rule for rows in doubt (RowsInDoubt.h), one row read
+        // in both places once. `divider`: the row of an index-kind tree's interior cell, the upper
+        // end of the keys of the child before it, which it does not fill.
+        struct Waiting {
+            Key key;
+            StoredRow row;
+            bool divider = false;
+        };
+        std::optional<Waiting> waiting;
+        std::optional<Key> doubtful; // a key two rows held
+        const auto pass = [&] {
+            if (!waiting)
+                return going;
+            const Waiting w = std::move(*waiting);
+            waiting.reset();
+            // A row whose key fields its index gives otherwise: one of the two was damaged, and
+            // nothing tells which.
+            if (indexSays(w.key, w.row) == IndexSays::Denies) {
+                ++stats_.unreadableCells;
+                return going;
+            }
             if (countDividers)
-                given_.push_back(key);
-            if (!divider)
-                table_.untold.fill(key);
+                given_.push_back(w.key);
+            if (!w.divider)
+                table_.untold.fill(w.key);
             for (size_t i : liveLost_)
-                lost_[i].untold.fill(key);
+                lost_[i].untold.fill(w.key);
             ++stats_.rows;
-            if (!sink_(r)) {
+            if (!sink_(w.row)) {
                 stats_.stopped = true;
                 going = false;
             }
             return going;
         };
+        const auto give = [&](const Key& key, const StoredRow& r, bool divider) {
+            if (doubtful && key == *doubtful) {
+                ++stats_.unreadableCells;
+                return true;
+            }
+            if (waiting && key == waiting->key) {
+                const Candidate both[] = {{key, &waiting->row}, {key, &r}};
+                const std::vector<Doubt> doubt = rowsInDoubt(both, KeyOrder::None, &witness_);
+                stats_.unreadableCells += (doubt[0] == Doubt::InDoubt) + (doubt[1] == Doubt::InDoubt);
+                if (doubt[1] == Doubt::Carried)
+                    waiting = Waiting{key, r, divider};
+                else if (doubt[0] != Doubt::Carried) {
+                    waiting.reset();
+                    doubtful = key;
+                }
+                return true;
+            }
+            if (last && key <= *last)
+                return true;
+            last = key;
+            if (!pass())
+                return false;
+            waiting = Waiting{key, r, divider};
+            return true;
+        };
         const auto foundUpTo = [&](const Key* bound) {
             for (; going && next < order.size() && (!bound || found[order[next]].key <= *bound); ++next) {
                 const RowRef& o = found[order[next]];
-                if ((bound && o.key == *bound) || (last && o.key <= *last))
+                if (last && o.key < *last)
                     continue;
                 StoredRow r;
                 Key key;
@@ -827,6 +1039,8 @@ private:
         stats_.unreadableCells += again.unreadable;
         if (going && !stats_.stopped)
             foundUpTo(nullptr);
+        if (going && !stats_.stopped)
+            pass();
         stats_.orphanPages = int64_t(pagesGiving.size());
         return !stats_.stopped;
     }
@@ -863,6 +1077,10 @@ private:
 
     uint32_t root_ = 0;
     std::vector<uint32_t> otherRoots_;
+    uint32_t keyIndex_ = 0; // a table with rowids: the first page of its key's index
+    KeyWitness witness_;
+    bool indexRead_ = false;
+    std::unordered_multimap<int64_t, std::vector<StoredValue>> indexEntries_; // rowid -> key fields
     bool otherMarked_ = false;
     std::vector<bool> own_, other_; // pages the table's trees reach; pages of the other trees
     std::vector<bool> trunkFree_;   // the free list found from its trunks, where the header lost it
@@ -875,6 +1093,7 @@ private:
     std::vector<Range> gaps_;       // the rest: between trees side by side
     std::vector<bool> gapFilled_;   // per gap: its row was found
     std::vector<RowRef> unreached_; // rows of pages no tree reaches, where no tree holds the key
+    std::unordered_set<uint32_t> ledAstray_; // of those pages, the ones a tree's pointer led to
     std::unordered_map<uint32_t, PageHead> heads_; // of the pages of those rows
     std::vector<LeafKeys> leafKeys_;
     std::vector<Key> given_; // keys handed on, where leaves of several sources were read

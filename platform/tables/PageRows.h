@@ -38,11 +38,17 @@
 //   cell that does not decode is counted as unreadable, never guessed at.
 // - Garbage that happens to decode is refused: a cell must end where the next one (or free
 //   space) begins, so one whose last bytes were overwritten is refused with them; where the
-//   pointers are not all sound, the cells must come in key order (the longest run in order is
-//   kept); the keys of a page must lie within those that divide it from its neighbours in the
-//   page above; the caller's plausibility test must pass. A row found twice counts once; of two
-//   rows of one key on a leaf (one's key damaged into the other's) the one in key order with the
-//   cells beside it is given (the later where both are), the other told as not read.
+//   pointers are not all sound, the cells must come in key order (below); the keys of a page must
+//   lie within those that divide it from its neighbours in the page above; the caller's
+//   plausibility test must pass. A row found twice counts once.
+// - No row is given under a key it did not hold (RowsInDoubt.h). A row whose key breaks its
+//   page's order (not on every longest rising run of its keys in the pointers' order, where that
+//   order is one of keys at all), or lies outside what the page above gives it (in a table stored
+//   in key order a leaf's key equal to the divider above is outside, and the divider in doubt
+//   with it), is in doubt. Of two rows of one key (one's key damaged into the other's, lowered
+//   onto it or raised onto it: nothing in the cells tells which) neither is given, unless the
+//   table's key index names the one that holds it (the alarm history's keeps each Time beside
+//   its Count). Rows in doubt are told as not read.
 // - Rows that could not be read are told: cells that did not decode, pages that could not be
 //   read, a part of a tree that could not be reached and whose keys no page gave, pages the tree
 //   leads to that a cut took, and the row an index-kind tree keeps between two leaves side by

@@ -413,6 +413,9 @@ struct Damage {
     bool needsDeletions = false;
     std::function<bool(const Tree&)> applies;
     std::function<Ranges(const fs::path&, const Tree&, std::mt19937&)> apply;
+    // A key damaged: the rows beside it whose keys it could be taken for are in doubt with it,
+    // whole as their bytes are. Each row not carried must then be told as not read.
+    bool keysInDoubt = false;
 };
 
 inline bool Always(const Tree&) { return true; }

@@ -218,6 +218,146 @@ Ranges GarbleStartAndFirstCell(const fs::path& f, const Tree& t, uint32_t n, std
     return hit;
 }
 
+// ---- One bit of a key turned over ----------------------------------------------------------
+// A month's Time or Id, a rowid (the Count of an alarm history, the event log's), in a leaf's row
+// or in an interior cell (a month's are rows; a rowid table's are keys alone), and an alarm
+// history's Time, which its index keeps beside the Count. Only bits whose key no longer lies
+// between the keys beside it in the sound table: a key that still does is damage inside a row
+// that no reader can see, as a value's is.
+
+enum class KeyCell { AnyOfLeaf, LastOfLeaf, Interior };
+
+using SortKey = std::pair<int64_t, int64_t>; // Time and Id, or the rowid and 0
+
+std::vector<SortKey> SortedKeys(const Tree& t)
+{
+    std::vector<SortKey> keys;
+    for (const auto& [text, ranges] : t.cells) {
+        const size_t bar = text.find('|');
+        keys.emplace_back(std::stoll(text.substr(0, bar)),
+                          bar == std::string::npos ? 0 : std::stoll(text.substr(bar + 1)));
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+// Turns over one bit of the key of a cell of the kind `where` on a page not in `done`; the cell's
+// bytes when it is a row, nothing when it is a rowid table's interior cell (no row) or no bit could
+// be turned over.
+Ranges FlipKeyBit(const fs::path& f, const Tree& t, std::mt19937& r, KeyCell where, std::set<uint32_t>& done)
+{
+    const Bytes b(f);
+    const std::vector<SortKey> keys = SortedKeys(t);
+    const std::vector<uint32_t> pages = where == KeyCell::Interior ? t.interior : MiddleLeaves(t);
+    for (int attempt = 0; attempt < 200 && !pages.empty(); ++attempt) {
+        const uint32_t n = Pick(pages, r);
+        const auto cells = t.pageCells.find(n);
+        if (done.contains(n) || cells == t.pageCells.end() || cells->second.empty())
+            continue;
+        const size_t k = where == KeyCell::LastOfLeaf ? cells->second.size() - 1 : r() % cells->second.size();
+        const uint64_t page = t.pageStart(n);
+        const uint8_t type = b.u8(page + (n == 1 ? 100 : 0));
+        uint64_t at = page + cells->second[k].first + (type == 2 || type == 5 ? 4 : 0);
+        SortKey before, after;
+        uint64_t byte = 0;
+        uint8_t mask = 0;
+        // An alarm history's Time: its index keeps it beside the Count, which tells it.
+        if (type == 13 && t.table.starts_with("A") && r() % 2) {
+            b.varint(at); // the payload's size
+            b.varint(at); // the rowid
+            const uint64_t record = at;
+            const uint64_t value = record + b.varint(at);
+            const uint64_t serial = b.varint(at);
+            static constexpr size_t kSizes[7] = {0, 1, 2, 3, 4, 6, 8};
+            if (serial < 1 || serial > 6)
+                continue;
+            const uint64_t flipAt = value + r() % kSizes[serial];
+            Overwrite(f, flipAt, std::string(1, char(b.u8(flipAt) ^ (1u << (r() % 8)))));
+            done.insert(n);
+            return Ranges{{page + cells->second[k].first, page + cells->second[k].second}};
+        }
+        if (type == 13 || type == 5) {
+            if (type == 13)
+                b.varint(at); // the payload's size
+            const uint64_t from = at;
+            before = {int64_t(b.varint(at)), 0};
+            const size_t width = size_t(at - from), i = r() % width;
+            byte = from + i;
+            mask = uint8_t(1u << (r() % (i == 8 ? 8 : 7))); // a varint's data bits: its width kept
+            std::string changed = b.b.substr(size_t(from), width);
+            changed[i] = char(uint8_t(changed[i]) ^ mask);
+            uint64_t v = 0;
+            for (size_t j = 0; j < width; ++j)
+                v = j == 8 ? (v << 8) | uint8_t(changed[j]) : (v << 7) | (uint8_t(changed[j]) & 0x7f);
+            after = {int64_t(v), 0};
+        } else if (type == 10 || type == 2) {
+            b.varint(at); // the payload's size
+            const uint64_t record = at;
+            uint64_t value = record + b.varint(at);
+            static constexpr size_t kSizes[7] = {0, 1, 2, 3, 4, 6, 8};
+            const uint64_t timeSerial = b.varint(at), idSerial = b.varint(at);
+            if (timeSerial < 1 || timeSerial > 6 || idSerial > 9)
+                continue;
+            const size_t field = idSerial >= 1 && idSerial <= 6 ? r() % 2 : 0; // an Id of 0 or 1 has no bytes
+            const auto integer = [&](uint64_t from, size_t width, uint64_t flipAt, uint8_t flip) {
+                int64_t v = int8_t(b.u8(from) ^ (flipAt == from ? flip : 0));
+                for (size_t j = 1; j < width; ++j)
+                    v = v * 256 + uint8_t(b.u8(from + j) ^ (flipAt == from + j ? flip : 0));
+                return v;
+            };
+            const size_t timeWidth = kSizes[timeSerial];
+            const int64_t id =
+                idSerial == 8 ? 0 : idSerial == 9 ? 1 : integer(value + timeWidth, kSizes[idSerial], 0, 0);
+            before = {integer(value, timeWidth, 0, 0), id};
+            const uint64_t from = field == 0 ? value : value + timeWidth;
+            const size_t width = field == 0 ? timeWidth : kSizes[idSerial];
+            byte = from + r() % width;
+            mask = uint8_t(1u << (r() % 8));
+            const int64_t changed = integer(from, width, byte, mask);
+            after = field == 0 ? SortKey{changed, id} : SortKey{before.first, changed};
+        } else {
+            continue;
+        }
+        // A row's key that still lies between its neighbours' could be its own.
+        if (type != 5) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), before);
+            if (it == keys.end() || *it != before)
+                continue;
+            const bool afterPrev = it == keys.begin() || *std::prev(it) < after;
+            const bool beforeNext = std::next(it) == keys.end() || after < *std::next(it);
+            if (afterPrev && beforeNext)
+                continue;
+        }
+        Overwrite(f, byte, std::string(1, char(b.u8(byte) ^ mask)));
+        done.insert(n);
+        if (type == 5)
+            return Ranges{};
+        return Ranges{{page + cells->second[k].first, page + cells->second[k].second}};
+    }
+    return Ranges{};
+}
+
+std::vector<Damage> KeyBitDamages()
+{
+    const auto flips = [](KeyCell where, int pages) {
+        return [where, pages](const fs::path& f, const Tree& t, std::mt19937& r) {
+            Ranges hit;
+            std::set<uint32_t> done;
+            for (int i = 0; i < pages; ++i)
+                for (const auto& range : FlipKeyBit(f, t, r, where, done))
+                    hit.push_back(range);
+            return hit;
+        };
+    };
+    return {
+        {"one bit of a leaf row's key", false, Always, flips(KeyCell::AnyOfLeaf, 1), true},
+        {"one bit of a row's key in each of three leaves", false, Always, flips(KeyCell::AnyOfLeaf, 3), true},
+        {"one bit of a leaf's last row's key", false, Always, flips(KeyCell::LastOfLeaf, 1), true},
+        {"one bit of an interior cell's key", false, [](const Tree& t) { return !t.interior.empty(); },
+         flips(KeyCell::Interior, 1), true},
+    };
+}
+
 std::vector<Damage> Damages()
 {
     std::vector<Damage> d;
@@ -440,6 +580,8 @@ std::vector<Damage> Damages()
                      Overwrite(f, 28, Be32(std::max(1u, t.pageCount / 2)));
                      return GarbleStart(f, t, Pick(MiddleLeaves(t), r), r);
                  }});
+    for (Damage& k : KeyBitDamages())
+        d.push_back(std::move(k));
     return d;
 }
 
@@ -506,11 +648,14 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                 Tally& t = tallies[{SpecName(spec), damage.what}];
                 ++t.runs;
                 t.before += int64_t(w.rows.size());
+                int64_t wholeLost = 0;
                 for (const std::string& row : whole) {
-                    t.lostWhole += !carried.contains(row);
+                    wholeLost += !carried.contains(row);
                     if (verbose && !carried.contains(row))
                         std::cout << "  lost " << row << "\n";
                 }
+                // Rows in doubt with a damaged key are whole but told as not read.
+                t.lostWhole += damage.keysInDoubt ? std::max<int64_t>(0, wholeLost - r.unreadable) : wholeLost;
                 for (const std::string& row : carried) {
                     t.back += w.deleted.contains(row);
                     if (verbose && w.deleted.contains(row))

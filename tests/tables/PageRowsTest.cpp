@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -638,52 +639,277 @@ TEST(PageRows, WhatTellsTheTreeFromFreedPagesLostAloneOrWithTheRoot)
     }
 }
 
-// Two cells of one key on a leaf of a month (one's Time and Id damaged into another's, the rest
-// of the record whole): the one that stands in key order with the cells beside it is given, and
-// where both do, the later; the other is told as not read. Every other row is read.
-TEST(PageRows, OfTwoRowsOfOneKeyTheOneInOrderIsRead)
+// A month of 6,000 samples by the archive writer: row i at Time March + (i / 6) * 10 s, Id
+// 1 + i % 6, its Result i, so each row tells the key it was written under.
+const archive::TimeMs kMarch = archive::msOf(2024, 3, 1);
+
+fs::path WriteMonth(const test_support::TempDir& dir)
 {
-    const tables::TableLayout month = archive::dataTableLayout("D2026-09");
+    archive::DataTableWriter writer;
+    EXPECT_TRUE(writer.open(dir.path(), {2024, 3}));
+    EXPECT_TRUE(writer.begin());
+    for (int i = 0; i < 6000; ++i)
+        EXPECT_TRUE(writer.append(kMarch + (i / 6) * 10'000, 1 + i % 6, double(i)));
+    EXPECT_TRUE(writer.commit());
+    return dir.path() / "D2024-03.DB";
+}
+
+// A cell of a month's page: where it is, its record and key, and the Result it holds.
+struct MonthCell {
+    uint32_t page = 0;
+    size_t k = 0;
+    test_support::RecordInPage record;
+    int64_t time = 0, id = 0;
+    int64_t result = 0;
+};
+
+// The cells of page n of a month (a leaf, or an interior page whose cells are rows too).
+std::vector<MonthCell> CellsOfPage(const fs::path& file, uint32_t n)
+{
+    const std::string page = test_support::ReadPageOf(file, n);
+    std::vector<MonthCell> cells;
+    for (size_t k = 0;; ++k) {
+        const auto r = test_support::RecordOfCell(page, n, k);
+        if (!r || r->at.size() != 3)
+            return cells;
+        const auto integer = [&](size_t field) {
+            int64_t v = int8_t(page[r->at[field]]); // signed, big-endian
+            for (size_t b = 1; b < r->size(field); ++b)
+                v = v * 256 + uint8_t(page[r->at[field] + b]);
+            return r->types[field] == 8 ? 0 : r->types[field] == 9 ? 1 : v;
+        };
+        double result = 0;
+        uint64_t bits = 0;
+        if (r->types[2] == 7) {
+            for (size_t b = 0; b < 8; ++b)
+                bits = (bits << 8) | uint8_t(page[r->at[2] + b]);
+            std::memcpy(&result, &bits, 8);
+        } else {
+            result = double(integer(2)); // an integral Result is stored as an integer
+        }
+        cells.push_back({n, k, *r, integer(0), integer(1), int64_t(result)});
+    }
+}
+
+// The child of cell k of interior page n (a 12-byte header): the four bytes the cell begins with.
+uint32_t ChildOf(const fs::path& file, uint32_t n, size_t k)
+{
+    const std::string page = test_support::ReadPageOf(file, n);
+    const size_t at = U16(page, 12 + 2 * k);
+    return uint32_t((U16(page, at) << 16) | U16(page, at + 2));
+}
+
+// Turns over bit `bit` (0 the lowest) of field `field` of a month's cell, the field's bytes kept.
+bool FlipKeyBit(const fs::path& file, const MonthCell& c, size_t field, int bit)
+{
+    std::string page = test_support::ReadPageOf(file, c.page);
+    const size_t width = c.record.size(field);
+    if (size_t(bit / 8) >= width)
+        return false;
+    page[c.record.at[field] + width - 1 - size_t(bit / 8)] ^= char(1 << (bit % 8));
+    return test_support::WritePageOf(file, c.page, page);
+}
+
+// What a month read from its pages gave: the Results carried, each checked against its key.
+std::vector<int64_t> MonthResults(const fs::path& file, tables::PageRowsStats& stats)
+{
+    tables::FileImage image;
+    EXPECT_TRUE(image.load(file)) << image.why();
+    std::vector<int64_t> results;
+    stats = tables::readTableRows(image, archive::dataTableLayout("D2024-03"), {}, [&](const tables::StoredRow& r) {
+        const int64_t i = int64_t(std::get<double>(r.values[2]));
+        results.push_back(i);
+        EXPECT_EQ(std::get<int64_t>(r.values[0]), kMarch + (i / 6) * 10'000) << "a row under a key it did not hold";
+        EXPECT_EQ(std::get<int64_t>(r.values[1]), 1 + i % 6) << "a row under a key it did not hold";
+        return true;
+    });
+    return results;
+}
+
+// A key damaged on a page of a month, its header and pointers sound: no row is carried under a
+// key it did not hold. A key that breaks its page's order is in doubt (the rows kept are those
+// on every longest rising run); of two cells of one key nothing tells which was damaged (a key
+// lowered onto the one before it looks like one raised onto the one after it), so neither is
+// carried; a leaf's key equal to the divider above it is outside the leaf, and the divider,
+// which may as well have been lowered onto it, is in doubt with it. The rows in doubt are told
+// as not read; every other row is carried.
+TEST(PageRows, NoRowIsCarriedUnderAKeyItDidNotHold)
+{
+    // A middle leaf's cell of Id `id`, away from the leaf's ends.
+    const auto cellOfId = [](const std::vector<MonthCell>& cells, int64_t id, auto also) -> const MonthCell* {
+        for (size_t k = 8; k + 8 < cells.size(); ++k)
+            if (cells[k].id == id && also(cells[k]))
+                return &cells[k];
+        return nullptr;
+    };
+    const auto any = [](const MonthCell&) { return true; };
+    const auto timeBit = [](int bit, bool set) {
+        return [bit, set](const MonthCell& c) { return bool((c.time >> bit) & 1) == set; };
+    };
+    struct Case {
+        const char* what;
+        // Damages the month; the Results of the rows it puts in doubt.
+        std::function<std::vector<int64_t>(const fs::path&, const std::vector<MonthCell>& leaf, uint32_t interior)>
+            damage;
+    };
+    const auto flip = [&](int64_t id, size_t field, int bit, auto also) {
+        return [=](const fs::path& file, const std::vector<MonthCell>& leaf, uint32_t) {
+            const MonthCell* c = cellOfId(leaf, id, also);
+            EXPECT_TRUE(c && FlipKeyBit(file, *c, field, bit));
+            return c ? std::vector<int64_t>{c->result} : std::vector<int64_t>{};
+        };
+    };
+    const Case cases[] = {
+        {"an Id bit: 3 to 7, another variable's sample", flip(3, 1, 2, any)},
+        {"an Id bit: 4 to 0", flip(4, 1, 2, any)},
+        {"an Id bit: 4 to -124", flip(4, 1, 7, any)},
+        {"a Time bit: 64 ms earlier", flip(4, 0, 6, timeBit(6, true))},
+        {"a Time bit: 4,096 ms later", flip(4, 0, 12, timeBit(12, false))},
+        {"a Time bit: 65,536 ms earlier", flip(4, 0, 16, timeBit(16, true))},
+        {"a key raised onto the one three on",
+         [&](const fs::path& file, const std::vector<MonthCell>& leaf, uint32_t) {
+             const MonthCell* c = cellOfId(leaf, 2, any);
+             EXPECT_TRUE(c && test_support::CopyKeyFields(file, c->page, c->k + 3, c->page, c->k, 2));
+             return std::vector<int64_t>{c->result};
+         }},
+        {"an Id lowered onto the row before's: (T, 4) a second (T, 3)",
+         [&](const fs::path& file, const std::vector<MonthCell>& leaf, uint32_t) {
+             const MonthCell* c = cellOfId(leaf, 4, any);
+             EXPECT_TRUE(c && test_support::CopyKeyFields(file, c->page, c->k - 1, c->page, c->k, 2));
+             return std::vector<int64_t>{c->result - 1, c->result};
+         }},
+        {"a leaf's last key raised onto its parent's divider",
+         [&](const fs::path& file, const std::vector<MonthCell>&, uint32_t interior) {
+             const std::vector<MonthCell> dividers = CellsOfPage(file, interior);
+             const MonthCell& d = dividers[dividers.size() / 2];
+             const uint32_t left = ChildOf(file, interior, d.k);
+             const std::vector<MonthCell> leaf = CellsOfPage(file, left);
+             EXPECT_EQ(leaf.back().result + 1, d.result);
+             EXPECT_TRUE(test_support::CopyKeyFields(file, interior, d.k, left, leaf.back().k, 2));
+             return std::vector<int64_t>{leaf.back().result, d.result};
+         }},
+        {"a divider lowered onto its leaf's last key",
+         [&](const fs::path& file, const std::vector<MonthCell>&, uint32_t interior) {
+             const std::vector<MonthCell> dividers = CellsOfPage(file, interior);
+             const MonthCell& d = dividers[dividers.size() / 2];
+             const uint32_t left = ChildOf(file, interior, d.k);
+             const std::vector<MonthCell> leaf = CellsOfPage(file, left);
+             EXPECT_TRUE(test_support::CopyKeyFields(file, left, leaf.back().k, interior, d.k, 2));
+             return std::vector<int64_t>{leaf.back().result, d.result};
+         }},
+        {"a leaf's first key lowered onto the divider before it",
+         [&](const fs::path& file, const std::vector<MonthCell>&, uint32_t interior) {
+             const std::vector<MonthCell> dividers = CellsOfPage(file, interior);
+             const MonthCell& d = dividers[dividers.size() / 2];
+             const uint32_t right = ChildOf(file, interior, d.k + 1);
+             const std::vector<MonthCell> leaf = CellsOfPage(file, right);
+             EXPECT_EQ(leaf.front().result, d.result + 1);
+             EXPECT_TRUE(test_support::CopyKeyFields(file, interior, d.k, right, leaf.front().k, 2));
+             return std::vector<int64_t>{d.result, leaf.front().result};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir dir("page-rows-test");
+        const fs::path file = WriteMonth(dir);
+        const std::vector<test_support::MiddlePage> leaves = test_support::LeafPages(file, 10);
+        const std::vector<test_support::MiddlePage> interior = test_support::LeafPages(file, 2);
+        ASSERT_GT(leaves.size(), 4u);
+        ASSERT_EQ(interior.size(), 1u) << "one interior page above the leaves";
+        const uint32_t n = uint32_t(leaves[leaves.size() / 2].start / 4096) + 1;
+        std::vector<int64_t> doubted = c.damage(file, CellsOfPage(file, n), uint32_t(interior[0].start / 4096) + 1);
+        ASSERT_FALSE(doubted.empty());
+        std::sort(doubted.begin(), doubted.end());
+
+        tables::PageRowsStats stats;
+        const std::vector<int64_t> results = MonthResults(file, stats);
+        std::vector<int64_t> expected;
+        for (int64_t i = 0; i < 6000; ++i)
+            if (!std::binary_search(doubted.begin(), doubted.end(), i))
+                expected.push_back(i);
+        EXPECT_EQ(results, expected);
+        EXPECT_EQ(stats.unreadableCells, int64_t(doubted.size())) << "the rows in doubt told as not read";
+        EXPECT_EQ(stats.unreadablePages, 0);
+    }
+}
+
+// A rowid table of 2,000 rows, row i (1 on) at Time March + i * 10 s: an alarm history (its index
+// on Time and Count beside it) or an event log.
+fs::path WriteRowidTable(const test_support::TempDir& dir, const tables::TableLayout& layout)
+{
+    const fs::path file = dir.path() / (layout.name + ".DB");
+    tables::Database db;
+    EXPECT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &layout)) << db.error();
+    tables::Appender app;
+    EXPECT_TRUE(app.open(db, layout)) << app.error();
+    EXPECT_TRUE(app.begin());
+    for (int64_t i = 1; i <= 2000; ++i) {
+        const tables::Value history[] = {kMarch + i * 10'000, int64_t{1000 + i % 7}, int64_t{i % 3}};
+        const tables::Value events[] = {kMarch + i * 10'000, int64_t{1}, std::string_view("System"),
+                                        std::string_view("Zdarzenie")};
+        EXPECT_TRUE(app.append(layout.key.empty() ? std::span<const tables::Value>(events)
+                                                  : std::span<const tables::Value>(history)))
+            << app.error();
+    }
+    EXPECT_TRUE(app.commit());
+    return file;
+}
+
+// Two cells of one rowid on a leaf of a rowid table, or one rowid out of its leaf's order. Where
+// the table's index holds each row's key fields beside its rowid (the alarm history's, on Time and
+// Count), it tells which of two cells of one Count holds it: that one is carried. Without one (the
+// event log) neither is. Never a row under a rowid it did not hold.
+TEST(PageRows, OfTwoCellsOfOneRowidTheIndexTellsWhichHoldsIt)
+{
     const struct {
         const char* what;
-        int from; // the cell whose key the damaged cell takes, from the damaged one
+        bool history;
+        int from;             // the cell whose rowid the damaged cell takes, from it; 0: a bit of its own
+        size_t inDoubtBefore; // rows in doubt besides the damaged one: those just before it
     } cases[] = {
-        {"a key made equal to the next one's", 1},
-        {"a key raised onto the one three on", 3},
-        {"a key lowered onto the one three before", -3},
+        {"an alarm history: a Count lowered onto the one before", true, -1, 0},
+        {"an alarm history: a Count raised onto the one after", true, 1, 0},
+        {"an alarm history: a Count bit, out of the leaf's order", true, 0, 0},
+        {"an event log: a rowid lowered onto the one before", false, -1, 1},
+        {"an event log: a rowid bit, out of the leaf's order", false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TempDir dir("page-rows-test");
-        const fs::path file = dir.path() / "D2026-09.DB";
-        {
-            tables::Database db;
-            ASSERT_TRUE(tables::openTableFile(db, file, tables::Database::Mode::CreateAnew, &month)) << db.error();
-            // Times of four bytes each; the Result tells each row.
-            ASSERT_TRUE(db.exec("WITH RECURSIVE n(i) AS (SELECT 10000 UNION ALL SELECT i + 1 FROM n WHERE i < 12999) "
-                                "INSERT INTO \"D2026-09\" SELECT i * 1000, 1, i FROM n"))
-                << db.error();
-        }
-        const std::vector<test_support::MiddlePage> leaves = test_support::LeafPages(file, 10);
+        const tables::TableLayout layout = c.history ? archive::alarmHistoryLayout("A2024-03") : kEvents;
+        const fs::path file = WriteRowidTable(dir, layout);
+        const std::vector<test_support::MiddlePage> leaves = test_support::LeafPages(file, 13);
         ASSERT_GT(leaves.size(), 4u);
-        const test_support::MiddlePage& leaf = leaves[leaves.size() / 2];
-        const uint32_t n = uint32_t(leaf.start / leaf.size) + 1;
-        const size_t k = 10;
-        const std::string page = test_support::ReadPageOf(file, n);
-        const auto damaged = test_support::RecordOfCell(page, n, k);
-        ASSERT_TRUE(damaged);
-        const int64_t lost = (int64_t(uint8_t(page[damaged->at[2]])) << 8) | uint8_t(page[damaged->at[2] + 1]);
-        ASSERT_TRUE(test_support::CopyKeyFields(file, n, size_t(int(k) + c.from), n, k, 2));
+        const uint32_t n = uint32_t(leaves[leaves.size() / 2].start / 4096) + 1;
+        std::string page = test_support::ReadPageOf(file, n);
+        // A cell's rowid: after its payload's size (one byte here), two bytes of varint.
+        const auto rowidAt = [&](size_t k) { return U16(page, 8 + 2 * k) + 1; };
+        const auto rowidOf = [&](size_t k) {
+            const size_t at = rowidAt(k);
+            return int64_t(((uint8_t(page[at]) & 0x7f) << 7) | uint8_t(page[at + 1]));
+        };
+        size_t k = 20;
+        while (c.from == 0 && !(rowidOf(k) & 8))
+            ++k;
+        ASSERT_GE(uint8_t(page[rowidAt(k)]), 0x80) << "a rowid of two bytes";
+        const int64_t damaged = rowidOf(k);
+        if (c.from == 0)
+            page[rowidAt(k) + 1] ^= 8;
+        else
+            page.replace(rowidAt(k), 2, page.substr(rowidAt(size_t(int(k) + c.from)), 2));
+        ASSERT_TRUE(test_support::WritePageOf(file, n, page));
 
         tables::FileImage image;
         ASSERT_TRUE(image.load(file)) << image.why();
-        std::vector<int64_t> results;
-        const tables::PageRowsStats stats = tables::readTableRows(image, month, {}, [&](const tables::StoredRow& r) {
-            results.push_back(int64_t(std::get<double>(r.values[2])));
-            EXPECT_EQ(std::get<int64_t>(r.values[0]), results.back() * 1000) << "a row of its own key";
+        std::vector<int64_t> rowids;
+        const tables::PageRowsStats stats = tables::readTableRows(image, layout, {}, [&](const tables::StoredRow& r) {
+            rowids.push_back(r.rowid);
+            EXPECT_EQ(std::get<int64_t>(r.values[0]), kMarch + r.rowid * 10'000)
+                << "a row under a rowid it did not hold";
             return true;
         });
-        EXPECT_EQ(results, Range(10000, 12999, lost, lost));
-        EXPECT_EQ(stats.unreadableCells, 1);
+        const int64_t from = damaged - int64_t(c.inDoubtBefore);
+        EXPECT_EQ(rowids, Range(1, 2000, from, damaged));
+        EXPECT_EQ(stats.unreadableCells, damaged - from + 1);
     }
 }
