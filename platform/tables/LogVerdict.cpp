@@ -21,6 +21,16 @@ bool treesHold(const FileImage& image, const TableLayout& layout, std::vector<Tr
     return schemaTreesOf(image, trees, why) && checkImage(image, trees, layout, why);
 }
 
+// Whether the schema read names the table (SQLite's names are alike in any case).
+bool namesTable(const std::vector<TreeRoot>& trees, const std::string& table)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    const auto same = [&](char a, char b) { return lower(a) == lower(b); };
+    return std::any_of(trees.begin(), trees.end(), [&](const TreeRoot& t) {
+        return t.name.size() == table.size() && std::equal(t.name.begin(), t.name.end(), table.begin(), same);
+    });
+}
+
 // Whether the trees of `withLog` lead to a page past its last commit that the file alone holds:
 // the commit cut the file below its own trees. Only the interior pages are read (the schema's
 // page first, whatever its schema says), each once.
@@ -140,7 +150,8 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
     LogVerdict v;
     std::vector<TreeRoot> logTrees;
     std::string logWhy;
-    const bool logHolds = treesHold(withLog, layout, logTrees, logWhy);
+    const bool logSchema = schemaTreesOf(withLog, logTrees, logWhy);
+    const bool logHolds = logSchema && checkImage(withLog, logTrees, layout, logWhy);
     const bool refused = withLog.walRefused();
     if (withLog.walPages() == 0 && !refused) {
         v.kind = LogVerdict::Kind::NoLog;
@@ -155,7 +166,10 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
         return v;
     };
     const bool judgeRows = policy.rowsOnlyAdded && !layout.name.empty();
-    if (logHolds && !refused && !judgeRows)
+    // The log of another file (another month's beside the Alarm table) holds together by itself;
+    // no writer of the table leaves a commit without it.
+    const bool tableGone = logSchema && !layout.name.empty() && !namesTable(logTrees, layout.name);
+    if (logHolds && !refused && !judgeRows && !tableGone)
         return own();
     // The file alone tells the rest.
     const FileImage* alone = loadAlone();
@@ -190,6 +204,8 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
             return notOwn("odczytana z nim tabela straciłaby wiersze: " + std::to_string(lost));
         }
     }
+    if (tableGone && namesTable(aloneTrees, layout.name))
+        return notOwn("odczytany z nim plik nie ma tabeli " + layout.name);
     if (stop && stop->load())
         return {};
     return own();

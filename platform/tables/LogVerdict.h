@@ -10,6 +10,8 @@
 // - its last commit cuts the file below the trees it leaves: fewer pages than the file holds,
 //   while the trees read with it lead to pages the cut takes;
 // - the file alone holds together and read with the log it does not;
+// - the file alone holds the table and read with the log it holds none: the log of another file
+//   (another month's), which no writer of the table leaves;
 // - the table's rows are only ever added (a month, an alarm history, the event log), and read
 //   with the log the file would lose a row that the file alone gives: the rows of its trees where
 //   both hold together (RowsKept.h), else every row the salvage reader finds in the file alone

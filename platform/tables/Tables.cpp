@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,12 +221,14 @@ Database::~Database() { close(); }
 
 Database::Database(Database&& o) noexcept
     : db_(o.db_), path_(std::move(o.path_)), readOnly_(o.readOnly_), madeShm_(std::move(o.madeShm_)),
-      readerShm_(std::move(o.readerShm_)), registered_(std::move(o.registered_)), error_(std::move(o.error_)),
+      readerShm_(std::move(o.readerShm_)), readerWal_(std::move(o.readerWal_)), registered_(std::move(o.registered_)),
+      error_(std::move(o.error_)),
       errorCode_(o.errorCode_)
 {
     o.db_ = nullptr;
     o.madeShm_.clear();
     o.readerShm_.clear();
+    o.readerWal_.clear();
     o.registered_.clear();
 }
 
@@ -238,12 +241,14 @@ Database& Database::operator=(Database&& o) noexcept
         readOnly_ = o.readOnly_;
         madeShm_ = std::move(o.madeShm_);
         readerShm_ = std::move(o.readerShm_);
+        readerWal_ = std::move(o.readerWal_);
         registered_ = std::move(o.registered_);
         error_ = std::move(o.error_);
         errorCode_ = o.errorCode_;
         o.db_ = nullptr;
         o.madeShm_.clear();
         o.readerShm_.clear();
+        o.readerWal_.clear();
         o.registered_.clear();
     }
     return *this;
@@ -391,6 +396,32 @@ void removeUnusedShm(const fs::path& shm)
     ::close(fd);
 }
 
+// Removes an empty -wal that no connection uses, as SQLite's last connection removes its log:
+// while holding the lock on the database file that SQLite's EXCLUSIVE lock takes, which fails
+// while any connection of another process has the file open (in WAL mode each holds its SHARED
+// lock until it closes) and keeps one from opening it meanwhile. Only when no connection of this
+// process has the file open, as for the -shm.
+void removeUnusedLog(const fs::path& wal)
+{
+    const std::string w = wal.string();
+    const std::string file = w.substr(0, w.size() - 4);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    // SQLite's unix locks: the shared range lies 2 bytes past its pending byte, at 1 GiB.
+    constexpr off_t kPendingByte = 0x40000000;
+    struct flock exclusive {};
+    exclusive.l_type = F_WRLCK;
+    exclusive.l_whence = SEEK_SET;
+    exclusive.l_start = kPendingByte + 2;
+    exclusive.l_len = 510;
+    struct stat st {};
+    if (::fcntl(fd, F_SETLK, &exclusive) == 0 && ::lstat(w.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == 0)
+        ::unlink(w.c_str());
+    ::close(fd);
+}
+
 OpenFiles& openFiles()
 {
     static OpenFiles files;
@@ -473,6 +504,8 @@ bool Database::open(const fs::path& file, Mode mode)
         std::error_code ec;
         if (mode == Mode::ReadOnly && fs::symlink_status(p + "-shm", ec).type() == fs::file_type::not_found)
             readerShm_ = p + "-shm";
+        if (mode == Mode::ReadOnly && fs::symlink_status(p + "-wal", ec).type() == fs::file_type::not_found)
+            readerWal_ = p + "-wal";
     } else {
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
@@ -569,11 +602,14 @@ void Database::close()
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    // SQLite leaves the log and its index when it cannot checkpoint (a damaged file): the log
-    // holds rows and stays, the index this reader made goes when nobody else uses it. So does
-    // the index a ReadCopy or an Inspect connection made: a table inspected while another
-    // program reads it keeps the index that program reads through.
+    // SQLite leaves the log and its index when it cannot checkpoint (a damaged file) or was told
+    // not to (keepLogAtClose): a log that holds rows stays, the index this reader made goes when
+    // nobody else uses it, and so does a log it made that stayed empty: a table refused is left
+    // as it was found. So does the index a ReadCopy or an Inspect connection made: a table
+    // inspected while another program reads it keeps the index that program reads through.
     const auto removeShm = [&] {
+        if (!readerWal_.empty())
+            removeUnusedLog(readerWal_);
         for (const fs::path* shm : {&readerShm_, &madeShm_})
             if (!shm->empty())
                 removeUnusedShm(*shm);
@@ -584,6 +620,7 @@ void Database::close()
         removeShm();
     registered_.clear();
     readerShm_.clear();
+    readerWal_.clear();
     madeShm_.clear();
 }
 

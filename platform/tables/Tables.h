@@ -158,9 +158,10 @@ public:
         // while another program writes the file it reads through that program's ones. A file
         // this process may not write is read through a read-only connection (SQLite falls
         // back by itself), as before. Where SQLite cannot checkpoint at close (a damaged file),
-        // it leaves both: the -wal holds rows and stays, a -shm this connection made is removed
-        // when no other connection, of this process or another, uses it. A file that does not
-        // read at open is closed without a checkpoint (keepLogAtClose), its -wal left as it was.
+        // it leaves both: a -wal that holds rows stays, a -shm this connection made is removed
+        // when no other connection, of this process or another, uses it, and so is a -wal it made
+        // that holds nothing. A file that does not read at open is closed without a checkpoint
+        // (keepLogAtClose), its -wal left as it was and none left that was not there.
         ReadOnly,
         ReadWrite,  // an existing file
         Create,     // the file when it exists, else a new one
@@ -195,7 +196,8 @@ public:
     void close();
     // The close that follows writes nothing of the -wal into the file, whichever connection it is
     // the last of: for a file refused, or one whose log is not yet known to be its own. The -wal
-    // stays as it was; a -shm this connection made goes as ever.
+    // stays as it was; a -shm this connection made goes as ever, and so does a -wal it made
+    // (ReadOnly) that holds nothing.
     void keepLogAtClose();
     // Undoes keepLogAtClose: the log was found the table's own, and the close writes it in as a
     // last connection's close does.
@@ -255,6 +257,7 @@ private:
     bool readOnly_ = false;
     std::filesystem::path madeShm_; // a -shm this connection made beside a ReadCopy or Inspect file
     std::filesystem::path readerShm_; // a -shm a ReadOnly connection may have made
+    std::filesystem::path readerWal_; // and its -wal
     std::string registered_;          // this connection's entry among the process's open files
     std::string error_;
     int errorCode_ = 0;

@@ -68,13 +68,19 @@ std::string walHeader(const fs::path& file)
 
 // Why the -wal beside the file is no log of the table, as Kalvero judges it before it writes the
 // table (archive::judgeTableLog): such a log is never read, nor written into the file. Nothing
-// when it is the table's, or there is none. A verdict against the log stands only when the log
-// was not begun anew while it was judged.
+// when it is the table's, or there is none. Judged before any connection that reads through the
+// log opens the file: SQLite would lay it over the file (another month's log names no table of
+// this one), and a connection that may write makes a -wal of its own. A connection that never
+// writes holds a read of the file meanwhile, so that no checkpoint writes past what is judged; a
+// verdict against the log stands only when the log was not begun anew while it was judged.
 std::optional<std::string> logFault(const fs::path& file, const platform::tables::TableLayout& layout)
 {
     if (!platform::tables::hasLogFrames(file))
         return std::nullopt;
     for (int attempt = 0;; ++attempt) {
+        platform::tables::Database held;
+        if (held.open(file, platform::tables::Database::Mode::Inspect))
+            held.beginRead();
         const std::string before = walHeader(file);
         platform::tables::LogVerdict v = archive::judgeTableLog(file, layout);
         if (v.kind != platform::tables::LogVerdict::Kind::NotOwn)
@@ -82,14 +88,6 @@ std::optional<std::string> logFault(const fs::path& file, const platform::tables
         if (attempt == 2 || walHeader(file) == before)
             return std::move(v.fault);
     }
-}
-
-// A table SQLite found damaged: a file beside a -wal that is no log of it is refused for the log,
-// whoever found the damage.
-std::string damageFailure(const fs::path& file, const platform::tables::TableLayout& layout, const std::string& why,
-                          int code)
-{
-    return logFault(file, layout) ? foreignLogFailure(file) : tableReadFailure(file, why, true, code);
 }
 
 // One program checks an unchanged file once: the verdicts by the file's path and layout.
@@ -100,43 +98,50 @@ std::map<std::pair<std::string, std::string>, Verdict>& verdicts()
     return v;
 }
 
+std::pair<std::string, std::string> verdictKey(const fs::path& file, const platform::tables::TableLayout& layout)
+{
+    return {fs::absolute(file).string(), layout.name};
+}
+
+// The verdict on `file` while it stays as `identity` tells, if any.
+std::optional<Verdict> verdictOf(const fs::path& file, const platform::tables::TableLayout& layout,
+                                 const FileIdentity& identity)
+{
+    std::lock_guard lock(verdictsLock);
+    const auto it = verdicts().find(verdictKey(file, layout));
+    if (it == verdicts().end() || !(it->second.identity == identity))
+        return std::nullopt;
+    return it->second;
+}
+
+void keepVerdict(const fs::path& file, const platform::tables::TableLayout& layout, const Verdict& v)
+{
+    std::lock_guard lock(verdictsLock);
+    verdicts()[verdictKey(file, layout)] = v;
+}
+
 // The trees of an open file checked, or the verdict of the same file unchanged taken again.
 bool treesSound(platform::tables::Database& db, const platform::tables::TableLayout& layout, std::string& error)
 {
     const fs::path& file = db.path();
-    const auto key = std::pair{fs::absolute(file).string(), layout.name};
     const FileIdentity identity = identityOf(file);
-    {
-        std::lock_guard lock(verdictsLock);
-        const auto it = verdicts().find(key);
-        if (it != verdicts().end() && it->second.identity == identity) {
-            if (it->second.why.empty())
-                return true;
-            error = refusal(file, it->second);
-            return false;
-        }
+    if (const auto known = verdictOf(file, layout, identity)) {
+        if (known->why.empty())
+            return true;
+        error = refusal(file, *known);
+        return false;
     }
     Verdict v{identity, {}, false};
     int code = 0;
     const bool holds = platform::tables::checkTableFile(db, layout, v.why, code);
     if (!holds && code != 0) {
         // SQLite itself failed reading the schema: said as any other failure of its, not kept.
-        error = platform::tables::isDamageCode(code) ? damageFailure(file, layout, v.why, code)
-                                                     : tableReadFailure(file, v.why, false, code);
+        error = tableReadFailure(file, v.why, platform::tables::isDamageCode(code), code);
         return false;
     }
-    // A log that is not the table's is named, whether the table read with it holds together (it
-    // would lose rows the file holds) or not (the table is not called damaged for it).
-    if (auto fault = logFault(file, layout)) {
-        v.foreignLog = true;
-        v.why = std::move(*fault);
-    } else if (holds) {
+    if (holds)
         v.why.clear();
-    }
-    {
-        std::lock_guard lock(verdictsLock);
-        verdicts()[key] = v;
-    }
+    keepVerdict(file, layout, v);
     if (v.why.empty())
         return true;
     error = refusal(file, v);
@@ -159,13 +164,28 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
     }
     const fs::path opened = platform::tables::findFileNoCase(file.parent_path(), file.filename().string()).value_or(file);
     const FileIdentity before = identityOf(opened);
+    // A table refused before, unchanged since, is refused again without opening it; else the log
+    // beside it is judged first, a log that is not the table's named whether the file read with it
+    // holds together (it would lose rows the file holds) or not (the table is not called damaged
+    // for it).
+    if (const auto known = verdictOf(opened, layout, before)) {
+        if (!known->why.empty()) {
+            error = refusal(opened, *known);
+            return false;
+        }
+    } else if (auto fault = logFault(opened, layout)) {
+        const Verdict v{before, std::move(*fault), true};
+        keepVerdict(opened, layout, v);
+        error = refusal(opened, v);
+        return false;
+    }
     if (!db.open(file, platform::tables::Database::Mode::ReadOnly)) {
         if (db.foreignLog())
             error = foreignLogFailure(opened);
         else if (!db.damageReason().empty())
-            error = damageFailure(opened, layout, db.damageReason(), 0); // a reason of the layer's own
+            error = tableReadFailure(opened, db.damageReason(), true); // a reason of the layer's own
         else if (db.damaged())
-            error = damageFailure(opened, layout, db.error(), db.errorCode());
+            error = tableReadFailure(opened, db.error(), true, db.errorCode());
         else
             error = tableReadFailure(file, db.error(), false, db.errorCode());
         return false;
@@ -181,14 +201,13 @@ bool openCheckedTable(platform::tables::Database& db, const fs::path& file, cons
     // Held until the caller closes the table: no commit, checkpoint or log restart of the program
     // that writes it changes what was checked before the rows are read.
     if (!db.beginRead()) {
-        error = db.damaged() ? damageFailure(db.path(), layout, db.error(), db.errorCode())
-                             : tableReadFailure(db.path(), db.error(), false, db.errorCode());
+        error = tableReadFailure(db.path(), db.error(), db.damaged(), db.errorCode());
         return refuse();
     }
     // Another program's table of that name, or none, would read as no rows at all.
     if (!archive::hasLayoutFields(db, layout)) {
         if (db.damaged()) {
-            error = damageFailure(db.path(), layout, db.error(), db.errorCode());
+            error = tableReadFailure(db.path(), db.error(), true, db.errorCode());
         } else {
             std::string fields;
             for (const auto& c : layout.columns)

@@ -10,9 +10,11 @@
 // A -wal beside the file that is not the table's log, as Kalvero judges it before it writes the
 // table (archive::judgeTableLog: frames no commit of the file could write, a commit that cuts the
 // file below its trees, a log that would damage a sound file or lose a row of a table whose rows
-// are only added), makes the table refused naming the log (foreignLogFailure), never read, and
-// nothing of it is written into the file: until the log is found the table's own, `db` is set to
-// close without writing its -wal in.
+// are only added, a log of another file that holds no table of this one), makes the table
+// refused naming the log (foreignLogFailure), never read and never called damaged for what SQLite
+// would read through it: the log is judged before the file is opened. Nothing of a log is
+// written into the file until it is found the table's own (`db` is set to close without writing
+// its -wal in), and a table refused is left as it was found, no -wal or -shm made beside it.
 //
 // The table is opened inside a read transaction held until `db` is closed, so the rows read are
 // those of the file as it was checked, whatever the program that writes it does meanwhile. A

@@ -1,6 +1,7 @@
 #pragma once
-// A write-ahead log that no table beside which it is put can have had: the log of another file
-// whose pages are of another size, its frames and checksums valid, as SQLite wrote it.
+// Write-ahead logs as SQLite writes them, its frames and checksums valid, to be laid beside a
+// table: the log of another file whose pages are of another size, which no table beside it can
+// have had, and the log of changes made to a copy of a table.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -37,6 +38,25 @@ inline std::string ForeignLog(uint32_t pageSize, const std::string& sql)
     if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
         sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
         log = ReadBytes(file.string() + "-wal");
+    sqlite3_close(db);
+    return log;
+}
+
+// The log SQLite writes for `sql` run on a copy of `file`, every commit left in it; empty when
+// SQLite refused.
+inline std::string LogOf(const std::filesystem::path& file, const std::string& sql)
+{
+    test_support::TempDir dir("log-of");
+    const std::filesystem::path copy = dir.path() / file.filename();
+    std::filesystem::copy_file(file, copy);
+    sqlite3* db = nullptr;
+    std::string log;
+    const std::string all = "PRAGMA wal_autocheckpoint=0; " + sql;
+    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK &&
+        sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        log = ReadBytes(copy.string() + "-wal");
+    }
     sqlite3_close(db);
     return log;
 }

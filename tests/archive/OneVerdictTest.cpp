@@ -38,6 +38,7 @@ enum class Change {
     CutToOnePage,
     AddRows,
     AnotherFile,
+    AnotherTable,
     OtherPageSize,
     ImpossiblePage
 };
@@ -50,6 +51,7 @@ const char* ChangeName(Change c)
     case Change::ChangeOne: return "a log changing one row";
     case Change::CutToOnePage: return "a log of the root page in a commit of one page";
     case Change::AnotherFile: return "another file's leaf in a leaf's place";
+    case Change::AnotherTable: return "another month's log, its schema naming no table of the file";
     case Change::OtherPageSize: return "a log of another page size";
     case Change::ImpossiblePage: return "a frame naming page 2^31";
     default: return "the writer's own later rows";
@@ -110,23 +112,6 @@ uint32_t RootOf(const fs::path& file, const std::string& table)
     sqlite3_finalize(st);
     sqlite3_close(db);
     return root;
-}
-
-// The log SQLite writes for `sql` run on a copy of `file`, every commit left in it.
-std::string LogOf(const fs::path& file, const std::string& sql)
-{
-    TempFolder dir;
-    const fs::path copy = dir.path() / file.filename();
-    fs::copy_file(file, copy);
-    sqlite3* db = nullptr;
-    std::string log;
-    const std::string all = "PRAGMA wal_autocheckpoint=0; " + sql;
-    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
-        EXPECT_EQ(sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-    sqlite3_close(db);
-    return ReadBytes(copy.string() + "-wal");
 }
 
 // The kinds of file the programs read: the three that keep rows (TableKinds.h) and the Alarm
@@ -231,6 +216,12 @@ Laid Make(const Kind& k, const fs::path& dir, int rows, unsigned seed, Change c,
                                                test_support::ReadPageOf(other, numberOf(theirs[theirs.size() / 2])));
         break;
     }
+    case Change::AnotherTable:
+        laid.log = ForeignLog(size, "CREATE TABLE \"D2024-02\" (\"Time\" INTEGER, \"Id\" INTEGER, \"Result\" REAL, "
+                                    "PRIMARY KEY (\"Time\", \"Id\")) WITHOUT ROWID; WITH RECURSIVE n(i) AS (SELECT 0 "
+                                    "UNION ALL SELECT i + 1 FROM n WHERE i < 999) INSERT INTO \"D2024-02\" SELECT "
+                                    "1706745600000 + i * 60000, 1, i FROM n");
+        break;
     case Change::OtherPageSize:
         laid.log = test_support::LogOfOneFrame(2 * size, 2, 2, std::string(2 * size, '\0'));
         break;
@@ -349,6 +340,8 @@ void EachLogInBothPrograms(const Kind& k)
         // Another file's page with no row of the table lost: nothing tells it from the table's own
         // when the file alone does not hold together either (and the table is damaged as read).
         {Change::AnotherFile, false, !rowsOnlyAdded},
+        // SQLite would read no table of the file through it: every kind refuses it.
+        {Change::AnotherTable, false, false},
         {Change::CutToOnePage, false, false},
         {Change::OtherPageSize, false, false},
         {Change::ImpossiblePage, false, false},

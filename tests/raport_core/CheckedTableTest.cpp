@@ -1,11 +1,15 @@
 // A table of the data folder opened for a report: its structure checked once while the file stays
 // unchanged, never found damaged while Kalvero appends to it, and left as found when refused.
+#include "raport/core/AlarmTable.h"
 #include "raport/core/CheckedTable.h"
+#include "raport/core/EventHistory.h"
 #include "raport/core/ReportRun.h"
+#include "raport/core/TableFailure.h"
 
 #include "TestSupport.h"
 #include "TreePages.h"
 #include "WalkTool.h"
+#include "tests/archive/ForeignLog.h"
 #include "tests/support/DamagedFile.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +238,161 @@ TEST(CheckedTableTest, ALogThatIsNotTheTablesIsNamedAndNothingIsWrittenIntoTheTa
             EXPECT_FALSE(openCheckedTable(db, file, archive::dataTableLayout(table), error));
             EXPECT_EQ(error, expected) << "run " << run;
             leftAsFound();
+        }
+    }
+}
+
+namespace {
+
+// The tables a report reads, as Kalvero writes them.
+enum class Held { Month, History, Alarm, Variable };
+
+fs::path fileOf(Held held, const fs::path& folder, int month = 9)
+{
+    const std::string table = held == Held::Month     ? archive::dataTableName({2026, month})
+                              : held == Held::History ? archive::alarmTableName({2026, month})
+                              : held == Held::Alarm   ? archive::kAlarmTable
+                                                      : archive::kVariableTable;
+    return folder / archive::tableFileName(table);
+}
+
+// A data folder of one month of 2026: its samples of Ids 1 and 2, its alarm history with the
+// Alarm table, and the Variable table; each of them pages enough to damage one in the middle.
+void writeFolder(const fs::path& folder, int month)
+{
+    const TimeMs s = msOf(2026, month, 1);
+    std::vector<Sample> samples;
+    std::vector<std::array<int64_t, 3>> history;
+    std::vector<std::tuple<int64_t, int64_t, const char*, const char*>> alarms;
+    for (int i = 0; i < 3000; ++i) {
+        samples.push_back({s + i * 60'000, 1 + i % 2, double(i)});
+        history.push_back({s + i * 60'000, 10 + i % 300, i % 3});
+    }
+    for (int i = 0; i < 300; ++i)
+        alarms.emplace_back(10 + i, i % 4, "Hala", "Drzwi");
+    writeSamples(folder, samples);
+    writeAlarmFolder(folder, history, alarms, std::vector<std::string>(300, std::string(50, 'o')));
+    using namespace platform::tables;
+    const TableLayout l = archive::variableLayout();
+    Database db;
+    ASSERT_TRUE(openTableFile(db, fileOf(Held::Variable, folder), Database::Mode::CreateAnew, &l)) << db.error();
+    Appender a;
+    ASSERT_TRUE(a.open(db, l) && a.begin()) << a.error();
+    for (int i = 0; i < 300; ++i) {
+        const Value v[] = {int64_t(i), std::string_view("Zmienna"), std::string_view("kWh"),
+                           std::string_view(std::string(50, 'o'))};
+        ASSERT_TRUE(a.append(v)) << a.error();
+    }
+    ASSERT_TRUE(a.commit());
+}
+
+} // namespace
+
+// A table refused, for damage or for a -wal beside it that is no log of it, is left by every
+// reader that refuses it as it was found: the folder's files byte for byte with their change
+// times, no -wal or -shm made beside them. The reader says why: a log that is not the table's is
+// named, never the table called damaged for what SQLite would read through it (another month's
+// log names no table of the month); a damaged table is called so. raport-walk exits with 1.
+TEST(CheckedTableTest, ARefusedTableIsNamedAndLeftAsFoundByEveryReader)
+{
+    TempFolder other, september;
+    writeFolder(other.path(), 8);
+    writeFolder(september.path(), 9);
+    const auto logOf = [&](Held held, const std::string& sql) {
+        return kalvero::test::LogOf(fileOf(held, other.path(), 8), sql);
+    };
+    // Rows Kalvero adds to August's tables, in August's log.
+    const std::string augustMonthLog =
+        logOf(Held::Month, "INSERT INTO \"D2026-08\" SELECT Time + 1, Id, Result FROM \"D2026-08\"");
+    const std::string augustHistoryLog =
+        logOf(Held::History, "INSERT INTO \"A2026-08\" (Time, Id, Event) SELECT Time + 1, Id, Event FROM \"A2026-08\"");
+    ASSERT_FALSE(augustMonthLog.empty());
+    ASSERT_FALSE(augustHistoryLog.empty());
+    const auto besideIt = [](const std::string& log) {
+        return [log](const fs::path& file) { return kalvero::test::WriteBytes(file.string() + "-wal", log), true; };
+    };
+    const struct {
+        const char* what;
+        Held held;
+        std::function<bool(const fs::path& file)> lay;
+        bool logNamed; // else the table is called damaged
+    } cases[] = {
+        {"a sound month beside another month's log", Held::Month, besideIt(augustMonthLog), true},
+        {"a month with a log that loses rows", Held::Month,
+         [](const fs::path& f) {
+             const std::string log = kalvero::test::LogOf(f, "DELETE FROM \"D2026-09\" WHERE Id = 2");
+             return kalvero::test::WriteBytes(f.string() + "-wal", log), !log.empty();
+         },
+         true},
+        {"a month with a page of garbage", Held::Month,
+         [](const fs::path& f) { return test_support::DamageMiddlePage(f); }, false},
+        {"a month with a leaf turned interior", Held::Month,
+         [](const fs::path& f) { return flipPageKind(f, pageAt(f, "D2026-09", 1, true, 3)); }, false},
+        {"an alarm history beside another month's log", Held::History, besideIt(augustHistoryLog), true},
+        {"an alarm history with a page of garbage", Held::History,
+         [](const fs::path& f) { return test_support::DamageMiddleRowPage(f); }, false},
+        {"the Alarm table beside a month's log", Held::Alarm, besideIt(augustMonthLog), true},
+        {"the Alarm table with a page of garbage", Held::Alarm,
+         [](const fs::path& f) { return test_support::DamageMiddleRowPage(f); }, false},
+        {"the Variable table beside a month's log", Held::Variable, besideIt(augustMonthLog), true},
+        {"the Variable table with a page of garbage", Held::Variable,
+         [](const fs::path& f) { return test_support::DamageMiddleRowPage(f); }, false},
+    };
+    // The report types through raport-walk, and the readers of the windows called directly.
+    constexpr int kViewer = -1, kTexts = -2, kBrowser = -3;
+    struct Reader {
+        const char* name;
+        int type;
+    };
+    const auto readersOf = [&](Held held) -> std::vector<Reader> {
+        switch (held) {
+        case Held::Month:
+            return {{"tabela", rtTabela},
+                    {"N-tabela", rtNTabela},
+                    {"zmienne", rtZmienne},
+                    {"zestawienie", rtZestawienie}};
+        case Held::History: return {{"zdarzenia", rtZdarzenia}, {"przeglądarka zdarzeń", kViewer}};
+        case Held::Alarm: return {{"zdarzenia", rtZdarzenia}, {"teksty alarmów", kTexts}};
+        default: return {{"przeglądarka zmiennych", kBrowser}};
+        }
+    };
+    for (const auto& c : cases) {
+        for (const auto [readerName, reader] : readersOf(c.held)) {
+            SCOPED_TRACE(std::string(c.what) + ": " + readerName);
+            TempFolder dir;
+            const fs::path data = dir.path() / "DANE";
+            fs::copy(september.path(), data);
+            const fs::path file = fileOf(c.held, data);
+            ASSERT_TRUE(c.lay(file));
+            const FolderState found = folderState(data);
+            const std::string named = c.logNamed ? foreignLogFailure(file) : "Uszkodzona tabela " + file.string();
+            std::string error;
+            if (reader >= 0) {
+                const Walk w = walkTool(dir.path(), templateOf(reader, 0, {rowOf(1, "suma")}), data, msOf(2026, 9, 1),
+                                        msOf(2026, 9, 30));
+                EXPECT_EQ(w.status, 1);
+                EXPECT_TRUE(w.lines.empty());
+                const std::string caption = "Błąd: ";
+                error = w.messages.rfind(caption, 0) == 0 ? w.messages.substr(caption.size()) : w.messages;
+            } else if (reader == kViewer) {
+                AlarmTable texts;
+                ASSERT_TRUE(texts.load(data)) << texts.error();
+                std::vector<EventViewRow> rows;
+                EXPECT_FALSE(readEventMonth(file, EventKinds{}, std::nullopt, texts, rows, &error));
+                EXPECT_TRUE(rows.empty());
+            } else if (reader == kTexts) {
+                AlarmTable texts;
+                EXPECT_FALSE(texts.load(data));
+                error = texts.error();
+            } else {
+                platform::tables::Database db;
+                EXPECT_FALSE(openCheckedTable(db, file, archive::variableLayout(), error));
+            }
+            if (c.logNamed)
+                EXPECT_EQ(error, named + (reader >= 0 ? "\n" : ""));
+            else
+                EXPECT_EQ(error.rfind(named, 0), 0u) << error;
+            EXPECT_EQ(changedEntries(found, folderState(data)), std::vector<std::string>{});
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace testsupport {
@@ -38,6 +39,43 @@ inline std::vector<uint8_t> readBytes(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a folder holds: each entry's bytes and change time, so that a folder left as it was found
+// can be told from one a reader wrote into or made a file in.
+struct FolderEntry {
+    std::vector<uint8_t> bytes;
+    int64_t mtime = 0; // nanoseconds
+    bool operator==(const FolderEntry&) const = default;
+};
+using FolderState = std::map<std::string, FolderEntry>;
+
+inline FolderState folderState(const fs::path& folder)
+{
+    FolderState state;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        struct stat st {};
+        if (::lstat(e.path().c_str(), &st) != 0)
+            continue;
+        FolderEntry& entry = state[e.path().filename().string()];
+        entry.mtime = int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        if (S_ISREG(st.st_mode))
+            entry.bytes = readBytes(e.path());
+    }
+    return state;
+}
+
+// The names of the entries made, removed or changed between two states of a folder.
+inline std::vector<std::string> changedEntries(const FolderState& before, const FolderState& after)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : before)
+        if (const auto it = after.find(name); it == after.end() || !(it->second == entry))
+            names.push_back(name);
+    for (const auto& [name, entry] : after)
+        if (!before.contains(name))
+            names.push_back(name);
+    return names;
 }
 
 struct Sample {

@@ -25,7 +25,19 @@ inline std::vector<TreePage> treePages(const std::filesystem::path& file, const 
 {
     std::vector<TreePage> pages;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // Immutable: a read-only connection would leave an empty -wal and a -shm beside the file, and
+    // the tests that damage it then look for what a reader made beside it.
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += {'%', hex[uint8_t(c) >> 4], hex[uint8_t(c) & 15]};
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT pageno, path, pagetype FROM dbstat WHERE name = ?1 ORDER BY path", -1, &st,
                                nullptr) == SQLITE_OK) {

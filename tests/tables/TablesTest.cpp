@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -560,6 +562,63 @@ TEST(TablesTest, ReadersLeaveNothingBesideTheTable)
         c.steps(file);
         EXPECT_EQ(companions(dir.path()), std::vector<std::string>{});
     }
+}
+
+// A reader closed keeping the log (a table refused) leaves the table as it found it: the -wal its
+// open made, holding nothing, goes with its -shm. While another program has the file open that
+// -wal is the other program's log too and stays; that program's rows are kept.
+TEST(TablesTest, AReaderClosedKeepingTheLogLeavesNoLogItMade)
+{
+    TempFolder dir;
+    writeMonth(dir.path(), {2026, 4}, {{1, 1, 1.0}});
+    const fs::path file = dir.path() / "D2026-04.DB";
+    {
+        Database reader;
+        ASSERT_TRUE(reader.open(file, Database::Mode::ReadOnly)) << reader.error();
+        EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
+        ASSERT_EQ(companions(dir.path()), (std::vector<std::string>{"D2026-04.DB-shm", "D2026-04.DB-wal"}));
+        reader.keepLogAtClose();
+    }
+    EXPECT_EQ(companions(dir.path()), std::vector<std::string>{});
+
+    // The other program, started before this one holds the file: it opens the file on a word
+    // from here, reads, says so, and on the next word adds a row and ends.
+    int toOther[2], fromOther[2];
+    ASSERT_EQ(::pipe(toOther), 0);
+    ASSERT_EQ(::pipe(fromOther), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        char word = 0;
+        sqlite3* db = nullptr;
+        bool ok = ::read(toOther[0], &word, 1) == 1 && sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, "SELECT count(*) FROM \"D2026-04\"", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ::write(fromOther[1], "r", 1) == 1 && ok && ::read(toOther[0], &word, 1) == 1 &&
+             sqlite3_exec(db, "INSERT INTO \"D2026-04\" VALUES (2, 1, 2.0)", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = sqlite3_close(db) == SQLITE_OK && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    char word = 0;
+    {
+        Database reader;
+        ASSERT_TRUE(reader.open(file, Database::Mode::ReadOnly)) << reader.error();
+        EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 1u);
+        EXPECT_EQ(::write(toOther[1], "o", 1), 1);
+        EXPECT_EQ(::read(fromOther[0], &word, 1), 1);
+        reader.keepLogAtClose();
+    }
+    EXPECT_TRUE(fs::exists(file.string() + "-wal")) << "the other program's log";
+    EXPECT_EQ(::write(toOther[1], "w", 1), 1);
+    int status = -1;
+    EXPECT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const int fd : {toOther[0], toOther[1], fromOther[0], fromOther[1]})
+        ::close(fd);
+    Database reader;
+    ASSERT_TRUE(reader.open(file, Database::Mode::ReadOnly)) << reader.error();
+    EXPECT_EQ(readFrom(reader, "D2026-04", 0).size(), 2u);
+    reader.close();
+    EXPECT_EQ(companions(dir.path()), std::vector<std::string>{});
 }
 
 // SQLite cannot checkpoint a log into a file whose header gives another page size: it leaves the
