@@ -34,6 +34,7 @@
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
 #include "tests/support/NoFileOverride.h"
+#include "tests/support/TiedChild.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -683,7 +684,7 @@ TEST(TableSalvage, RowsStillInTheLogOfTheFileSetAsideAreCarried)
 // sanitizers, whose shadow memory needs more): whether it returned true.
 bool InChildUnder1GiB(const std::function<bool()>& run)
 {
-    const pid_t child = fork();
+    const pid_t child = test_support::ForkTiedChild();
     if (child == 0) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         const rlimit limit{1u << 30, 1u << 30};
@@ -822,7 +823,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
         ASSERT_FALSE(moved.movedTo.empty()) << why;
         int signal[2];
         ASSERT_EQ(pipe(signal), 0);
-        const pid_t child = fork();
+        const pid_t child = test_support::ForkTiedChild();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // After its first batch it tells the parent and waits for the kill.
