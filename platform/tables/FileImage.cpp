@@ -208,8 +208,10 @@ void FileImage::reset()
     reserved_.clear();
     freeListed_.clear();
     why_.clear();
-    headerSound_ = stopped_ = walRefused_ = freeListWhole_ = false;
+    headerSound_ = stopped_ = walRefused_ = freeListWhole_ = changed_ = false;
+    std::fill(std::begin(header_), std::end(header_), uint8_t{0});
     statedFree_ = missingPointerMap_ = schemaFormat_ = 0;
+    writeVersion_ = readVersion_ = 0;
     utf8_ = true;
     pageSize_ = usableSize_ = sqliteUsable_ = pageCount_ = sqlitePages_ = statedPages_ = 0;
     clearCache();
@@ -309,16 +311,23 @@ bool FileImage::setUp(const std::atomic<bool>* stop)
     // Every field of the header is a hint the pages check: none of them takes a page or a row
     // from the reading. The pages give the usable size, the schema's texts the encoding, the
     // file's length the pages read; the count stated tells only pages a cut took.
-    headerSound_ = page(1).size() >= 100 && soundHeader(page(1).data());
+    // Read once and kept: the files may change under the reading (another program checkpoints),
+    // and page 1 read again may not be there.
+    if (const std::span<const uint8_t> first = page(1); first.size() >= 100 && soundHeader(first.data())) {
+        headerSound_ = true;
+        std::copy_n(first.data(), 100, header_);
+    }
     uint32_t headerUsable = pageSize_;
     uint32_t encoding = 1;
     if (headerSound_) {
-        const uint8_t* h = page(1).data();
+        const uint8_t* h = header_;
         // Bytes reserved at each page's end; SQLite needs at least 480 usable ones.
         if (pageSize_ - h[20] >= 480)
             headerUsable = pageSize_ - h[20];
         encoding = be32(h + 56);
         schemaFormat_ = be32(h + 44);
+        writeVersion_ = h[18];
+        readVersion_ = h[19];
         // SQLite takes the size in the header when the change counter it was written with agrees
         // (the log's last commit gives its own).
         const uint32_t stated = be32(h + 28);
@@ -343,8 +352,10 @@ bool FileImage::setUp(const std::atomic<bool>* stop)
 bool FileImage::overlayWal(const std::atomic<bool>* stop)
 {
     uint8_t h[kWalHeader];
-    if (!wal_.read(0, h, sizeof h))
+    if (!wal_.read(0, h, sizeof h)) {
+        changed_ = wal_.size >= sizeof h; // cut since it was opened
         return true;
+    }
     const uint32_t magic = be32(h);
     if ((magic & ~1u) != kWalMagic || be32(h + 4) != kWalVersion || be32(h + 8) != pageSize_)
         return true;
@@ -370,8 +381,10 @@ bool FileImage::overlayWal(const std::atomic<bool>* stop)
             return false;
         }
         const uint64_t at = kWalHeader + i * frameSize;
-        if (!wal_.read(at, frame.data(), frameSize))
+        if (!wal_.read(at, frame.data(), frameSize)) {
+            changed_ = true; // the frame was there when the log was opened
             break;
+        }
         const uint8_t* f = frame.data();
         if (be32(f + 8) != salt1 || be32(f + 12) != salt2)
             break;
@@ -408,14 +421,26 @@ std::span<const uint8_t> FileImage::page(uint32_t n) const
         return {};
     if (n < cached_.size() && cached_[n])
         return {cached_[n], pageSize_};
+    // Once cut, the files are read no further: a page asked twice is never there once and gone
+    // the next time (a log truncated and written anew meanwhile), nor the other way round.
+    if (changed_)
+        return {};
     auto bytes = std::make_unique_for_overwrite<uint8_t[]>(pageSize_);
+    // Bytes the files held at load that no longer read were cut meanwhile.
+    const auto readFrom = [this](const Source& from, uint64_t at, uint8_t* to, size_t count) {
+        if (from.read(at, to, count))
+            return true;
+        if (at <= from.size && count <= from.size - at)
+            changed_ = true;
+        return false;
+    };
     if (const auto logged = walOffset_.find(n); logged != walOffset_.end()) {
-        if (!wal_.read(logged->second, bytes.get(), pageSize_))
+        if (!readFrom(wal_, logged->second, bytes.get(), pageSize_))
             return {};
     } else {
         const uint64_t start = uint64_t(n - 1) * pageSize_;
         const uint32_t held = n == tailPage_ ? tailValid_ : pageSize_;
-        if (!db_.read(start, bytes.get(), held))
+        if (!readFrom(db_, start, bytes.get(), held))
             return {};
         std::fill(bytes.get() + held, bytes.get() + pageSize_, uint8_t{0});
     }
@@ -468,7 +493,7 @@ void FileImage::markReserved()
     // after every run of the pages one of them maps, five bytes each (the lock page passed
     // over). The field is one of the header's: a page is taken as a map only when it reads as
     // one, so a field told where there is no map takes no page from the tables.
-    if (be32(page(1).data() + 52) == 0)
+    if (be32(header_ + 52) == 0)
         return;
     const uint64_t step = usableSize_ / 5 + 1;
     for (uint64_t n = 2; n <= pageCount_; n += step) {
@@ -487,12 +512,11 @@ void FileImage::markFreePages()
     freeListed_.assign(size_t(pageCount_) + 1, false);
     if (!headerSound_)
         return; // none of its fields can be trusted
-    const std::span<const uint8_t> first = page(1);
     // The free list: trunk pages chained from the header, each naming leaf pages. Followed as
     // far as it holds together: a page out of range, one met twice or a count no trunk can hold
     // ends it.
-    statedFree_ = be32(first.data() + 36);
-    uint32_t trunk = be32(first.data() + 32);
+    statedFree_ = be32(header_ + 36);
+    uint32_t trunk = be32(header_ + 32);
     std::vector<bool> seen(size_t(pageCount_) + 1, false);
     const uint32_t mostLeaves = usableSize_ / 4 - 2;
     uint64_t named = 0;

@@ -58,8 +58,9 @@ public:
     bool load(const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr, bool withLog = true);
 
     // Page n (1 is the first), pageSize() bytes; empty when the file holds no such page (or it
-    // cannot be read). The page a cut ends in is padded with zeros (validBytes() tells how much
-    // of it is the file's). Valid until clearCache(), assign() or load().
+    // cannot be read, and once changed(), every page not held since before). The page a cut ends
+    // in is padded with zeros (validBytes() tells how much of it is the file's). Valid until
+    // clearCache(), assign() or load().
     std::span<const uint8_t> page(uint32_t n) const;
     // Lets go of the pages read so far (a reader that goes through every page of a large file
     // calls it between pages; spans taken before are no longer valid).
@@ -120,6 +121,15 @@ public:
     // The header's field of the schema's format (offset 44), as page 1 is read (with the log);
     // 0 when the header is not sound. Nothing here reads the pages by it.
     uint32_t schemaFormat() const { return schemaFormat_; }
+    // The header's write and read versions (offsets 18 and 19), as page 1 is read (with the log,
+    // as SQLite reads them: a log's page 1 decides over the file's); 0 when the header is not
+    // sound.
+    uint8_t writeVersion() const { return writeVersion_; }
+    uint8_t readVersion() const { return readVersion_; }
+    // A page the files held when they were loaded could no longer be read (page() gave it
+    // empty): another program cut the file or its log meanwhile (a checkpoint that truncates the
+    // log). What was read of them is then no verdict on the table, only on a moment of it.
+    bool changed() const { return changed_; }
     // load() ended because it was asked to stop.
     bool stopped() const { return stopped_; }
     const std::string& why() const { return why_; }
@@ -153,10 +163,15 @@ private:
     uint32_t pageSize_ = 0, usableSize_ = 0, sqliteUsable_ = 0, pageCount_ = 0, sqlitePages_ = 0, statedPages_ = 0;
     uint32_t missingPointerMap_ = 0;
     uint32_t schemaFormat_ = 0;
+    uint8_t writeVersion_ = 0, readVersion_ = 0;
     bool utf8_ = true;
     bool headerSound_ = false;
     bool stopped_ = false;
     bool walRefused_ = false;
+    mutable bool changed_ = false;
+    // Page 1's header as it was read once at load (all zeros when not sound): page 1 read again
+    // may be gone (changed()).
+    uint8_t header_[100] = {};
     bool freeListWhole_ = false;
     uint32_t statedFree_ = 0;
     std::vector<bool> reserved_, freeListed_;

@@ -1,5 +1,6 @@
 #include "platform/tables/FreeTrunks.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace platform::tables {
@@ -35,16 +36,22 @@ std::vector<bool> freePagesFromTrunks(const FileImage& image)
         nextOf[n] = next;
     }
     image.clearCache();
-    // What the trunks name as free: a trunk named so is an old one, freed and listed.
-    for (uint32_t n = 2; n <= last; ++n) {
-        if (!trunk[n])
-            continue;
+    // A trunk read again may have changed since (the files cut or written meanwhile): its leaves
+    // are taken only as far as they still lie in the file.
+    const auto leavesOf = [&](uint32_t n, auto each) {
         const std::span<const uint8_t> p = image.page(n);
-        const uint32_t count = be32(p.data() + 4);
+        if (p.size() < 8)
+            return;
+        const uint32_t count = std::min(be32(p.data() + 4), mostLeaves);
         for (uint32_t i = 0; i < count; ++i)
-            listed[be32(p.data() + 8 + 4 * i)] = true;
+            if (const uint32_t leaf = be32(p.data() + 8 + 4 * i); leaf <= last)
+                each(leaf);
         image.clearCache();
-    }
+    };
+    // What the trunks name as free: a trunk named so is an old one, freed and listed.
+    for (uint32_t n = 2; n <= last; ++n)
+        if (trunk[n])
+            leavesOf(n, [&](uint32_t leaf) { listed[leaf] = true; });
     std::vector<bool> namedNext(size_t(last) + 1, false);
     for (uint32_t n = 2; n <= last; ++n)
         if (trunk[n] && !listed[n] && nextOf[n] != 0)
@@ -57,11 +64,7 @@ std::vector<bool> freePagesFromTrunks(const FileImage& image)
         for (uint32_t n = head; n != 0 && trunk[n] && !listed[n] && !seen[n]; n = nextOf[n]) {
             seen[n] = true;
             free[n] = true;
-            const std::span<const uint8_t> p = image.page(n);
-            const uint32_t count = be32(p.data() + 4);
-            for (uint32_t i = 0; i < count; ++i)
-                free[be32(p.data() + 8 + 4 * i)] = true;
-            image.clearCache();
+            leavesOf(n, [&](uint32_t leaf) { free[leaf] = true; });
         }
     }
     return free;

@@ -211,12 +211,18 @@ LogVerdict judge(const FileImage& withLog, const std::function<const FileImage*(
     return own();
 }
 
+// A verdict on files that were cut while they were read is none.
+LogVerdict unlessChanged(LogVerdict v, const FileImage& a, const FileImage& b)
+{
+    return a.changed() || b.changed() ? LogVerdict{} : v;
+}
+
 } // namespace
 
 LogVerdict judgeImages(const FileImage& alone, const FileImage& withLog, const TableLayout& layout,
                        const LogPolicy& policy, const std::atomic<bool>* stop)
 {
-    return judge(withLog, [&] { return &alone; }, layout, policy, stop);
+    return unlessChanged(judge(withLog, [&] { return &alone; }, layout, policy, stop), alone, withLog);
 }
 
 bool hasLogFrames(const fs::path& file)
@@ -242,12 +248,14 @@ LogVerdict judgeLog(const fs::path& file, const TableLayout& layout, const LogPo
             v.damage.clear();
         v.fault = "strony po " + std::to_string(logPageSize(file.string() + "-wal")) + " bajtów, tabeli po " +
                   std::to_string(tablePageSize(file));
-        return v;
+        return unlessChanged(v, withLog, withLog);
     }
     FileImage alone;
-    return judge(
-        withLog, [&]() -> const FileImage* { return alone.load(file, stop, false) ? &alone : nullptr; }, layout,
-        policy, stop);
+    return unlessChanged(
+        judge(
+            withLog, [&]() -> const FileImage* { return alone.load(file, stop, false) ? &alone : nullptr; },
+            layout, policy, stop),
+        alone, withLog);
 }
 
 } // namespace platform::tables

@@ -45,7 +45,8 @@ struct LogPolicy {
 
 struct LogVerdict {
     enum class Kind : uint8_t {
-        Unread,  // no page size in either file, or asked to stop: nothing was judged
+        Unread,  // no page size in either file, asked to stop, or the files were cut while they
+                 // were read (another program checkpointed them): nothing was judged, for now
         NoLog,   // no -wal, or none holding a commit of this file: the file alone
         Own,     // the table's log: the file is read with it
         NotOwn,  // no log of the table: the file is read without it

@@ -18,13 +18,18 @@ size_t CellReader::validEnd(uint32_t n) const { return std::min<size_t>(image_.v
 // SQLite takes a pointer modulo the page size, so a pointer reads as it does there.
 size_t CellReader::cellAt(uint32_t n, const PageHead& h, size_t k) const
 {
-    const size_t at = be16(image_.page(n).data() + h.pointers + 2 * k) & (image_.pageSize() - 1);
+    // The page may be gone since its header was read (the files cut meanwhile, FileImage::changed).
+    const std::span<const uint8_t> page = image_.page(n);
+    if (h.pointers + 2 * k + 2 > page.size())
+        return 0;
+    const size_t at = be16(page.data() + h.pointers + 2 * k) & (image_.pageSize() - 1);
     return at >= h.cellsFrom && at < usable_ ? at : 0;
 }
 
 uint32_t CellReader::childAt(uint32_t n, size_t at) const
 {
-    return at != 0 && at + 4 <= validEnd(n) ? be32(image_.page(n).data() + at) : 0;
+    const std::span<const uint8_t> page = image_.page(n);
+    return at != 0 && at + 4 <= std::min(page.size(), validEnd(n)) ? be32(page.data() + at) : 0;
 }
 
 bool CellReader::payload(uint32_t n, uint8_t type, size_t at, int64_t& rowid, std::span<const uint8_t>& out,
@@ -457,6 +462,8 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     }
 
     const std::span<const uint8_t> page = image_.page(n);
+    if (page.size() < usable_)
+        return res; // gone since its header was read
     const size_t base = n == 1 ? 100 : 0;
     const size_t valid = validEnd(n);
     std::vector<size_t> free{usable_}; // where free space begins, and the area's end

@@ -530,7 +530,7 @@ bool Database::open(const fs::path& file, Mode mode)
         closeKeepingLog();
         error_ = e;
         errorCode_ = code;
-        noteRefusedFormat(target);
+        noteRefusedHeader(target);
         return false;
     }
     if (!readOnly_) {
@@ -544,7 +544,7 @@ bool Database::open(const fs::path& file, Mode mode)
             closeKeepingLog();
             error_ = e;
             errorCode_ = code;
-            noteRefusedFormat(target);
+            noteRefusedHeader(target);
             return false;
         }
     } else {
@@ -568,23 +568,25 @@ bool Database::open(const fs::path& file, Mode mode)
             closeKeepingLog();
             error_ = "cannot read " + p + ": " + e;
             errorCode_ = code;
-            noteRefusedFormat(target);
+            noteRefusedHeader(target);
             return false;
         }
     }
     return true;
 }
 
-void Database::noteRefusedFormat(const fs::path& file)
+void Database::noteRefusedHeader(const fs::path& file)
 {
-    // SQLite says so with an error of its own (SQLITE_ERROR, "unsupported file format"), as for a
-    // statement it cannot run: the header is read as SQLite reads it (with its log) to tell.
-    if ((errorCode_ & 0xff) != SQLITE_ERROR)
+    // SQLite says so in words of its own: an unknown schema format fails as a statement it cannot
+    // run (SQLITE_ERROR), a read version as no database, a write version as a read-only file once
+    // a write is asked. The header is read as SQLite reads it (with its log) to tell.
+    const int primary = errorCode_ & 0xff;
+    if (primary != SQLITE_ERROR && primary != SQLITE_NOTADB && primary != SQLITE_READONLY)
         return;
     FileImage image;
     if (!image.load(file))
         return;
-    if (std::string fault = schemaFormatFault(image); !fault.empty()) {
+    if (std::string fault = headerFormatFault(image); !fault.empty()) {
         errorCode_ = SQLITE_CORRUPT;
         damageReason_ = std::move(fault);
     }

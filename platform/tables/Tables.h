@@ -240,15 +240,16 @@ public:
     // table itself may be sound. damaged() says so too, as the table cannot be read as it lies.
     bool foreignLog() const { return foreignLog_; }
     // Why the last open found the file damaged where SQLite's own words do not say so (Polish):
-    // its header states a format of the schema SQLite refuses to read (TreeCheck.h,
-    // schemaFormatFault). damaged() says so too. Empty otherwise.
+    // its header states a read or write version or a format of the schema SQLite refuses to read
+    // or to write (TreeCheck.h, headerFormatFault). damaged() says so too. Empty otherwise.
     const std::string& damageReason() const { return damageReason_; }
     sqlite3* handle() const { return db_; }
 
 private:
     bool fail(std::string_view what);
-    // After SQLite refused the file: a schema format it does not read makes the file damaged.
-    void noteRefusedFormat(const std::filesystem::path& file);
+    // After SQLite refused the file: a number of its header that SQLite does not read or write
+    // makes the file damaged.
+    void noteRefusedHeader(const std::filesystem::path& file);
     // Keeps the message and code of a statement's failure.
     void takeFailure(const Statement& st);
 

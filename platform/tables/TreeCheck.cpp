@@ -304,12 +304,16 @@ bool Walker::payload(const Cell& c, std::span<const uint8_t> page, std::vector<u
         out = page.subspan(c.payload, size_t(c.size));
         return true;
     }
-    // Only a checked chain is read: its pages lie in the file and end where the size says.
+    // A checked chain lies in the file and ends where the size says; one read again after the
+    // files changed (another program checkpointed them) may not: it never runs longer than the
+    // file, whatever its size says or however its pages loop.
+    if (c.size - c.local > uint64_t(pages_) * (usable_ - 4))
+        return false;
     buffer.assign(page.begin() + ptrdiff_t(c.payload), page.begin() + ptrdiff_t(c.payload + c.local));
     uint32_t n = c.overflow;
-    while (buffer.size() < c.size) {
+    for (uint32_t steps = 0; buffer.size() < c.size; ++steps) {
         const std::span<const uint8_t> ov = image_.page(n);
-        if (ov.empty() || n == 0)
+        if (ov.empty() || n == 0 || steps >= pages_)
             return false;
         const size_t take = size_t(std::min<uint64_t>(c.size - buffer.size(), usable_ - 4));
         buffer.insert(buffer.end(), ov.begin() + 4, ov.begin() + 4 + ptrdiff_t(take));
@@ -577,21 +581,30 @@ struct Entry {
 
 } // namespace
 
-std::string schemaFormatFault(const FileImage& image)
+std::string headerFormatFault(const FileImage& image)
 {
-    // SQLite takes the field's low byte alone, 0 as 1, and refuses a schema of a format above 4.
-    // Judged as SQLite judges it: a file it reads is never called damaged for the bytes it
-    // ignores (0 is the field of a file with an empty schema), and one it refuses always is.
-    const uint32_t field = image.schemaFormat();
-    if (!image.headerSound() || uint8_t(field) <= 4)
+    // Judged as SQLite judges the numbers: a file it reads and writes is never called damaged
+    // for a value it accepts (0 in any of them), and one it refuses always is.
+    if (!image.headerSound())
         return {};
-    return "pole formatu schematu w nagłówku pliku ma wartość " + std::to_string(field) +
-           ", jakiej nie zapisuje żadna wersja SQLite (od 1 do 4)";
+    const auto fault = [](const char* field, uint32_t value, const char* written) {
+        return "pole " + std::string(field) + " w nagłówku pliku ma wartość " + std::to_string(value) +
+               ", jakiej nie zapisuje żadna wersja SQLite (" + written + ")";
+    };
+    // Above 2 SQLite refuses to read the file at all, and opens it read-only.
+    if (image.readVersion() > 2)
+        return fault("wersji odczytu", image.readVersion(), "1 lub 2");
+    if (image.writeVersion() > 2)
+        return fault("wersji zapisu", image.writeVersion(), "1 lub 2");
+    // SQLite takes the schema format's low byte alone, 0 as 1, and refuses one above 4.
+    if (uint8_t(image.schemaFormat()) > 4)
+        return fault("formatu schematu", image.schemaFormat(), "od 1 do 4");
+    return {};
 }
 
 bool checkTrees(const FileImage& image, std::span<const TreeRoot> trees, std::string& why)
 {
-    if (std::string fault = schemaFormatFault(image); !fault.empty()) {
+    if (std::string fault = headerFormatFault(image); !fault.empty()) {
         why = std::move(fault);
         return false;
     }
@@ -912,9 +925,12 @@ bool schemaTrees(Database& db, std::vector<TreeRoot>& trees, std::string& why, i
     return true;
 }
 
-bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRoot>& trees, std::string& why)
+// `changed`: the files were cut while they were read, so a verdict of damage says nothing.
+bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRoot>& trees, std::string& why,
+               bool& changed)
 {
     FileImage image;
+    changed = false;
     if (!image.load(db.path())) {
         why = "nie można odczytać stron pliku";
         return false;
@@ -924,7 +940,9 @@ bool checkOnce(Database& db, const TableLayout& layout, const std::vector<TreeRo
         why = kForeignLog;
         return false;
     }
-    return checkImage(image, trees, layout, why);
+    const bool sound = checkImage(image, trees, layout, why);
+    changed = image.changed();
+    return sound;
 }
 
 } // namespace
@@ -940,9 +958,10 @@ bool checkTableFile(Database& db, const TableLayout& layout, std::string& why, i
     // read before it: a verdict of damage then stands only when the log stayed as it was.
     for (int attempt = 0;; ++attempt) {
         const std::string before = walHeader(db.path());
-        if (checkOnce(db, layout, trees, why))
+        bool changed = false;
+        if (checkOnce(db, layout, trees, why, changed))
             return true;
-        if (attempt == 2 || walHeader(db.path()) == before)
+        if (attempt == 2 || (!changed && walHeader(db.path()) == before))
             return false;
     }
 }

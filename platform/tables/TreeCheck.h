@@ -13,8 +13,9 @@
 //   would send a search for a range's start past the rows that are there. A table stored in
 //   key order is ordered by its key's fields alone, each key above the one before: two rows of
 //   one key are damage however the rest of their records compare (a reader refuses the second);
-// - the header's fields as SQLite reads them: a format of the schema SQLite refuses to read is
-//   damage (no release writes one), as are pages the header states the file lacks;
+// - the header's fields as SQLite reads them: a read or write version or a format of the schema
+//   that SQLite refuses to read or to write is damage (no release writes one), as are pages the
+//   header states the file lacks;
 // - every page of the file reached by exactly one tree (overflow chains included), or free
 //   (the free list, the lock page, pointer-map pages);
 // - an index agrees with the rows it leads to: one entry per row, holding that row's values.
@@ -42,9 +43,10 @@ struct TreeRoot {
     uint32_t keyFields = 0;
 };
 
-// Why SQLite refuses to read the file for the format of the schema its header states (Polish,
-// naming the field), or nothing.
-std::string schemaFormatFault(const FileImage& image);
+// Why SQLite refuses to read or to write the file for a number its header states that no release
+// writes: the read version, the write version or the format of the schema (Polish, naming the
+// field), or nothing.
+std::string headerFormatFault(const FileImage& image);
 
 // Checks every tree of `trees` (all the trees of the file: its schema's, page 1 included) and
 // that every page of the file is reached once or is free. False with the reason in `why`.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -23,6 +24,7 @@
 #include "kalvero/archive/TableFiles.h"
 #include "platform/tables/TreeCheck.h"
 #include "tests/support/DamagedFile.h"
+#include "tests/support/TiedChild.h"
 
 namespace kalvero::test {
 namespace {
@@ -249,9 +251,11 @@ TEST(LogOfAnotherFile, TheTablesOwnLogIsKept)
     const TableKind k = TableKind::Month;
     const fs::path file = folder.path() / archive::tableFileName(TableOf(k));
     FillKind(file, k, 20'000, 9);
-    const pid_t other = fork();
+    const pid_t other = test_support::ForkTiedChild();
     ASSERT_GE(other, 0);
     if (other == 0) {
+        // Bounded: the month stays within its days and a few megabytes, whatever the parent does.
+        const auto stopAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
         sqlite3_busy_timeout(db, 50);
@@ -259,13 +263,15 @@ TEST(LogOfAnotherFile, TheTablesOwnLogIsKept)
         const char* checkpoints[] = {"PRAGMA wal_checkpoint(PASSIVE)", "PRAGMA wal_checkpoint(RESTART)",
                                      "PRAGMA wal_checkpoint(TRUNCATE)"};
         const int64_t later = archive::daysToMs(At(2024, 3, 25));
-        for (int64_t i = 0;; ++i) {
+        for (int64_t i = 0; i < 3000 && std::chrono::steady_clock::now() < stopAt; ++i) {
             const std::string insert = "WITH RECURSIVE n(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM n WHERE j < 199) "
                                        "INSERT INTO \"D2024-03\" SELECT " +
                                        std::to_string(later + i * 200'000) + " + j * 1000, 100, j FROM n";
             sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
             sqlite3_exec(db, checkpoints[i % 3], nullptr, nullptr, nullptr);
         }
+        sqlite3_close(db);
+        _exit(0);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int checks = 0;

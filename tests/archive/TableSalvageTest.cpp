@@ -9,7 +9,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +33,7 @@
 #include "platform/ansi/Cp1250.h"
 #include "tests/support/DamagedFile.h"
 #include "tests/support/NoFileOverride.h"
+#include "tests/support/TiedChild.h"
 #include "tests/support/Wait.h"
 
 namespace kalvero::test {
@@ -679,22 +679,6 @@ TEST(TableSalvage, RowsStillInTheLogOfTheFileSetAsideAreCarried)
               "100|-4950.0\n");
 }
 
-// Runs `run` in a child process under a limit of 1 GiB of address space (none under the
-// sanitizers, whose shadow memory needs more): whether it returned true.
-bool InChildUnder1GiB(const std::function<bool()>& run)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlimit limit{1u << 30, 1u << 30};
-        setrlimit(RLIMIT_AS, &limit);
-#endif
-        _exit(run() ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A table set aside with its middle leaf overwritten; `fresh` its new table.
 struct DamagedAside {
     TempFolder dir;
@@ -739,7 +723,7 @@ TEST(TableSalvage, ALogNamingAPageNoFileHoldsSizesNothing)
             << test_support::LogOfOneFrame(pages.size, 0xfffffff0u, 0xfffffff0u, leaf);
         const int64_t alone = d.rowsAlone(t.kind);
         ASSERT_GT(alone, 0);
-        EXPECT_TRUE(InChildUnder1GiB([&] {
+        EXPECT_TRUE(test_support::InChildUnder1GiB([&] {
             const TSalvageResult r = salvageTable(aside, d.fresh, LayoutOfKind(t.kind));
             return r.complete && r.rows == alone;
         }));
@@ -768,12 +752,12 @@ TEST(TableSalvage, ALogOfGigabytesIsReadFrameByFrame)
         std::ofstream(aside.string() + "-wal", std::ios::binary) << wal;
         fs::resize_file(aside.string() + "-wal", uint64_t{3} << 30);
 
-        EXPECT_TRUE(InChildUnder1GiB([&] {
+        EXPECT_TRUE(test_support::InChildUnder1GiB([&] {
             const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(t.kind));
             return r.complete && r.rows == alone;
         })) << "every row, within bounded memory";
         fs::remove(fresh);
-        EXPECT_TRUE(InChildUnder1GiB([&] {
+        EXPECT_TRUE(test_support::InChildUnder1GiB([&] {
             const std::atomic<bool> stop{true};
             TSalvageControl control;
             control.stop = &stop;
@@ -822,7 +806,7 @@ TEST(TableSalvage, ASalvageKilledPartWayIsDoneAgainAtTheNextOpening)
         ASSERT_FALSE(moved.movedTo.empty()) << why;
         int signal[2];
         ASSERT_EQ(pipe(signal), 0);
-        const pid_t child = fork();
+        const pid_t child = test_support::ForkTiedChild();
         ASSERT_GE(child, 0);
         if (child == 0) {
             // After its first batch it tells the parent and waits for the kill.

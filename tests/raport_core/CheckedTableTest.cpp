@@ -68,16 +68,31 @@ TEST(CheckedTableTest, AnUnchangedFileIsCheckedOnceAndAChangedOneAgain)
     EXPECT_EQ(error.rfind("Uszkodzona tabela " + file.string(), 0), 0u) << error;
 }
 
-// The header's format of the schema as SQLite reads it (the field's low byte, 0 as 1): formats
-// 1 to 4 are read, any other is refused by SQLite with an error of its own and named as damage,
-// with the field, in a month and in an alarm history alike. The file is left as it was found.
-TEST(CheckedTableTest, ASchemaFormatSQLiteRefusesIsNamedAsDamage)
+// The numbers of the header as SQLite reads them: the schema's format (the field's low byte, 0 as
+// 1) from 1 to 4, the read and the write version from 0 to 2. Any other SQLite refuses (no
+// database, a file it will not write, an error of its own): named as damage, with the field, in a
+// month and in an alarm history alike. The file is left as it was found.
+TEST(CheckedTableTest, AHeaderNumberSQLiteRefusesIsNamedAsDamage)
 {
     const TimeMs start = msOf(2026, 9, 1);
     const auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    struct Case {
+        const char* field;
+        uint64_t offset;
+        uint32_t value;
+        bool word; // four bytes, else one
+        bool refused;
+    };
+    std::vector<Case> cases;
+    for (const uint32_t format : {1u, 2u, 3u, 4u, 5u, 9u, 0xFFFFFFFFu})
+        cases.push_back({"formatu schematu", 44, format, true, format > 4});
+    for (const auto& [field, offset] : {std::pair{"wersji zapisu", 18}, std::pair{"wersji odczytu", 19}})
+        for (const uint32_t version : {0u, 1u, 2u, 3u, 0x80u, 0xFFu})
+            cases.push_back({field, uint64_t(offset), version, false, version > 2});
     for (const bool alarms : {false, true}) {
-        for (const uint32_t format : {1u, 2u, 3u, 4u, 5u, 9u, 0xFFFFFFFFu}) {
-            SCOPED_TRACE(std::string(alarms ? "an alarm history" : "a month") + ", format " + std::to_string(format));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(alarms ? "an alarm history" : "a month") + ", pole " + c.field + " = " +
+                         std::to_string(c.value));
             TempFolder dir;
             if (alarms)
                 writeAlarmFolder(dir.path(), {{start, 10, 1}, {start + 1000, 10, 0}}, {{10, 1, "Hala", "Drzwi"}});
@@ -86,20 +101,21 @@ TEST(CheckedTableTest, ASchemaFormatSQLiteRefusesIsNamedAsDamage)
             const std::string table = alarms ? archive::alarmTableName(kMonth) : archive::dataTableName(kMonth);
             const fs::path file = dir.path() / archive::tableFileName(table);
             const auto layout = alarms ? archive::alarmHistoryLayout(table) : archive::dataTableLayout(table);
-            ASSERT_TRUE(test_support::OverwriteAt(file, 44, be32(format)));
+            ASSERT_TRUE(test_support::OverwriteAt(file, c.offset, c.word ? be32(c.value) : std::string(1, char(c.value))));
             const std::vector<uint8_t> found = readBytes(file);
             platform::tables::Database db;
             std::string error;
             const bool opened = openCheckedTable(db, file, layout, error);
             db.close();
-            if (format <= 4) {
+            if (!c.refused) {
                 EXPECT_TRUE(opened) << error;
                 continue;
             }
             EXPECT_FALSE(opened);
-            EXPECT_EQ(error, "Uszkodzona tabela " + file.string() +
-                                 " (pole formatu schematu w nagłówku pliku ma wartość " + std::to_string(format) +
-                                 ", jakiej nie zapisuje żadna wersja SQLite (od 1 do 4))");
+            EXPECT_EQ(error, "Uszkodzona tabela " + file.string() + " (pole " + c.field +
+                                 " w nagłówku pliku ma wartość " + std::to_string(c.value) +
+                                 ", jakiej nie zapisuje żadna wersja SQLite (" +
+                                 (c.offset == 44 ? "od 1 do 4" : "1 lub 2") + "))");
             EXPECT_TRUE(readBytes(file) == found) << "left as it was found";
         }
     }

@@ -437,6 +437,58 @@ TEST(WalkTest, DamagedMonthTableIsNamedNotReportedFromInPart)
     }
 }
 
+// A header whose write or read version is one no release writes (above 2): SQLite opens the file
+// read-only, or takes it for no database. raport-walk names the month, or the alarm history of
+// "zdarzenia", as damaged with the field, exits with 1 and leaves the file byte for byte as it
+// was, nothing beside it; versions 0 to 2 SQLite reads and writes, and the report is made.
+TEST(WalkTest, AVersionSQLiteRefusesIsNamedAndTheFileLeftAsFound)
+{
+    const TimeMs s = msOf(2026, 9, 1);
+    for (const bool alarms : {false, true}) {
+        for (const auto& [field, offset] : {std::pair{"wersji zapisu", 18}, std::pair{"wersji odczytu", 19}}) {
+            for (const int version : {0, 1, 2, 3, 0x80, 0xFF}) {
+                SCOPED_TRACE(std::string(alarms ? "zdarzenia" : "tabela") + ", pole " + field + " = " +
+                             std::to_string(version));
+                TempFolder dir;
+                const fs::path data = dir.path() / "DANE";
+                fs::create_directories(data);
+                if (alarms)
+                    writeAlarmFolder(data, {{s, 10, 1}, {s + 1000, 10, 0}}, {{10, 1, "Hala", "Drzwi"}});
+                else
+                    writeSamples(data, {{s, 1, 1.0}, {s + 1000, 1, 2.0}});
+                const fs::path file = data / (alarms ? "A2026-09.DB" : "D2026-09.DB");
+                ASSERT_TRUE(test_support::OverwriteAt(file, uint64_t(offset), std::string(1, char(version))));
+                const std::vector<uint8_t> found = readBytes(file);
+                const Walk w = walkTool(dir.path(), templateOf(alarms ? rtZdarzenia : rtTabela, 0,
+                                                               alarms ? std::vector<TemplateRow>{}
+                                                                      : std::vector{rowOf(1, "ostatnia")}),
+                                        data, s, msOf(2026, 9, 30));
+                if (version > 2) {
+                    EXPECT_EQ(w.status, 1);
+                    EXPECT_TRUE(w.lines.empty());
+                    EXPECT_NE(w.messages.find("Uszkodzona tabela " + file.string() + " (pole " + field +
+                                              " w nagłówku pliku ma wartość " + std::to_string(version) +
+                                              ", jakiej nie zapisuje żadna wersja SQLite (1 lub 2))"),
+                              std::string::npos)
+                        << w.messages;
+                } else {
+                    EXPECT_EQ(w.status, 0) << w.messages;
+                    EXPECT_EQ(w.lines.size(), 3u) << w.messages;
+                }
+                EXPECT_TRUE(readBytes(file) == found) << "the file as it was found";
+                // No index and no log beside it (a log of no bytes, made by the reader's own open,
+                // holds nothing of the table).
+                std::vector<std::string> beside;
+                for (const auto& e : fs::directory_iterator(data))
+                    if (const std::string name = e.path().filename().string();
+                        name.ends_with("-shm") || (name.ends_with("-wal") && fs::file_size(e.path()) > 0))
+                        beside.push_back(name);
+                EXPECT_EQ(beside, std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 // Damage SQLite reads on without an error of its own, handing out too few rows or rows from the
 // wrong place: a page's type byte flipped between interior and leaf, two leaves that changed
 // places, an index entry that disagrees with the row it leads to (the alarm history is read in

@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <functional>
@@ -377,5 +378,61 @@ TEST(TreeCheckTest, TheHeaderIsReadAsSQLiteReadsIt)
             EXPECT_EQ(why, "");
         else
             EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+// The header's write and read versions (bytes 18 and 19): SQLite opens a file whose write version
+// is above 2 read-only and refuses to read one whose read version is, as it reads page 1 (with
+// its log); 0, 1 and 2 it reads and writes. A number no release writes is damage, named by its
+// field, exactly where SQLite itself refuses the file, in the file's header or the log's page 1.
+TEST(TreeCheckTest, AVersionSQLiteRefusesIsDamageWhereverPageOneIsRead)
+{
+    const TableLayout month = archive::dataTableLayout("D2026-09");
+    // What SQLite itself does with a copy of the file and its log: whether it reads and writes it.
+    const auto sqliteTakes = [](const fs::path& file) {
+        TempFolder scratch;
+        const fs::path copy = scratch.path() / file.filename();
+        fs::copy_file(file, copy);
+        if (fs::exists(file.string() + "-wal"))
+            fs::copy_file(file.string() + "-wal", copy.string() + "-wal");
+        sqlite3* db = nullptr;
+        bool takes = sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                     sqlite3_exec(db, "SELECT count(*) FROM \"D2026-09\"", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                     sqlite3_exec(db, "INSERT INTO \"D2026-09\" VALUES (-1, 1, 0)", nullptr, nullptr, nullptr) ==
+                         SQLITE_OK;
+        sqlite3_close(db);
+        return takes;
+    };
+    for (const bool inLog : {false, true}) {
+        for (const int offset : {18, 19}) {
+            for (const int value : {0, 1, 2, 3, 0x80, 0xFF}) {
+                SCOPED_TRACE(std::string(inLog ? "the log's page 1" : "the file's header") + ", byte " +
+                             std::to_string(offset) + " = " + std::to_string(value));
+                TempFolder dir;
+                const fs::path file = dir.path() / "D2026-09.DB";
+                {
+                    Database db;
+                    ASSERT_TRUE(openTableFile(db, file, Database::Mode::CreateAnew, &month)) << db.error();
+                    ASSERT_TRUE(fillMonth(db, month.name, 0, 20000));
+                }
+                const std::string version(1, char(value));
+                if (inLog) {
+                    std::string first(4096, '\0');
+                    std::ifstream(file, std::ios::binary).read(first.data(), 4096);
+                    first.replace(size_t(offset), 1, version);
+                    std::ofstream(file.string() + "-wal", std::ios::binary)
+                        << test_support::LogOfOneFrame(4096, 1, uint32_t(fs::file_size(file) / 4096), first);
+                } else {
+                    ASSERT_TRUE(test_support::OverwriteAt(file, uint64_t(offset), version));
+                }
+                const bool refused = value > 2;
+                EXPECT_EQ(sqliteTakes(file), !refused) << "SQLite itself";
+                const std::string field = offset == 18 ? "wersji zapisu" : "wersji odczytu";
+                EXPECT_EQ(checked(file, month),
+                          refused ? "pole " + field + " w nagłówku pliku ma wartość " + std::to_string(value) +
+                                        ", jakiej nie zapisuje żadna wersja SQLite (1 lub 2)"
+                                  : "");
+            }
+        }
     }
 }
