@@ -476,12 +476,11 @@ TEST(WalkTest, AVersionSQLiteRefusesIsNamedAndTheFileLeftAsFound)
                     EXPECT_EQ(w.lines.size(), 3u) << w.messages;
                 }
                 EXPECT_TRUE(readBytes(file) == found) << "the file as it was found";
-                // No index and no log beside it (a log of no bytes, made by the reader's own open,
-                // holds nothing of the table).
+                // Nothing of the reader's beside it: no index, no log, not even an empty one.
                 std::vector<std::string> beside;
                 for (const auto& e : fs::directory_iterator(data))
                     if (const std::string name = e.path().filename().string();
-                        name.ends_with("-shm") || (name.ends_with("-wal") && fs::file_size(e.path()) > 0))
+                        name.ends_with("-shm") || name.ends_with("-wal"))
                         beside.push_back(name);
                 EXPECT_EQ(beside, std::vector<std::string>{});
             }
