@@ -65,6 +65,7 @@ std::string spaceReason(const SpaceFault& f);
 // of them over a named cell) and the stretches of [from, usable) that neither the cells nor those
 // blocks cover. `cells` sorted, apart.
 struct PageSpace {
+    bool known = false; // the page was accounted for
     bool chainHolds = false;
     std::vector<Span> blocks;
     std::vector<Span> unaccounted;

@@ -413,6 +413,9 @@ struct Damage {
     bool needsDeletions = false;
     std::function<bool(const Tree&)> applies;
     std::function<Ranges(const fs::path&, const Tree&, std::mt19937&)> apply;
+    // The readers' structure check judges the damaged file too: it may pass it only where SQLite
+    // reads from it exactly the rows the table held.
+    bool checked = false;
 };
 
 inline bool Always(const Tree&) { return true; }
