@@ -417,9 +417,38 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
 {
     const std::span<const uint8_t> page = image_.page(n);
     const size_t base = headerAt(n);
+    const size_t loose = page[base + 7];
+    const auto spanOf = [&](size_t k) {
+        return Span{uint32_t(out[k]->at), uint32_t(std::max(out[k]->at + 4, ends[k]))};
+    };
     std::vector<Span> cells;
+    // A count raised names pointers past the array's end: copies of pointers before them (a
+    // delete shifts the array down), or freed cells. The array ends after the first pointers
+    // that lead to cells in key order, apart, where those and the chain account for every byte.
+    size_t prefix = 0;
+    for (; prefix < h.cells && out[prefix]; ++prefix) {
+        const Span s = spanOf(prefix);
+        if ((prefix > 0 && !(out[prefix - 1]->key < out[prefix]->key)) ||
+            std::any_of(cells.begin(), cells.end(), [&](const Span& c) { return c.from < s.to && s.from < c.to; }))
+            break;
+        cells.push_back(s);
+    }
+    if (prefix < h.cells && prefix > 0) {
+        std::sort(cells.begin(), cells.end());
+        const size_t start = std::max<size_t>(h.pointers + 2 * prefix,
+                                              std::min({contentStart(page, base), size_t(cells.front().from), size_t(usable_)}));
+        const PageSpace first = spaceOf(page, {base, h.pointers + 2 * prefix, usable_}, start, cells);
+        if (first.chainHolds && first.unaccountedBytes() == loose) {
+            h.cells = uint16_t(prefix);
+            h.cellsFrom = h.pointers + 2 * prefix;
+            out.resize(prefix);
+            ends.resize(prefix);
+            std::erase_if(decoded, [&](size_t k) { return k >= prefix; });
+        }
+    }
+    cells.clear();
     for (size_t k : decoded)
-        cells.push_back({uint32_t(out[k]->at), uint32_t(std::max(out[k]->at + 4, ends[k]))});
+        cells.push_back(spanOf(k));
     std::sort(cells.begin(), cells.end());
     for (size_t i = 1; i < cells.size(); ++i)
         if (cells[i].from < cells[i - 1].to)
@@ -430,7 +459,6 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
                                                         size_t(usable_)}));
     space = spaceOf(page, {base, h.cellsFrom, usable_}, from, cells);
     space.known = true;
-    const size_t loose = page[base + 7];
     if (decoded.size() == h.cells && space.chainHolds && space.unaccountedBytes() > loose) {
         // Pointers just past the count (a count lowered drops them) that name whole cells, in key
         // order, in bytes nothing else accounts for, until the bytes add up. A pointer left there
@@ -540,6 +568,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     const bool accounted = !h.guessed && !h.scanned && valid == usable_ && page.size() >= usable_ &&
                            accountFor(n, h, out, ends, decoded, space);
     res.named = h.cells;
+    refused = int64_t(h.cells) - int64_t(decoded.size()); // of the array as accounted for
     std::vector<size_t> free{usable_}; // where free space begins, and the area's end
     std::vector<std::pair<size_t, size_t>> blocks; // the free blocks: (start, size)
     if (space.known) {
