@@ -433,17 +433,21 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
             break;
         cells.push_back(s);
     }
-    if (prefix < h.cells && prefix > 0) {
-        std::sort(cells.begin(), cells.end());
-        const size_t start = std::max<size_t>(h.pointers + 2 * prefix,
-                                              std::min({contentStart(page, base), size_t(cells.front().from), size_t(usable_)}));
-        const PageSpace first = spaceOf(page, {base, h.pointers + 2 * prefix, usable_}, start, cells);
-        if (first.chainHolds && first.unaccountedBytes() == loose) {
-            h.cells = uint16_t(prefix);
-            h.cellsFrom = h.pointers + 2 * prefix;
-            out.resize(prefix);
-            ends.resize(prefix);
-            std::erase_if(decoded, [&](size_t k) { return k >= prefix; });
+    // Those past it may still lead to freed cells in key order (in a free block, or below the
+    // area's start): the array is the longest run of those that accounts for every byte.
+    for (size_t end = prefix; end > 0 && prefix < h.cells; --end) {
+        std::vector<Span> first(cells.begin(), cells.begin() + ptrdiff_t(end));
+        std::sort(first.begin(), first.end());
+        const size_t start = std::max<size_t>(h.pointers + 2 * end,
+                                              std::min({contentStart(page, base), size_t(first.front().from), size_t(usable_)}));
+        const PageSpace space = spaceOf(page, {base, h.pointers + 2 * end, usable_}, start, first);
+        if (space.chainHolds && space.unaccountedBytes() == loose) {
+            h.cells = uint16_t(end);
+            h.cellsFrom = h.pointers + 2 * end;
+            out.resize(end);
+            ends.resize(end);
+            std::erase_if(decoded, [&](size_t k) { return k >= end; });
+            break;
         }
     }
     cells.clear();
@@ -464,8 +468,8 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
         // order, in bytes nothing else accounts for, until the bytes add up. A pointer left there
         // by a delete (SQLite shifts the array down) names a cell named already, or one freed:
         // in a free block, or below the area's start.
-        std::vector<CellRow> more;
-        std::vector<size_t> moreEnds;
+        std::vector<std::optional<CellRow>> more; // a cell whose head is sound but whose row is not
+        std::vector<size_t> moreEnds;             // the table's (a text too long) gives none
         std::vector<Span> taken;
         std::optional<Key> last;
         if (h.cells > 0)
@@ -476,25 +480,33 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
             if (slot + 2 > from)
                 break;
             const size_t at = be16(page.data() + slot) & (image_.pageSize() - 1);
+            if (at < slot + 2 || at >= usable_)
+                break;
             CellRow c;
             c.at = at;
-            if (at < slot + 2 || at >= usable_ || !row(n, h.type, at, c.row, c.key) || (last && !(*last < c.key)))
+            size_t end = 0;
+            const bool reads = row(n, h.type, at, c.row, c.key);
+            if (reads)
+                end = lastEnd_;
+            else if (!soundHead(n, h.type, at, end) || !headKey(n, h.type, at, c.key))
                 break;
-            const Span span{uint32_t(at), uint32_t(std::max(at + 4, lastEnd_))};
-            if (!space.inUnaccounted(span.from, span.to) ||
+            const Span span{uint32_t(at), uint32_t(std::max(at + 4, end))};
+            if ((last && !(*last < c.key)) || !space.inUnaccounted(span.from, span.to) ||
                 std::any_of(taken.begin(), taken.end(), [&](const Span& t) { return t.from < span.to && span.from < t.to; }))
                 break;
             taken.push_back(span);
-            moreEnds.push_back(lastEnd_);
+            moreEnds.push_back(end);
             last = c.key;
-            more.push_back(std::move(c));
+            more.push_back(reads ? std::optional<CellRow>(std::move(c)) : std::nullopt);
             left -= span.to - span.from;
         }
         if (!more.empty() && left == loose) {
             for (size_t i = 0; i < more.size(); ++i) {
-                out.emplace_back(std::move(more[i]));
-                ends.push_back(moreEnds[i]);
-                decoded.push_back(out.size() - 1);
+                const bool reads = more[i].has_value();
+                out.push_back(std::move(more[i]));
+                ends.push_back(reads ? moreEnds[i] : 0);
+                if (reads)
+                    decoded.push_back(out.size() - 1);
                 cells.push_back(taken[i]);
             }
             h.cells = uint16_t(h.cells + more.size());

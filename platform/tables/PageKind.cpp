@@ -296,11 +296,24 @@ bool treeHead(CellReader& reader, uint32_t n, bool indexKind, size_t depth, std:
     const bool mayBeLeaf = !leafDepth || depth >= *leafDepth, mayBeInterior = !leafDepth || depth < *leafDepth;
     // The type byte's reading, when its first cells all read whole, is the page's (a byte
     // flipped to the other reading leaves its cells unreadable), whatever its content start says.
-    if ((byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && headAs(image, n, byte, h, true) && h.cells > 0 &&
-        wholeCells(reader, n, h) == std::min<size_t>(h.cells, 8)) {
+    const size_t content = p.size() > 100 ? (be16(p.data() + headerAt(n) + 5) == 0 ? 65536 : be16(p.data() + headerAt(n) + 5)) : 0;
+    PageHead t;
+    bool typeHolds = (byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && headAs(image, n, byte, t, true);
+    if (!typeHolds && (byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && p.size() >= reader.usable() &&
+        content <= reader.usable()) {
+        // A count that runs the array off the page: the array ends at the content start at most.
+        t = {};
+        t.type = byte;
+        t.pointers = headerAt(n) + headerSize(byte);
+        t.cells = uint16_t(content > t.pointers ? (content - t.pointers) / 2 : 0);
+        t.cellsFrom = t.pointers + 2 * size_t(t.cells);
+        t.rightChild = isInterior(byte) ? be32(p.data() + headerAt(n) + 8) : 0;
+        typeHolds = true;
+    }
+    if (typeHolds && t.cells > 0 && wholeCells(reader, n, t) == std::min<size_t>(t.cells, 8)) {
+        h = t;
         // An array that runs into the cells has a count raised: it ends before the lowest cell
         // a pointer leads to (a content start lowered leaves every cell above the array).
-        const size_t content = be16(p.data() + headerAt(n) + 5) == 0 ? 65536 : be16(p.data() + headerAt(n) + 5);
         if (h.cellsFrom > content) {
             size_t lowest = reader.usable();
             for (size_t k = 0; k < h.cells; ++k) {
