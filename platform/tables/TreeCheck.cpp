@@ -409,9 +409,10 @@ bool Walker::tree(const TreeRoot& t)
                 return false;
         }
         // Every byte of the content area a cell's, a free block's or a loose one the header
-        // counts: a cell whose pointer a lowered count dropped is not left unseen.
-        if (const SpaceFault f = space_(p, {head, pointers + 2 * count, usable_}, spans))
-            return fail(pageOf(n) + ": " + spaceReason(f));
+        // counts: a cell whose pointer a lowered count dropped is not left unseen. Told after
+        // the keys: a pointer copied from its neighbour names a key twice as well.
+        const SpaceFault spaceFault = space_(p, {head, pointers + 2 * count, usable_}, spans);
+        const auto unaccounted = [&] { return fail(pageOf(n) + ": " + spaceReason(spaceFault)); };
         const auto disorder = [&] { return fail(pageOf(n) + ": klucze nie są uporządkowane"); };
         const auto outside = [&] {
             return fail(pageOf(n) + ": klucze wykraczają poza granice ze strony nadrzędnej");
@@ -466,6 +467,8 @@ bool Walker::tree(const TreeRoot& t)
                     return outside();
             }
         }
+        if (isLeaf && spaceFault)
+            return unaccounted();
         if (isLeaf)
             continue;
         // The children, each between the keys beside its pointer; pushed last first, so the
@@ -493,6 +496,8 @@ bool Walker::tree(const TreeRoot& t)
         if (t.indexKind && count > 0 && at.hi.set &&
             (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound, keyFields_) >= 0))
             return outside();
+        if (spaceFault)
+            return unaccounted();
         const uint32_t right = be32(p.data() + head + 8);
         if (!reach(right, n))
             return false;
