@@ -438,8 +438,11 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
     for (size_t end = prefix; end > 0 && prefix < h.cells; --end) {
         std::vector<Span> first(cells.begin(), cells.begin() + ptrdiff_t(end));
         std::sort(first.begin(), first.end());
-        const size_t start = std::max<size_t>(h.pointers + 2 * end,
-                                              std::min({contentStart(page, base), size_t(first.front().from), size_t(usable_)}));
+        // SQLite's content start is where the lowest cell begins: only a start that agrees with
+        // the array tells where the area begins (a raised or garbled one leaves cells below it).
+        const size_t start = contentStart(page, base);
+        if (start != first.front().from)
+            continue;
         const PageSpace space = spaceOf(page, {base, h.pointers + 2 * end, usable_}, start, first);
         if (space.chainHolds && space.unaccountedBytes() == loose) {
             h.cells = uint16_t(end);
@@ -518,11 +521,19 @@ bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<C
     }
     if (decoded.size() != h.cells)
         return false;
-    // Nothing left unaccounted for may hold a cell that reads: one no pointer names any more.
-    for (const Span& u : space.unaccounted)
+    // Nothing left unaccounted for may hold a cell that reads: one no pointer names any more. A
+    // stretch that begins as a free block (of a chain whose field was damaged) is one: the last
+    // block's next and size read as a rowid table's interior cell leading to a small page.
+    for (const Span& u : space.unaccounted) {
+        if (u.to - u.from >= 4) {
+            const size_t next = be16(page.data() + u.from), size = be16(page.data() + u.from + 2);
+            if (size >= 4 && u.from + size <= u.to && (next == 0 || next >= u.from + size + 4))
+                continue;
+        }
         for (size_t g = 0; g < 4 && u.from + g + 4 <= u.to; ++g)
             if (cellReads(n, h.type, u.from + g) && lastEnd_ <= u.to)
                 return false;
+    }
     return true;
 }
 
@@ -590,9 +601,16 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
             free.push_back(b.from);
             blocks.emplace_back(b.from, b.to - b.from);
         }
+        // Not where a pointer names a cell that gives no row (a text too long): its bytes are
+        // unaccounted for, but they are a cell.
+        std::vector<size_t> named;
+        for (size_t k = 0; k < h.cells; ++k)
+            if (!out[k])
+                named.push_back(cellAt(n, h, k));
+        std::sort(named.begin(), named.end());
         for (const Span& u : space.unaccounted)
             if (const size_t size = u.to - u.from >= 4 ? be16(page.data() + u.from + 2) : 0;
-                size >= 4 && u.from + size <= u.to) {
+                size >= 4 && u.from + size <= u.to && !std::binary_search(named.begin(), named.end(), u.from)) {
                 free.push_back(u.from);
                 blocks.emplace_back(u.from, size);
             }
