@@ -310,26 +310,38 @@ bool treeHead(CellReader& reader, uint32_t n, bool indexKind, size_t depth, std:
         t.rightChild = isInterior(byte) ? be32(p.data() + headerAt(n) + 8) : 0;
         typeHolds = true;
     }
+    // An array that runs into the cells has a count raised: it ends before the lowest cell a
+    // pointer leads to (a content start lowered leaves every cell above the array).
+    const auto fitCount = [&](PageHead& x) {
+        if (x.cellsFrom <= content)
+            return;
+        size_t lowest = reader.usable();
+        for (size_t k = 0; k < x.cells; ++k) {
+            const size_t at = be16(p.data() + x.pointers + 2 * k) & (image.pageSize() - 1);
+            if (at >= x.pointers && at < lowest && reader.cellReads(n, x.type, at))
+                lowest = at;
+        }
+        while (x.cells > 0 && x.cellsFrom > lowest) {
+            --x.cells;
+            x.cellsFrom -= 2;
+        }
+    };
     if (typeHolds && t.cells > 0 && wholeCells(reader, n, t) == std::min<size_t>(t.cells, 8)) {
         h = t;
-        // An array that runs into the cells has a count raised: it ends before the lowest cell
-        // a pointer leads to (a content start lowered leaves every cell above the array).
-        if (h.cellsFrom > content) {
-            size_t lowest = reader.usable();
-            for (size_t k = 0; k < h.cells; ++k) {
-                const size_t at = be16(p.data() + h.pointers + 2 * k) & (image.pageSize() - 1);
-                if (at >= h.pointers && at < lowest && reader.cellReads(n, h.type, at))
-                    lowest = at;
-            }
-            while (h.cells > 0 && h.cellsFrom > lowest) {
-                --h.cells;
-                h.cellsFrom -= 2;
-            }
-        }
+        fitCount(h);
         return true;
     }
+    // A header that holds but for a count raised into its cells.
+    const auto holdsAs = [&](uint8_t type, PageHead& x) {
+        if (headAs(image, n, type, x))
+            return true;
+        if (!headAs(image, n, type, x, true) || x.cells == 0 || content > reader.usable())
+            return false;
+        fitCount(x);
+        return x.cells > 0 && x.cellsFrom <= content;
+    };
     PageHead asLeaf, asInterior;
-    const bool leafHolds = headAs(image, n, leaf, asLeaf), interiorHolds = headAs(image, n, interior, asInterior);
+    const bool leafHolds = holdsAs(leaf, asLeaf), interiorHolds = holdsAs(interior, asInterior);
     const size_t leafReads = leafHolds ? wholeCells(reader, n, asLeaf) : 0;
     const size_t interiorReads = interiorHolds ? wholeCells(reader, n, asInterior) : 0;
     bool isLeaf;
