@@ -1,4 +1,5 @@
 #include "platform/tables/PageCells.h"
+#include "platform/tables/PageSpace.h"
 
 #include <algorithm>
 #include <climits>
@@ -241,7 +242,7 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     }
     // Loose bytes lie three at most at a time, but pieces of them may lie side by side: as many as
     // the header counts in all, or a few where it is lost.
-    const size_t loose = h.guessed ? 7 : page[base + 7];
+    const size_t loose = h.guessed ? 7 : std::max<size_t>(3, page[base + 7]);
     // Per offset: whether a way leads from it to the area's end, by a cell or by free space
     // (a free block, the area's end, what a cut took), where it goes on, and what it is worth:
     // two for each cell it passes, less three for each garbled stretch it crosses (below).
@@ -416,6 +417,131 @@ std::vector<CellRow> CellReader::sideBySideFromEnd(uint32_t n, const PageHead& h
     return found;
 }
 
+bool CellReader::accountFor(uint32_t n, PageHead& h, std::vector<std::optional<CellRow>>& out, std::vector<size_t>& ends,
+                            std::vector<size_t>& decoded, PageSpace& space)
+{
+    const std::span<const uint8_t> page = image_.page(n);
+    const size_t base = headerAt(n);
+    const size_t loose = page[base + 7];
+    const auto spanOf = [&](size_t k) {
+        return Span{uint32_t(out[k]->at), uint32_t(std::max(out[k]->at + 4, ends[k]))};
+    };
+    std::vector<Span> cells;
+    // A count raised names pointers past the array's end: copies of pointers before them (a
+    // delete shifts the array down), or freed cells. The array ends after the first pointers
+    // that lead to cells in key order, apart, where those and the chain account for every byte.
+    size_t prefix = 0;
+    for (; prefix < h.cells && out[prefix]; ++prefix) {
+        const Span s = spanOf(prefix);
+        if ((prefix > 0 && !(out[prefix - 1]->key < out[prefix]->key)) ||
+            std::any_of(cells.begin(), cells.end(), [&](const Span& c) { return c.from < s.to && s.from < c.to; }))
+            break;
+        cells.push_back(s);
+    }
+    // Those past it may still lead to freed cells in key order (in a free block, or below the
+    // area's start): the array is the longest run of those that accounts for every byte.
+    for (size_t end = prefix; end > 0 && prefix < h.cells; --end) {
+        std::vector<Span> first(cells.begin(), cells.begin() + ptrdiff_t(end));
+        std::sort(first.begin(), first.end());
+        // SQLite's content start is where the lowest cell begins: only a start that agrees with
+        // the array tells where the area begins (a raised or garbled one leaves cells below it).
+        const size_t start = contentStart(page, base);
+        if (start != first.front().from)
+            continue;
+        const PageSpace space = spaceOf(page, {base, h.pointers + 2 * end, usable_}, start, first);
+        if (space.chainHolds && space.unaccountedBytes() == loose) {
+            h.cells = uint16_t(end);
+            h.cellsFrom = h.pointers + 2 * end;
+            out.resize(end);
+            ends.resize(end);
+            std::erase_if(decoded, [&](size_t k) { return k >= end; });
+            break;
+        }
+    }
+    cells.clear();
+    for (size_t k : decoded)
+        cells.push_back(spanOf(k));
+    std::sort(cells.begin(), cells.end());
+    for (size_t i = 1; i < cells.size(); ++i)
+        if (cells[i].from < cells[i - 1].to)
+            return false; // named cells over one another: no byte is sure
+    // The area from the content start, or from the lowest named cell where the start lies above it.
+    const size_t from = std::max(h.cellsFrom, std::min({contentStart(page, base), cells.empty() ? size_t(usable_)
+                                                                                                : size_t(cells.front().from),
+                                                        size_t(usable_)}));
+    space = spaceOf(page, {base, h.cellsFrom, usable_}, from, cells);
+    space.known = true;
+    if (decoded.size() == h.cells && space.chainHolds && space.unaccountedBytes() > loose) {
+        // Pointers just past the count (a count lowered drops them) that name whole cells, in key
+        // order, in bytes nothing else accounts for, until the bytes add up. A pointer left there
+        // by a delete (SQLite shifts the array down) names a cell named already, or one freed:
+        // in a free block, or below the area's start.
+        std::vector<std::optional<CellRow>> more; // a cell whose head is sound but whose row is not
+        std::vector<size_t> moreEnds;             // the table's (a text too long) gives none
+        std::vector<Span> taken;
+        std::optional<Key> last;
+        if (h.cells > 0)
+            last = out[h.cells - 1]->key;
+        size_t left = space.unaccountedBytes();
+        for (size_t k = h.cells; left > loose; ++k) {
+            const size_t slot = h.pointers + 2 * k;
+            if (slot + 2 > from)
+                break;
+            const size_t at = be16(page.data() + slot) & (image_.pageSize() - 1);
+            if (at < slot + 2 || at >= usable_)
+                break;
+            CellRow c;
+            c.at = at;
+            size_t end = 0;
+            const bool reads = row(n, h.type, at, c.row, c.key);
+            if (reads)
+                end = lastEnd_;
+            else if (!soundHead(n, h.type, at, end) || !headKey(n, h.type, at, c.key))
+                break;
+            const Span span{uint32_t(at), uint32_t(std::max(at + 4, end))};
+            if ((last && !(*last < c.key)) || !space.inUnaccounted(span.from, span.to) ||
+                std::any_of(taken.begin(), taken.end(), [&](const Span& t) { return t.from < span.to && span.from < t.to; }))
+                break;
+            taken.push_back(span);
+            moreEnds.push_back(end);
+            last = c.key;
+            more.push_back(reads ? std::optional<CellRow>(std::move(c)) : std::nullopt);
+            left -= span.to - span.from;
+        }
+        if (!more.empty() && left == loose) {
+            for (size_t i = 0; i < more.size(); ++i) {
+                const bool reads = more[i].has_value();
+                out.push_back(std::move(more[i]));
+                ends.push_back(reads ? moreEnds[i] : 0);
+                if (reads)
+                    decoded.push_back(out.size() - 1);
+                cells.push_back(taken[i]);
+            }
+            h.cells = uint16_t(h.cells + more.size());
+            h.cellsFrom += 2 * more.size();
+            std::sort(cells.begin(), cells.end());
+            space = spaceOf(page, {base, h.cellsFrom, usable_}, from, cells);
+            space.known = true;
+        }
+    }
+    if (decoded.size() != h.cells)
+        return false;
+    // Nothing left unaccounted for may hold a cell that reads: one no pointer names any more. A
+    // stretch that begins as a free block (of a chain whose field was damaged) is one: the last
+    // block's next and size read as a rowid table's interior cell leading to a small page.
+    for (const Span& u : space.unaccounted) {
+        if (u.to - u.from >= 4) {
+            const size_t next = be16(page.data() + u.from), size = be16(page.data() + u.from + 2);
+            if (size >= 4 && u.from + size <= u.to && (next == 0 || next >= u.from + size + 4))
+                continue;
+        }
+        for (size_t g = 0; g < 4 && u.from + g + 4 <= u.to; ++g)
+            if (cellReads(n, h.type, u.from + g) && lastEnd_ <= u.to)
+                return false;
+    }
+    return true;
+}
+
 PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
 {
     PageRead res;
@@ -466,9 +592,36 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         return res; // gone since its header was read
     const size_t base = n == 1 ? 100 : 0;
     const size_t valid = validEnd(n);
+    // Under a header that holds, where each byte of the content area goes: the named cells, the
+    // chain's free blocks where it holds, loose bytes, and what is left, unaccounted for.
+    PageSpace space;
+    const bool accounted = !h.guessed && !h.scanned && valid == usable_ && page.size() >= usable_ &&
+                           accountFor(n, h, out, ends, decoded, space);
+    res.named = h.cells;
+    refused = int64_t(h.cells) - int64_t(decoded.size()); // of the array as accounted for
     std::vector<size_t> free{usable_}; // where free space begins, and the area's end
     std::vector<std::pair<size_t, size_t>> blocks; // the free blocks: (start, size)
-    if (!h.guessed) {
+    if (space.known) {
+        // The chain's blocks where it holds (none over a named cell), and in the bytes left
+        // unaccounted for, blocks told by their shape (those of a chain whose field was damaged).
+        for (const Span& b : space.blocks) {
+            free.push_back(b.from);
+            blocks.emplace_back(b.from, b.to - b.from);
+        }
+        // Not where a pointer names a cell that gives no row (a text too long): its bytes are
+        // unaccounted for, but they are a cell.
+        std::vector<size_t> named;
+        for (size_t k = 0; k < h.cells; ++k)
+            if (!out[k])
+                named.push_back(cellAt(n, h, k));
+        std::sort(named.begin(), named.end());
+        for (const Span& u : space.unaccounted)
+            if (const size_t size = u.to - u.from >= 4 ? be16(page.data() + u.from + 2) : 0;
+                size >= 4 && u.from + size <= u.to && !std::binary_search(named.begin(), named.end(), u.from)) {
+                free.push_back(u.from);
+                blocks.emplace_back(u.from, size);
+            }
+    } else if (!h.guessed) {
         // The free blocks: a chain of (next, size) from the header, rising through the page.
         for (size_t at = be16(page.data() + base + 1); at >= h.cellsFrom && at + 4 <= usable_;) {
             free.push_back(at);
@@ -501,7 +654,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     };
     // Loose bytes come three at most at a time, but pieces of them may lie side by side: as
     // many as the header counts in all.
-    const size_t loose = h.guessed ? 3 : page[base + 7];
+    const size_t loose = h.guessed ? 3 : std::max<size_t>(3, page[base + 7]);
     // Per cell, the keys of the nearest cells before and after it that read, and where they
     // stand in the pointer array.
     std::vector<std::optional<Key>> readBefore(h.cells), readAfter(h.cells);
@@ -570,7 +723,8 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     };
     std::vector<size_t> whole;
     for (size_t k : decoded) {
-        if (besideNext(ends[k]))
+        // Every byte accounted for: each cell ends where the next thing of the page begins.
+        if (accounted || besideNext(ends[k]))
             whole.push_back(k);
         else
             ++refused;
@@ -668,7 +822,7 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
         const auto it = std::lower_bound(blocks.begin(), blocks.end(), std::pair<size_t, size_t>(at, 0));
         return it != blocks.end() && it->first == at && it->second >= 4 && at + it->second <= usable_ ? it->second : 0;
     };
-    const size_t looseBytes = h.guessed ? 0 : page[base + 7];
+    const size_t looseBytes = h.guessed ? 0 : std::max<size_t>(3, page[base + 7]);
     std::sort(blocks.begin(), blocks.end());
     for (size_t at : seeds) {
         const size_t runFrom = rows.size();
@@ -782,7 +936,7 @@ std::vector<Child> CellReader::children(uint32_t n, const PageHead& h, const Ran
     }
     std::sort(refused.begin(), refused.end());
     if (whole) {
-        *whole = !h.guessed && !h.scanned && refused.empty() && read.rows.size() == h.cells;
+        *whole = !h.guessed && !h.scanned && refused.empty() && read.rows.size() == read.named;
         for (const Divider& d : dividers)
             *whole &= d.pointer >= 0;
     }

@@ -12,6 +12,7 @@
 
 #include "platform/tables/BtreePage.h"
 #include "platform/tables/FileImage.h"
+#include "platform/tables/PageSpace.h"
 #include "platform/tables/RecordShape.h"
 #include "platform/tables/RowsInDoubt.h"
 
@@ -49,6 +50,7 @@ struct PageRead {
                                  // whose pointer was lost, read from beside its neighbours
     std::vector<size_t> refused; // pointers of cells that gave no row, in pointer order
     int64_t unreadable = 0;
+    size_t named = 0; // the pointers read: the count, and those past it a lowered count dropped
 };
 
 // A child of an interior page with the keys it holds, and the row of the cell after it (an
@@ -127,6 +129,12 @@ private:
     bool inLastBlock(uint32_t n, uint8_t type, size_t at, size_t end) const;
     // Whether the cell at `at` has its payload go on in overflow pages.
     bool isLong(uint32_t n, uint8_t type, size_t at) const;
+    // Under a header that holds: where each byte of the content area goes, after taking in the
+    // pointers past the count that name whole cells in bytes nothing else accounts for (`h`,
+    // `out`, `ends` and `decoded` grow by them). True when the named cells all read, apart, and
+    // no stretch left unaccounted for holds a cell: the page holds exactly those cells.
+    bool accountFor(uint32_t n, PageHead& h, std::vector<std::optional<CellRow>>& out, std::vector<size_t>& ends,
+                    std::vector<size_t>& decoded, PageSpace& space);
     // The key at the head of the cell at `at`, without the rest of the cell.
     bool headKey(uint32_t n, uint8_t type, size_t at, Key& key);
     const FileImage& image_;

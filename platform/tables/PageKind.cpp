@@ -148,7 +148,7 @@ uint32_t usableSizeOfPages(const FileImage& image, uint32_t stated)
     return best;
 }
 
-bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h)
+bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h, bool anyContent)
 {
     const std::span<const uint8_t> p = image.page(n);
     const size_t base = headerAt(n);
@@ -161,12 +161,11 @@ bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h)
     h.pointers = base + headerSize(type);
     h.cellsFrom = h.pointers + 2 * size_t(h.cells);
     h.rightChild = isInterior(type) ? be32(p.data() + base + 8) : 0;
-    // The content area after the pointers (0 standing for 65536), the first free block inside
-    // it, at most 60 loose bytes.
+    // The content area after the pointers (0 standing for 65536). The free blocks' chain and the
+    // loose bytes are the page reader's to weigh against the cells (PageSpace.h): a damaged chain
+    // field leaves the pointers and cells whole.
     const size_t content = be16(p.data() + base + 5) == 0 ? 65536 : be16(p.data() + base + 5);
-    const size_t freeBlock = be16(p.data() + base + 1);
-    return h.cellsFrom <= usable && content >= h.cellsFrom && content <= usable &&
-           (freeBlock == 0 || (freeBlock >= h.cellsFrom && freeBlock + 4 <= usable)) && p[base + 7] <= 60;
+    return h.cellsFrom <= usable && (anyContent || (content >= h.cellsFrom && content <= usable));
 }
 
 bool readHead(const FileImage& image, uint32_t n, PageHead& h)
@@ -296,12 +295,53 @@ bool treeHead(CellReader& reader, uint32_t n, bool indexKind, size_t depth, std:
     // and an interior page above it.
     const bool mayBeLeaf = !leafDepth || depth >= *leafDepth, mayBeInterior = !leafDepth || depth < *leafDepth;
     // The type byte's reading, when its first cells all read whole, is the page's (a byte
-    // flipped to the other reading leaves its cells unreadable).
-    if ((byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && headAs(image, n, byte, h) && h.cells > 0 &&
-        wholeCells(reader, n, h) == std::min<size_t>(h.cells, 8))
+    // flipped to the other reading leaves its cells unreadable), whatever its content start says.
+    const size_t content = p.size() > 100 ? (be16(p.data() + headerAt(n) + 5) == 0 ? 65536 : be16(p.data() + headerAt(n) + 5)) : 0;
+    PageHead t;
+    bool typeHolds = (byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && headAs(image, n, byte, t, true);
+    if (!typeHolds && (byte == leaf ? mayBeLeaf : byte == interior && mayBeInterior) && p.size() >= reader.usable() &&
+        content <= reader.usable()) {
+        // A count that runs the array off the page: the array ends at the content start at most.
+        t = {};
+        t.type = byte;
+        t.pointers = headerAt(n) + headerSize(byte);
+        t.cells = uint16_t(content > t.pointers ? (content - t.pointers) / 2 : 0);
+        t.cellsFrom = t.pointers + 2 * size_t(t.cells);
+        t.rightChild = isInterior(byte) ? be32(p.data() + headerAt(n) + 8) : 0;
+        typeHolds = true;
+    }
+    // An array that runs into the cells has a count raised: it ends before the lowest cell a
+    // pointer leads to (a content start lowered leaves every cell above the array).
+    const auto fitCount = [&](PageHead& x) {
+        if (x.cellsFrom <= content)
+            return;
+        size_t lowest = reader.usable();
+        for (size_t k = 0; k < x.cells; ++k) {
+            const size_t at = be16(p.data() + x.pointers + 2 * k) & (image.pageSize() - 1);
+            if (at >= x.pointers && at < lowest && reader.cellReads(n, x.type, at))
+                lowest = at;
+        }
+        while (x.cells > 0 && x.cellsFrom > lowest) {
+            --x.cells;
+            x.cellsFrom -= 2;
+        }
+    };
+    if (typeHolds && t.cells > 0 && wholeCells(reader, n, t) == std::min<size_t>(t.cells, 8)) {
+        h = t;
+        fitCount(h);
         return true;
+    }
+    // A header that holds but for a count raised into its cells.
+    const auto holdsAs = [&](uint8_t type, PageHead& x) {
+        if (headAs(image, n, type, x))
+            return true;
+        if (!headAs(image, n, type, x, true) || x.cells == 0 || content > reader.usable())
+            return false;
+        fitCount(x);
+        return x.cells > 0 && x.cellsFrom <= content;
+    };
     PageHead asLeaf, asInterior;
-    const bool leafHolds = headAs(image, n, leaf, asLeaf), interiorHolds = headAs(image, n, interior, asInterior);
+    const bool leafHolds = holdsAs(leaf, asLeaf), interiorHolds = holdsAs(interior, asInterior);
     const size_t leafReads = leafHolds ? wholeCells(reader, n, asLeaf) : 0;
     const size_t interiorReads = interiorHolds ? wholeCells(reader, n, asInterior) : 0;
     bool isLeaf;

@@ -33,8 +33,9 @@ uint32_t usableSizeOfPages(const FileImage& image, uint32_t stated);
 
 // The header of page n when its type byte names a b-tree page and its header holds together.
 bool readHead(const FileImage& image, uint32_t n, PageHead& h);
-// The header of page n read as a page of the type, whatever its type byte says.
-bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h);
+// The header of page n read as a page of the type, whatever its type byte says. `anyContent`:
+// whatever its content start says too (a field the cells outrank once they all read).
+bool headAs(const FileImage& image, uint32_t n, uint8_t type, PageHead& h, bool anyContent = false);
 
 // The header of a page a table's tree leads to, `depth` pages below its root (the leaves at
 // `leafDepth` once one was read): of the leaf and interior readings of the tree's kind, the one

@@ -1,6 +1,7 @@
 #include "platform/tables/TreeCheck.h"
 
 #include "platform/tables/BtreePage.h"
+#include "platform/tables/PageSpace.h"
 
 #include <algorithm>
 #include <bit>
@@ -254,6 +255,7 @@ private:
     std::string name_;
     size_t keyFields_ = 0; // of the tree walked (TreeRoot::keyFields)
     std::vector<Field> left_, right_; // records compared whole, kept for their room
+    SpaceCheck space_;
 };
 
 bool Walker::reach(uint32_t n, uint32_t from)
@@ -363,6 +365,7 @@ bool Walker::tree(const TreeRoot& t)
     std::vector<Field> first, last, bound;
     std::vector<uint8_t> firstBuf, lastBuf, boundBuf;
     std::vector<Cell> cells;
+    std::vector<Span> spans;
     while (!stack.empty()) {
         Pending at = std::move(stack.back());
         stack.pop_back();
@@ -397,15 +400,23 @@ bool Walker::tree(const TreeRoot& t)
         if (count == 0 && isLeaf && at.depth > 0)
             return fail(pageOf(n) + " nie ma komórek");
         cells.resize(count);
+        spans.resize(count);
         for (size_t k = 0; k < count; ++k) {
             const size_t cellAt = be16(p.data() + pointers + 2 * k);
-            if (cellAt < content || cellAt >= usable_ || !parseCell(p, cellAt, type, cells[k]))
+            // A cell takes four bytes at least (SQLite frees no less).
+            if (cellAt < content || cellAt + 4 > usable_ || !parseCell(p, cellAt, type, cells[k]))
                 return fail(readsAs(p, head, other)
                                 ? wrongKind(n)
                                 : pageOf(n) + ": komórka " + std::to_string(k) + " wykracza poza stronę");
+            spans[k] = {uint32_t(cellAt), uint32_t(std::max(cellAt + 4, cells[k].end))};
             if (cells[k].local < cells[k].size && !followOverflow(cells[k], n))
                 return false;
         }
+        // Every byte of the content area a cell's, a free block's or a loose one the header
+        // counts: a cell whose pointer a lowered count dropped is not left unseen. Told after
+        // the keys: a pointer copied from its neighbour names a key twice as well.
+        const SpaceFault spaceFault = space_(p, {head, pointers + 2 * count, usable_}, spans);
+        const auto unaccounted = [&] { return fail(pageOf(n) + ": " + spaceReason(spaceFault)); };
         const auto disorder = [&] { return fail(pageOf(n) + ": klucze nie są uporządkowane"); };
         const auto outside = [&] {
             return fail(pageOf(n) + ": klucze wykraczają poza granice ze strony nadrzędnej");
@@ -460,6 +471,8 @@ bool Walker::tree(const TreeRoot& t)
                     return outside();
             }
         }
+        if (isLeaf && spaceFault)
+            return unaccounted();
         if (isLeaf)
             continue;
         // The children, each between the keys beside its pointer; pushed last first, so the
@@ -487,6 +500,8 @@ bool Walker::tree(const TreeRoot& t)
         if (t.indexKind && count > 0 && at.hi.set &&
             (!decodeRecord(at.hi.record, bound) || compareRecords(first, bound, keyFields_) >= 0))
             return outside();
+        if (spaceFault)
+            return unaccounted();
         const uint32_t right = be32(p.data() + head + 8);
         if (!reach(right, n))
             return false;

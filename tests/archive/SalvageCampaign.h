@@ -416,6 +416,9 @@ struct Damage {
     // A key damaged: the rows beside it whose keys it could be taken for are in doubt with it,
     // whole as their bytes are. Each row not carried must then be told as not read.
     bool keysInDoubt = false;
+    // The readers' structure check judges the damaged file too: it may pass it only where SQLite
+    // reads from it exactly the rows the table held.
+    bool checked = false;
 };
 
 inline bool Always(const Tree&) { return true; }

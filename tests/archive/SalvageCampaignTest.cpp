@@ -16,6 +16,7 @@
 
 #include "SalvageCampaign.h"
 #include "kalvero/archive/TableSalvage.h"
+#include "platform/tables/TreeCheck.h"
 #include "tests/support/TempDir.h"
 
 namespace kalvero::test::campaign {
@@ -575,6 +576,37 @@ std::vector<Damage> Damages()
                      Overwrite(f, t.pageStart(t.root), Read(f, t.pageStart(Pick(MiddleLeaves(t), r)), t.pageSize));
                      return Ranges{{t.pageStart(t.root), t.pageStart(t.root) + t.pageSize}};
                  }});
+    // One bit of a field of a page's own header, or of a cell pointer, turned over: the cells are
+    // whole, so every row is carried, and the check passes the file only where SQLite reads it
+    // all.
+    for (const bool leaf : {true, false}) {
+        struct Field {
+            const char* what;
+            size_t at, width; // in the page's header; width 0: a cell pointer
+        };
+        std::vector<Field> fields = {{"type", 0, 1},          {"first free block", 1, 2}, {"cell count", 3, 2},
+                                     {"content start", 5, 2}, {"fragment count", 7, 1},   {"cell pointer", 0, 0}};
+        if (!leaf)
+            fields.push_back({"right child", 8, 4});
+        for (const Field& field : fields)
+            d.push_back({std::string("one bit of ") + (leaf ? "a leaf's " : "an interior page's ") + field.what +
+                             " flipped",
+                         false, [leaf](const Tree& t) { return leaf ? !MiddleLeaves(t).empty() : !t.interior.empty(); },
+                         [leaf, field](const fs::path& f, const Tree& t, std::mt19937& r) {
+                             const uint32_t n = leaf ? Pick(MiddleLeaves(t), r) : Pick(t.interior, r);
+                             const Head h = HeadOf(f, t, n);
+                             const uint64_t head = t.pageStart(n) + (n == 1 ? 100 : 0);
+                             uint64_t at = head + field.at;
+                             size_t width = field.width;
+                             if (width == 0) {
+                                 at = head + (leaf ? 8 : 12) + 2 * (r() % std::max(1u, h.cells));
+                                 width = 2;
+                             }
+                             Overwrite(f, at, FlipOneBit(Bytes(f), at, width, r));
+                             return Ranges{};
+                         },
+                         false, true});
+    }
     d.push_back({"the header's page count halved and a leaf's start garbled", false, Always,
                  [](const fs::path& f, const Tree& t, std::mt19937& r) {
                      Overwrite(f, 28, Be32(std::max(1u, t.pageCount / 2)));
@@ -589,7 +621,11 @@ std::vector<Damage> Damages()
 struct Tally {
     int runs = 0;
     int64_t before = 0, lostWhole = 0, back = 0, invented = 0, miscounted = 0, untold = 0;
-    bool clean() const { return lostWhole == 0 && back == 0 && invented == 0 && miscounted == 0 && untold == 0; }
+    int64_t passed = 0; // files the check passed that SQLite reads otherwise than the table was
+    bool clean() const
+    {
+        return lostWhole == 0 && back == 0 && invented == 0 && miscounted == 0 && untold == 0 && passed == 0;
+    }
 };
 
 int EnvInt(const char* name, int fallback)
@@ -642,10 +678,23 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                     fs::copy_file(sound, fs::path(keep) / ("sound-" + run + ".DB"), fs::copy_options::overwrite_existing);
                     fs::copy_file(aside, fs::path(keep) / ("damaged-" + run + ".DB"), fs::copy_options::overwrite_existing);
                 }
+                Tally& t = tallies[{SpecName(spec), damage.what}];
+                if (damage.checked) {
+                    // As a reader opens it: a pass stands only where SQLite gives every row.
+                    tables::Database db;
+                    std::string why;
+                    int code = 0;
+                    const bool sound = db.open(aside, tables::Database::Mode::ReadOnly) && db.beginRead() &&
+                                       tables::checkTableFile(db, LayoutOfKind(spec.kind), why, code);
+                    db.close();
+                    const bool whole = sound && RowsOfKind(aside, spec.kind) == w.rows;
+                    t.passed += sound && !whole;
+                    if (verbose && sound && !whole)
+                        std::cout << "  passed by the check, read otherwise by SQLite\n";
+                }
                 const TSalvageResult r = salvageTable(aside, fresh, LayoutOfKind(spec.kind));
                 EXPECT_TRUE(r.complete) << r.why;
                 const std::set<std::string> carried = RowsOfKind(fresh, spec.kind);
-                Tally& t = tallies[{SpecName(spec), damage.what}];
                 ++t.runs;
                 t.before += int64_t(w.rows.size());
                 int64_t wholeLost = 0;
@@ -673,12 +722,12 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
         }
     }
     bool clean = true;
-    std::cout << std::left << std::setw(110) << "table, damage" << " runs   rows  lost  back  false miscount untold\n";
+    std::cout << std::left << std::setw(110) << "table, damage" << " runs   rows  lost  back  false miscount untold passed\n";
     for (const auto& [key, t] : tallies) {
         std::cout << std::left << std::setw(110) << (key.first + ", " + key.second).substr(0, 109) << std::right
                   << std::setw(5) << t.runs << std::setw(7) << t.before << std::setw(6) << t.lostWhole << std::setw(6)
                   << t.back << std::setw(7) << t.invented << std::setw(9) << t.miscounted << std::setw(7) << t.untold
-                  << (t.clean() ? "" : "  <--") << "\n";
+                  << std::setw(7) << t.passed << (t.clean() ? "" : "  <--") << "\n";
         clean &= t.clean();
     }
     EXPECT_TRUE(clean) << "see the figures above";

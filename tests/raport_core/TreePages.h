@@ -101,6 +101,25 @@ inline bool flipPageKind(const std::filesystem::path& file, std::optional<uint32
     return writePage(file, *page, bytes);
 }
 
+// A field of a page's b-tree header (big-endian, `width` bytes from `at`) moved by `delta`: a cell
+// count lowered, a loose byte count or a free block's offset changed leave every cell whole, and
+// SQLite reads on past what they hide.
+inline bool moveHeaderField(const std::filesystem::path& file, std::optional<uint32_t> page, size_t at, size_t width,
+                            int delta)
+{
+    if (!page)
+        return false;
+    std::string bytes = readPage(file, *page);
+    const size_t head = *page == 1 ? 100 : 0;
+    uint32_t v = 0;
+    for (size_t k = 0; k < width; ++k)
+        v = (v << 8) | uint8_t(bytes[head + at + k]);
+    v += uint32_t(delta);
+    for (size_t k = width; k-- > 0; v >>= 8)
+        bytes[head + at + k] = char(v & 0xff);
+    return writePage(file, *page, bytes);
+}
+
 inline bool swapPages(const std::filesystem::path& file, std::optional<uint32_t> a, std::optional<uint32_t> b)
 {
     if (!a || !b || *a == *b)

@@ -548,6 +548,7 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
         return std::pair{hour, hour + archive::kMsPerHour};
     };
     static constexpr const char* kDisorder = "klucze nie są uporządkowane";
+    static constexpr const char* kUnaccounted = "wolnych bajtów poza komórkami i wolnymi blokami";
     using Damage = std::function<bool(const fs::path& file)>;
     const struct {
         const char* what;
@@ -591,6 +592,19 @@ TEST(WalkTest, ATreeSQLiteReadsWronglyIsNamedNotReportedFrom)
         {"an index entry's Time and Count made equal to the next one's", true,
          [&](const fs::path& f) { return test_support::MakeKeyEqualToNext(f, *pageAt(f, index, 1, true, 6), 2).has_value(); },
          timesOf(soundHistory, index, 1, 6), "nie zgadza się z wierszami"},
+        // Header fields that hide cells from SQLite, every cell whole: the bytes no longer add up.
+        {"a leaf's cell count lowered by one", false,
+         [&](const fs::path& f) { return moveHeaderField(f, pageAt(f, month, 2, true, 5), 3, 2, -1); },
+         timesOf(soundMonth, month, 2, 5), kUnaccounted},
+        {"an interior page's cell count lowered by one", false,
+         [&](const fs::path& f) { return moveHeaderField(f, pageAt(f, month, 1, false, 1), 3, 2, -1); },
+         {interiorDay, interiorDay + archive::kMsPerDay}, kUnaccounted},
+        {"a leaf of the alarm history with one loose byte more counted", true,
+         [&](const fs::path& f) { return moveHeaderField(f, pageAt(f, history, 1, true, 2), 7, 1, 1); },
+         {s, msOf(2026, 9, 2)}, kUnaccounted},
+        {"an index leaf's first free block named inside its cells", true,
+         [&](const fs::path& f) { return moveHeaderField(f, pageAt(f, index, 1, true, 2), 1, 2, 4000); },
+         {s, msOf(2026, 9, 2)}, "wolnych bloków"},
     };
     constexpr int kViewer = -1; // the event viewer's month read
     const struct {
