@@ -3,11 +3,16 @@
 # A test that needs a QApplication links qt_test_main (tests/support) for its main().
 include(GoogleTest)
 set(kalvero_test_definitions KALVERO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KALVERO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+# The tests' own units are built for debugging (-Og): GCC takes a third less time on these
+# macro-heavy units than at -O2. The libraries under test keep the build's optimisation; what a
+# test includes from a header-only library is built as the test is.
+set(kalvero_test_options $<$<NOT:$<CONFIG:Debug>>:-Og>)
 function(kalvero_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ${kalvero_test_definitions})
+  target_compile_options(${name} PRIVATE ${kalvero_test_options})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
@@ -23,6 +28,7 @@ function(kalvero_add_test_library name)
   add_library(${name} STATIC ${L_SOURCES})
   target_link_libraries(${name} PUBLIC ${L_LIBS})
   target_compile_definitions(${name} PRIVATE ${kalvero_test_definitions})
+  target_compile_options(${name} PRIVATE ${kalvero_test_options})
 endfunction()
 
 # kalvero_add_fuzz(NAME SOURCES f.cpp LIBS lib1 [CORPUS dir])
