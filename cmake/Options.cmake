@@ -14,6 +14,14 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# lld links the many test binaries in a fraction of ld's time (scripts/deps.sh --tests installs
+# it); ld where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KALVERO_HAVE_LLD)
+if(KALVERO_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(KALVERO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

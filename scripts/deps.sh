@@ -19,7 +19,7 @@ program_pkgs=(
 # Needed only by the tests, benchmarks and fuzz targets.
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3 libmodbus-dev mbpoll python3-pymodbus
   python3-openpyxl python3-pil poppler-utils
   fp-compiler
