@@ -10,6 +10,9 @@
 # (--all, which once added the programs and tools, is still taken and changes nothing.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Paths inside the tree hashed as relative ones, so a fresh clone elsewhere reuses what ccache
+# kept of another (units whose definitions name the tree's own path still compile anew).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ "${1:-}" = "--all" ]; then
   shift
 fi
