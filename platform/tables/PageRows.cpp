@@ -602,6 +602,9 @@ private:
             leafLow = low;
             leafTop = high;
             leafAstray = false;
+            // All leaves stand at one depth: one reached above it was led to by a pointer that
+            // meant a page over several leaves (its keys may still lie in the child's range).
+            const bool aboveLeaves = leafDepth && stack.size() < *leafDepth && !h.guessed;
             visited[n] = true;
             refusedPage[n] = false;
             ++tree.pages;
@@ -628,6 +631,18 @@ private:
                 holds.lo = justBelow(kept.front().key);
             if (!hiTight)
                 holds.hi = kept.back().key;
+            if (aboveLeaves) {
+                // It holds its own keys only; the rest of the child's are a hole, the pages the
+                // child led to hanging from no root.
+                const Range below{within.lo, justBelow(kept.front().key)};
+                const Range above{kept.back().key, within.hi};
+                for (const Range& r : {below, above})
+                    if (!r.lo || !r.hi || *r.lo < *r.hi) {
+                        tree.holes.add(r);
+                        tree.untold.add(r);
+                    }
+                holds = Range{below.hi, above.lo};
+            }
             return onLeaf(n, h, h.guessed ? nullptr : &holds, kept);
         };
         if (root == 0) {

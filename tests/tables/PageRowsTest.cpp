@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -829,6 +830,48 @@ TEST(PageRows, NoRowIsCarriedUnderAKeyItDidNotHold)
                 expected.push_back(i);
         EXPECT_EQ(results, expected);
         EXPECT_EQ(stats.unreadableCells, int64_t(doubted.size())) << "the rows in doubt told as not read";
+        EXPECT_EQ(stats.unreadablePages, 0);
+    }
+}
+
+// The root's right child of a month three pages deep turned into a leaf of the subtree it led to
+// (one bit of its number, as it may be): the leaf's keys lie in the child's range, but it holds no
+// more than its own; the rest of the subtree hangs from no root and is read as a tree of its own.
+// Every row is carried, none under another's key, and no loss is told where none was.
+TEST(PageRows, ARightChildNamingALeafBelowItLosesNoRow)
+{
+    for (const char* which : {"first", "middle", "last"}) {
+        SCOPED_TRACE(which);
+        test_support::TempDir dir("page-rows");
+        const fs::path file = WriteMonth(dir);
+        uint32_t root = 0;
+        {
+            tables::Database db;
+            ASSERT_TRUE(db.open(file, tables::Database::Mode::ReadWrite)) << db.error();
+            ASSERT_TRUE(db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=1024; VACUUM")) << db.error();
+            tables::Statement st;
+            ASSERT_TRUE(db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = 'D2024-03'", st));
+            ASSERT_EQ(st.step(), tables::Statement::Step::Row);
+            root = uint32_t(st.int64At(0));
+        }
+        std::string page = test_support::ReadPageOf(file, root);
+        const uint32_t right = uint32_t((U16(page, 8) << 16) | U16(page, 10));
+        const std::string below = test_support::ReadPageOf(file, right);
+        ASSERT_EQ(uint8_t(below[0]), 2) << "the right child is an interior page: the tree is three pages deep";
+        const size_t cells = U16(below, 3);
+        const size_t k = which == std::string("first") ? 0 : which == std::string("middle") ? cells / 2 : cells - 1;
+        const uint32_t leaf = ChildOf(file, right, k);
+        ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, leaf)[0]), 10);
+        for (int b = 0; b < 4; ++b)
+            page[size_t(8 + b)] = char(uint8_t(leaf >> (24 - 8 * b)));
+        ASSERT_TRUE(test_support::WritePageOf(file, root, page));
+
+        tables::PageRowsStats stats;
+        const std::vector<int64_t> results = MonthResults(file, stats);
+        std::vector<int64_t> all(6000);
+        std::iota(all.begin(), all.end(), 0);
+        EXPECT_EQ(results, all);
+        EXPECT_EQ(stats.unreadableCells, 0);
         EXPECT_EQ(stats.unreadablePages, 0);
     }
 }
