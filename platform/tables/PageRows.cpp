@@ -494,12 +494,15 @@ private:
             bool doubt = false;       // a leaf in its place reached its key
             bool leftAstray = false;  // the leaf before it, its keys elsewhere, lay past it
             Range beside;             // the keys of its two children
+            std::optional<Key> leftLow; // where the leaf before it, astray, began
+            uint32_t leftPage = 0;
         };
         std::optional<Waiting> waiting;
         // The lowest and highest key the leaf entered last read, in its range or not, and
         // whether its keys lay elsewhere.
         std::optional<Key> leafLow, leafTop;
         bool leafAstray = false;
+        uint32_t leafPage = 0;
         const auto speaks = [](const Range& beside, const std::optional<Key>& low, const std::optional<Key>& high,
                                bool astray) {
             return low && high && (!astray || (beside.holds(*low) && beside.holds(*high)));
@@ -511,7 +514,10 @@ private:
             const Waiting w = std::move(*waiting);
             waiting.reset();
             const bool right = speaks(w.beside, low, high ? high : low, astray) && *low <= w.cell.key;
-            if (w.doubt || (w.leftAstray != right) || (right && !astray)) {
+            // The leaf before it lay past the one after it too: it was another place's, reached
+            // through a pointer garbled below, and says nothing of this divider.
+            const bool farAstray = w.leftAstray && low && !astray && w.leftLow && *low < *w.leftLow;
+            if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray)) {
                 ++tree.unreadable;
                 return true;
             }
@@ -544,8 +550,13 @@ private:
                 tree.lostPages += lostToCut.insert(n).second;
                 return hole(range, true);
             }
-            if (visited[n] || refusedPage[n])
+            if (visited[n] || refusedPage[n]) {
+                // The leaf before the divider, astray, is the one after it: it lay where it
+                // belongs, and the pointer before the divider was garbled, not the divider.
+                if (waiting && waiting->leftAstray && waiting->leftPage == n)
+                    waiting->leftAstray = false;
                 return hole(range); // a page reached twice: the pointer meant another
+            }
             refusedPage[n] = true;
             PageHead h;
             if (!treeHead(*reader_, n, shape_->clustered, stack.size(), leafDepth, h)) {
@@ -594,6 +605,7 @@ private:
                 leafLow = low;
                 leafTop = high;
                 leafAstray = true;
+                leafPage = n;
                 tree.ledAstray.push_back(n);
                 return true;
             }
@@ -671,7 +683,7 @@ private:
                 const Range beside{f.children[k - 1].range.lo, f.children[k].range.hi};
                 const bool left = speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop;
                 waiting = Waiting{f.page, f.head, cell, (f.hi && cell.key == *f.hi) || (left && !leafAstray),
-                                  left && leafAstray, beside};
+                                  left && leafAstray, beside, leafLow, leafPage};
             }
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;

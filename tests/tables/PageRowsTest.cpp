@@ -834,14 +834,23 @@ TEST(PageRows, NoRowIsCarriedUnderAKeyItDidNotHold)
     }
 }
 
-// The root's right child of a month three pages deep turned into a leaf of the subtree it led to
-// (one bit of its number, as it may be): the leaf's keys lie in the child's range, but it holds no
-// more than its own; the rest of the subtree hangs from no root and is read as a tree of its own.
-// Every row is carried, none under another's key, and no loss is told where none was.
-TEST(PageRows, ARightChildNamingALeafBelowItLosesNoRow)
+// The right child of an interior page of a month three pages deep turned into a leaf of another
+// subtree (one bit of its number, as it may be). The root's, into a leaf of the subtree it led to:
+// the leaf's keys lie in the child's range, but it holds no more than its own, and the rest of the
+// subtree hangs from no root, read as a tree of its own. The root's first child's, into a leaf
+// past the root's divider: that leaf says nothing of the divider, which is carried. Every row is
+// carried, none under another's key, and no loss is told where none was.
+TEST(PageRows, ARightChildNamingAnotherSubtreesLeafLosesNoRow)
 {
-    for (const char* which : {"first", "middle", "last"}) {
-        SCOPED_TRACE(which);
+    // The interior page whose right child is garbled (0: the root, 1: its first child), and which
+    // leaf of the root's right child it names instead.
+    struct Case {
+        int parent;
+        const char* leaf;
+    };
+    const Case cases[] = {{0, "first"}, {0, "middle"}, {0, "last"}, {1, "first"}, {1, "middle"}, {1, "last"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.parent) + " " + c.leaf);
         test_support::TempDir dir("page-rows");
         const fs::path file = WriteMonth(dir);
         uint32_t root = 0;
@@ -854,17 +863,23 @@ TEST(PageRows, ARightChildNamingALeafBelowItLosesNoRow)
             ASSERT_EQ(st.step(), tables::Statement::Step::Row);
             root = uint32_t(st.int64At(0));
         }
-        std::string page = test_support::ReadPageOf(file, root);
-        const uint32_t right = uint32_t((U16(page, 8) << 16) | U16(page, 10));
+        const auto rightOf = [&](uint32_t n) {
+            const std::string page = test_support::ReadPageOf(file, n);
+            return uint32_t((U16(page, 8) << 16) | U16(page, 10));
+        };
+        const uint32_t right = rightOf(root);
         const std::string below = test_support::ReadPageOf(file, right);
         ASSERT_EQ(uint8_t(below[0]), 2) << "the right child is an interior page: the tree is three pages deep";
         const size_t cells = U16(below, 3);
-        const size_t k = which == std::string("first") ? 0 : which == std::string("middle") ? cells / 2 : cells - 1;
+        const size_t k = c.leaf == std::string("first") ? 0 : c.leaf == std::string("middle") ? cells / 2 : cells - 1;
         const uint32_t leaf = ChildOf(file, right, k);
         ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, leaf)[0]), 10);
+        const uint32_t parent = c.parent == 0 ? root : ChildOf(file, root, 0);
+        std::string page = test_support::ReadPageOf(file, parent);
+        ASSERT_EQ(uint8_t(page[0]), 2);
         for (int b = 0; b < 4; ++b)
             page[size_t(8 + b)] = char(uint8_t(leaf >> (24 - 8 * b)));
-        ASSERT_TRUE(test_support::WritePageOf(file, root, page));
+        ASSERT_TRUE(test_support::WritePageOf(file, parent, page));
 
         tables::PageRowsStats stats;
         const std::vector<int64_t> results = MonthResults(file, stats);
