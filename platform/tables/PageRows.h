@@ -17,7 +17,8 @@
 //   page no tree reaches with such a row holds a deleted one). Where the parent was damaged (its
 //   header lost, a pointer refused) the dividers may be several children's, and the leaf holds
 //   no more than the keys from its first row to its last; a page read without its header holds
-//   only its rows.
+//   only its rows, and so does a leaf reached above the depth the leaves stand at (a pointer
+//   garbled into a leaf of the subtree it led to: the rest of the child's keys are a hole).
 // - Trees of the table's kind that hang from no root (a lost root's children, the tree under a
 //   root the schema no longer names, or pages freed with what they led to) are walked as well.
 //   The table's tree holds every key beyond the ends it gave only when its root is an interior
