@@ -779,7 +779,15 @@ PageRead CellReader::pageRows(uint32_t n, const PageHead& given)
     std::vector<size_t> doubted;
     for (size_t k : whole)
         doubted.push_back(out[k]->at);
-    keepRising(out, whole, refused, KeyOrder::Pointers, witness_);
+    // Cells lie from the area's end down in the order they were written. Where that order rises
+    // by their keys, a damaged key would break it as it breaks the pointers': pointers out of
+    // order were moved themselves, and only the keys tell.
+    std::vector<size_t> byPlace = whole;
+    std::sort(byPlace.begin(), byPlace.end(), [&](size_t x, size_t y) { return out[x]->at > out[y]->at; });
+    bool laidInOrder = byPlace.size() > 1;
+    for (size_t i = 1; laidInOrder && i < byPlace.size(); ++i)
+        laidInOrder = out[byPlace[i - 1]]->key < out[byPlace[i]]->key;
+    keepRising(out, whole, refused, laidInOrder ? KeyOrder::None : KeyOrder::Pointers, witness_);
     for (size_t k : whole)
         std::erase(doubted, out[k]->at);
     std::sort(doubted.begin(), doubted.end());
