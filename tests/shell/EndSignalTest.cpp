@@ -30,7 +30,13 @@ template <class F> bool WaitFor(F condition, int ms)
 
 std::string Events(const fs::path& programFolder, int id)
 {
-    return test_support::CommandOutput("sqlite3 -batch '" + (programFolder / "Events.DB").string() +
+    // Read only once the program has made the file: the shell would otherwise make an empty one
+    // under the starting program, which then finds its event log unreadable.
+    const fs::path file = programFolder / "Events.DB";
+    std::error_code ec;
+    if (fs::file_size(file, ec) == 0 || ec)
+        return {};
+    return test_support::CommandOutput("sqlite3 -batch -readonly '" + file.string() +
                                        "' 'select count(*) from Events where Id = " + std::to_string(id) +
                                        ";' 2>/dev/null");
 }
