@@ -6,12 +6,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace test_support {
+
+// A file's bytes as they lie (empty when it cannot be read).
+inline std::string FileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A b-tree page in the middle of an SQLite file (never the first two): where it starts and how
 // many cells it holds. Nothing when the file is too small.

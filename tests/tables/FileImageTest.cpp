@@ -29,12 +29,6 @@ struct TempFolder : test_support::TempDir {
     TempFolder() : TempDir("file-image-test") {}
 };
 
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Rows made by SQL over a counter i, their commits left in the -wal when `inLog`.
 void fill(const fs::path& file, const TableLayout& layout, const std::string& insert, bool inLog)
 {
@@ -68,7 +62,7 @@ TEST(FileImageTest, ALogCutUnderTheReadingGivesNoVerdict)
          "INSERT INTO \"D2024-03\" SELECT " +
              std::to_string(archive::msOf(2024, 3, 1)) + " + i * 60000, 1 + i % 7, i / 3.0 FROM n",
          true);
-    const std::string log = bytesOf(file.string() + "-wal");
+    const std::string log = test_support::FileBytes(file.string() + "-wal");
     ASSERT_GT(log.size(), 32u) << "the commits are in the log";
 
     FileImage alone, withLog;

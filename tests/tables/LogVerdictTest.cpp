@@ -27,12 +27,6 @@ struct TempFolder : test_support::TempDir {
     TempFolder() : TempDir("log-verdict-test") {}
 };
 
-std::string bytesOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeBytes(const fs::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -67,7 +61,7 @@ std::string logOf(const fs::path& file, const std::string& sql)
     EXPECT_EQ(sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
-    return bytesOf(copy.string() + "-wal");
+    return test_support::FileBytes(copy.string() + "-wal");
 }
 
 uint32_t rootOf(const fs::path& file, const std::string& table)
@@ -208,15 +202,15 @@ TEST(LogVerdictTest, EachLogBesideASoundAndADamagedFile)
         }
         if (!log.empty())
             writeBytes(file.string() + "-wal", log);
-        const std::string before = bytesOf(file);
+        const std::string before = test_support::FileBytes(file);
         const LogVerdict v = judgeLog(file, *c.layout, {c.layout == &kMonth, {}});
         EXPECT_EQ(int(v.kind), int(c.kind)) << v.fault;
         EXPECT_EQ(v.holds, c.holds) << v.damage;
         EXPECT_EQ(v.holds, v.damage.empty()) << v.damage;
         EXPECT_EQ(v.fault.rfind(c.fault, 0), 0u) << v.fault;
         EXPECT_EQ(v.fault.empty(), c.kind != Kind::NotOwn);
-        EXPECT_TRUE(bytesOf(file) == before) << "judging changes nothing";
-        EXPECT_TRUE(bytesOf(file.string() + "-wal") == log) << "nor the log";
+        EXPECT_TRUE(test_support::FileBytes(file) == before) << "judging changes nothing";
+        EXPECT_TRUE(test_support::FileBytes(file.string() + "-wal") == log) << "nor the log";
     }
 }
 
