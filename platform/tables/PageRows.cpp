@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/tables/FreeTrunks.h"
 #include "platform/tables/PageCells.h"
@@ -71,6 +72,23 @@ public:
         ranges_.swap(joined);
     }
     bool empty() const { return ranges_.empty(); }
+    // Takes the keys of `cut` out of them (after sort(); the result stays sorted).
+    void remove(const Range& cut)
+    {
+        std::vector<Range> left;
+        for (const Range& r : ranges_) {
+            const bool meets = (!r.hi || !cut.lo || *cut.lo < *r.hi) && (!r.lo || !cut.hi || *r.lo < *cut.hi);
+            if (!meets) {
+                left.push_back(r);
+                continue;
+            }
+            if (cut.lo && (!r.lo || *r.lo < *cut.lo))
+                left.push_back(Range{r.lo, cut.lo});
+            if (cut.hi && (!r.hi || *cut.hi < *r.hi))
+                left.push_back(Range{cut.hi, r.hi});
+        }
+        ranges_.swap(left);
+    }
     // Whether a key lies in one of them (after sort()).
     bool holds(const Key& k) const { return at(k) < ranges_.size(); }
     // Whether one of them holds every key of `r` (after sort()).
@@ -263,6 +281,9 @@ struct LeafKeys {
 // What the walk of one tree found.
 struct TreeRead {
     RangeSet covered;          // the keys of the leaves that gave rows (within their parents' bounds)
+    // Keys a divider in doubt gave the child before it beyond the rows that child read: no leaf
+    // holds them for sure, so rows found elsewhere may fill them.
+    std::vector<Range> unclaimed;
     Holes holes;               // where it could not go
     Holes untold;              // of those, where no page was counted lost
     std::optional<Key> first, last; // the lowest and highest key it gave
@@ -275,6 +296,14 @@ struct TreeRead {
     std::vector<uint32_t> ledAstray;
     uint32_t top = 0; // the page it was walked from
 
+    void sortRanges()
+    {
+        covered.sort();
+        for (const Range& r : unclaimed)
+            covered.remove(r);
+        holes.sort();
+        untold.sort();
+    }
     void saw(const Key& k)
     {
         if (!first || k < *first)
@@ -487,17 +516,34 @@ private:
         // range); one from farther away is another place's (a pointer, or the page, moved).
         // Two leaves beside it that changed places both lie on its wrong side: the divider is
         // sound.
+        // Two rows or more at a leaf's end past the divider after it: one bit of one key moves
+        // one row, so the divider was lowered when the leaf after it begins above them.
+        struct Past {
+            uint32_t page = 0;
+            PageHead head;
+            Key hi; // the divider they lie past
+            std::vector<CellRow> rows;
+        };
         struct Waiting {
             uint32_t page = 0;
             PageHead head;
             CellRow cell;
             bool doubt = false;       // a leaf in its place reached its key
             bool leftAstray = false;  // the leaf before it, its keys elsewhere, lay past it
+            std::optional<Key> leftTop; // the last key of the leaf before it, in its place or past it
+            bool row = true;            // a rowid table's divider is a key alone
+            bool raised = false;        // the child after it began with keys below it
+            std::optional<Past> leftBeyond; // the cells of an interior page before it past it
+            std::optional<Past> past;   // rows of the leaf before it past it
             Range beside;             // the keys of its two children
             std::optional<Key> leftLow; // where the leaf before it, astray, began
             uint32_t leftPage = 0;
         };
         std::optional<Waiting> waiting;
+        // Rows at a leaf's end past the divider after it, waiting for that divider.
+        std::optional<Past> past;
+        // The cells of an interior page past the upper end of its range.
+        std::optional<Past> beyond;
         // The lowest and highest key the leaf entered last read, in its range or not, and
         // whether its keys lay elsewhere.
         std::optional<Key> leafLow, leafTop;
@@ -517,11 +563,38 @@ private:
             // The leaf before it lay past the one after it too: it was another place's, reached
             // through a pointer garbled below, and says nothing of this divider.
             const bool farAstray = w.leftAstray && low && !astray && w.leftLow && *low < *w.leftLow;
-            if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray)) {
-                ++tree.unreadable;
+            const bool lowered = low && !astray &&
+                                 ((w.leftBeyond && w.leftBeyond->rows.back().key < *low) ||
+                                  (w.past && w.past->rows.back().key < *low));
+            if (w.past && !lowered)
+                tree.unreadable += int64_t(w.past->rows.size());
+            if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray) || w.raised || lowered) {
+                tree.unreadable += w.row;
+                // A child astray beside it, between its neighbour's keys, lay where it belongs:
+                // the divider was raised or lowered, and the keys it alone gave the neighbour
+                // are the astray child's, to be read where no tree reaches them.
+                if (w.raised || (right && astray && !w.leftAstray && w.leftTop && *w.leftTop < *low && *w.leftTop < w.cell.key))
+                    tree.unclaimed.push_back(Range{w.leftTop, w.cell.key});
+                else if (lowered || (w.leftAstray && !farAstray && !right && !astray && low && w.leftTop && *w.leftTop < *low))
+                    tree.unclaimed.push_back(Range{w.cell.key, justBelow(*low)});
+                if (lowered && shape_->clustered && w.leftBeyond && w.leftBeyond->rows.back().key < *low) {
+                    // An index-kind tree's interior cells past it are rows of their own.
+                    tree.unreadable -= int64_t(w.leftBeyond->rows.size());
+                    for (const CellRow& r : w.leftBeyond->rows)
+                        if (!onDivider(w.leftBeyond->page, w.leftBeyond->head, r))
+                            return false;
+                }
+                if (w.past && lowered) {
+                    const Range holds{w.cell.key, w.past->rows.back().key};
+                    return onLeaf(w.past->page, w.past->head, &holds, w.past->rows);
+                }
                 return true;
             }
-            return onDivider(w.page, w.head, w.cell);
+            return !w.row || onDivider(w.page, w.head, w.cell);
+        };
+        // Two children of a rowid table's interior page that meet at a divider.
+        const auto keyBetween = [&](const Child& before, const Child& after) {
+            return !shape_->clustered && before.range.hi && after.range.lo && *before.range.hi == *after.range.lo;
         };
         const auto hole = [&](const Range& r, bool told = false) {
             leafLow.reset();
@@ -534,6 +607,10 @@ private:
         bool elsewhere = false; // the page entered last read, its keys another place's
         const auto enter = [&](uint32_t n, const Range& range, bool loTight, bool hiTight) {
             elsewhere = false;
+            if (past) { // no divider took them
+                tree.unreadable += int64_t(past->rows.size());
+                past.reset();
+            }
             if (halted())
                 return false;
             // One page at a time: what a page gives is copied out, so a file of any size is read
@@ -571,14 +648,55 @@ private:
                 bool whole = false;
                 std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
                 if (inside < outside) {
+                    // Its keys, like an astray leaf's, speak for or against the dividers beside it.
                     elsewhere = true;
                     tree.ledAstray.push_back(n);
-                    return hole(range);
+                    const PageRead keys = reader_->pageRows(n, h);
+                    if (keys.rows.empty())
+                        return hole(range);
+                    const Key low = keys.rows.front().key, high = keys.rows.back().key;
+                    if (!settle(low, high, true) || !hole(range))
+                        return false;
+                    leafLow = low;
+                    leafTop = high;
+                    leafAstray = true;
+                    leafPage = n;
+                    return true;
+                }
+                std::vector<CellRow> below;
+                if (outside > 0) {
+                    // Cells past its range at one end speak of the divider there: the first cells
+                    // of the child after a divider lying below it and above the child before it
+                    // (the divider raised), the last cells of the child before one lying past it
+                    // (lowered, if the child after it begins above them).
+                    PageRead keys = reader_->pageRows(n, h);
+                    if (!keys.rows.empty()) {
+                        const Key low = keys.rows.front().key;
+                        if (waiting && !waiting->leftAstray && waiting->leftTop && within.lo &&
+                            *within.lo == waiting->cell.key && *waiting->leftTop < low && low <= waiting->cell.key) {
+                            waiting->raised = true;
+                            // An index-kind tree's cells below it are rows of their own, carried
+                            // before the children.
+                            for (CellRow& r : keys.rows)
+                                if (shape_->clustered && r.key < waiting->cell.key)
+                                    below.push_back(std::move(r));
+                        } else if (within.hi && *within.hi < keys.rows.back().key) {
+                            Past b{n, h, *within.hi, {}};
+                            for (CellRow& r : keys.rows)
+                                if (*within.hi < r.key)
+                                    b.rows.push_back(std::move(r));
+                            beyond = std::move(b);
+                        }
+                    }
                 }
                 visited[n] = true;
                 refusedPage[n] = false;
                 ++tree.pages;
                 tree.unreadable += refused;
+                tree.unreadable -= int64_t(below.size());
+                for (const CellRow& r : below)
+                    if (!onDivider(n, h, r))
+                        return false;
                 if (stack.empty())
                     tree.interiorRoot = true;
                 stack.push_back(
@@ -586,6 +704,18 @@ private:
                 return true;
             }
             PageRead rows = reader_->pageRows(n, h);
+            // Two rows or more at a leaf's start below the divider before it and above the leaf
+            // before that: one bit of one key moves one row, so the divider was raised (and is
+            // in doubt below), and they are the leaf's.
+            if (waiting && !waiting->leftAstray && waiting->leftTop && within.lo && *within.lo == waiting->cell.key &&
+                !h.guessed) {
+                size_t below = 0;
+                while (below < rows.rows.size() && rows.rows[below].key <= waiting->cell.key &&
+                       *waiting->leftTop < rows.rows[below].key)
+                    ++below;
+                if (below >= 2 && (below == rows.rows.size() || waiting->cell.key < rows.rows[below].key))
+                    within.lo = waiting->leftTop;
+            }
             // An index-kind tree's divider above the leaf is a row of its own: a key of the leaf
             // equal to it lies outside.
             const auto inRange = [&](const Key& k) {
@@ -598,6 +728,19 @@ private:
             // damaged may be what sends its child's keys elsewhere.
             const std::optional<Key> low = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.front().key);
             const std::optional<Key> high = rows.rows.empty() ? std::nullopt : std::optional<Key>(rows.rows.back().key);
+            std::optional<Past> beyondHi;
+            if (inside >= outside && within.hi && !h.guessed) {
+                size_t from = rows.rows.size();
+                while (from > 0 && *within.hi < rows.rows[from - 1].key)
+                    --from;
+                if (rows.rows.size() - from >= 2) {
+                    beyondHi = Past{n, h, *within.hi, {}};
+                    for (size_t i = from; i < rows.rows.size(); ++i)
+                        beyondHi->rows.push_back(std::move(rows.rows[i]));
+                    rows.rows.resize(from);
+                    outside -= int64_t(beyondHi->rows.size());
+                }
+            }
             if (inside < outside) {
                 elsewhere = true;
                 if (!settle(low, high, true) || !hole(range))
@@ -611,6 +754,7 @@ private:
             }
             if (!settle(low))
                 return false;
+            past = std::move(beyondHi);
             leafLow = low;
             leafTop = high;
             leafAstray = false;
@@ -674,16 +818,32 @@ private:
             // deleted cell, its child's number garbled by the free block it lies in.
             if (k > 0 && f.children[k - 1].after && f.head.guessed && f.childElsewhere) {
                 ++tree.unreadable;
-            } else if (k > 0 && f.children[k - 1].after) {
-                const CellRow& cell = *f.children[k - 1].after;
-                if (!read || *read < cell.key)
+            } else if (k > 0 && (f.children[k - 1].after || keyBetween(f.children[k - 1], f.children[k]))) {
+                // A rowid table's divider is the highest key its child before it may hold.
+                const bool row = f.children[k - 1].after.has_value();
+                const CellRow cell = row ? *f.children[k - 1].after : CellRow{*f.children[k].range.lo, 0, {}};
+                if (row && (!read || *read < cell.key))
                     read = cell.key;
                 if (!settle(std::nullopt))
                     return;
                 const Range beside{f.children[k - 1].range.lo, f.children[k].range.hi};
                 const bool left = speaks(beside, leafLow, leafTop, leafAstray) && cell.key <= *leafTop;
-                waiting = Waiting{f.page, f.head, cell, (f.hi && cell.key == *f.hi) || (left && !leafAstray),
-                                  left && leafAstray, beside, leafLow, leafPage};
+                waiting = Waiting{f.page,
+                                  f.head,
+                                  cell,
+                                  row && ((f.hi && cell.key == *f.hi) || (left && !leafAstray)),
+                                  left && leafAstray,
+                                  leafAstray && !left ? std::nullopt : leafTop,
+                                  row,
+                                  false,
+                                  beyond && beyond->hi == cell.key ? std::exchange(beyond, std::nullopt) : std::nullopt,
+                                  past && past->hi == cell.key ? std::move(past) : std::nullopt,
+                                  beside,
+                                  leafLow,
+                                  leafPage};
+                // Cells past a divider further up wait for it.
+                if (beyond && beyond->hi < cell.key)
+                    beyond.reset();
             }
             const Child child = f.children[k];
             const bool loTight = k == 0 ? f.loTight : f.whole;
@@ -694,6 +854,8 @@ private:
             stack[at].childElsewhere = elsewhere;
         }
         settle(std::nullopt);
+        if (past)
+            tree.unreadable += int64_t(past->rows.size());
     }
 
     // The walk of the table's tree that tells which pages it reaches, where it could not go and
@@ -726,9 +888,7 @@ private:
                 table_.saw(cell.key);
                 return true;
             });
-        table_.covered.sort();
-        table_.holes.sort();
-        table_.untold.sort();
+        table_.sortRanges();
         return !stats_.stopped;
     }
 
@@ -771,9 +931,7 @@ private:
                 tree.saw(cell.key);
                 return true;
             });
-        tree.covered.sort();
-        tree.holes.sort();
-        tree.untold.sort();
+        tree.sortRanges();
     }
 
     // Trees of the table's kind that hang from no root: where a root moved or was overwritten, the

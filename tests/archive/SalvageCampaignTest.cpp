@@ -709,12 +709,15 @@ void RunCampaign(const std::vector<Spec>& specs, int ciSeeds)
                     t.back += w.deleted.contains(row);
                     if (verbose && w.deleted.contains(row))
                         std::cout << "  back " << row << "\n";
-                    t.invented += !w.deleted.contains(row) && !w.rows.contains(row);
+                    const bool invented = !w.deleted.contains(row) && !w.rows.contains(row);
+                    t.invented += invented;
+                    if (verbose && invented)
+                        std::cout << "  false " << row << "\n";
                 }
                 t.miscounted += r.rows != int64_t(carried.size());
                 const int64_t lost = int64_t(w.rows.size()) - int64_t(carried.size());
                 t.untold += lost > 0 && r.unreadable + r.lostPages == 0;
-                if (verbose && !t.clean())
+                if (verbose && (!t.clean() || wholeLost > 0))
                     std::cout << SpecName(spec) << ", " << damage.what << ", seed " << seed << ": " << w.rows.size()
                               << " rows, " << whole.size() << " whole, carried " << carried.size() << " (told "
                               << r.rows << "), unreadable cells " << r.unreadable << ", pages " << r.lostPages << "\n";

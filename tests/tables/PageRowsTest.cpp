@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <algorithm>
@@ -891,9 +892,9 @@ TEST(PageRows, ARightChildNamingAnotherSubtreesLeafLosesNoRow)
     }
 }
 
-// A rowid table of 2,000 rows, row i (1 on) at Time March + i * 10 s: an alarm history (its index
+// A rowid table of `rows` rows, row i (1 on) at Time March + i * 10 s: an alarm history (its index
 // on Time and Count beside it) or an event log.
-fs::path WriteRowidTable(const test_support::TempDir& dir, const tables::TableLayout& layout)
+fs::path WriteRowidTable(const test_support::TempDir& dir, const tables::TableLayout& layout, int64_t rows = 2000)
 {
     const fs::path file = dir.path() / (layout.name + ".DB");
     tables::Database db;
@@ -901,7 +902,7 @@ fs::path WriteRowidTable(const test_support::TempDir& dir, const tables::TableLa
     tables::Appender app;
     EXPECT_TRUE(app.open(db, layout)) << app.error();
     EXPECT_TRUE(app.begin());
-    for (int64_t i = 1; i <= 2000; ++i) {
+    for (int64_t i = 1; i <= rows; ++i) {
         const tables::Value history[] = {kMarch + i * 10'000, int64_t{1000 + i % 7}, int64_t{i % 3}};
         const tables::Value events[] = {kMarch + i * 10'000, int64_t{1}, std::string_view("System"),
                                         std::string_view("Zdarzenie")};
@@ -969,5 +970,102 @@ TEST(PageRows, OfTwoCellsOfOneRowidTheIndexTellsWhichHoldsIt)
         const int64_t from = damaged - int64_t(c.inDoubtBefore);
         EXPECT_EQ(rowids, Range(1, 2000, from, damaged));
         EXPECT_EQ(stats.unreadableCells, damaged - from + 1);
+    }
+}
+
+// A divider of an interior page above leaves moved past the keys beside it (a month's by one bit
+// of its Time), still between its page's dividers before and after it. Two rows or more beside it
+// read in their own order and the order of the leaves around them, and one bit moves one key, so
+// the divider is the one damaged: every row is carried. A month's divider is a row itself, in
+// doubt (told); a rowid table's is a key alone, and nothing is lost.
+TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
+{
+    // The tree of 512-byte pages, three deep, and its root.
+    const auto deepen = [](const fs::path& file, const std::string& table) {
+        tables::Database db;
+        EXPECT_TRUE(db.open(file, tables::Database::Mode::ReadWrite)) << db.error();
+        EXPECT_TRUE(db.exec("PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM")) << db.error();
+        tables::Statement st;
+        EXPECT_TRUE(db.prepare("SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'", st));
+        EXPECT_EQ(st.step(), tables::Statement::Step::Row);
+        return uint32_t(st.int64At(0));
+    };
+    // A rowid table's interior cell k: its child, then its rowid as a varint of two bytes here.
+    const auto rowidCellAt = [](const std::string& page, size_t k) { return U16(page, 12 + 2 * k) + 4; };
+    const auto rowidOf = [](const std::string& page, size_t at) {
+        return int64_t(((uint8_t(page[at]) & 0x7f) << 7) | uint8_t(page[at + 1]));
+    };
+    // Of the dividers of a page whose keys are `keys`, the one nearest the middle and its highest
+    // bit whose flip keeps it strictly between its neighbours, moving it `up` or down.
+    const auto bitToFlip = [](const std::vector<int64_t>& keys, bool up, int lowest, int highest) {
+        for (size_t d = 0; d < keys.size() / 2; ++d)
+            for (const size_t k : {keys.size() / 2 - d, keys.size() / 2 + d})
+                for (int bit = highest; k > 0 && k + 1 < keys.size() && bit >= lowest; --bit) {
+                    const int64_t flipped = keys[k] ^ (int64_t{1} << bit);
+                    if ((flipped > keys[k]) == up && keys[k - 1] < flipped && flipped < keys[k + 1])
+                        return std::pair<size_t, int>{k, bit};
+                }
+        return std::pair<size_t, int>{0, -1};
+    };
+    for (const bool month : {true, false}) {
+        for (const bool up : {false, true}) {
+            SCOPED_TRACE(std::string(month ? "a month" : "an event log") + (up ? ", raised" : ", lowered"));
+            test_support::TempDir dir("page-rows-test");
+            const fs::path file = month ? WriteMonth(dir) : WriteRowidTable(dir, kEvents, 6000);
+            const uint32_t root = deepen(file, month ? "D2024-03" : "Events");
+            ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, root)[0]), month ? 2 : 5);
+            ASSERT_GE(U16(test_support::ReadPageOf(file, root), 3), 3u);
+            const uint32_t n = ChildOf(file, root, 2);
+            std::string page = test_support::ReadPageOf(file, n);
+            const size_t cells = U16(page, 3);
+            ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, ChildOf(file, n, 0))[0]), month ? 10 : 13)
+                << "an interior page above leaves";
+            int64_t doubted = -1;
+            if (month) {
+                const std::vector<MonthCell> dividers = CellsOfPage(file, n);
+                std::vector<int64_t> times;
+                for (const MonthCell& d : dividers)
+                    times.push_back(d.time);
+                // Rows of one Time are six: the divider moves by whole steps of 10 s.
+                const auto [k, bit] = bitToFlip(times, up, 14, 30);
+                ASSERT_GE(bit, 0);
+                ASSERT_TRUE(FlipKeyBit(file, dividers[k], 0, bit));
+                doubted = dividers[k].result;
+            } else {
+                // Its keys step by whole leaves of 16 rows: moved halfway to its neighbour.
+                const size_t k = cells / 2;
+                const int64_t key = rowidOf(page, rowidCellAt(page, k));
+                const int64_t next = rowidOf(page, rowidCellAt(page, up ? k + 1 : k - 1));
+                const int64_t moved = key + (next - key) / 2;
+                ASSERT_GE(std::abs(moved - key), 2) << "two rows or more beside it";
+                const size_t at = rowidCellAt(page, k);
+                page[at] = char(0x80 | (moved >> 7));
+                page[at + 1] = char(moved & 0x7f);
+                ASSERT_TRUE(test_support::WritePageOf(file, n, page));
+            }
+
+            if (month) {
+                tables::PageRowsStats stats;
+                const std::vector<int64_t> results = MonthResults(file, stats);
+                std::vector<int64_t> expected;
+                for (int64_t i = 0; i < 6000; ++i)
+                    if (i != doubted)
+                        expected.push_back(i);
+                EXPECT_EQ(results, expected);
+                EXPECT_EQ(stats.unreadableCells, 1) << "the divider in doubt";
+                EXPECT_EQ(stats.unreadablePages, 0);
+            } else {
+                tables::FileImage image;
+                ASSERT_TRUE(image.load(file)) << image.why();
+                std::vector<int64_t> rowids;
+                const tables::PageRowsStats stats = tables::readTableRows(image, kEvents, {}, [&](const tables::StoredRow& r) {
+                    rowids.push_back(r.rowid);
+                    return true;
+                });
+                EXPECT_EQ(rowids, Range(1, 6000));
+                EXPECT_EQ(stats.unreadableCells, 0);
+                EXPECT_EQ(stats.unreadablePages, 0);
+            }
+        }
     }
 }
