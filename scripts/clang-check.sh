@@ -13,6 +13,9 @@ cd "$(dirname "$0")/.."
 # Paths inside the tree hashed as relative ones, so a fresh clone elsewhere reuses what ccache
 # kept of another (units whose definitions name the tree's own path still compile anew).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The checks read a precompiled header (scripts/clang-syntax.py); ccache keeps their results only
+# when told that the header's macros and time stamps are what it hashed.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 if [ "${1:-}" = "--all" ]; then
   shift
 fi
