@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -533,6 +534,7 @@ private:
             std::optional<Key> leftTop; // the last key of the leaf before it, in its place or past it
             bool row = true;            // a rowid table's divider is a key alone
             bool raised = false;        // the child after it began with keys below it
+            bool widened = false;       // a leaf after it took its rows below it
             std::optional<Past> leftBeyond; // the cells of an interior page before it past it
             std::optional<Past> past;   // rows of the leaf before it past it
             Range beside;             // the keys of its two children
@@ -540,6 +542,8 @@ private:
             uint32_t leftPage = 0;
         };
         std::optional<Waiting> waiting;
+        // The keys a raised divider of a rowid table put below the range of the pages after it.
+        std::optional<Range> movedDown;
         // Rows at a leaf's end past the divider after it, waiting for that divider.
         std::optional<Past> past;
         // The cells of an interior page past the upper end of its range.
@@ -570,11 +574,17 @@ private:
                 tree.unreadable += int64_t(w.past->rows.size());
             if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray) || w.raised || lowered) {
                 tree.unreadable += w.row;
+                if (w.row && w.leftTop)
+                    toldAfter_.insert(*w.leftTop);
                 // A child astray beside it, between its neighbour's keys, lay where it belongs:
                 // the divider was raised or lowered, and the keys it alone gave the neighbour
                 // are the astray child's, to be read where no tree reaches them.
                 if (w.raised || (right && astray && !w.leftAstray && w.leftTop && *w.leftTop < *low && *w.leftTop < w.cell.key))
                     tree.unclaimed.push_back(Range{w.leftTop, w.cell.key});
+                // A rowid table's pages after it that its raised key sent below their range
+                // are read in their place (an index-kind tree's cells would come out of order).
+                if ((w.raised || w.widened) && !shape_->clustered && w.leftTop)
+                    movedDown = Range{w.leftTop, w.cell.key};
                 else if (lowered || (w.leftAstray && !farAstray && !right && !astray && low && w.leftTop && *w.leftTop < *low))
                     tree.unclaimed.push_back(Range{w.cell.key, justBelow(*low)});
                 if (lowered && shape_->clustered && w.leftBeyond && w.leftBeyond->rows.back().key < *low) {
@@ -642,6 +652,9 @@ private:
             }
             Range within = range;
             if (read && (!within.lo || *within.lo < *read))
+                within.lo = read;
+            if (movedDown && within.lo && *within.lo == *movedDown->hi && read && *movedDown->lo <= *read &&
+                *read < *movedDown->hi)
                 within.lo = read;
             int64_t refused = 0, inside = 0, outside = 0;
             if (isInterior(h.type)) {
@@ -713,8 +726,10 @@ private:
                 while (below < rows.rows.size() && rows.rows[below].key <= waiting->cell.key &&
                        *waiting->leftTop < rows.rows[below].key)
                     ++below;
-                if (below >= 2 && (below == rows.rows.size() || waiting->cell.key < rows.rows[below].key))
+                if (below >= 2 && (below == rows.rows.size() || waiting->cell.key < rows.rows[below].key)) {
                     within.lo = waiting->leftTop;
+                    waiting->widened = true;
+                }
             }
             // An index-kind tree's divider above the leaf is a row of its own: a key of the leaf
             // equal to it lies outside.
@@ -835,6 +850,7 @@ private:
                                   left && leafAstray,
                                   leafAstray && !left ? std::nullopt : leafTop,
                                   row,
+                                  false,
                                   false,
                                   beyond && beyond->hi == cell.key ? std::exchange(beyond, std::nullopt) : std::nullopt,
                                   past && past->hi == cell.key ? std::move(past) : std::nullopt,
@@ -1242,7 +1258,8 @@ private:
         std::sort(leafKeys_.begin(), leafKeys_.end(), [](const LeafKeys& x, const LeafKeys& y) { return x.first < y.first; });
         for (size_t i = 1; i < leafKeys_.size(); ++i) {
             const LeafKeys &a = leafKeys_[i - 1], &b = leafKeys_[i];
-            if (a.source == b.source || !(a.last < b.first))
+            // The divider after a.last told already as in doubt is not told again.
+            if (a.source == b.source || !(a.last < b.first) || toldAfter_.contains(a.last))
                 continue;
             const auto between = std::upper_bound(given_.begin(), given_.end(), a.last);
             stats_.unreadableCells += between == given_.end() || !(*between < b.first);
@@ -1282,6 +1299,7 @@ private:
     std::unordered_map<uint32_t, PageHead> heads_; // of the pages of those rows
     std::vector<LeafKeys> leafKeys_;
     std::vector<Key> given_; // keys handed on, where leaves of several sources were read
+    std::set<Key> toldAfter_; // keys after which a divider in doubt was told
 };
 
 } // namespace

@@ -973,11 +973,11 @@ TEST(PageRows, OfTwoCellsOfOneRowidTheIndexTellsWhichHoldsIt)
     }
 }
 
-// A divider of an interior page above leaves moved past the keys beside it (a month's by one bit
-// of its Time), still between its page's dividers before and after it. Two rows or more beside it
-// read in their own order and the order of the leaves around them, and one bit moves one key, so
-// the divider is the one damaged: every row is carried. A month's divider is a row itself, in
-// doubt (told); a rowid table's is a key alone, and nothing is lost.
+// A divider moved past the keys beside it (a month's by one bit of its Time), still between its
+// page's dividers before and after it: one above leaves, and the root's, above interior pages. Two rows or more beside it read in their own order and the order of the leaves
+// around them, and one bit moves one key, so the divider is the one damaged: every row is carried.
+// A month's divider is a row itself, in doubt (told); a rowid table's is a key alone, and nothing
+// is lost.
 TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
 {
     // The tree of 512-byte pages, three deep, and its root.
@@ -1007,19 +1007,21 @@ TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
                 }
         return std::pair<size_t, int>{0, -1};
     };
-    for (const bool month : {true, false}) {
+    const struct {
+        bool month, overInterior;
+    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const auto& [month, overInterior] : cases) {
         for (const bool up : {false, true}) {
-            SCOPED_TRACE(std::string(month ? "a month" : "an event log") + (up ? ", raised" : ", lowered"));
+            SCOPED_TRACE(std::string(month ? "a month" : "an event log") +
+                         (overInterior ? ", the root's divider" : ", a divider above leaves") + (up ? ", raised" : ", lowered"));
             test_support::TempDir dir("page-rows-test");
             const fs::path file = month ? WriteMonth(dir) : WriteRowidTable(dir, kEvents, 6000);
             const uint32_t root = deepen(file, month ? "D2024-03" : "Events");
             ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, root)[0]), month ? 2 : 5);
             ASSERT_GE(U16(test_support::ReadPageOf(file, root), 3), 3u);
-            const uint32_t n = ChildOf(file, root, 2);
+            const uint32_t n = overInterior ? root : ChildOf(file, root, 2);
             std::string page = test_support::ReadPageOf(file, n);
             const size_t cells = U16(page, 3);
-            ASSERT_EQ(uint8_t(test_support::ReadPageOf(file, ChildOf(file, n, 0))[0]), month ? 10 : 13)
-                << "an interior page above leaves";
             int64_t doubted = -1;
             if (month) {
                 const std::vector<MonthCell> dividers = CellsOfPage(file, n);
@@ -1036,7 +1038,7 @@ TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
                 const size_t k = cells / 2;
                 const int64_t key = rowidOf(page, rowidCellAt(page, k));
                 const int64_t next = rowidOf(page, rowidCellAt(page, up ? k + 1 : k - 1));
-                const int64_t moved = key + (next - key) / 2;
+                const int64_t moved = key + (next - key) / 2 + 1; // on no key of the pages below
                 ASSERT_GE(std::abs(moved - key), 2) << "two rows or more beside it";
                 const size_t at = rowidCellAt(page, k);
                 page[at] = char(0x80 | (moved >> 7));
