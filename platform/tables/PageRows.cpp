@@ -144,6 +144,16 @@ private:
     std::vector<bool> filled_;
 };
 
+// Whether a page's first two keys or more lie above `from` and up to `divider`, the rest past it:
+// one bit of one key moves one key, so two tell that the divider before the page was raised.
+bool widensBelow(const std::vector<CellRow>& rows, const Key& from, const Key& divider)
+{
+    size_t below = 0;
+    while (below < rows.size() && rows[below].key <= divider && from < rows[below].key)
+        ++below;
+    return below >= 2 && (below == rows.size() || divider < rows[below].key);
+}
+
 // The key just below `k`: an exclusive lower end that holds k.
 Key justBelow(const Key& k)
 {
@@ -533,8 +543,7 @@ private:
             bool leftAstray = false;  // the leaf before it, its keys elsewhere, lay past it
             std::optional<Key> leftTop; // the last key of the leaf before it, in its place or past it
             bool row = true;            // a rowid table's divider is a key alone
-            bool raised = false;        // the child after it began with keys below it
-            bool widened = false;       // a leaf after it took its rows below it
+            bool widened = false;       // a page after it was read from below it: it was raised
             std::optional<Past> leftBeyond; // the cells of an interior page before it past it
             std::optional<Past> past;   // rows of the leaf before it past it
             Range beside;             // the keys of its two children
@@ -542,8 +551,6 @@ private:
             uint32_t leftPage = 0;
         };
         std::optional<Waiting> waiting;
-        // The keys a raised divider of a rowid table put below the range of the pages after it.
-        std::optional<Range> movedDown;
         // Rows at a leaf's end past the divider after it, waiting for that divider.
         std::optional<Past> past;
         // The cells of an interior page past the upper end of its range.
@@ -572,19 +579,15 @@ private:
                                   (w.past && w.past->rows.back().key < *low));
             if (w.past && !lowered)
                 tree.unreadable += int64_t(w.past->rows.size());
-            if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray) || w.raised || lowered) {
+            if (w.doubt || ((w.leftAstray && !farAstray) != right) || (right && !astray) || w.widened || lowered) {
                 tree.unreadable += w.row;
                 if (w.row && w.leftTop)
                     toldAfter_.insert(*w.leftTop);
                 // A child astray beside it, between its neighbour's keys, lay where it belongs:
                 // the divider was raised or lowered, and the keys it alone gave the neighbour
                 // are the astray child's, to be read where no tree reaches them.
-                if (w.raised || (right && astray && !w.leftAstray && w.leftTop && *w.leftTop < *low && *w.leftTop < w.cell.key))
+                if (right && astray && !w.leftAstray && w.leftTop && *w.leftTop < *low && *w.leftTop < w.cell.key)
                     tree.unclaimed.push_back(Range{w.leftTop, w.cell.key});
-                // A rowid table's pages after it that its raised key sent below their range
-                // are read in their place (an index-kind tree's cells would come out of order).
-                if ((w.raised || w.widened) && !shape_->clustered && w.leftTop)
-                    movedDown = Range{w.leftTop, w.cell.key};
                 else if (lowered || (w.leftAstray && !farAstray && !right && !astray && low && w.leftTop && *w.leftTop < *low))
                     tree.unclaimed.push_back(Range{w.cell.key, justBelow(*low)});
                 if (lowered && shape_->clustered && w.leftBeyond && w.leftBeyond->rows.back().key < *low) {
@@ -653,13 +656,21 @@ private:
             Range within = range;
             if (read && (!within.lo || *within.lo < *read))
                 within.lo = read;
-            if (movedDown && within.lo && *within.lo == *movedDown->hi && read && *movedDown->lo <= *read &&
-                *read < *movedDown->hi)
-                within.lo = read;
             int64_t refused = 0, inside = 0, outside = 0;
             if (isInterior(h.type)) {
                 bool whole = false;
                 std::vector<Child> kids = reader_->children(n, h, within, refused, inside, outside, &whole);
+                // Two cells or more at its start below the divider before it and above the leaf
+                // before that: the divider was raised (one bit moves one key), and the page is
+                // read from that leaf on.
+                if (outside > 0 && waiting && !waiting->leftAstray && waiting->leftTop && within.lo &&
+                    *within.lo == waiting->cell.key && widensBelow(reader_->pageRows(n, h).rows, *waiting->leftTop,
+                                                                   waiting->cell.key)) {
+                    waiting->widened = true;
+                    within.lo = waiting->leftTop;
+                    refused = inside = outside = 0;
+                    kids = reader_->children(n, h, within, refused, inside, outside, &whole);
+                }
                 if (inside < outside) {
                     // Its keys, like an astray leaf's, speak for or against the dividers beside it.
                     elsewhere = true;
@@ -676,40 +687,22 @@ private:
                     leafPage = n;
                     return true;
                 }
-                std::vector<CellRow> below;
-                if (outside > 0) {
-                    // Cells past its range at one end speak of the divider there: the first cells
-                    // of the child after a divider lying below it and above the child before it
-                    // (the divider raised), the last cells of the child before one lying past it
-                    // (lowered, if the child after it begins above them).
+                if (outside > 0 && within.hi) {
+                    // Its last cells past the divider after it: the divider was lowered, if the
+                    // child after it begins above them.
                     PageRead keys = reader_->pageRows(n, h);
-                    if (!keys.rows.empty()) {
-                        const Key low = keys.rows.front().key;
-                        if (waiting && !waiting->leftAstray && waiting->leftTop && within.lo &&
-                            *within.lo == waiting->cell.key && *waiting->leftTop < low && low <= waiting->cell.key) {
-                            waiting->raised = true;
-                            // An index-kind tree's cells below it are rows of their own, carried
-                            // before the children.
-                            for (CellRow& r : keys.rows)
-                                if (shape_->clustered && r.key < waiting->cell.key)
-                                    below.push_back(std::move(r));
-                        } else if (within.hi && *within.hi < keys.rows.back().key) {
-                            Past b{n, h, *within.hi, {}};
-                            for (CellRow& r : keys.rows)
-                                if (*within.hi < r.key)
-                                    b.rows.push_back(std::move(r));
-                            beyond = std::move(b);
-                        }
+                    if (!keys.rows.empty() && *within.hi < keys.rows.back().key) {
+                        Past b{n, h, *within.hi, {}};
+                        for (CellRow& r : keys.rows)
+                            if (*within.hi < r.key)
+                                b.rows.push_back(std::move(r));
+                        beyond = std::move(b);
                     }
                 }
                 visited[n] = true;
                 refusedPage[n] = false;
                 ++tree.pages;
                 tree.unreadable += refused;
-                tree.unreadable -= int64_t(below.size());
-                for (const CellRow& r : below)
-                    if (!onDivider(n, h, r))
-                        return false;
                 if (stack.empty())
                     tree.interiorRoot = true;
                 stack.push_back(
@@ -722,11 +715,7 @@ private:
             // in doubt below), and they are the leaf's.
             if (waiting && !waiting->leftAstray && waiting->leftTop && within.lo && *within.lo == waiting->cell.key &&
                 !h.guessed) {
-                size_t below = 0;
-                while (below < rows.rows.size() && rows.rows[below].key <= waiting->cell.key &&
-                       *waiting->leftTop < rows.rows[below].key)
-                    ++below;
-                if (below >= 2 && (below == rows.rows.size() || waiting->cell.key < rows.rows[below].key)) {
+                if (widensBelow(rows.rows, *waiting->leftTop, waiting->cell.key)) {
                     within.lo = waiting->leftTop;
                     waiting->widened = true;
                 }
@@ -850,7 +839,6 @@ private:
                                   left && leafAstray,
                                   leafAstray && !left ? std::nullopt : leafTop,
                                   row,
-                                  false,
                                   false,
                                   beyond && beyond->hi == cell.key ? std::exchange(beyond, std::nullopt) : std::nullopt,
                                   past && past->hi == cell.key ? std::move(past) : std::nullopt,

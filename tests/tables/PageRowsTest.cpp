@@ -996,24 +996,29 @@ TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
         return int64_t(((uint8_t(page[at]) & 0x7f) << 7) | uint8_t(page[at + 1]));
     };
     // Of the dividers of a page whose keys are `keys`, the one nearest the middle and its highest
-    // bit whose flip keeps it strictly between its neighbours, moving it `up` or down.
-    const auto bitToFlip = [](const std::vector<int64_t>& keys, bool up, int lowest, int highest) {
+    // bit whose flip moves it `up` or down by no more than 1/part of the way to its neighbour.
+    const auto bitToFlip = [](const std::vector<int64_t>& keys, bool up, int part, int lowest, int highest) {
         for (size_t d = 0; d < keys.size() / 2; ++d)
             for (const size_t k : {keys.size() / 2 - d, keys.size() / 2 + d})
                 for (int bit = highest; k > 0 && k + 1 < keys.size() && bit >= lowest; --bit) {
                     const int64_t flipped = keys[k] ^ (int64_t{1} << bit);
-                    if ((flipped > keys[k]) == up && keys[k - 1] < flipped && flipped < keys[k + 1])
+                    const int64_t way = up ? keys[k + 1] - keys[k] : keys[k] - keys[k - 1];
+                    if ((flipped > keys[k]) == up && std::abs(flipped - keys[k]) * part <= way)
                         return std::pair<size_t, int>{k, bit};
                 }
         return std::pair<size_t, int>{0, -1};
     };
+    // `part`: how far toward its neighbour the divider moves, as a fraction; half the way makes
+    // most of the page beside it lie past it, a quarter only its first or last few pages.
     const struct {
         bool month, overInterior;
-    } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
-    for (const auto& [month, overInterior] : cases) {
+        int part;
+    } cases[] = {{true, false, 2}, {true, true, 2}, {true, true, 4}, {false, false, 2}, {false, true, 2}, {false, true, 4}};
+    for (const auto& [month, overInterior, part] : cases) {
         for (const bool up : {false, true}) {
             SCOPED_TRACE(std::string(month ? "a month" : "an event log") +
-                         (overInterior ? ", the root's divider" : ", a divider above leaves") + (up ? ", raised" : ", lowered"));
+                         (overInterior ? ", the root's divider" : ", a divider above leaves") + (up ? ", raised" : ", lowered") +
+                         " 1/" + std::to_string(part) + " of the way");
             test_support::TempDir dir("page-rows-test");
             const fs::path file = month ? WriteMonth(dir) : WriteRowidTable(dir, kEvents, 6000);
             const uint32_t root = deepen(file, month ? "D2024-03" : "Events");
@@ -1029,7 +1034,7 @@ TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
                 for (const MonthCell& d : dividers)
                     times.push_back(d.time);
                 // Rows of one Time are six: the divider moves by whole steps of 10 s.
-                const auto [k, bit] = bitToFlip(times, up, 14, 30);
+                const auto [k, bit] = bitToFlip(times, up, part, 14, 30);
                 ASSERT_GE(bit, 0);
                 ASSERT_TRUE(FlipKeyBit(file, dividers[k], 0, bit));
                 doubted = dividers[k].result;
@@ -1038,7 +1043,7 @@ TEST(PageRows, ADividerMovedPastTheKeysBesideItLosesNoneOfThem)
                 const size_t k = cells / 2;
                 const int64_t key = rowidOf(page, rowidCellAt(page, k));
                 const int64_t next = rowidOf(page, rowidCellAt(page, up ? k + 1 : k - 1));
-                const int64_t moved = key + (next - key) / 2 + 1; // on no key of the pages below
+                const int64_t moved = key + (next - key) / part + 1; // on no key of the pages below
                 ASSERT_GE(std::abs(moved - key), 2) << "two rows or more beside it";
                 const size_t at = rowidCellAt(page, k);
                 page[at] = char(0x80 | (moved >> 7));
