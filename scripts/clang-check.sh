@@ -24,9 +24,10 @@ jobs=${JOBS:-$(nproc)}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DKALVERO_TESTS=ON -DKALVERO_BENCH=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF \
   -DKALVERO_SANITIZE=ON >/dev/null
 mapfile -t targets < <(cut -d'|' -f1 "$dir/fuzz-targets.txt" | grep .)
-# What every target's units need before they compile: moc's output, the generated sources.
+# What the units need before they are parsed: moc's output of every target and the sources rcc
+# writes (the targets' own order dependencies would build the programs under ASan as well).
 mapfile -t generated < <(ninja -C "$dir" -t targets all |
-  sed -n 's/^\(cmake_object_order_depends_target_[^:]*\):.*/\1/p')
+  sed -n 's/^\([^:]*_autogen\): phony$/\1/p; s/^\([^:]*\.rcc\/qrc_[^:]*\.cpp\):.*/\1/p')
 cmake --build "$dir" -j "$jobs" --target "${targets[@]}" "${generated[@]}"
 launcher=()
 if command -v ccache >/dev/null; then
