@@ -841,7 +841,7 @@ private:
                                   row,
                                   false,
                                   beyond && beyond->hi == cell.key ? std::exchange(beyond, std::nullopt) : std::nullopt,
-                                  past && past->hi == cell.key ? std::move(past) : std::nullopt,
+                                  past && past->hi == cell.key ? std::exchange(past, std::nullopt) : std::nullopt,
                                   beside,
                                   leafLow,
                                   leafPage};
