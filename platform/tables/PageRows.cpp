@@ -618,6 +618,20 @@ private:
             return settle(std::nullopt);
         };
         bool elsewhere = false; // the page entered last read, its keys another place's
+        // Page n, led to for `range`, holds keys of another place (low to high): they speak for or
+        // against the dividers beside it, and its keys are read where they belong.
+        const auto astray = [&](uint32_t n, const Range& range, const std::optional<Key>& low,
+                                const std::optional<Key>& high) {
+            elsewhere = true;
+            tree.ledAstray.push_back(n);
+            if (!settle(low, high, true) || !hole(range))
+                return false;
+            leafLow = low;
+            leafTop = high;
+            leafAstray = true;
+            leafPage = n;
+            return true;
+        };
         const auto enter = [&](uint32_t n, const Range& range, bool loTight, bool hiTight) {
             elsewhere = false;
             if (past) { // no divider took them
@@ -673,19 +687,13 @@ private:
                 }
                 if (inside < outside) {
                     // Its keys, like an astray leaf's, speak for or against the dividers beside it.
-                    elsewhere = true;
-                    tree.ledAstray.push_back(n);
                     const PageRead keys = reader_->pageRows(n, h);
-                    if (keys.rows.empty())
+                    if (keys.rows.empty()) {
+                        elsewhere = true;
+                        tree.ledAstray.push_back(n);
                         return hole(range);
-                    const Key low = keys.rows.front().key, high = keys.rows.back().key;
-                    if (!settle(low, high, true) || !hole(range))
-                        return false;
-                    leafLow = low;
-                    leafTop = high;
-                    leafAstray = true;
-                    leafPage = n;
-                    return true;
+                    }
+                    return astray(n, range, keys.rows.front().key, keys.rows.back().key);
                 }
                 if (outside > 0 && within.hi) {
                     // Its last cells past the divider after it: the divider was lowered, if the
@@ -745,17 +753,8 @@ private:
                     outside -= int64_t(beyondHi->rows.size());
                 }
             }
-            if (inside < outside) {
-                elsewhere = true;
-                if (!settle(low, high, true) || !hole(range))
-                    return false;
-                leafLow = low;
-                leafTop = high;
-                leafAstray = true;
-                leafPage = n;
-                tree.ledAstray.push_back(n);
-                return true;
-            }
+            if (inside < outside)
+                return astray(n, range, low, high);
             if (!settle(low))
                 return false;
             past = std::move(beyondHi);
